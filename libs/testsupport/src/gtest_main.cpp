@@ -1,0 +1,24 @@
+// GoogleTest entry for every test executable: each test case runs on its own empty machine.
+#include "testsupport/ScopedSystemRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class FreshSystemRootPerTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { m_root = std::make_unique<zel::test::ScopedSystemRoot>(); }
+    void OnTestEnd(const ::testing::TestInfo&) override { m_root.reset(); }
+
+    std::unique_ptr<zel::test::ScopedSystemRoot> m_root;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshSystemRootPerTest);
+    return RUN_ALL_TESTS();
+}
