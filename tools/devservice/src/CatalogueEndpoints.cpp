@@ -9,8 +9,6 @@
 #include "velmo/api/product/proto/product_list.pb.h"
 #include "velmo/api/toggles/proto/get_toggles.pb.h"
 
-#include <google/protobuf/util/json_util.h>
-
 #include <stdexcept>
 
 namespace zel::devservice {
@@ -143,17 +141,7 @@ Reply CatalogueEndpoints::downloadMetadata(const Incoming& request, const std::s
     }
     if (upid.empty() || !known)
         return notFound("The product", request.wantsJson);
-    if (!request.wantsJson)
-        return replies::message(reply);
-
-    google::protobuf::util::JsonPrintOptions options;
-    options.preserve_proto_field_names = true;
-    std::string json;
-    (void)google::protobuf::util::MessageToJsonString(reply, &json, options);
-    Reply jsonReply;
-    jsonReply.body.assign(json.begin(), json.end());
-    jsonReply.contentType = "application/json";
-    return jsonReply;
+    return request.wantsJson ? replies::json(reply) : replies::message(reply);
 }
 
 Reply CatalogueEndpoints::metalink(const Incoming& request, const std::string& pathRest)

@@ -26,6 +26,18 @@ Reply message(const google::protobuf::Message& message)
     return reply;
 }
 
+Reply json(const google::protobuf::Message& message)
+{
+    google::protobuf::util::JsonPrintOptions options;
+    options.preserve_proto_field_names = true;
+    std::string text;
+    (void)google::protobuf::util::MessageToJsonString(message, &text, options);
+    Reply reply;
+    reply.body.assign(text.begin(), text.end());
+    reply.contentType = "application/json";
+    return reply;
+}
+
 Reply error(int status, const std::string& id, const std::string& text, bool forUser,
             const std::vector<std::pair<std::string, std::string>>& fieldErrors, bool asJson)
 {
@@ -45,16 +57,8 @@ Reply error(int status, const std::string& id, const std::string& text, bool for
         entry->mutable_error()->set_message("invalid " + field);
     }
 
-    Reply reply = message(response);
+    Reply reply = asJson ? json(response) : message(response);
     reply.status = status;
-    if (asJson) {
-        google::protobuf::util::JsonPrintOptions options;
-        options.preserve_proto_field_names = true;
-        std::string json;
-        (void)google::protobuf::util::MessageToJsonString(response, &json, options);
-        reply.body.assign(json.begin(), json.end());
-        reply.contentType = "application/json";
-    }
     return reply;
 }
 

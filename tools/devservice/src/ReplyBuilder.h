@@ -18,6 +18,9 @@ void fillHead(zel::cloud::api::base::ResponseHead* head);
 /// A status-200 reply with the serialised message.
 Reply message(const google::protobuf::Message& message);
 
+/// A status-200 reply with the message in JSON, under the schema's field names.
+Reply json(const google::protobuf::Message& message);
+
 /// An ErrorResponse with one error and its field errors (field name, error id, message), as a
 /// protocol-buffer body or, for requests that asked for JSON, as JSON.
 Reply error(int status, const std::string& id, const std::string& text, bool forUser,
