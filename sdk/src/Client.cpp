@@ -82,4 +82,17 @@ Client::productDownloadMetadataAsJson(const ProductDownloadMetadataRequest& requ
     return startSessionTask<ProductDownloadMetadataAsJsonTaskImpl>(session, request, settings, request);
 }
 
+std::shared_ptr<DownloadImpl> Client::download(const DownloadRequest& request)
+{
+    ConnectionSettings unversioned = settings;
+    unversioned.apiVersion.clear();
+    return startTask<DownloadImpl>(request, unversioned, token, "/static/phints");
+}
+
+std::shared_ptr<RealtimeNotificationTaskImpl>
+Client::connectRealtimeNotifications(const RealtimeNotificationConnectionData& data)
+{
+    return startTask<RealtimeNotificationTaskImpl>(data);
+}
+
 } // namespace zel::cloud::sdk

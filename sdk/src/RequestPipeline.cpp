@@ -45,12 +45,14 @@ bool isLoopbackHost(const std::string& host)
 void checkBearerTransport(const web::uri& uri)
 {
     const std::string scheme = utility::conversions::to_utf8string(uri.scheme());
-    if (scheme == "https")
+    if (scheme == "https" || scheme == "wss")
         return;
-    if (scheme == "http" && isLoopbackHost(utility::conversions::to_utf8string(uri.host())))
+    const bool plain = scheme == "http" || scheme == "ws";
+    if (plain && isLoopbackHost(utility::conversions::to_utf8string(uri.host())))
         return;
-    throw Exception(OtherFailureCode,
-                    "refusing to send credentials over " + scheme + " to a host that is not this computer; use https");
+    const char* secure = scheme == "ws" ? "wss" : "https";
+    throw Exception(OtherFailureCode, "refusing to send credentials over " + scheme
+                                          + " to a host that is not this computer; use " + secure);
 }
 
 void setCommonHeaders(web::http::http_request& request, const ConnectionSettings& settings,

@@ -4,12 +4,14 @@
 #include "sdk/AllResourcesTaskImpl.h"
 #include "sdk/ChangelogTaskImpl.h"
 #include "sdk/ConnectionSettings.h"
+#include "sdk/DownloadImpl.h"
 #include "sdk/FeatureTogglesTaskImpl.h"
 #include "sdk/LogInTaskImpl.h"
 #include "sdk/MetalinkFileTaskImpl.h"
 #include "sdk/OwnedProductsTaskImpl.h"
 #include "sdk/ProductDownloadMetadataAsJsonTaskImpl.h"
 #include "sdk/ProductDownloadMetadataTaskImpl.h"
+#include "sdk/RealtimeNotificationTaskImpl.h"
 #include "sdk/RefreshTokenTaskImpl.h"
 #include "sdk/Session.h"
 
@@ -39,6 +41,11 @@ public:
     productDownloadMetadata(const ProductDownloadMetadataRequest& request, Session& session);
     std::shared_ptr<ProductDownloadMetadataAsJsonTaskImpl>
     productDownloadMetadataAsJson(const ProductDownloadMetadataRequest& request, Session& session);
+    /// The product-hints file under "/static/phints" (no API version, no token).
+    std::shared_ptr<DownloadImpl> download(const DownloadRequest& request);
+    /// Opens the realtime-notification websocket; the task yields its handle.
+    std::shared_ptr<RealtimeNotificationTaskImpl>
+    connectRealtimeNotifications(const RealtimeNotificationConnectionData& data);
 
     /// The bearer for tasks without a session (the application token).
     std::string token;

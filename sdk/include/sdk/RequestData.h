@@ -2,6 +2,7 @@
 
 #include "commons/UPID.h"
 #include "commons/VersionNumber.h"
+#include "sdk/Session.h"
 
 #include <cstdint>
 #include <string>
@@ -48,6 +49,14 @@ struct ProductDownloadMetadataRequest
 
     Type type = static_cast<Type>(0);
     UPID upid;
+};
+
+/// Where the realtime-notification websocket is and whose access token opens it.
+struct RealtimeNotificationConnectionData
+{
+    /// "ws" or "wss"; plain "ws" only to this computer, since the token travels in the handshake.
+    std::string url;
+    Session session;
 };
 
 } // namespace zel::cloud::sdk

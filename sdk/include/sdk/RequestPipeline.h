@@ -21,8 +21,8 @@ web::http::client::http_client_config makeClientConfig(const ConnectionSettings&
 /// True for "localhost", 127.0.0.0/8 and ::1.
 bool isLoopbackHost(const std::string& host);
 
-/// A bearer token goes only over https, or over http to a loopback host; anything else throws
-/// Exception code 1 before a byte is sent.
+/// A bearer token goes only over https or wss, or over http or ws to a loopback host; anything
+/// else throws Exception code 1 before a byte is sent.
 void checkBearerTransport(const web::uri& uri);
 
 /// The common headers: method POST, bearer, protobuf content type and accept, language, agent.

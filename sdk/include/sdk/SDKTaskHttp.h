@@ -7,6 +7,7 @@
 #include "sdk/RequestPipeline.h"
 #include "sdk/SDKTaskImpl.h"
 #include "sdk/Session.h"
+#include "sdk/TaskOutcome.h"
 
 #include <cpprest/http_client.h>
 #include <pplx/pplxtasks.h>
@@ -27,7 +28,9 @@ namespace zel::cloud::sdk {
 /// its chain has ended. The factory calls start(); callers then wait with result(), may cancel()
 /// and may set one on-done callback.
 template <typename Req, typename Resp>
-class SDKTaskHttp : public SDKTaskImpl<Req, Resp>, public std::enable_shared_from_this<SDKTaskHttp<Req, Resp>>
+class SDKTaskHttp : public SDKTaskImpl<Req, Resp>,
+                    public std::enable_shared_from_this<SDKTaskHttp<Req, Resp>>,
+                    public TaskOutcome<Resp>
 {
 public:
     SDKTaskHttp(const ConnectionSettings& settings, std::string token, std::string path)
@@ -43,50 +46,14 @@ public:
     void start(Req request)
     {
         auto self = this->shared_from_this();
-        pplx::task<Resp> chain = run(std::move(request)).then([self](pplx::task<Resp> finished) {
-            pplx::create_task([self] { self->onDone(); });
-            return finished;
-        });
-        std::lock_guard<std::mutex> lock(mutex);
-        resultTask = chain;
-    }
-
-    /// Blocks until the chain has ended; returns a copy of its value or rethrows its failure.
-    Resp result() const
-    {
-        pplx::task<Resp> chain;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            chain = resultTask;
-        }
-        return chain.get();
+        this->attachOnDone(run(std::move(request)), self);
     }
 
     /// Cancels the running attempt and any later one; harmless in every state.
     void cancel()
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<std::mutex> lock(this->mutex);
         cancellationSource.cancel();
-    }
-
-    bool hasOnDoneCallback() const
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return static_cast<bool>(onDoneCallback);
-    }
-
-    /// The callback runs at most once, with the task's mutex held: from the on-done step, or at
-    /// once when the chain has already ended.
-    void setOnDoneCallback(std::function<void()> callback)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        onDoneCallback = std::move(callback);
-        if (resultTask == pplx::task<Resp>())
-            throw pplx::invalid_operation("the task has not been started");
-        if ((finished || resultTask.is_done()) && onDoneCallback && !onDoneCalled) {
-            onDoneCallback();
-            onDoneCalled = true;
-        }
     }
 
 protected:
@@ -97,6 +64,10 @@ protected:
     }
     virtual void configureClient(web::http::client::http_client_config&) {}
     virtual pplx::task<Resp> handleResponse(web::http::http_response response) = 0;
+    /// Called by the retry step when an attempt has failed, whatever the cause (transport, server
+    /// error, cancellation, a failed conversion), before the failure is mapped; releases what the
+    /// attempt left behind. Must not throw.
+    virtual void attemptFailed() {}
 
     /// Builds one attempt; called by start and, after a token refresh, by the retry step.
     pplx::task<Resp> run(Req request)
@@ -117,9 +88,11 @@ protected:
         web::uri uri = pipeline::buildRequestUri(settings, path);
         pipeline::checkBearerTransport(uri);
 
+        // The body before the headers: a byte body brings its own default "Content-Type", which
+        // the headers then replace or remove.
         web::http::http_request httpRequest;
-        prepareRequest(httpRequest);
         httpRequest.set_body(std::move(body));
+        prepareRequest(httpRequest);
 
         web::http::client::http_client_config config = pipeline::makeClientConfig(settings);
         configureClient(config);
@@ -141,10 +114,12 @@ protected:
             attempt.get();
             return attempt;
         } catch (const Exception& e) {
+            attemptFailed();
             if (e.code == TokenExpiredCode)
                 return refreshAndRetry(e);
             throw;
         } catch (...) {
+            attemptFailed();
             pipeline::rethrowAsServiceError(std::current_exception());
         }
     }
@@ -207,24 +182,9 @@ protected:
         });
     }
 
-private:
-    void onDone()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        finished = true;
-        if (!onDoneCalled && onDoneCallback) {
-            onDoneCallback();
-            onDoneCalled = true;
-        }
-    }
-
 public:
     Req requestData{};
-    pplx::task<Resp> resultTask;
     pplx::cancellation_token_source cancellationSource;
-    std::function<void()> onDoneCallback;
-    bool onDoneCalled = false;
-    mutable std::mutex mutex;
     ConnectionSettings settings;
     std::string token;
     std::string path;
@@ -232,9 +192,6 @@ public:
     Session* session = nullptr;
 
 private:
-    /// Set by the on-done step under the mutex, so that a callback set just as the chain ends
-    /// is not lost.
-    bool finished = false;
     bool resent = false;
 };
 
