@@ -21,7 +21,7 @@ constexpr int concurrentRequests = 32;
 struct Bench
 {
     Bench()
-        : service(zel::devservice::DevService::Options{ORVANE_DEVSERVICE_DEFAULT_DATA, 0, {}, {}})
+        : service(zel::devservice::DevService::Options{ORVANE_DEVSERVICE_DEFAULT_DATA, 0, {}, {}, {}})
     {
         service.start();
         settings.scheme = "http";

@@ -136,7 +136,7 @@ TEST_F(RefreshRetry, TasksWithoutSessionPassTheExpiryOn)
 {
     // Changelogs use the application token; a service that calls it expired is not refreshed.
     const sdk::ChangelogRequest request{sdk::UPID::fromString(grainfield), {}, {}};
-    service->control().setCannedReply(dev::endpoint::changelogs, {401, expiredBody(), "application/x-protobuf"});
+    service->control().setCannedReply(dev::endpoint::changelogs, {401, expiredBody(), "application/x-protobuf", {}, {}});
     EXPECT_EQ(failureOf([&] { client().changelog(request)->result(); }).code, 8);
     EXPECT_EQ(service->callCount(dev::endpoint::refreshToken), 0);
 }

@@ -7,6 +7,7 @@
 #include "sdk/Client.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <string>
@@ -29,7 +30,10 @@ class ServiceFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        service = std::make_unique<dev::DevService>(dev::DevService::Options{ORVANE_DEVSERVICE_DEFAULT_DATA, 0, {}, {}});
+        const char* root = std::getenv("ZEL_SYSTEM_ROOT");
+        hintsFile = std::string(root ? root : ".") + "/served-ProductHints.xml";
+        service = std::make_unique<dev::DevService>(
+            dev::DevService::Options{ORVANE_DEVSERVICE_DEFAULT_DATA, 0, {}, {}, hintsFile});
         service->start();
     }
 
@@ -61,6 +65,8 @@ protected:
     }
 
     std::unique_ptr<dev::DevService> service;
+    /// The host file the service serves as "/static/phints"; absent until a test writes it.
+    std::string hintsFile;
 };
 
 /// Runs `call` and returns the Exception it throws; fails the test when it throws nothing.

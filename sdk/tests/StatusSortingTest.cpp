@@ -107,7 +107,7 @@ TEST_F(StatusSorting, EveryStatusAndBodyEndsAsItsException)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        service->control().setCannedReply(dev::endpoint::ownedProducts, {c.status, c.body, "application/x-protobuf"});
+        service->control().setCannedReply(dev::endpoint::ownedProducts, {c.status, c.body, "application/x-protobuf", {}, {}});
         sdk::Session signedOut;
         auto task = client().ownedProducts(signedOut);
         if (c.code < 0) {
@@ -150,7 +150,7 @@ TEST_F(StatusSorting, JsonErrorBodies)
     sdk::Session session = signIn();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
-        service->control().setCannedReply(dev::endpoint::updates, {400, text(c.body), "application/json"});
+        service->control().setCannedReply(dev::endpoint::updates, {400, text(c.body), "application/json", {}, {}});
         session.setTokens(session.accessToken(), ""); // an expired token must not be refreshed here
         try {
             client()

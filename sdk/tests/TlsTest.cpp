@@ -40,7 +40,7 @@ protected:
     void startTls(const TestPki& pki)
     {
         service = std::make_unique<dev::DevService>(dev::DevService::Options{
-            ORVANE_DEVSERVICE_DEFAULT_DATA, 0, pki.folder + "/server.pem", pki.folder + "/server.key"});
+            ORVANE_DEVSERVICE_DEFAULT_DATA, 0, pki.folder + "/server.pem", pki.folder + "/server.key", {}});
         service->start();
     }
 

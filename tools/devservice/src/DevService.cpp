@@ -1,5 +1,6 @@
 #include "devservice/DevService.h"
 
+#include "NotificationChannel.h"
 #include "RequestRouter.h"
 #include "ReplyBuilder.h"
 
@@ -7,11 +8,13 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <cpprest/filestream.h>
 #include <cpprest/http_listener.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -52,29 +55,42 @@ Incoming incomingOf(const http_request& request)
 {
     Incoming incoming;
     incoming.method = to_utf8string(request.method());
-    std::string path = to_utf8string(request.request_uri().path());
+    incoming.rawPath = to_utf8string(request.request_uri().path());
+    const std::string& path = incoming.rawPath;
     incoming.path = path.compare(0, apiPrefix.size() + 1, apiPrefix + "/") == 0 ? path.substr(apiPrefix.size()) : "";
-    const auto& headers = request.headers();
-    if (auto found = headers.find(header_names::authorization); found != headers.end()) {
-        const std::string value = to_utf8string(found->second);
-        if (value.compare(0, 7, "Bearer ") == 0)
-            incoming.bearer = value.substr(7);
-    }
-    if (auto found = headers.find(header_names::accept); found != headers.end())
-        incoming.wantsJson = to_utf8string(found->second).find("application/json") != std::string::npos;
-    return incoming;
-}
-
-RecordedRequest recordOf(const http_request& request, const Incoming& incoming)
-{
-    RecordedRequest record{incoming.method, to_utf8string(request.request_uri().path()), {}, incoming.body.size()};
     for (const auto& [name, value] : request.headers()) {
         std::string key = to_utf8string(name);
         for (char& c : key)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        record.headers[key] = to_utf8string(value);
+        incoming.headers[key] = to_utf8string(value);
     }
-    return record;
+    if (auto found = incoming.headers.find("authorization"); found != incoming.headers.end()) {
+        if (found->second.compare(0, 7, "Bearer ") == 0)
+            incoming.bearer = found->second.substr(7);
+    }
+    if (auto found = incoming.headers.find("accept"); found != incoming.headers.end())
+        incoming.wantsJson = found->second.find("application/json") != std::string::npos;
+    return incoming;
+}
+
+RecordedRequest recordOf(const Incoming& incoming)
+{
+    return RecordedRequest{incoming.method, incoming.rawPath, incoming.headers, incoming.body.size()};
+}
+
+/// The reply's body: its bytes, or its file streamed from disk.
+void setBody(http_response& response, const Reply& reply)
+{
+    if (reply.bodyFile.empty()) {
+        response.set_body(std::vector<unsigned char>(reply.body));
+        response.headers().set_content_type(to_string_t(reply.contentType));
+        return;
+    }
+    struct stat info{};
+    if (::stat(reply.bodyFile.c_str(), &info) != 0)
+        throw std::runtime_error("the body file is gone");
+    auto file = concurrency::streams::fstream::open_istream(reply.bodyFile, std::ios::in | std::ios::binary).get();
+    response.set_body(file, static_cast<utility::size64_t>(info.st_size), to_string_t(reply.contentType));
 }
 
 } // namespace
@@ -84,7 +100,7 @@ class DevService::Listener
 public:
     Listener(DevService& service, const std::string& url)
         : m_service(service)
-        , m_router(service.m_catalogue, service.m_tokens)
+        , m_router(service.m_catalogue, service.m_tokens, service.m_options.productHintsFile)
         , m_work(boost::asio::make_work_guard(m_timers))
         , m_timerThread([this] { m_timers.run(); })
     {
@@ -133,7 +149,7 @@ private:
     void answer(http_request request, const Incoming& incoming)
     {
         const std::string name = RequestRouter::endpointOf(incoming);
-        auto [delay, canned] = m_service.m_control.enter(name, recordOf(request, incoming));
+        auto [delay, canned] = m_service.m_control.enter(name, recordOf(incoming));
         Reply reply = canned ? *canned : m_router.dispatch(name, incoming);
         if (delay.count() <= 0) {
             send(request, reply);
@@ -146,10 +162,13 @@ private:
     static void send(http_request request, const Reply& reply)
     {
         http_response response(static_cast<status_code>(reply.status));
-        if (reply.status != status_codes::NotModified && reply.status != status_codes::NoContent)
-        {
-            response.set_body(std::vector<unsigned char>(reply.body));
-            response.headers().set_content_type(to_string_t(reply.contentType));
+        try {
+            for (const auto& [name, value] : reply.headers)
+                response.headers()[to_string_t(name)] = to_string_t(value);
+            if (reply.status != status_codes::NotModified && reply.status != status_codes::NoContent)
+                setBody(response, reply);
+        } catch (const std::exception&) {
+            response = http_response(status_codes::InternalError);
         }
         request.reply(response).then([](pplx::task<void> sent) {
             try {
@@ -171,6 +190,7 @@ private:
 DevService::DevService(Options options)
     : m_options(std::move(options))
     , m_catalogue(Catalogue::load(m_options.dataFile))
+    , m_notifications(std::make_unique<NotificationChannel>(m_tokens, m_control))
 {
 }
 
@@ -196,6 +216,7 @@ void DevService::start()
         try {
             auto listener = std::make_unique<Listener>(*this, baseUrl() + "/");
             listener->open();
+            m_notifications->start();
             m_listener = std::move(listener);
             return;
         } catch (const std::exception& e) {
@@ -208,7 +229,33 @@ void DevService::start()
 
 void DevService::stop()
 {
+    m_notifications->stop();
     m_listener.reset();
+}
+
+std::string DevService::notificationUrl() const
+{
+    return std::string("ws://") + listenHost + ":" + std::to_string(m_notifications->port()) + "/notifications";
+}
+
+void DevService::pushNotification(const std::string& text)
+{
+    m_notifications->push(text);
+}
+
+void DevService::closeNotificationConnections()
+{
+    m_notifications->closeAll();
+}
+
+int DevService::openNotificationConnections() const
+{
+    return m_notifications->openConnections();
+}
+
+std::vector<std::string> DevService::notificationFramesReceived() const
+{
+    return m_notifications->receivedFrames();
 }
 
 } // namespace zel::devservice

@@ -15,15 +15,18 @@ const char* const downloadTypes[] = {"full-products", "updates", "players"};
 
 } // namespace
 
-RequestRouter::RequestRouter(Catalogue& catalogue, TokenStore& tokens)
+RequestRouter::RequestRouter(Catalogue& catalogue, TokenStore& tokens, const std::string& productHintsFile)
     : m_account(catalogue, tokens)
     , m_catalogue(catalogue, tokens)
+    , m_productHints(productHintsFile, "application/xml")
 {
 }
 
 std::string RequestRouter::endpointOf(const Incoming& request)
 {
     const std::string& path = request.path;
+    if (request.method == "GET" && request.rawPath == "/static/phints")
+        return endpoint::productHints;
     if (request.method == "POST") {
         if (path == "/auth/token")
             return endpoint::logIn;
@@ -55,6 +58,8 @@ std::string RequestRouter::endpointOf(const Incoming& request)
 Reply RequestRouter::dispatch(const std::string& name, const Incoming& request)
 {
     const std::string& path = request.path;
+    if (name == endpoint::productHints)
+        return m_productHints.answer(request);
     if (name == endpoint::logIn)
         return m_account.logIn(request);
     if (name == endpoint::refreshToken)

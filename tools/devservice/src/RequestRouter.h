@@ -3,14 +3,16 @@
 #include "AccountEndpoints.h"
 #include "CatalogueEndpoints.h"
 #include "Incoming.h"
+#include "StaticFileEndpoint.h"
 
 namespace zel::devservice {
 
-/// Maps a request below the API version to its endpoint name and answers it.
+/// Maps a request below the API version, or to a static file, to its endpoint name and answers it.
 class RequestRouter
 {
 public:
-    RequestRouter(Catalogue& catalogue, TokenStore& tokens);
+    /// `productHintsFile` is the host file served as "/static/phints".
+    RequestRouter(Catalogue& catalogue, TokenStore& tokens, const std::string& productHintsFile);
 
     /// The endpoint name (see Reply.h), or empty when no endpoint matches.
     static std::string endpointOf(const Incoming& request);
@@ -19,6 +21,7 @@ public:
 private:
     AccountEndpoints m_account;
     CatalogueEndpoints m_catalogue;
+    StaticFileEndpoint m_productHints;
 };
 
 } // namespace zel::devservice

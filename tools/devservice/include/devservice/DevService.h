@@ -9,12 +9,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zel::devservice {
 
 /// The local development account service: the account service's REST contract over real HTTP
 /// (or HTTPS with a given certificate), bound to 127.0.0.1 only, answering from a catalogue data
-/// file. Tests start it in-process on port 0 and steer it through the control operations.
+/// file, with the static product-hints file and the realtime-notification websocket (plain ws on
+/// a port of its own). Tests start it in-process on port 0 and steer it through the control
+/// operations.
+class NotificationChannel;
+
 class DevService
 {
 public:
@@ -26,6 +31,8 @@ public:
         /// PEM files; both set serves HTTPS.
         std::string certificateFile;
         std::string privateKeyFile;
+        /// Host file served as "/static/phints"; while it does not exist the path answers 404.
+        std::string productHintsFile;
     };
 
     /// Loads the catalogue; throws std::runtime_error when it cannot.
@@ -40,6 +47,8 @@ public:
     int port() const { return m_port; }
     /// scheme://127.0.0.1:port
     std::string baseUrl() const;
+    /// ws://127.0.0.1:port/notifications, the realtime-notification websocket.
+    std::string notificationUrl() const;
 
     // Control interface.
     void expireAccessTokensNow() { m_tokens.expireAllNow(); }
@@ -48,6 +57,13 @@ public:
     void rejectAllRefreshTokens(bool reject) { m_tokens.rejectAllRefreshTokens(reject); }
     ServiceControl& control() { return m_control; }
     int callCount(const std::string& endpoint) const { return m_control.callCount(endpoint); }
+    /// Sends a text frame to every open notification connection, in the order of the calls.
+    void pushNotification(const std::string& text);
+    /// Closes every notification connection from the service's side.
+    void closeNotificationConnections();
+    int openNotificationConnections() const;
+    /// The frames that clients sent on the notification channel, in arrival order.
+    std::vector<std::string> notificationFramesReceived() const;
 
 private:
     class Listener;
@@ -57,6 +73,7 @@ private:
     TokenStore m_tokens;
     ServiceControl m_control;
     std::unique_ptr<Listener> m_listener;
+    std::unique_ptr<NotificationChannel> m_notifications;
     int m_port = 0;
 };
 

@@ -12,6 +12,10 @@ struct Reply
     int status = 200;
     std::vector<unsigned char> body;
     std::string contentType = "application/x-protobuf";
+    /// Further response headers.
+    std::map<std::string, std::string> headers;
+    /// When set, the body is this host file, streamed from disk in place of `body`.
+    std::string bodyFile;
 };
 
 /// What the service saw of one request (header names in lower case).
@@ -37,6 +41,10 @@ inline const char* const fullProducts = "GET /download/full-products";
 inline const char* const updates = "GET /download/updates";
 inline const char* const players = "GET /download/players";
 inline const char* const metalink = "GET /download";
+/// Outside the API version: the static product-hints file.
+inline const char* const productHints = "GET /static/phints";
+/// The websocket handshake of the realtime-notification channel.
+inline const char* const notifications = "GET /notifications";
 } // namespace endpoint
 
 } // namespace zel::devservice
