@@ -9,8 +9,9 @@ namespace {
 
 void usage()
 {
-    std::cerr << "usage: velmo-devservice [--port N] [--data FILE]\n"
-                 "Serves the development account service on http://127.0.0.1:N/v1 until interrupted.\n";
+    std::cerr << "usage: velmo-devservice [--port N] [--data FILE] [--hints FILE]\n"
+                 "Serves the development account service on http://127.0.0.1:N/v1 until interrupted;\n"
+                 "--hints names the file served as /static/phints.\n";
 }
 
 } // namespace
@@ -22,10 +23,14 @@ int main(int argc, char** argv)
     options.dataFile = ORVANE_DEVSERVICE_DEFAULT_DATA;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--port" || arg == "--data") && i + 1 < argc) {
+        if ((arg == "--port" || arg == "--data" || arg == "--hints") && i + 1 < argc) {
             const std::string value = argv[++i];
             if (arg == "--data") {
                 options.dataFile = value;
+                continue;
+            }
+            if (arg == "--hints") {
+                options.productHintsFile = value;
                 continue;
             }
             try {
@@ -52,6 +57,7 @@ int main(int argc, char** argv)
         zel::devservice::DevService service(options);
         service.start();
         std::cout << "velmo-devservice listening on " << service.baseUrl() << "/v1" << std::endl;
+        std::cout << "notifications on " << service.notificationUrl() << std::endl;
         int received = 0;
         sigwait(&signals, &received);
     } catch (const std::exception& e) {
