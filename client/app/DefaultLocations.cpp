@@ -23,13 +23,13 @@ std::string folderWithSeparator(KnownFolder folder)
     return text;
 }
 
-// "C:\": the root of the drive that holds the system's program folders.
+} // namespace
+
+// The drive that holds the system's program folders.
 std::string systemDriveRoot()
 {
     return zel::os::knownFolder(KnownFolder::ProgramFiles).substr(0, 3);
 }
-
-} // namespace
 
 QUrl defaultDownloadLocation()
 {
