@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
@@ -90,51 +91,60 @@ void FileLoggerImpl::enqueue(const QString& line)
 // After a push there must be a writer that will still see the line, and never two at once.
 void FileLoggerImpl::ensureWriter()
 {
-    for (;;) {
-        int state = m_writerState.load();
-        if (state == Writing)
-            return;
-        if (state == BetweenLines)
-            continue; // the writer will take the next line
-        if (!m_writerState.compare_exchange_strong(state, Writing))
-            continue;
-        std::lock_guard<std::mutex> lock(m_writerHandleMutex);
-        if (m_writer.joinable())
-            m_writer.join(); // it has already set Idle and is only returning
-        try {
-            m_writer = std::thread(&FileLoggerImpl::writeLoop, this);
-        } catch (const std::system_error&) {
-            m_writerState.store(Idle); // the line waits for the next push or drain
-        }
-        return;
+    int state = Idle;
+    if (m_writerState.load() != Idle || !m_writerState.compare_exchange_strong(state, Running))
+        return; // the running writer checks the queue again before it ends
+    std::lock_guard<std::mutex> lock(m_writerHandleMutex);
+    if (m_writer.joinable())
+        m_writer.join(); // it has already given up the Running state and is only returning
+    try {
+        m_writer = std::thread(&FileLoggerImpl::writeLoop, this);
+    } catch (const std::system_error&) {
+        m_writerState.store(Idle); // the line waits for the next push or drain
     }
+}
+
+bool FileLoggerImpl::writeNextLine()
+{
+    char* line = nullptr;
+    if (!m_queue.pop(line))
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_file.isOpen() && m_file.size() >= m_sizeLimit) {
+            m_file.close();
+            QFile::remove(m_previousPath);
+            QFile::rename(m_currentPath, m_previousPath);
+            openCurrentFile();
+        }
+        if (m_file.isOpen()) {
+            m_file.write(line);
+            m_file.write("\n", 1);
+            m_file.flush();
+        }
+    }
+    delete[] line;
+    return true;
 }
 
 void FileLoggerImpl::writeLoop()
 {
     for (;;) {
-        char* line = nullptr;
-        if (!m_queue.pop(line)) {
-            m_writerState.store(Idle);
+        while (writeNextLine()) {
+        }
+        // Stay a moment for the next line: starting a thread per line would land on the caller.
+        bool more = false;
+        for (int i = 0; i < lingerSteps && !more; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            more = !m_queue.empty();
+        }
+        if (more)
+            continue;
+        m_writerState.store(Idle);
+        // A line pushed before Idle was visible has no other writer; one pushed later starts one.
+        int state = Idle;
+        if (m_queue.empty() || !m_writerState.compare_exchange_strong(state, Running))
             return;
-        }
-        m_writerState.store(Writing);
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_file.isOpen() && m_file.size() >= m_sizeLimit) {
-                m_file.close();
-                QFile::remove(m_previousPath);
-                QFile::rename(m_currentPath, m_previousPath);
-                openCurrentFile();
-            }
-            if (m_file.isOpen()) {
-                m_file.write(line);
-                m_file.write("\n", 1);
-                m_file.flush();
-            }
-        }
-        m_writerState.store(BetweenLines);
-        delete[] line;
     }
 }
 

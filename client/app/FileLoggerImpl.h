@@ -16,7 +16,7 @@ namespace zel::cloud::client {
 
 // The log file sink. Any thread hands it formatted lines without waiting for the disk: a line is
 // formatted and pushed onto a lock-free queue, and one background writer (started when lines
-// arrive, ending when the queue is empty) writes them in queue order. The current file rotates into
+// arrive, ending shortly after the queue runs empty) writes them in queue order. The current file rotates into
 // the previous one when it reaches half of the size budget. At destruction the queue is drained,
 // the writer joined and the previous message handler put back, so no writer outlives the logger.
 class FileLoggerImpl {
@@ -44,11 +44,13 @@ public:
     void drain();
 
 private:
-    enum WriterState : int { Writing = 0, BetweenLines = 1, Idle = 2 };
+    enum WriterState : int { Running = 0, Idle = 2 };
+    static constexpr int lingerSteps = 10; // milliseconds a writer waits for more lines
 
     void enqueue(const QString& line);
     void ensureWriter();
     void writeLoop();
+    bool writeNextLine();
     bool openCurrentFile();
 
     std::atomic<QtMessageHandler> m_previousHandler{nullptr}; // read by every logging thread
