@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace ZEL::UIA {
 
@@ -32,6 +33,16 @@ public:
     // alpha is below 255 is marked transparent; otherwise the flag is cleared.
     // Throws std::bad_alloc (leaving the picture empty) when the pixels cannot be allocated.
     bool loadPng(const ReadFunction& read, bool detectTransparency);
+    // The same from the current position of a platform stream (anything with read(buffer, n) and the
+    // typed 32-bit reads, such as ZEL::GP::Stream).
+    template <class Stream, class = decltype(std::declval<Stream&>().readUInt32())>
+    bool loadPng(Stream& stream, bool detectTransparency)
+    {
+        return loadPng(ReadFunction([&stream](void* buffer, std::size_t size) {
+                           return std::size_t(stream.read(buffer, size));
+                       }),
+                       detectTransparency);
+    }
 
     // Makes room for width x height pixels. The buffer is replaced when the size needed differs and
     // either the buffer is smaller or `force` is set, so without force a smaller picture keeps a
