@@ -31,20 +31,6 @@ bool isText(const RegValue& value)
         || value.type == RegType::MultiString;
 }
 
-// The text ends at its first NUL character or at the end of the data, so a multi-string gives its
-// first string and a value stored without a final NUL keeps its last character.
-std::string textOf(const RegValue& value)
-{
-    std::u16string units;
-    for (std::size_t i = 0; i + 1 < value.data.size(); i += 2) {
-        const char16_t unit = char16_t(value.data[i] | (value.data[i + 1] << 8));
-        if (unit == 0)
-            break;
-        units.push_back(unit);
-    }
-    return zel::os::utf16ToUtf8(units);
-}
-
 std::uint32_t dwordOf(const RegValue& value)
 {
     return std::uint32_t(value.data[0]) | (std::uint32_t(value.data[1]) << 8)
@@ -195,7 +181,9 @@ bool RegistryKey::readString(const std::string& name, std::string& out) const
     RegValue value;
     if (!queryValue(name, isText, value))
         return false;
-    out = textOf(value);
+    // The text ends at its first NUL or at the end of the data: a multi-string gives its first
+    // string, and a value stored without a final NUL keeps its last character.
+    out = zel::os::regStringFromBytes(value.data);
     return true;
 }
 
