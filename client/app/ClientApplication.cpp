@@ -4,7 +4,8 @@
 #include "ClientFolders.h"
 #include "FileFunctions.h"
 #include "ProcessStart.h"
-#include "ConfigurationPlaceholder.h"
+#include "Configuration.h"
+#include "DefaultLocations.h"
 #include "DesktopNotifier.h"
 #include "DummyMainWindow.h"
 #include "DummySystemTray.h"
@@ -14,7 +15,7 @@
 #include "GlobalRefresh.h"
 #include "LogModel.h"
 #include "PrimaryInstanceDispatcher.h"
-#include "RpcRequestHandlerPlaceholder.h"
+#include "RpcRequestHandler.h"
 #include "ViewModels.h"
 // neighbours
 #include "Application.h"

@@ -4,7 +4,9 @@
 #include "ApplicationLocationCheck.h"
 #include "AvailableDownloadsConnector.h"
 #include "BuildSettings.h"
-#include "ConfigurationPlaceholder.h"
+#include "CommandLine.h"
+#include "Configuration.h"
+#include "DefaultLocations.h"
 #include "ContentDeploymentOrchestrator.h"
 #include "DeploymentOrchestrator.h"
 #include "DesktopNotifier.h"
@@ -18,7 +20,7 @@
 #include "OVRobotXmlRpcServer.h"
 #include "PrimaryInstanceDispatcher.h"
 #include "ProcessStart.h"
-#include "RpcRequestHandlerPlaceholder.h"
+#include "RpcRequestHandler.h"
 #include "SelfUpdateCheck.h"
 #include "SelfUpdateDownload.h"
 #include "SelfUpdateInstallation.h"
@@ -65,7 +67,7 @@ void ClientApplication::initialize()
         &DownloadScheduler::setDownloadLocation);
     Configuration* configuration = m_configuration;
     connect(m_downloadScheduler, &DownloadScheduler::invalidDownloadLocation, configuration,
-        [configuration] { configuration->setDownloadLocation(configuration->defaultDownloadLocation()); },
+        [configuration] { configuration->setDownloadLocation(defaultDownloadLocation()); },
         Qt::DirectConnection);
     m_downloadScheduler->setDownloadLocation(m_configuration->downloadLocation());
 
@@ -142,6 +144,13 @@ void ClientApplication::onSecondaryInstance(const QStringList& arguments)
 {
     showWindow();
     qDebug() << "Second start with" << arguments;
+    // Only the URL of a second start counts; its other options are ignored.
+    const CommandLineOptions options = parseCommandLine(arguments);
+    if (!options.url.isEmpty()) {
+        RpcRequestHandler* handler = m_rpcRequestHandler;
+        const QString url = options.url;
+        QMetaObject::invokeMethod(handler, [handler, url] { handler->handleUrl(url); });
+    }
 }
 
 void ClientApplication::showWindow()

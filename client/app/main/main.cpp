@@ -2,6 +2,7 @@
 #include "BuildSettings.h"
 #include "ClientApplication.h"
 #include "ClientFolders.h"
+#include "FileLogging.h"
 #include "ProcessStart.h"
 #include "TypeRegistrations.h"
 
@@ -26,6 +27,7 @@ int run(int& argc, char** argv)
     zel::cloud::client::removeLegacySettingsFile();
     zel::cloud::client::registerMetaTypes();
     zel::cloud::client::registerQmlTypes();
+    zel::cloud::client::setUpLogging();
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setOrganizationDomain(QString::fromLatin1(zel::cloud::client::kOrganizationDomain));
     QCoreApplication::setApplicationName(QStringLiteral("Orvane"));
