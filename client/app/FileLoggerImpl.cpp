@@ -70,6 +70,9 @@ void FileLoggerImpl::handleMessage(QtMsgType type, const QMessageLogContext& con
 {
     if (m_enabled.load())
         enqueue(qFormatLogMessage(type, context, text));
+    // Qt ends the process after a fatal message: its line must reach the file first.
+    if (type == QtFatalMsg)
+        drain();
     if (const QtMessageHandler previous = m_previousHandler.load())
         previous(type, context, text);
 }

@@ -34,20 +34,18 @@ struct ProbeRun {
 };
 
 // Runs the probe program, which sets up logging as the client's main does and logs four lines.
-ProbeRun runProbe(const QMap<QString, QString>& set, const QStringList& unset = {})
+ProbeRun runProbe(const QMap<QString, QString>& set, const QStringList& arguments = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("ZEL_CLIENT_DISABLE_FILE_LOGGING");
     environment.remove("ZEL_CLIENT_LOG_FILE_LOCATION");
-    for (const QString& name : unset)
-        environment.remove(name);
     for (auto it = set.begin(); it != set.end(); ++it)
         environment.insert(it.key(), it.value());
     QProcess probe;
     probe.setProcessEnvironment(environment);
-    probe.start(QStringLiteral(LOG_PROBE), QStringList());
+    probe.start(QStringLiteral(LOG_PROBE), arguments);
     EXPECT_TRUE(probe.waitForFinished(30000));
-    EXPECT_EQ(probe.exitCode(), 0);
+    EXPECT_EQ(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0, arguments.isEmpty());
     return {QString::fromLocal8Bit(probe.readAllStandardOutput()), QString::fromLocal8Bit(probe.readAllStandardError())};
 }
 
@@ -110,6 +108,16 @@ TEST(FileLogging, EnvironmentDecidesWhetherAndWhereToLog)
         const QString file = (c.where == NamedFolder ? named : defaultLogFolder()) + "/Orvane_1.log";
         EXPECT_EQ(readLines(file).size(), c.where == Nowhere ? 0 : 4);
     }
+}
+
+TEST(FileLogging, AFatalMessageIsWrittenBeforeTheProcessEnds)
+{
+    const QString folder = QDir::homePath() + "/probe-logs";
+    runProbe({{"ZEL_CLIENT_LOG_FILE_LOCATION", folder}}, {"fatal"});
+    const QStringList lines = readLines(folder + "/Orvane_1.log");
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[[^\\]]+ F\\] \\d+ probe fatal$")).match(lines[4]).hasMatch())
+        << lines[4].toStdString();
 }
 
 TEST(FileLogging, ARestartAppendsToTheCurrentFile)
