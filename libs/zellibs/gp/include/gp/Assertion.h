@@ -16,8 +16,6 @@ const char* companyName();
 void debugOutput(const char* tag, const char* message, std::size_t length);
 // A missing or empty tag and one beginning with "+" are enabled; all others are not.
 bool debugTagEnabled(const char* tag);
-// Forgets the tags enabled so far (library shutdown).
-void clearDebugTags();
 
 } // namespace ZEL::GP
 

@@ -1,0 +1,131 @@
+#include "oslayer/HostPath.h"
+
+#include "oslayer/Drives.h"
+
+#include <cctype>
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace zel::os {
+
+namespace {
+
+bool existsOnHost(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The name of an entry of `folder` that equals `component` but for ASCII case, if there is one.
+std::optional<std::string> findIgnoringCase(const std::string& folder, const std::string& component)
+{
+    DIR* dir = ::opendir(folder.empty() ? "/" : folder.c_str());
+    if (!dir)
+        return std::nullopt;
+    std::optional<std::string> found;
+    while (dirent* entry = ::readdir(dir)) {
+        if (::strcasecmp(entry->d_name, component.c_str()) == 0) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+std::vector<std::string> splitComponents(std::string_view rest)
+{
+    std::vector<std::string> parts;
+    std::string current;
+    for (char c : rest) {
+        if (c == '\\' || c == '/') {
+            if (!current.empty())
+                parts.push_back(std::move(current));
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty())
+        parts.push_back(std::move(current));
+    return parts;
+}
+
+} // namespace
+
+std::optional<std::string> toHostPath(std::string_view windowsText)
+{
+    // Only "X:" followed by nothing or a separator; UNC (\\server\share) and relative text have no host form.
+    if (windowsText.size() < 2 || windowsText[1] != ':' || !std::isalpha(static_cast<unsigned char>(windowsText[0])))
+        return std::nullopt;
+    if (windowsText.size() > 2 && windowsText[2] != '\\' && windowsText[2] != '/')
+        return std::nullopt;
+    const auto drive = driveFor(windowsText[0]);
+    if (!drive)
+        return std::nullopt;
+
+    // Windows folds "." and ".." textually and never climbs above the drive's root.
+    std::vector<std::string> components;
+    for (std::string& component : splitComponents(windowsText.substr(2))) {
+        if (component == ".")
+            continue;
+        if (component == "..") {
+            if (!components.empty())
+                components.pop_back();
+            continue;
+        }
+        components.push_back(std::move(component));
+    }
+
+    std::string host = drive->hostRoot == "/" ? std::string() : drive->hostRoot;
+    bool lookingUp = true; // once a component is missing, nothing below it can exist
+    for (const std::string& component : components) {
+        std::string next = host + "/" + component;
+        if (lookingUp && !existsOnHost(next)) {
+            if (auto other = findIgnoringCase(host, component))
+                next = host + "/" + *other;
+            else
+                lookingUp = false;
+        }
+        host = std::move(next);
+    }
+    return host.empty() ? std::string("/") : host;
+}
+
+std::string fromHostPath(std::string_view hostPath)
+{
+    const std::string path(hostPath);
+    if (path.empty() || path[0] != '/')
+        return path;
+
+    // The deepest drive root that holds the path gives the letter; Z: ("/") holds everything else.
+    char letter = 'Z';
+    std::string root;
+    for (const DriveEntry& entry : driveTable()) {
+        const std::string& candidate = entry.hostRoot;
+        if (candidate == "/" || candidate.size() <= root.size())
+            continue;
+        const bool inside = path == candidate
+            || (path.size() > candidate.size() && path.compare(0, candidate.size(), candidate) == 0
+                && path[candidate.size()] == '/');
+        if (inside) {
+            letter = entry.letter;
+            root = candidate;
+        }
+    }
+
+    std::string windows = std::string(1, letter) + ":\\";
+    for (char c : std::string_view(path).substr(root.size())) {
+        const char converted = c == '/' ? '\\' : c;
+        if (!(converted == '\\' && windows.back() == '\\'))
+            windows += converted;
+    }
+    // "C:\" keeps its backslash; a folder text "C:\x\" given with a trailing "/" loses it.
+    if (windows.size() > 3 && windows.back() == '\\')
+        windows.pop_back();
+    return windows;
+}
+
+} // namespace zel::os

@@ -1,0 +1,98 @@
+#include "Utf8.h"
+
+#include <clocale>
+#include <cwctype>
+#include <locale.h>
+#include <stdexcept>
+
+namespace ZEL::GP::detail {
+
+namespace {
+
+[[noreturn]] void invalid()
+{
+    throw std::out_of_range("Invalid UTF-8 sequence encountered while trying to encode UTF-32 character");
+}
+
+// Case mapping must not depend on the process's locale: use the full Unicode tables of C.UTF-8.
+locale_t unicodeLocale()
+{
+    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+} // namespace
+
+char32_t decodeUtf8(const char* text, std::size_t length, std::size_t& position)
+{
+    const auto lead = static_cast<unsigned char>(text[position]);
+    if (lead < 0x80) {
+        ++position;
+        return lead;
+    }
+    int extra;
+    char32_t c;
+    char32_t minimum;
+    if ((lead & 0xE0) == 0xC0) {
+        extra = 1, c = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2, c = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3, c = lead & 0x07, minimum = 0x10000;
+    } else {
+        invalid();
+    }
+    if (position + extra >= length)
+        invalid();
+    for (int k = 1; k <= extra; ++k) {
+        const auto next = static_cast<unsigned char>(text[position + k]);
+        if ((next & 0xC0) != 0x80)
+            invalid();
+        c = (c << 6) | (next & 0x3F);
+    }
+    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        invalid();
+    position += extra + 1;
+    return c;
+}
+
+std::size_t utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+char32_t upperOf(char32_t c)
+{
+    if (c >= 0x10000)
+        return c;
+    if (const locale_t locale = unicodeLocale())
+        return static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), locale));
+    return c >= 'a' && c <= 'z' ? c - 32 : c;
+}
+
+char32_t lowerOf(char32_t c)
+{
+    if (c >= 0x10000)
+        return c;
+    if (const locale_t locale = unicodeLocale())
+        return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), locale));
+    return c >= 'A' && c <= 'Z' ? c + 32 : c;
+}
+
+} // namespace ZEL::GP::detail
