@@ -1,11 +1,9 @@
-// Start steps of the parts not built yet: the file-type registry, the device-change window and the
-// volume table. Replaced by their own parts.
+// Start steps of the parts not built yet: the device-change window and the volume table.
+// Replaced by their own parts.
 #include "common/LibraryParts.h"
 
 namespace ZEL::GP::detail {
 
-void registerBuiltInFileTypes() {}
-void clearFileTypes() {}
 bool createDeviceChangeWindow() { return true; }
 void destroyDeviceChangeWindow() {}
 void startVolumeTable() {}
