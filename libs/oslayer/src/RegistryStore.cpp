@@ -3,7 +3,9 @@
 #include "oslayer/Registry.h"
 #include "oslayer/SystemRoot.h"
 
+#include <chrono>
 #include <map>
+#include <thread>
 #include <memory>
 #include <sys/stat.h>
 
@@ -11,6 +13,7 @@ namespace zel::os {
 
 namespace {
 thread_local std::string t_lastError;
+constexpr int kBusyTimeoutMs = 15000;
 }
 
 std::string lastRegistryError() { return t_lastError; }
@@ -97,8 +100,17 @@ long RegistryStore::open()
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (result != SQLITE_OK)
         return fail(result, "cannot open");
-    sqlite3_busy_timeout(m_db, 15000);
-    if (long error = execute("PRAGMA journal_mode=WAL"))
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    // Switching a new file to WAL can answer "locked" at once, without waiting, while another
+    // process does the same: retry within the busy time-out.
+    long error = 0;
+    for (int waited = 0; waited < kBusyTimeoutMs; waited += 10) {
+        error = execute("PRAGMA journal_mode=WAL");
+        if (error != RegError::Busy)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (error)
         return error;
 
     // A damaged store is reported, never replaced by an empty one.

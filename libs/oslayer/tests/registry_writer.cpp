@@ -13,8 +13,10 @@ int main(int argc, char** argv)
     const std::string prefix = argv[1];
     const int count = std::atoi(argv[2]);
     const zel::os::RegKeyPath key{zel::os::Hive::CurrentUser, zel::os::RegistryView::View64, "Software\\Stress"};
-    if (zel::os::regCreateKey(key) != 0)
+    if (const long result = zel::os::regCreateKey(key)) {
+        std::fprintf(stderr, "create failed: %ld %s\n", result, zel::os::lastRegistryError().c_str());
         return 3;
+    }
     for (int n = 0; n < count; ++n) {
         const long result = zel::os::regSetValue(key, prefix + std::to_string(n),
                                                  {zel::os::RegType::Dword, zel::os::regDwordBytes(std::uint32_t(n))});
