@@ -23,6 +23,7 @@ bool FileHandle::open(const std::string& hostPath, Access access)
     case Access::Read: flags |= O_RDONLY; break;
     case Access::WriteTruncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case Access::Update: flags |= O_RDWR; break;
+    case Access::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
     }
     int fd;
     do {

@@ -10,14 +10,15 @@ namespace zel::os {
 // once, so flush has nothing to do and a whole-file lock guards exactly what is on disk.
 class FileHandle {
 public:
-    enum class Access { Read, WriteTruncate, Update }; // "rb", "wb", "r+b"
+    enum class Access { Read, WriteTruncate, Update, CreateNew }; // "rb", "wb", "r+b", create-new
 
     FileHandle() = default;
     ~FileHandle();
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
 
-    // Opens a host path; "wb" creates or truncates, "rb" and "r+b" need an existing file.
+    // Opens a host path; "wb" creates or truncates, "rb" and "r+b" need an existing file, create-new
+    // fails when the file exists.
     bool open(const std::string& hostPath, Access access);
     void close();
     bool isOpen() const { return m_fd >= 0; }

@@ -72,7 +72,7 @@ private:
     std::string m_baseName;
     std::string m_extension;
     std::string m_subPath;
-    const FileType* m_fileType = nullptr;
+    FileType* m_fileType = nullptr;
     std::uint32_t m_partValue = 0;
     std::string m_name;
     std::uint32_t m_headerFlags = 0;
