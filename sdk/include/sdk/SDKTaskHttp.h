@@ -1,0 +1,241 @@
+#pragma once
+
+#include "sdk/ConnectionSettings.h"
+#include "sdk/ErrorCodes.h"
+#include "sdk/Exception.h"
+#include "sdk/HttpStatusCodeException.h"
+#include "sdk/RequestPipeline.h"
+#include "sdk/SDKTaskImpl.h"
+#include "sdk/Session.h"
+
+#include <cpprest/http_client.h>
+#include <pplx/pplxtasks.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zel::cloud::sdk {
+
+/// One HTTP call of the account service, run as a chain of asynchronous steps: build the request,
+/// send it, sort the reply by status, convert the body; a retry step maps failures to the
+/// client's exceptions and refreshes an expired session token once.
+///
+/// Created only with std::make_shared; the chain holds shared references, so the task lives until
+/// its chain has ended. The factory calls start(); callers then wait with result(), may cancel()
+/// and may set one on-done callback.
+template <typename Req, typename Resp>
+class SDKTaskHttp : public SDKTaskImpl<Req, Resp>, public std::enable_shared_from_this<SDKTaskHttp<Req, Resp>>
+{
+public:
+    SDKTaskHttp(const ConnectionSettings& settings, std::string token, std::string path)
+        : settings(settings)
+        , token(std::move(token))
+        , path(std::move(path))
+    {
+    }
+    SDKTaskHttp(const SDKTaskHttp&) = delete;
+    SDKTaskHttp& operator=(const SDKTaskHttp&) = delete;
+
+    /// Starts the first attempt and returns at once.
+    void start(Req request)
+    {
+        auto self = this->shared_from_this();
+        pplx::task<Resp> chain = run(std::move(request)).then([self](pplx::task<Resp> finished) {
+            pplx::create_task([self] { self->onDone(); });
+            return finished;
+        });
+        std::lock_guard<std::mutex> lock(mutex);
+        resultTask = chain;
+    }
+
+    /// Blocks until the chain has ended; returns a copy of its value or rethrows its failure.
+    Resp result() const
+    {
+        pplx::task<Resp> chain;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            chain = resultTask;
+        }
+        return chain.get();
+    }
+
+    /// Cancels the running attempt and any later one; harmless in every state.
+    void cancel()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        cancellationSource.cancel();
+    }
+
+    bool hasOnDoneCallback() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return static_cast<bool>(onDoneCallback);
+    }
+
+    /// The callback runs at most once, with the task's mutex held: from the on-done step, or at
+    /// once when the chain has already ended.
+    void setOnDoneCallback(std::function<void()> callback)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        onDoneCallback = std::move(callback);
+        if (resultTask == pplx::task<Resp>())
+            throw pplx::invalid_operation("the task has not been started");
+        if ((finished || resultTask.is_done()) && onDoneCallback && !onDoneCalled) {
+            onDoneCallback();
+            onDoneCalled = true;
+        }
+    }
+
+protected:
+    virtual std::vector<unsigned char> requestBody(const Req& request) = 0;
+    virtual void prepareRequest(web::http::http_request& request)
+    {
+        pipeline::setCommonHeaders(request, settings, token);
+    }
+    virtual void configureClient(web::http::client::http_client_config&) {}
+    virtual pplx::task<Resp> handleResponse(web::http::http_response response) = 0;
+
+    /// Builds one attempt; called by start and, after a token refresh, by the retry step.
+    pplx::task<Resp> run(Req request)
+    {
+        requestData = request;
+        pplx::cancellation_token cancelToken = cancellationSource.get_token();
+        auto self = this->shared_from_this();
+        pplx::task<Resp> attempt = pplx::create_task(
+            [self, request, cancelToken] { return self->send(request, cancelToken); },
+            pplx::task_options(cancelToken));
+        return attempt.then([self](pplx::task<Resp> finishedAttempt) { return self->finishRequest(finishedAttempt); });
+    }
+
+    pplx::task<Resp> send(const Req& request, pplx::cancellation_token cancelToken)
+    {
+        // The body first: its checks (changelog range, metalink path) report before any URI work.
+        std::vector<unsigned char> body = requestBody(request);
+        web::uri uri = pipeline::buildRequestUri(settings, path);
+        pipeline::checkBearerTransport(uri);
+
+        web::http::http_request httpRequest;
+        prepareRequest(httpRequest);
+        httpRequest.set_body(std::move(body));
+
+        web::http::client::http_client_config config = pipeline::makeClientConfig(settings);
+        configureClient(config);
+        auto client = std::make_shared<web::http::client::http_client>(uri, config);
+
+        auto self = this->shared_from_this();
+        return client->request(httpRequest, cancelToken).then([self, client](web::http::http_response response) {
+            if (response.status_code() / 100 == 5)
+                throw HttpStatusCodeException(response.status_code());
+            return self->handleResponse(response);
+        });
+    }
+
+    /// The retry step: passes a success through, refreshes and resends on an expired session
+    /// token, maps every other failure.
+    pplx::task<Resp> finishRequest(pplx::task<Resp> attempt)
+    {
+        try {
+            attempt.get();
+            return attempt;
+        } catch (const Exception& e) {
+            if (e.code == TokenExpiredCode)
+                return refreshAndRetry(e);
+            throw;
+        } catch (...) {
+            pipeline::rethrowAsServiceError(std::current_exception());
+        }
+    }
+
+    /// At most one resend per request. A session whose refresh token is empty cannot be
+    /// refreshed, so the expiry passes on without a network call. No step blocks a thread of
+    /// the task runtime: waiting for another request's refresh is asynchronous.
+    pplx::task<Resp> refreshAndRetry(const Exception& expired)
+    {
+        if (session == nullptr || resent)
+            throw expired;
+        Session shared = *session;
+        auto self = this->shared_from_this();
+        return shared.accessTokenAsync().then([self, shared, expired](std::string current) {
+            Session handle = shared;
+            if (self->token == current) {
+                if (handle.refreshToken().empty())
+                    throw expired;
+                if (handle.beginRefresh()) {
+                    return pipeline::startTokenRefresh(self->settings, handle.refreshToken())
+                        .then([self, handle, expired](pplx::task<Session> refreshed) {
+                            Session target = handle;
+                            try {
+                                Session fresh = refreshed.get();
+                                target.setTokens(fresh.accessToken(), fresh.refreshToken());
+                            } catch (...) {
+                                target.setTokens(std::string(), std::string());
+                                throw;
+                            }
+                            return self->resendWithCurrentToken(target, expired);
+                        });
+                }
+            }
+            return self->resendWithCurrentToken(handle, expired);
+        });
+    }
+
+    pplx::task<Resp> resendWithCurrentToken(const Session& shared, const Exception& expired)
+    {
+        auto self = this->shared_from_this();
+        return shared.accessTokenAsync().then([self, expired](std::string current) {
+            self->token = current;
+            if (current.empty())
+                throw expired;
+            self->resent = true;
+            return self->run(self->requestData);
+        });
+    }
+
+    /// Reads the whole body; 200 goes to the success conversion, anything else to the error
+    /// conversion, which always throws.
+    template <typename Convert, typename ConvertError>
+    static pplx::task<Resp> convertBody(web::http::http_response response, Convert convert, ConvertError convertError)
+    {
+        const bool success = response.status_code() == web::http::status_codes::OK;
+        return response.extract_vector().then([success, convert, convertError](std::vector<unsigned char> body) {
+            if (!success)
+                convertError(body);
+            return convert(body);
+        });
+    }
+
+private:
+    void onDone()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        finished = true;
+        if (!onDoneCalled && onDoneCallback) {
+            onDoneCallback();
+            onDoneCalled = true;
+        }
+    }
+
+public:
+    Req requestData{};
+    pplx::task<Resp> resultTask;
+    pplx::cancellation_token_source cancellationSource;
+    std::function<void()> onDoneCallback;
+    bool onDoneCalled = false;
+    mutable std::mutex mutex;
+    ConnectionSettings settings;
+    std::string token;
+    std::string path;
+    /// The caller's session object (not owned); read again by every refresh-and-retry.
+    Session* session = nullptr;
+
+private:
+    /// Set by the on-done step under the mutex, so that a callback set just as the chain ends
+    /// is not lost.
+    bool finished = false;
+    bool resent = false;
+};
+
+} // namespace zel::cloud::sdk

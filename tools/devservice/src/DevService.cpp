@@ -1,0 +1,214 @@
+#include "devservice/DevService.h"
+
+#include "RequestRouter.h"
+#include "ReplyBuilder.h"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <cpprest/http_listener.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace zel::devservice {
+
+using namespace web::http;
+using utility::conversions::to_string_t;
+using utility::conversions::to_utf8string;
+
+namespace {
+
+const char* const listenHost = "127.0.0.1";
+const std::string apiPrefix = "/v1";
+
+/// A port that was free on 127.0.0.1 a moment ago; the listener binds it right after.
+int freeLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        throw std::runtime_error("cannot create a socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    int port = -1;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    if (port <= 0)
+        throw std::runtime_error("cannot find a free port on 127.0.0.1");
+    return port;
+}
+
+Incoming incomingOf(const http_request& request)
+{
+    Incoming incoming;
+    incoming.method = to_utf8string(request.method());
+    std::string path = to_utf8string(request.request_uri().path());
+    incoming.path = path.compare(0, apiPrefix.size() + 1, apiPrefix + "/") == 0 ? path.substr(apiPrefix.size()) : "";
+    const auto& headers = request.headers();
+    if (auto found = headers.find(header_names::authorization); found != headers.end()) {
+        const std::string value = to_utf8string(found->second);
+        if (value.compare(0, 7, "Bearer ") == 0)
+            incoming.bearer = value.substr(7);
+    }
+    if (auto found = headers.find(header_names::accept); found != headers.end())
+        incoming.wantsJson = to_utf8string(found->second).find("application/json") != std::string::npos;
+    return incoming;
+}
+
+RecordedRequest recordOf(const http_request& request, const Incoming& incoming)
+{
+    RecordedRequest record{incoming.method, to_utf8string(request.request_uri().path()), {}, incoming.body.size()};
+    for (const auto& [name, value] : request.headers()) {
+        std::string key = to_utf8string(name);
+        for (char& c : key)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        record.headers[key] = to_utf8string(value);
+    }
+    return record;
+}
+
+} // namespace
+
+class DevService::Listener
+{
+public:
+    Listener(DevService& service, const std::string& url)
+        : m_service(service)
+        , m_router(service.m_catalogue, service.m_tokens)
+        , m_work(boost::asio::make_work_guard(m_timers))
+        , m_timerThread([this] { m_timers.run(); })
+    {
+        experimental::listener::http_listener_config config;
+        if (!service.m_options.certificateFile.empty()) {
+            const std::string certificate = service.m_options.certificateFile;
+            const std::string key = service.m_options.privateKeyFile;
+            config.set_ssl_context_callback([certificate, key](boost::asio::ssl::context& context) {
+                context.set_options(boost::asio::ssl::context::default_workarounds | boost::asio::ssl::context::no_sslv2
+                                    | boost::asio::ssl::context::no_sslv3);
+                context.use_certificate_chain_file(certificate);
+                context.use_private_key_file(key, boost::asio::ssl::context::pem);
+            });
+        }
+        m_listener = std::make_unique<experimental::listener::http_listener>(to_string_t(url), config);
+        m_listener->support([this](http_request request) { handle(request); });
+    }
+
+    ~Listener()
+    {
+        try {
+            m_listener->close().wait();
+        } catch (...) {
+        }
+        m_work.reset();
+        m_timers.stop();
+        m_timerThread.join();
+    }
+
+    void open() { m_listener->open().wait(); }
+
+private:
+    void handle(http_request request)
+    {
+        Incoming incoming = incomingOf(request);
+        request.extract_vector().then([this, request, incoming](pplx::task<std::vector<unsigned char>> body) mutable {
+            try {
+                incoming.body = body.get();
+                answer(request, incoming);
+            } catch (const std::exception&) {
+                request.reply(status_codes::InternalError);
+            }
+        });
+    }
+
+    void answer(http_request request, const Incoming& incoming)
+    {
+        const std::string name = RequestRouter::endpointOf(incoming);
+        auto [delay, canned] = m_service.m_control.enter(name, recordOf(request, incoming));
+        Reply reply = canned ? *canned : m_router.dispatch(name, incoming);
+        if (delay.count() <= 0) {
+            send(request, reply);
+            return;
+        }
+        auto timer = std::make_shared<boost::asio::steady_timer>(m_timers, delay);
+        timer->async_wait([timer, request, reply](const boost::system::error_code&) { send(request, reply); });
+    }
+
+    static void send(http_request request, const Reply& reply)
+    {
+        http_response response(static_cast<status_code>(reply.status));
+        if (reply.status != status_codes::NotModified && reply.status != status_codes::NoContent)
+        {
+            response.set_body(std::vector<unsigned char>(reply.body));
+            response.headers().set_content_type(to_string_t(reply.contentType));
+        }
+        request.reply(response).then([](pplx::task<void> sent) {
+            try {
+                sent.get();
+            } catch (...) {
+                // The client went away (time-out or cancellation); nothing to do.
+            }
+        });
+    }
+
+    DevService& m_service;
+    RequestRouter m_router;
+    boost::asio::io_context m_timers;
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> m_work;
+    std::thread m_timerThread;
+    std::unique_ptr<experimental::listener::http_listener> m_listener;
+};
+
+DevService::DevService(Options options)
+    : m_options(std::move(options))
+    , m_catalogue(Catalogue::load(m_options.dataFile))
+{
+}
+
+DevService::~DevService()
+{
+    stop();
+}
+
+std::string DevService::baseUrl() const
+{
+    const char* scheme = m_options.certificateFile.empty() ? "http" : "https";
+    return std::string(scheme) + "://" + listenHost + ":" + std::to_string(m_port);
+}
+
+void DevService::start()
+{
+    if (m_listener)
+        return;
+    const int attempts = m_options.port == 0 ? 20 : 1;
+    std::string lastError;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        m_port = m_options.port == 0 ? freeLoopbackPort() : m_options.port;
+        try {
+            auto listener = std::make_unique<Listener>(*this, baseUrl() + "/");
+            listener->open();
+            m_listener = std::move(listener);
+            return;
+        } catch (const std::exception& e) {
+            lastError = e.what();
+        }
+    }
+    m_port = 0;
+    throw std::runtime_error("the development service could not listen on 127.0.0.1: " + lastError);
+}
+
+void DevService::stop()
+{
+    m_listener.reset();
+}
+
+} // namespace zel::devservice
