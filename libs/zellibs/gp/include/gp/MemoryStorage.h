@@ -19,6 +19,8 @@ public:
     std::uint64_t size() const { return m_size; }
 
 private:
+    // Bytes of a transfer that fit the block; a transfer that does not fit sets the error state.
+    std::uint64_t clipToBlock(std::uint64_t n);
     void markEndIfAtEnd();
 
     std::uint8_t* m_data = nullptr;

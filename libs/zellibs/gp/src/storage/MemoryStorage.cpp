@@ -14,13 +14,7 @@ bool MemoryStorage::open(std::int32_t mode, void* data, std::uint64_t size)
     return true;
 }
 
-void MemoryStorage::markEndIfAtEnd()
-{
-    if (m_position >= m_size && m_state != StateClosed && m_state != StateError)
-        m_state = StateEndOfFile;
-}
-
-std::uint64_t MemoryStorage::read(void* buffer, std::uint64_t n)
+std::uint64_t MemoryStorage::clipToBlock(std::uint64_t n)
 {
     if (!isUsable())
         return 0;
@@ -29,6 +23,18 @@ std::uint64_t MemoryStorage::read(void* buffer, std::uint64_t n)
         m_state = StateError;
         n = left;
     }
+    return n;
+}
+
+void MemoryStorage::markEndIfAtEnd()
+{
+    if (m_position >= m_size && m_state != StateClosed && m_state != StateError)
+        m_state = StateEndOfFile;
+}
+
+std::uint64_t MemoryStorage::read(void* buffer, std::uint64_t n)
+{
+    n = clipToBlock(n);
     if (n)
         std::memcpy(buffer, m_data + m_position, n);
     m_position += n;
@@ -38,13 +44,7 @@ std::uint64_t MemoryStorage::read(void* buffer, std::uint64_t n)
 
 std::uint64_t MemoryStorage::write(const void* buffer, std::uint64_t n)
 {
-    if (!isUsable())
-        return 0;
-    std::uint64_t left = m_size - m_position;
-    if (n > left) {
-        m_state = StateError;
-        n = left;
-    }
+    n = clipToBlock(n);
     if (n)
         std::memcpy(m_data + m_position, buffer, n);
     m_position += n;
