@@ -1,4 +1,3 @@
-#include "gp/ContainerLookup.h"
 #include "gp/FileContainerStorage.h"
 #include "gp/FileStream.h"
 
@@ -70,8 +69,8 @@ TEST_F(ContainerTest, ItemsByNameIdAndNestedSubPath)
                   std::string(c.content) != "<not opened>")
             << c.subPath;
     }
-    EXPECT_EQ(containerItemSize(filePath("C:\\lib\\Lib.ctr<b.txt")), 6u);
-    EXPECT_EQ(containerItemSize(filePath("C:\\lib\\Lib.ctr<nothing")), 0u);
+    EXPECT_EQ(filePath("C:\\lib\\Lib.ctr<b.txt").size(), 6u);
+    EXPECT_EQ(filePath("C:\\lib\\Lib.ctr<nothing").size(), 0u);
 }
 
 TEST_F(ContainerTest, VersionsAcrossSections)
@@ -211,5 +210,5 @@ TEST_F(ContainerTest, LastItemEndingAtZeroRunsToTheDataEnd)
     section.extraData = 2;
     spec.sections = {section};
     putFile("C:\\z.ctr", buildContainer(spec));
-    EXPECT_EQ(containerItemSize(filePath("C:\\z.ctr<only")), 5u);
+    EXPECT_EQ(filePath("C:\\z.ctr<only").size(), 5u);
 }

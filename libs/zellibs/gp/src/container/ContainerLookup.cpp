@@ -1,31 +1,18 @@
-#include "gp/ContainerLookup.h"
+// What Path::exists and Path::size answer for a file path with a container sub-path.
+#include "files/ContainerItems.h"
 
 #include "gp/FileContainerStorage.h"
 
-namespace ZEL::GP {
+namespace ZEL::GP::detail {
 
-namespace {
-
-const FileContainerParser* openItem(FileContainerStorage& container, const Path& path)
+std::optional<std::uint64_t> containerItemSize(const Path& file)
 {
-    if (path.kind != Path::File || path.subPath.empty() || !container.open(path, OpenRead))
-        return nullptr;
-    return container.child() ? container.innermost() : nullptr;
-}
-
-} // namespace
-
-bool containerItemExists(const Path& path)
-{
+    if (file.kind != Path::File || file.subPath.empty())
+        return std::nullopt;
     FileContainerStorage container;
-    return openItem(container, path) != nullptr;
+    if (!container.open(file, OpenRead) || !container.child())
+        return std::nullopt;
+    return container.innermost()->rangeLength();
 }
 
-std::uint64_t containerItemSize(const Path& path)
-{
-    FileContainerStorage container;
-    const FileContainerParser* item = openItem(container, path);
-    return item ? item->rangeLength() : 0;
-}
-
-} // namespace ZEL::GP
+} // namespace ZEL::GP::detail
