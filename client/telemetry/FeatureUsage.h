@@ -1,0 +1,9 @@
+#pragma once
+
+namespace zel::cloud::client {
+
+// The feature-usage record handed to the telemetry back end at exit.
+struct FeatureUsage {
+};
+
+} // namespace zel::cloud::client
