@@ -1,5 +1,6 @@
 #include "gp/Picture.h"
 
+#include "support/BlockStream.h"
 #include "support/PngWriter.h"
 
 #include <gtest/gtest.h>
@@ -9,21 +10,9 @@
 
 using ZEL::UIA::Picture;
 using gptest::PngImage;
+using zel::test::BlockStream;
 
 namespace {
-
-// Reads the bytes from the front, up to `limit` of them, as a stream that ends there would.
-Picture::ReadFunction readerOf(const std::vector<std::uint8_t>& bytes, std::size_t limit = SIZE_MAX)
-{
-    auto position = std::make_shared<std::size_t>(0);
-    const std::size_t end = std::min(limit, bytes.size());
-    return [&bytes, position, end](void* buffer, std::size_t size) {
-        const std::size_t count = std::min(size, end - *position);
-        std::memcpy(buffer, bytes.data() + *position, count);
-        *position += count;
-        return count;
-    };
-}
 
 std::vector<std::uint32_t> pixelsOf(const Picture& picture)
 {
@@ -91,7 +80,8 @@ TEST(Picture, DecodesEveryColourTypeIntoBgra)
         const std::vector<std::uint8_t> png = gptest::writePng(c.image);
         Picture picture;
         picture.setTransparent(!c.transparent);
-        ASSERT_TRUE(picture.loadPng(readerOf(png), c.detectTransparency));
+        BlockStream stream(png);
+        ASSERT_TRUE(picture.loadPng(stream, c.detectTransparency));
         EXPECT_EQ(picture.width(), c.image.width);
         EXPECT_EQ(picture.height(), 1u);
         EXPECT_EQ(pixelsOf(picture), c.pixels);
@@ -105,8 +95,21 @@ TEST(Picture, RowsRunFromTheTopDown)
     img.height = 3;
     const std::vector<std::uint8_t> png = gptest::writePng(img);
     Picture picture;
-    ASSERT_TRUE(picture.loadPng(readerOf(png), true));
+    BlockStream stream(png);
+    ASSERT_TRUE(picture.loadPng(stream, true));
     EXPECT_EQ(pixelsOf(picture), (std::vector<std::uint32_t>{0xFF010101, 0xFF020202, 0xFF030303}));
+}
+
+TEST(Picture, DecodesFromTheStreamsCurrentPosition)
+{
+    std::vector<std::uint8_t> bytes = {'j', 'u', 'n', 'k'};
+    const std::vector<std::uint8_t> png = gptest::writePng(image(1, PNG_COLOR_TYPE_RGB, 8, {7, 8, 9}));
+    bytes.insert(bytes.end(), png.begin(), png.end());
+    BlockStream stream(bytes);
+    stream.storage()->seek(std::int64_t(4), ZEL::GP::SeekBegin);
+    Picture picture;
+    ASSERT_TRUE(picture.loadPng(stream, true));
+    EXPECT_EQ(pixelsOf(picture), std::vector<std::uint32_t>{0xFF070809});
 }
 
 TEST(Picture, DataThatEndsEarlyOrIsNoPngFails)
@@ -131,7 +134,8 @@ TEST(Picture, DataThatEndsEarlyOrIsNoPngFails)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Picture picture;
-        EXPECT_FALSE(picture.loadPng(readerOf(c.bytes, c.limit), true));
+        BlockStream stream(c.bytes, c.limit);
+        EXPECT_FALSE(picture.loadPng(stream, true));
     }
 }
 
@@ -144,7 +148,8 @@ TEST(Picture, HugeClaimedSizeIsRefusedBeforeAllocating)
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
         gptest::patchSize(png, width, height);
         Picture picture;
-        EXPECT_FALSE(picture.loadPng(readerOf(png), true));
+        BlockStream stream(png);
+        EXPECT_FALSE(picture.loadPng(stream, true));
         EXPECT_EQ(picture.capacity(), 0u);
         EXPECT_EQ(picture.pixels(), nullptr);
     }
@@ -159,9 +164,10 @@ TEST(Picture, BufferFollowsTheSizeAsked)
     const std::vector<std::uint8_t> bigPng = gptest::writePng(big), smallPng = gptest::writePng(small);
 
     Picture picture;
-    ASSERT_TRUE(picture.loadPng(readerOf(bigPng), true));
+    BlockStream bigStream(bigPng), smallStream(smallPng);
+    ASSERT_TRUE(picture.loadPng(bigStream, true));
     EXPECT_EQ(picture.capacity(), 32u * 32 * 4 + 40);
-    ASSERT_TRUE(picture.loadPng(readerOf(smallPng), true));
+    ASSERT_TRUE(picture.loadPng(smallStream, true));
     EXPECT_EQ(picture.capacity(), 16u * 16 * 4 + 40);
     EXPECT_EQ(pixelsOf(picture).back(), 0xFF101010u);
 

@@ -3,17 +3,19 @@
 #include "zelxml/Init.h"
 #include "zelxml/Nodes.h"
 
-#include "support/ByteStream.h"
-
-#include <oslayer/HostPath.h>
-#include <oslayer/SystemRoot.h>
-
+#include "support/BlockStream.h"
+#include "support/ContainerWriter.h"
+#include "support/StartedLibrary.h"
+#include "support/StoragePaths.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
 
 using xercesc::DOMElement;
 using xercesc::DOMNode;
+using zel::test::BlockStream;
+using zel::test::filePath;
+using zel::test::hostOf;
 
 namespace {
 
@@ -119,38 +121,55 @@ TEST(Document, StreamFormWithAndWithoutHeader)
 {
     zelxml::Document document;
     ASSERT_TRUE(document.parse(bytesOf(kProduct)));
-    for (const std::int32_t byteOrder : {1, 2}) {
+    std::vector<std::uint8_t> xml;
+    ASSERT_TRUE(zelxml::serialize(document, xml));
+    for (const auto& [byteOrder, magic] : {std::pair{1, " LMX"}, std::pair{2, "XML "}}) {
         SCOPED_TRACE(byteOrder);
-        xmltest::ByteStream stream;
+        BlockStream stream(std::vector<std::uint8_t>(4096));
         stream.byteOrder = byteOrder;
         ASSERT_TRUE(document.saveToStream(stream, true));
-        ASSERT_GT(stream.bytes.size(), 12u);
-        if (byteOrder == 1) {
-            EXPECT_EQ(std::string(stream.bytes.begin(), stream.bytes.begin() + 4), " LMX");
-        }
-        std::vector<std::uint8_t> xml;
-        zelxml::serialize(document, xml);
-        EXPECT_EQ(std::vector<std::uint8_t>(stream.bytes.begin() + 12, stream.bytes.end()), xml);
+        const std::vector<std::uint8_t> saved = stream.written();
+        ASSERT_EQ(saved.size(), 12 + xml.size());
+        EXPECT_EQ(std::string(saved.begin(), saved.begin() + 4), magic);
+        EXPECT_EQ(std::vector<std::uint8_t>(saved.begin() + 12, saved.end()), xml);
 
+        stream.storage()->seek(std::int64_t(0), ZEL::GP::SeekBegin);
         zelxml::Document loaded;
         ASSERT_TRUE(loaded.loadFromStream(stream, 0));
         ASSERT_NE(root(loaded), nullptr);
         EXPECT_EQ(zelxml::nodeName(root(loaded)), "Data");
     }
 
-    xmltest::ByteStream plain;
+    BlockStream plain(std::vector<std::uint8_t>(4096));
     ASSERT_TRUE(document.saveToStream(plain, false));
+    EXPECT_EQ(plain.written(), xml);
+    plain.storage()->seek(std::int64_t(0), ZEL::GP::SeekBegin);
     zelxml::Document loaded;
-    ASSERT_TRUE(loaded.loadFromStream(plain, std::uint32_t(plain.bytes.size())));
+    ASSERT_TRUE(loaded.loadFromStream(plain, std::uint32_t(xml.size())));
     EXPECT_NE(root(loaded), nullptr);
+}
+
+TEST(Document, StreamSaveThatDoesNotFitFails)
+{
+    zelxml::Document document;
+    ASSERT_TRUE(document.parse(bytesOf(kProduct)));
+    std::vector<std::uint8_t> xml;
+    ASSERT_TRUE(zelxml::serialize(document, xml));
+    const std::pair<bool, std::size_t> cases[] = {{true, 6}, {true, 12 + xml.size() - 1}, {false, xml.size() - 1}};
+    for (const auto& [withHeader, room] : cases) {
+        SCOPED_TRACE(std::to_string(withHeader) + " " + std::to_string(room));
+        BlockStream stream{std::vector<std::uint8_t>(room)};
+        EXPECT_FALSE(document.saveToStream(stream, withHeader));
+    }
 }
 
 TEST(Document, StreamLoadRefusesBadHeadersAndShortData)
 {
     zelxml::Document document;
     ASSERT_TRUE(document.parse(bytesOf(kProduct)));
-    xmltest::ByteStream good;
-    ASSERT_TRUE(document.saveToStream(good, true));
+    BlockStream written(std::vector<std::uint8_t>(4096));
+    ASSERT_TRUE(document.saveToStream(written, true));
+    const std::vector<std::uint8_t> good = written.written();
 
     struct Case {
         const char* what;
@@ -161,14 +180,15 @@ TEST(Document, StreamLoadRefusesBadHeadersAndShortData)
     const Case cases[] = {
         {"wrong magic", 0, 'X', SIZE_MAX},
         {"format above 1", 4, 2, SIZE_MAX},
+        {"header cut short", 0, ' ', 10},
         {"fewer bytes than announced", 0, ' ', 40},
         {"length beyond the data", 11, 0x7F, SIZE_MAX},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        xmltest::ByteStream stream = good;
-        stream.bytes[c.patchAt] = c.value;
-        stream.limit = c.limit;
+        std::vector<std::uint8_t> bytes = good;
+        bytes[c.patchAt] = c.value;
+        BlockStream stream(bytes, c.limit);
         zelxml::Document loaded;
         ASSERT_TRUE(loaded.create("Previous"));
         EXPECT_FALSE(loaded.loadFromStream(stream, 0));
@@ -176,25 +196,69 @@ TEST(Document, StreamLoadRefusesBadHeadersAndShortData)
     }
 }
 
-TEST(Document, FilesByWindowsPath)
-{
-    zelxml::Document document;
-    ASSERT_TRUE(document.parse(bytesOf(kProduct)));
-    const std::string path = "C:\\ProgramData\\Velmora\\product.xml";
-    EXPECT_FALSE(zelxml::saveToFile(document, path)); // the folder does not exist
-    ASSERT_TRUE(zel::os::makeHostFolders(*zel::os::toHostPath("C:\\ProgramData\\Velmora")));
-    ASSERT_TRUE(zelxml::saveToFile(document, path));
+// Files on the test's drive C:, by Windows path; file types need the started library.
+class DocumentFiles : public ZEL::GP::test::StartedLibrary {
+protected:
+    void SetUp() override
+    {
+        StartedLibrary::SetUp();
+        ASSERT_TRUE(document.parse(bytesOf(kProduct)));
+    }
 
-    const std::string saved = zel::test::readFile(*zel::os::toHostPath(path));
-    EXPECT_EQ(saved.compare(0, 5, "<?xml"), 0) << saved;
+    zelxml::Document document;
+};
+
+TEST_F(DocumentFiles, SaveAndLoadByWindowsPath)
+{
+    const std::string path = "C:\\ProgramData\\Velmora\\product.xml";
+    EXPECT_FALSE(zelxml::saveToFile(document, filePath(path))); // the folder does not exist
+    zel::test::putFile("C:\\ProgramData\\Velmora\\other.txt", "");
+    ASSERT_TRUE(zelxml::saveToFile(document, filePath(path)));
+
+    // Plain XML, no header in front.
+    const std::string saved = zel::test::readFile(hostOf(path));
+    std::vector<std::uint8_t> xml;
+    ASSERT_TRUE(zelxml::serialize(document, xml));
+    EXPECT_EQ(saved, std::string(xml.begin(), xml.end()));
 
     zelxml::Document loaded;
-    ASSERT_TRUE(zelxml::loadFromFile(loaded, path));
+    ASSERT_TRUE(zelxml::loadFromFile(loaded, filePath(path)));
     ASSERT_NE(root(loaded), nullptr);
     zelxml::ElementCursor cursor(root(loaded));
     EXPECT_TRUE(cursor.findChild("Product"));
-    EXPECT_FALSE(zelxml::loadFromFile(loaded, "C:\\ProgramData\\Velmora\\missing.xml"));
-    EXPECT_EQ(root(loaded), nullptr);
+}
+
+TEST_F(DocumentFiles, LoadFailuresLeaveNoDocument)
+{
+    zel::test::putFile("C:\\data\\empty.xml", "");
+    for (const char* path : {"C:\\data\\missing.xml", "C:\\data\\empty.xml", "C:\\data\\"}) {
+        SCOPED_TRACE(path);
+        zelxml::Document loaded;
+        ASSERT_TRUE(loaded.create("Previous"));
+        EXPECT_FALSE(zelxml::loadFromFile(loaded, filePath(path)));
+        EXPECT_EQ(root(loaded), nullptr);
+    }
+}
+
+TEST_F(DocumentFiles, ItemsInsideAContainerFile)
+{
+    zel::test::ContainerSpec spec;
+    spec.sections.push_back({{{"product.xml", 1, 0, kProduct}, {"after.bin", 2, 0, "<trailing/>"}}});
+    const std::string container = zel::test::buildContainer(spec);
+    zel::test::putFile("C:\\lib\\Lib.ctr", container);
+
+    // Only the item's own bytes are parsed: the item behind it would make the XML malformed.
+    zelxml::Document loaded;
+    ASSERT_TRUE(zelxml::loadFromFile(loaded, filePath("C:\\lib\\Lib.ctr<product.xml")));
+    ASSERT_NE(root(loaded), nullptr);
+    zelxml::ElementCursor cursor(root(loaded));
+    ASSERT_TRUE(cursor.findChild("Product"));
+    EXPECT_EQ(zelxml::attributeCopy(cursor.anchor(), "name"), "Grüße");
+    EXPECT_FALSE(zelxml::loadFromFile(loaded, filePath("C:\\lib\\Lib.ctr<missing.xml")));
+
+    // Saving into an item is refused and leaves the container as it was.
+    EXPECT_FALSE(zelxml::saveToFile(document, filePath("C:\\lib\\Lib.ctr<product.xml")));
+    EXPECT_TRUE(zel::test::readFile(hostOf("C:\\lib\\Lib.ctr")) == container);
 }
 
 TEST(XmlLayer, SecondStartIsAFailedCheck)

@@ -2,11 +2,12 @@
 
 #include "gp/PictureProperties.h"
 
-#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <utility>
+
+namespace ZEL::GP {
+class Stream;
+} // namespace ZEL::GP
 
 namespace ZEL::UIA {
 
@@ -16,9 +17,6 @@ namespace ZEL::UIA {
 // at a time; separate pictures may be decoded on separate threads.
 class Picture : public PictureProperties {
 public:
-    // Pulls up to `size` bytes into `buffer` and answers how many came; fewer means the data ended.
-    using ReadFunction = std::function<std::size_t(void* buffer, std::size_t size)>;
-
     // Images wider or taller than this are refused before any pixel memory is taken.
     static constexpr std::uint32_t kMaxDimension = 16384;
 
@@ -27,22 +25,12 @@ public:
     Picture(const Picture&) = delete;
     Picture& operator=(const Picture&) = delete;
 
-    // Decodes one PNG image from the reader's current position into the picture. False on any
-    // decoding error (the picture may then hold the new size with partly decoded pixels) and for
-    // unsupported colour types. With detectTransparency, a palette or alpha image with a pixel whose
-    // alpha is below 255 is marked transparent; otherwise the flag is cleared.
+    // Decodes one PNG image from the stream's current position into the picture. False on any
+    // decoding error or data that ends early (the picture may then hold the new size with partly
+    // decoded pixels) and for unsupported colour types. With detectTransparency, a palette or alpha
+    // image with a pixel whose alpha is below 255 is marked transparent; otherwise the flag is cleared.
     // Throws std::bad_alloc (leaving the picture empty) when the pixels cannot be allocated.
-    bool loadPng(const ReadFunction& read, bool detectTransparency);
-    // The same from the current position of a platform stream (anything with read(buffer, n) and the
-    // typed 32-bit reads, such as ZEL::GP::Stream).
-    template <class Stream, class = decltype(std::declval<Stream&>().readUInt32())>
-    bool loadPng(Stream& stream, bool detectTransparency)
-    {
-        return loadPng(ReadFunction([&stream](void* buffer, std::size_t size) {
-                           return std::size_t(stream.read(buffer, size));
-                       }),
-                       detectTransparency);
-    }
+    bool loadPng(ZEL::GP::Stream& stream, bool detectTransparency);
 
     // Makes room for width x height pixels. The buffer is replaced when the size needed differs and
     // either the buffer is smaller or `force` is set, so without force a smaller picture keeps a

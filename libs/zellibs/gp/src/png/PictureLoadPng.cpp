@@ -1,6 +1,8 @@
 // PNG decoding into the picture's BGRA rows, with libpng.
 #include "gp/Picture.h"
 
+#include "gp/Stream.h"
+
 #include <png.h>
 
 #include <csetjmp>
@@ -10,15 +12,10 @@ namespace ZEL::UIA {
 
 namespace {
 
-struct ReadContext {
-    const Picture::ReadFunction* read;
-};
-
 void readData(png_structp png, png_bytep data, png_size_t size)
 {
-    auto* context = static_cast<ReadContext*>(png_get_io_ptr(png));
-    const std::size_t got = (*context->read)(data, size);
-    if (got != size)
+    auto* stream = static_cast<ZEL::GP::Stream*>(png_get_io_ptr(png));
+    if (stream->read(data, size) != size)
         png_error(png, "read past the end of the data");
 }
 
@@ -126,13 +123,12 @@ bool anyTranslucentPixel(const Picture& picture)
 
 } // namespace
 
-bool Picture::loadPng(const ReadFunction& read, bool detectTransparency)
+bool Picture::loadPng(ZEL::GP::Stream& stream, bool detectTransparency)
 {
     PngReader reader;
     if (!reader.png || !reader.info)
         return false;
-    ReadContext context{&read};
-    png_set_read_fn(reader.png, &context, readData);
+    png_set_read_fn(reader.png, &stream, readData);
     // A header may claim any size up to 2^31 - 1 on each side; refuse what no icon needs before
     // allocating for it.
     png_set_user_limits(reader.png, kMaxDimension, kMaxDimension);

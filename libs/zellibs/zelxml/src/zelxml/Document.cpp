@@ -2,13 +2,36 @@
 
 #include "zelxml/Utf.h"
 
+#include <gp/Stream.h>
+
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/XMLException.hpp>
 
+#include <algorithm>
+
 using namespace xercesc;
 
 namespace zelxml {
+
+namespace {
+
+// Reads `length` bytes in pieces, so that a hostile length allocates no more than actually arrives;
+// false when fewer come.
+bool readAll(ZEL::GP::Stream& stream, std::uint32_t length, std::vector<std::uint8_t>& bytes)
+{
+    constexpr std::size_t kPiece = 64 * 1024;
+    while (bytes.size() < length) {
+        const std::size_t have = bytes.size();
+        const std::size_t want = std::min<std::size_t>(kPiece, length - have);
+        bytes.resize(have + want);
+        if (stream.read(bytes.data() + have, want) != want)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 Document::Document() = default;
 
@@ -51,6 +74,24 @@ bool Document::parse(const void* data, std::size_t size)
         // XML, DOM and other exceptions alike: a fatal error leaves no document.
     }
     return true;
+}
+
+bool Document::loadFromStream(ZEL::GP::Stream& stream, std::uint32_t length)
+{
+    release();
+    if (length == 0) {
+        if (stream.readUInt32() != kStreamMagic)
+            return false;
+        if (stream.readUInt32() > kStreamFormat)
+            return false;
+        length = stream.readUInt32();
+    }
+    try {
+        std::vector<std::uint8_t> bytes;
+        return readAll(stream, length, bytes) && parse(bytes);
+    } catch (...) {
+        return false; // out of memory
+    }
 }
 
 bool Document::create(const std::string& rootName)

@@ -3,12 +3,10 @@
 #include "zelxml/Utf.h"
 #include "zelxml/VectorFormatTarget.h"
 
-#include <oslayer/HostPath.h>
+#include <gp/Assertion.h>
+#include <gp/FileStream.h>
 
 #include <xercesc/util/XMLUni.hpp>
-
-#include <cstdio>
-#include <memory>
 
 using namespace xercesc;
 
@@ -43,38 +41,48 @@ bool serialize(const Document& document, std::vector<std::uint8_t>& out)
     return written;
 }
 
-bool loadFromFile(Document& document, const std::string& path)
+bool Document::saveToStream(ZEL::GP::Stream& stream, bool withHeader) const
 {
-    document.release();
-    const auto host = zel::os::toHostPath(path);
-    if (!host)
-        return false;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(host->c_str(), "rb"), std::fclose);
-    if (!file)
-        return false;
     std::vector<std::uint8_t> bytes;
-    std::uint8_t piece[64 * 1024];
-    std::size_t got = 0;
-    while ((got = std::fread(piece, 1, sizeof piece, file.get())) > 0)
-        bytes.insert(bytes.end(), piece, piece + got);
-    if (std::ferror(file.get()))
+    if (!serialize(*this, bytes))
         return false;
-    return document.parse(bytes);
+    if (withHeader) {
+        if (bytes.size() > 0xFFFFFFFFu)
+            ZEL::GP::assertionFailed("src/zelxml", 886);
+        stream.writeUInt32(kStreamMagic);
+        stream.writeUInt32(kStreamFormat);
+        stream.writeUInt32(std::uint32_t(bytes.size()));
+    }
+    // A header write that failed leaves the storage unusable, so this write then takes nothing.
+    return stream.write(bytes.data(), bytes.size()) == bytes.size();
 }
 
-bool saveToFile(const Document& document, const std::string& path)
+bool loadFromFile(Document& document, const ZEL::GP::Path& path)
 {
-    std::vector<std::uint8_t> bytes;
-    if (!serialize(document, bytes))
+    document.release();
+    ZEL::GP::FileStream stream;
+    if (!stream.open(path, ZEL::GP::OpenRead, ZEL::GP::LockNone))
         return false;
-    const auto host = zel::os::toHostPath(path);
-    if (!host)
+    ZEL::GP::IStorage& storage = *stream.storage();
+    storage.seek(std::int64_t(0), ZEL::GP::SeekEnd);
+    // The full position: a file beyond 4 GiB must not pass as the few bytes its low half counts.
+    const std::int64_t length = storage.tell();
+    if (length < 0 || length > std::int64_t(0xFFFFFFFFu))
         return false;
-    std::FILE* file = std::fopen(host->c_str(), "wb");
-    if (!file)
+    storage.seek(std::int64_t(0), ZEL::GP::SeekBegin);
+    return document.loadFromStream(stream, std::uint32_t(length));
+}
+
+bool saveToFile(const Document& document, const ZEL::GP::Path& path)
+{
+    if (!path.subPath.empty())
         return false;
-    const bool complete = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && complete;
+    ZEL::GP::FileStream stream;
+    if (!stream.open(path, ZEL::GP::OpenWrite, ZEL::GP::LockNone))
+        return false;
+    const bool saved = document.saveToStream(stream, false);
+    stream.close();
+    return saved;
 }
 
 } // namespace zelxml
