@@ -3,6 +3,7 @@
 // Reports the median and the 99th percentile of single calls in nanoseconds.
 #include "app/FileLoggerImpl.h"
 #include "app/FileLogging.h"
+#include "app/LogLineFormat.h"
 
 #include "testsupport/TempDir.h"
 
@@ -71,11 +72,22 @@ void measure(benchmark::State& state, Call call)
     report(state, samples);
 }
 
-void BM_ClientLogCall(benchmark::State& state)
+void logCalls(benchmark::State& state, zel::cloud::client::LogLineFormatter formatter)
 {
+    if (state.thread_index() == 0)
+        shared.logger->setLineFormatter(formatter);
     const QString text = QString::fromLatin1(message);
     const QMessageLogContext context;
     measure(state, [&] { shared.logger->handleMessage(QtDebugMsg, context, text); });
+}
+
+// What the client does: its own pattern, formatted with the per-thread second cache.
+void BM_ClientLogCall(benchmark::State& state) { logCalls(state, &zel::cloud::client::formatClientLogLine); }
+
+// The same line through Qt's general pattern formatting (used when QT_MESSAGE_PATTERN is set).
+void BM_ClientLogCallQtPattern(benchmark::State& state)
+{
+    logCalls(state, &zel::cloud::client::formatWithMessagePattern);
 }
 
 void BM_PlainFprintf(benchmark::State& state)
@@ -86,4 +98,5 @@ void BM_PlainFprintf(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ClientLogCall)->Setup(setUp)->Teardown(tearDown)->Threads(1)->Threads(8)->Iterations(100000)->UseRealTime();
+BENCHMARK(BM_ClientLogCallQtPattern)->Setup(setUp)->Teardown(tearDown)->Threads(1)->Threads(8)->Iterations(100000)->UseRealTime();
 BENCHMARK(BM_PlainFprintf)->Setup(setUp)->Teardown(tearDown)->Threads(1)->Threads(8)->Iterations(100000)->UseRealTime();

@@ -69,7 +69,7 @@ void FileLoggerImpl::setEnabled(bool enabled)
 void FileLoggerImpl::handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (m_enabled.load())
-        enqueue(qFormatLogMessage(type, context, text));
+        enqueue(m_formatter.load()(type, context, text));
     // Qt ends the process after a fatal message: its line must reach the file first.
     if (type == QtFatalMsg)
         drain();
@@ -77,9 +77,13 @@ void FileLoggerImpl::handleMessage(QtMsgType type, const QMessageLogContext& con
         previous(type, context, text);
 }
 
-void FileLoggerImpl::enqueue(const QString& line)
+void FileLoggerImpl::setLineFormatter(LogLineFormatter formatter)
 {
-    const QByteArray utf8 = line.toUtf8();
+    m_formatter.store(formatter ? formatter : &formatWithMessagePattern);
+}
+
+void FileLoggerImpl::enqueue(const QByteArray& utf8)
+{
     char* copy = new (std::nothrow) char[static_cast<size_t>(utf8.size()) + 1];
     if (!copy)
         return;

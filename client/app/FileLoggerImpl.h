@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LogLineFormat.h"
+
 #include <QFile>
 #include <QString>
 #include <QtGlobal>
@@ -38,6 +40,8 @@ public:
     void setPreviousHandler(QtMessageHandler handler);
     // Switches writing on and off; lines logged while off are not kept.
     void setEnabled(bool enabled);
+    // How lines are made; Qt's message pattern until set. Set before messages arrive.
+    void setLineFormatter(LogLineFormatter formatter);
 
     void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& text);
     // Blocks until every line queued so far is written and no writer runs.
@@ -47,7 +51,7 @@ private:
     enum WriterState : int { Running = 0, Idle = 2 };
     static constexpr int lingerSteps = 10; // milliseconds a writer waits for more lines
 
-    void enqueue(const QString& line);
+    void enqueue(const QByteArray& line);
     void ensureWriter();
     void writeLoop();
     bool writeNextLine();
@@ -60,6 +64,7 @@ private:
     QString m_previousPath;
     quint32 m_sizeLimit = 0;
     std::atomic<bool> m_enabled{true};
+    std::atomic<LogLineFormatter> m_formatter{&formatWithMessagePattern};
     boost::lockfree::queue<char*> m_queue{32};
     std::atomic<int> m_writerState{Idle};
     std::mutex m_writerHandleMutex; // only the handle; never held while writing

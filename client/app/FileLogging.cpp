@@ -53,6 +53,9 @@ void setUpLogging()
     const std::shared_ptr<FileLoggerImpl> logger = FileLoggerImpl::instance();
     if (!logger->open(folder, QStringLiteral("Orvane"), logBudgetBytes))
         return;
+    // QT_MESSAGE_PATTERN overrides the client's pattern; only then is Qt's own formatting needed.
+    if (!qEnvironmentVariableIsSet("QT_MESSAGE_PATTERN"))
+        logger->setLineFormatter(&formatClientLogLine);
     logger->setPreviousHandler(qInstallMessageHandler(&FileLoggerImpl::messageHandler));
 }
 
