@@ -2,20 +2,26 @@
 
 #include "BuildSettings.h"
 #include "ClientFolders.h"
-#include "FileFunctions.h"
-#include "ProcessStart.h"
+#include "CommandLine.h"
+#include "CommandLineArgumentsPersistor.h"
 #include "Configuration.h"
-#include "DefaultLocations.h"
+#include "ConfigurationPersistor.h"
 #include "DesktopNotifier.h"
+#include "DeviceNotificationPump.h"
 #include "DummyMainWindow.h"
 #include "DummySystemTray.h"
 #include "FeatureTogglesConfiguration.h"
 #include "FeatureTogglesConfigurationPersistor.h"
 #include "FeatureTogglesConnector.h"
+#include "FeatureUsageSummary.h"
+#include "FileFunctions.h"
 #include "GlobalRefresh.h"
+#include "Internationalization.h"
 #include "LogModel.h"
 #include "PrimaryInstanceDispatcher.h"
+#include "ProcessStart.h"
 #include "RpcRequestHandler.h"
+#include "TemporaryWorkingDirectory.h"
 #include "ViewModels.h"
 // neighbours
 #include "Application.h"
@@ -108,6 +114,7 @@ constexpr char kWorkingDirectoryName[] = ".velmora.tmp";
 
 ClientApplication::ClientApplication(int& argc, char** argv)
     : QApplication(argc, argv)
+    , m_deviceNotifications(std::make_unique<DeviceNotificationPump>())
 {
     buildMembers();
     if (isPrimaryInstance())
@@ -116,7 +123,7 @@ ClientApplication::ClientApplication(int& argc, char** argv)
 
 ClientApplication::~ClientApplication()
 {
-    m_telemetry->setFeatureUsage(FeatureUsage{});
+    m_telemetry->setFeatureUsage(featureUsageSummary(*m_usageLogModel, *m_configuration));
     m_members.clear();
     m_mainWindow.reset();
     m_viewModels.reset();
@@ -134,17 +141,21 @@ void ClientApplication::buildMembers()
     };
     m_robotServer = m.make<zel::robot::OVRobotXmlRpcServer>("OVRobotXmlRpcServer");
     m_workerThread = m.make<QThread>("workerThread");
-    m_settings = worker(m.make<QSettings>("settings"));
-    m_configuration = worker(m.make<Configuration>("Configuration"));
-    auto* featureToggles = worker(m.make<FeatureTogglesConfiguration>("FeatureTogglesConfiguration"));
+    m_commandLineOptions = m.make<CommandLineOptions>("CommandLineOptions");
+    m_settings = m.make<QSettings>("settings");
+    m_configuration = m.make<Configuration>("Configuration");
+    m_configurationPersistor = m.make<ConfigurationPersistor>("ConfigurationPersistor", m_settings, m_configuration);
+    auto* featureToggles = m.make<FeatureTogglesConfiguration>("FeatureTogglesConfiguration");
     auto* featureTogglesPersistor =
-        worker(m.make<FeatureTogglesConfigurationPersistor>("FeatureTogglesConfigurationPersistor", *m_settings));
-    m_velmoApi = worker(m.make<DoNothingVelmoApi>("VelmoApi", *m_configuration));
+        m.make<FeatureTogglesConfigurationPersistor>("FeatureTogglesConfigurationPersistor", *m_settings);
+    m_commandLineArgumentsPersistor =
+        m.make<CommandLineArgumentsPersistor>("CommandLineArgumentsPersistor", m_settings);
+    m_velmoApi = m.make<DoNothingVelmoApi>("VelmoApi", *m_configuration);
     auto* pal = m.make<DoNothingPAL>("TheRealPAL");
     auto* palLogger = m.make<PALLoggerQT>("PALLoggerQT");
     m_easyPal = m.make<DoNothingEasyPAL>("EasyPAL", *pal, *palLogger);
-    auto* notificationServer =
-        worker(m.make<DoNothingOrvaneRpcNotificationServer>("RealOrvaneRpcNotificationServer"));
+    auto* notificationServer = m.make<DoNothingOrvaneRpcNotificationServer>("RealOrvaneRpcNotificationServer");
+    m_internationalization = m.make<Internationalization>("Internationalization", m_configuration);
     auto* productsModel = worker(m.make<DummyProductsModel>("ProductsModel", *m_easyPal));
     auto* installedProducts = worker(m.make<DummyInstalledProductsModel>("InstalledProductsModel"));
     auto* productDownloads = worker(m.make<DummyProductDownloadsModel>("ProductDownloadsModel"));
@@ -164,7 +175,9 @@ void ClientApplication::buildMembers()
     m_applicationLocationCheck = worker(
         m.make<StaticApplicationLocationCheck>("RealApplicationLocationCheck", QCoreApplication::applicationFilePath()));
     m_helperToolInstallCheck = worker(m.make<DummyHelperToolInstallCheck>("DummyHelperToolInstallCheck"));
-    const QString workingDirectory = workingDirectoryPath(kWorkingDirectoryName);
+    m_workingDirectory = m.make<TemporaryWorkingDirectory>(
+        "TemporaryWorkingDirectory", QString::fromLatin1(kWorkingDirectoryName));
+    const QString workingDirectory = m_workingDirectory->path();
     auto* productInfoDownload = worker(m.make<DoNothingProductInfoDownload>("RealProductInfoDownload", *m_velmoApi,
         *m_settings, workingDirectory, 7200000, 30000, sharedDataDirectory(), userDataDirectory(),
         [](const QString& path) { return QFile::exists(path); }, [](const QString& path) { return QFile::remove(path); },
@@ -231,7 +244,8 @@ void ClientApplication::buildMembers()
         [](const QUrl& folder) { return listFolder(folder); }));
 
     // The connectors only connect the signals of the objects above while they are built.
-    m_earlyWorkerObjects = {m_settings, m_configuration, featureToggles, featureTogglesPersistor,
+    m_earlyWorkerObjects = {m_settings, m_configuration, m_configurationPersistor, featureToggles,
+        featureTogglesPersistor,
         m.make<FeatureTogglesConnector>("FeatureTogglesConnector", *featureToggles, *featureTogglesPersistor),
         m_velmoApi, notificationServer};
     m.make<VelmoApiRemoteFeatureTogglesConnector>(

@@ -29,6 +29,7 @@ class ContentDeploymentOrchestrator;
 class ContentInstallation;
 class DeploymentOrchestrator;
 class DesktopNotifier;
+class DeviceNotificationPump;
 class DownloadListModel;
 class DownloadScheduler;
 class DummyMainWindow;
@@ -37,6 +38,7 @@ class FeatureTogglesConfiguration;
 class FeatureTogglesConfigurationPersistor;
 class IEasyPAL;
 class InstallerManager;
+class Internationalization;
 class LogModel;
 class PrimaryInstanceDispatcher;
 class RpcRequestHandler;
@@ -46,6 +48,7 @@ class SelfUpdateInstallation;
 class ApplicationLocationCheck;
 class HelperToolInstallCheck;
 class Telemetry;
+class TemporaryWorkingDirectory;
 class UsageLogModel;
 class VelmoApi;
 class ViewModels;
@@ -69,6 +72,8 @@ public:
 
     LogModel& logModel() const { return *m_logModel; }
     InstallerManager& installerManager() const { return *m_installerManager; }
+    RpcRequestHandler& rpcRequestHandler() const { return *m_rpcRequestHandler; }
+    Configuration& configuration() const { return *m_configuration; }
 
 public slots:
     void showWindow();
@@ -82,9 +87,17 @@ private:
     void buildMembers();
     void startPrimary();
     void initialize();
+    void processArguments();
+    void setUpConfiguration();
+    void setUpProxy();
+    void applyProxy();
     void wireSelfUpdate();
     void createMainWindow();
+    void startRobotServer();
 
+    // Hands the platform library's device broadcasts to its listeners through this thread's
+    // event loop; outlives the members, as the library does.
+    std::unique_ptr<DeviceNotificationPump> m_deviceNotifications;
     // Built in the start-up step and destroyed after every other member.
     std::unique_ptr<ViewModels> m_viewModels;
     std::unique_ptr<DummyMainWindow> m_mainWindow;
@@ -99,6 +112,8 @@ private:
     Configuration* m_configuration = nullptr;
     ConfigurationPersistor* m_configurationPersistor = nullptr;
     CommandLineArgumentsPersistor* m_commandLineArgumentsPersistor = nullptr;
+    Internationalization* m_internationalization = nullptr;
+    TemporaryWorkingDirectory* m_workingDirectory = nullptr;
     VelmoApi* m_velmoApi = nullptr;
     IEasyPAL* m_easyPal = nullptr;
     DownloadListModel* m_updatesModel = nullptr;

@@ -13,6 +13,7 @@
 #include "DownloadScheduler.h"
 #include "DummyMainWindow.h"
 #include "DummySystemTray.h"
+#include "FileLoggerImpl.h"
 #include "GlobalTelemetry.h"
 #include "HelperToolInstallCheck.h"
 #include "InstallerManager.h"
@@ -63,6 +64,7 @@ void ClientApplication::startPrimary()
 void ClientApplication::initialize()
 {
     setApplicationVersion(QString::fromLatin1(kApplicationVersion));
+    processArguments();
     connect(m_configuration, &Configuration::downloadLocationChanged, m_downloadScheduler,
         &DownloadScheduler::setDownloadLocation);
     Configuration* configuration = m_configuration;
@@ -75,7 +77,10 @@ void ClientApplication::initialize()
     connect(m_systemTray, &DummySystemTray::openClient, this, &ClientApplication::showWindow);
     connect(m_systemTray, &DummySystemTray::quitClient, this, &ClientApplication::requestQuit);
     m_desktopNotifier = new DesktopNotifier(m_systemTray);
-    m_configuration->resetInvalidLocations();
+    connect(m_configuration, &Configuration::logToFileChanged, m_configuration,
+        [](bool enabled) { FileLoggerImpl::instance()->setEnabled(enabled); }, Qt::DirectConnection);
+    setUpConfiguration();
+    setUpProxy();
 
     qDebug().noquote() << "========================= Starting Orvane =========================";
     qDebug().noquote() << "version:" << kApplicationVersion;
@@ -138,6 +143,16 @@ void ClientApplication::createMainWindow()
     connect(window, &QWindow::widthChanged, configuration, storeGeometry);
     connect(window, &QWindow::heightChanged, configuration, storeGeometry);
     connect(m_systemTray, &DummySystemTray::aboutClient, window, &DummyMainWindow::showAboutDialog);
+    if (m_commandLineOptions->robotRpc)
+        startRobotServer();
+    if (!m_commandLineOptions->url.isEmpty())
+        m_rpcRequestHandler->handleUrl(m_commandLineOptions->url);
+}
+
+// The keywords are registered by the server's own issue; until then only the start is wired.
+void ClientApplication::startRobotServer()
+{
+    m_robotServer->start();
 }
 
 void ClientApplication::onSecondaryInstance(const QStringList& arguments)
@@ -146,11 +161,8 @@ void ClientApplication::onSecondaryInstance(const QStringList& arguments)
     qDebug() << "Second start with" << arguments;
     // Only the URL of a second start counts; its other options are ignored.
     const CommandLineOptions options = parseCommandLine(arguments);
-    if (!options.url.isEmpty()) {
-        RpcRequestHandler* handler = m_rpcRequestHandler;
-        const QString url = options.url;
-        QMetaObject::invokeMethod(handler, [handler, url] { handler->handleUrl(url); });
-    }
+    if (!options.url.isEmpty())
+        m_rpcRequestHandler->handleUrl(options.url);
 }
 
 void ClientApplication::showWindow()

@@ -1,7 +1,7 @@
 #include "ClientFolders.h"
 
+#include "gp/Path.h"
 #include "oslayer/HostPath.h"
-#include "oslayer/KnownFolders.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -12,15 +12,12 @@ namespace zel::cloud::client {
 
 namespace {
 
-constexpr char kCompanyFolder[] = "Velmora";
-
-// The host form of a known folder with sub-folders, ending with "/"; empty when it has none.
-QString hostFolder(zel::os::KnownFolder folder, const std::string& subFolders)
+// The host form of a folder of the platform library, ending with "/"; empty when there is none.
+QString hostFolder(const ZEL::GP::Path& folder)
 {
-    const std::string windows = zel::os::knownFolder(folder);
-    if (windows.empty())
+    if (folder.fullText.empty())
         return {};
-    const auto host = zel::os::toHostPath(windows + "\\" + subFolders);
+    const auto host = zel::os::toHostPath(folder.fullText);
     if (!host || host->empty())
         return {};
     QString text = QString::fromStdString(*host);
@@ -29,11 +26,18 @@ QString hostFolder(zel::os::KnownFolder folder, const std::string& subFolders)
     return text;
 }
 
+// <local application data>\Velmora\Orvane\ as a host folder.
+QString clientDataFolder()
+{
+    ZEL::GP::Path folder;
+    return folder.localAppData(true, "Orvane") ? hostFolder(folder) : QString();
+}
+
 } // namespace
 
 QString userDataDirectory()
 {
-    const QString folder = hostFolder(zel::os::KnownFolder::LocalAppData, std::string(kCompanyFolder) + "\\Orvane");
+    const QString folder = clientDataFolder();
     if (folder.isEmpty())
         qCCritical(lcProductInfoDownload) << "Could not retrieve default user data directory";
     return folder;
@@ -41,7 +45,9 @@ QString userDataDirectory()
 
 QString sharedDataDirectory()
 {
-    QString folder = hostFolder(zel::os::KnownFolder::ProgramFilesCommon, kCompanyFolder);
+    ZEL::GP::Path common;
+    const bool found = common.commonProgramFiles(true) || common.commonProgramFilesX86(true);
+    const QString folder = found ? hostFolder(common) : QString();
     if (folder.isEmpty()) {
         qCCritical(lcProductInfoDownload) << "Could not retrieve default shared data directory";
         return {};
@@ -51,7 +57,7 @@ QString sharedDataDirectory()
 
 void removeLegacySettingsFile()
 {
-    const QString folder = hostFolder(zel::os::KnownFolder::LocalAppData, std::string(kCompanyFolder) + "\\Orvane");
+    const QString folder = clientDataFolder();
     if (!folder.isEmpty())
         QFile::remove(folder + QStringLiteral("Orvane.xml"));
 }

@@ -2,6 +2,7 @@
 
 #include "LocalFileUrl.h"
 
+#include "gp/Path.h"
 #include "oslayer/KnownFolders.h"
 
 #include <QDir>
@@ -15,12 +16,10 @@ namespace {
 
 using zel::os::KnownFolder;
 
-std::string folderWithSeparator(KnownFolder folder)
+// The platform library's folder text (ending with a backslash), empty when the system names none.
+std::string folderText(bool found, const ZEL::GP::Path& folder)
 {
-    std::string text = zel::os::knownFolder(folder);
-    if (!text.empty() && text.back() != '\\')
-        text += '\\';
-    return text;
+    return found ? folder.fullText : std::string();
 }
 
 } // namespace
@@ -39,17 +38,20 @@ QUrl defaultDownloadLocation()
 
 QUrl defaultAppLocation()
 {
-    return toLocalFileUrl(folderWithSeparator(KnownFolder::ProgramFiles) + "Velmora");
+    ZEL::GP::Path folder;
+    return toLocalFileUrl(folderText(folder.programFiles(true), folder));
 }
 
 QUrl defaultContentLocation()
 {
-    return toLocalFileUrl(folderWithSeparator(KnownFolder::PublicDocuments));
+    ZEL::GP::Path folder;
+    return toLocalFileUrl(folderText(folder.commonDocuments(false), folder));
 }
 
 QUrl defaultRtasLocation()
 {
-    return toLocalFileUrl(folderWithSeparator(KnownFolder::ProgramFilesCommon) + "Digidesign\\DAE\\Plug-Ins");
+    ZEL::GP::Path folder;
+    return toLocalFileUrl(folderText(folder.commonProgramFiles(false), folder) + "Digidesign\\DAE\\Plug-Ins");
 }
 
 QUrl defaultVstLocation()

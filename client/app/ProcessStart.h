@@ -2,8 +2,6 @@
 
 #include "commons/VersionNumber.h"
 
-#include <QString>
-
 namespace zel::cloud::client {
 
 // Starts the platform library, the XML layer and the engine API, in this order, on the thread
@@ -17,8 +15,5 @@ void keepSystemAwake();
 
 // The version of the operating system the self-update check reports.
 commons::VersionNumber operatingSystemVersion();
-
-// Host path of the client's hidden working folder of this name.
-QString workingDirectoryPath(const QString& name);
 
 } // namespace zel::cloud::client

@@ -53,6 +53,8 @@
 Q_DECLARE_METATYPE(zel::cloud::client::Error)
 Q_DECLARE_METATYPE(zel::cloud::client::InstallableArtifact)
 Q_DECLARE_METATYPE(zel::cloud::client::ProductInstallation)
+// Declared under its full name, which the URL handler's signal spells; the short name is an alias.
+Q_DECLARE_METATYPE(zel::commons::UPID)
 
 namespace zel::cloud::client {
 

@@ -28,9 +28,11 @@ TEST(TypeRegistrations, EveryNameQueuedSignalsUseIsKnown)
         "ProductInstallation", "ListViewStyle", "commons::VersionNumber", "VelmoApi::FeatureToggles",
         "LogInModel::AuthenticationState", "ProductBatchRelocationViewModel::State", "BatchRelocationState",
         "zel::cloud::client::Error", "zel::cloud::client::InstallableArtifact",
-        "zel::cloud::client::ProductInstallation"};
+        "zel::cloud::client::ProductInstallation", "zel::commons::UPID"};
     for (const char* name : names)
         EXPECT_NE(QMetaType::type(QMetaObject::normalizedType(name)), int(QMetaType::UnknownType)) << name;
+    // One type behind both spellings, so a value queued under one arrives under the other.
+    EXPECT_EQ(QMetaType::type("zel::commons::UPID"), QMetaType::type("commons::UPID"));
 }
 
 TEST(TypeRegistrations, QmlMayReadTheEnumerationsButNotCreateTheirClasses)
