@@ -28,6 +28,7 @@
 #include "VelmoApi.h"
 #include "ViewModels.h"
 #include "VolumeMonitor.h"
+#include "SessionEndPump.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -76,6 +77,7 @@ void ClientApplication::initialize()
     m_systemTray = new DummySystemTray(this);
     connect(m_systemTray, &DummySystemTray::openClient, this, &ClientApplication::showWindow);
     connect(m_systemTray, &DummySystemTray::quitClient, this, &ClientApplication::requestQuit);
+    connect(new SessionEndPump(this), &SessionEndPump::endRequested, this, &ClientApplication::requestQuit);
     m_desktopNotifier = new DesktopNotifier(m_systemTray);
     connect(m_configuration, &Configuration::logToFileChanged, m_configuration,
         [](bool enabled) { FileLoggerImpl::instance()->setEnabled(enabled); }, Qt::DirectConnection);

@@ -63,6 +63,9 @@ public:
         return m_process.exitCode();
     }
 
+    // Asks the client to end, as the system does at log-off or shutdown.
+    void requestEnd() { ::kill(pid_t(m_process.processId()), SIGTERM); }
+
     void crash()
     {
         ::kill(pid_t(m_process.processId()), SIGKILL);
@@ -93,6 +96,22 @@ protected:
 };
 
 } // namespace
+
+TEST_F(ClientBinary, QuitsOnRequestWithZeroDestroyingMembersInReverseOrder)
+{
+    Client client;
+    ASSERT_TRUE(client.waitForLog(kBanner)) << client.log().toStdString();
+    client.requestEnd();
+    ASSERT_EQ(client.waitForExit(), 0) << client.log().toStdString();
+
+    QStringList destroyed;
+    for (const QString& line : client.log().split('\n'))
+        if (const int at = line.indexOf(QLatin1String("destroyed ")); at >= 0)
+            destroyed << line.mid(at);
+    ASSERT_FALSE(destroyed.isEmpty()) << client.log().toStdString();
+    EXPECT_EQ(destroyed.first(), "destroyed WelcomePopupModel");
+    EXPECT_EQ(destroyed.last(), "destroyed OVRobotXmlRpcServer");
+}
 
 TEST_F(ClientBinary, SecondStartHandsItsUrlToTheFirstAndEndsWithZero)
 {
