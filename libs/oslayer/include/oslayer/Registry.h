@@ -1,5 +1,7 @@
 #pragma once
 
+#include "oslayer/Unicode.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -82,9 +84,5 @@ std::vector<std::uint8_t> regMultiStringBytes(const std::vector<std::string>& ut
 std::vector<std::string> regMultiStringFromBytes(const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> regDwordBytes(std::uint32_t value);
 std::vector<std::uint8_t> regQwordBytes(std::uint64_t value);
-
-// UTF-8 <-> UTF-16 as the layer converts at its Windows boundary; malformed UTF-8 becomes U+FFFD.
-std::u16string utf8ToUtf16(const std::string& utf8);
-std::string utf16ToUtf8(const std::u16string& utf16);
 
 } // namespace zel::os

@@ -1,5 +1,7 @@
 #include "Utf8.h"
 
+#include "oslayer/Unicode.h"
+
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
@@ -58,24 +60,7 @@ char32_t decodeUtf8(const char* text, std::size_t length, std::size_t& position)
 
 std::size_t utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+void appendUtf8(std::string& out, char32_t c) { zel::os::appendUtf8(out, c); }
 
 char32_t upperOf(char32_t c)
 {

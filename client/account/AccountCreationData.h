@@ -1,0 +1,9 @@
+#pragma once
+
+namespace zel::cloud::client {
+
+// What the user entered to create an account.
+struct AccountCreationData {
+};
+
+} // namespace zel::cloud::client

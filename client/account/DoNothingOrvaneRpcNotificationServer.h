@@ -1,0 +1,13 @@
+#pragma once
+
+#include "OrvaneRpcNotificationServer.h"
+
+namespace zel::cloud::client {
+
+// A publisher that publishes nothing.
+class DoNothingOrvaneRpcNotificationServer : public OrvaneRpcNotificationServer {
+public:
+    DoNothingOrvaneRpcNotificationServer() {}
+};
+
+} // namespace zel::cloud::client

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "PloomLogInApplication.h"
+
+namespace zel::cloud::client {
+
+// Hands nothing to the daemon.
+class DoNothingPloomLogInApplication : public PloomLogInApplication {
+public:
+    explicit DoNothingPloomLogInApplication(ploom::Application&) {}
+};
+
+} // namespace zel::cloud::client

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+#include "VelmoApi.h"
+
+namespace zel::cloud::client {
+class VolumeMonitor;
+}
+
+namespace zel::cloud::client {
+
+// Decides when the welcome popup shows.
+class IWelcomePopupModel : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+public slots:
+    virtual void onAccountCreationResult(const VelmoApi::Result&) = 0;
+
+signals:
+    void showWelcomePopup();
+};
+
+} // namespace zel::cloud::client

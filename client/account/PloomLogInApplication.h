@@ -1,0 +1,16 @@
+#pragma once
+
+
+namespace ploom {
+class Application;
+}
+
+namespace zel::cloud::client {
+
+// The toolkit daemon's side of the sign-in hand-over.
+class PloomLogInApplication {
+public:
+    virtual ~PloomLogInApplication() = default;
+};
+
+} // namespace zel::cloud::client

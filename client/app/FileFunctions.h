@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+namespace zel::cloud::client {
+
+// Copies a file, replacing an existing target; true when the copy reported no error.
+bool copyOverwriting(const QString& source, const QString& target);
+
+// The names of all entries of the folder a URL names, unsorted.
+QStringList listFolder(const QUrl& folder);
+
+// Whether the volume that holds the URL's local path has the file system FAT32.
+bool isFat32Volume(const QUrl& folder);
+
+} // namespace zel::cloud::client

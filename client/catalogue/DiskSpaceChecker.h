@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+#include <functional>
+#include "DiskSpaceCalculator.h"
+
+namespace zel::cloud::client {
+class StorageInformation;
+class IEasyPAL;
+class ProductDownloadsModel;
+class Configuration;
+}
+
+namespace zel::cloud::client {
+
+// Warns when a download or an installation will not fit.
+class DiskSpaceChecker : public QObject {
+    Q_OBJECT
+public:
+    using FolderTest = std::function<bool(const QString& folder)>;
+    using SizesQuery = std::function<DiskSpaceCalculator::RequiredSizes(bool)>;
+    using LocationCheck = std::function<bool(const QUrl& folder)>;
+    using Fat32Test = std::function<bool(const QUrl& folder)>;
+
+    using QObject::QObject;
+};
+
+} // namespace zel::cloud::client

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "DiskSpaceChecker.h"
+
+namespace zel::cloud::client {
+
+// Never warns.
+class DoNothingDiskSpaceChecker : public DiskSpaceChecker {
+public:
+    DoNothingDiskSpaceChecker(StorageInformation&, IEasyPAL&, ProductDownloadsModel&, Configuration&, FolderTest, SizesQuery, LocationCheck, Fat32Test) {}
+};
+
+} // namespace zel::cloud::client

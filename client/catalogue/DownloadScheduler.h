@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include "Aria2wDownload.h"
+
+namespace zel::cloud::client {
+class Configuration;
+class IEasyPAL;
+class ProductReinstallationModel;
+}
+
+namespace zel::cloud::client {
+
+// Runs one product download at a time.
+class DownloadScheduler : public QObject {
+    Q_OBJECT
+public:
+    // Makes the download of one item: identifier, source URL, target folder, name.
+    using DownloadFactory = std::function<std::shared_ptr<Aria2wDownload>(const zel::commons::DownloadID&,
+        std::function<QUrl()>, const QString&, const QString&)>;
+
+    using QObject::QObject;
+    virtual bool isDownloadRunning() const = 0;
+    virtual bool checkLocation(const QUrl&) const = 0;
+
+public slots:
+    virtual void setDownloadLocation(const QUrl&) = 0;
+
+signals:
+    void invalidDownloadLocation();
+};
+
+} // namespace zel::cloud::client

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "StorageInformation.h"
+
+namespace zel::cloud::client {
+
+// Knows no volume.
+class DummyStorageInformation : public StorageInformation {
+public:
+    DummyStorageInformation() {}
+};
+
+} // namespace zel::cloud::client

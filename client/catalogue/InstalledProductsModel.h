@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QObject>
+
+namespace zel::cloud::client {
+
+// The products installed on this computer.
+class InstalledProductsModel : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+};
+
+} // namespace zel::cloud::client

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace zel::cloud::client {
+
+// What a download check found for one product.
+struct ProductDownloadInfo {
+};
+
+} // namespace zel::cloud::client

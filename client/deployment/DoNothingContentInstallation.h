@@ -1,0 +1,13 @@
+#pragma once
+
+#include "ContentInstallation.h"
+
+namespace zel::cloud::client {
+
+// Installs nothing.
+class DoNothingContentInstallation : public ContentInstallation {
+public:
+    DoNothingContentInstallation(IEasyPAL&, LogModel&) {}
+};
+
+} // namespace zel::cloud::client

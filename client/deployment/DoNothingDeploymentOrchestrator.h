@@ -1,0 +1,13 @@
+#pragma once
+
+#include "DeploymentOrchestrator.h"
+
+namespace zel::cloud::client {
+
+// Deploys nothing.
+class DoNothingDeploymentOrchestrator : public DeploymentOrchestrator {
+public:
+    DoNothingDeploymentOrchestrator(IEasyPAL&, DownloadScheduler&, InstallerManagerWithProductsScan&, ProductDownloadsModel&, ProductInstallationsModel&, OwnedProductsModel&, DiskSpaceChecker&, InstalledProductsModel&, RelevantProductsModel&) {}
+};
+
+} // namespace zel::cloud::client

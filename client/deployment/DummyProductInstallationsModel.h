@@ -1,0 +1,13 @@
+#pragma once
+
+#include "ProductInstallationsModel.h"
+
+namespace zel::cloud::client {
+
+// No installations.
+class DummyProductInstallationsModel : public ProductInstallationsModel {
+public:
+    DummyProductInstallationsModel() {}
+};
+
+} // namespace zel::cloud::client

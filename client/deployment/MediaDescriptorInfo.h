@@ -1,0 +1,9 @@
+#pragma once
+
+namespace zel::cloud::client {
+
+// The descriptor of an install medium.
+struct MediaDescriptorInfo {
+};
+
+} // namespace zel::cloud::client

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QObject>
+
+namespace zel::cloud::client {
+
+// Watches for install media arriving and leaving.
+class VolumeMonitor : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+public slots:
+    virtual void checkAllVolumes() = 0;
+};
+
+} // namespace zel::cloud::client

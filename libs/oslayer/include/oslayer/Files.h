@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zel::os {
+
+// The Windows file calls the platform library makes, on Windows path text. Names are looked up
+// exactly, falling back to another case the way toHostPath does; paths without a host mapping
+// (UNC, relative, unknown drive) are not found.
+
+// FILE_ATTRIBUTE_* bits as Windows reports them.
+namespace FileAttribute {
+constexpr std::uint32_t ReadOnly = 0x1;      // the file has no write permission bit
+constexpr std::uint32_t Hidden = 0x2;        // a leading dot, or set by setFileAttributes
+constexpr std::uint32_t System = 0x4;        // never reported here
+constexpr std::uint32_t Directory = 0x10;
+constexpr std::uint32_t Normal = 0x80;       // a file without any other attribute
+constexpr std::uint32_t ReparsePoint = 0x400; // a symbolic link (the other bits are its target's)
+} // namespace FileAttribute
+
+// FindFirstFile of a plain name: true when the entry exists (file, folder, or symbolic link even
+// when it dangles). A name with "*" or "?" (which Windows forbids in names) and a text that ends with
+// a separator find nothing.
+bool entryExists(const std::string& windowsText);
+
+// GetFileAttributes; nullopt when the entry does not exist.
+std::optional<std::uint32_t> fileAttributes(const std::string& windowsText);
+// SetFileAttributes for the read-only and hidden bits (others are ignored). Read-only clears all
+// write permission bits, its removal gives the owner write permission back. Hidden is kept in an
+// extended attribute; a name with a leading dot cannot be un-hidden (false).
+bool setFileAttributes(const std::string& windowsText, std::uint32_t attributes);
+
+// What Windows reports of a file. Times are FILETIMEs: 100-nanosecond units since 1601-01-01 UTC.
+struct FileRecord {
+    std::uint32_t attributes = 0;
+    std::uint64_t size = 0;
+    std::uint64_t created = 0; // the birth time where the file system keeps one, else the change time
+    std::uint64_t modified = 0;
+    std::uint64_t accessed = 0;
+};
+
+// CreateFile without access rights (OPEN_EXISTING) and GetFileInformationByHandle: like that open
+// without the backup-semantics flag, a folder is refused.
+std::optional<FileRecord> fileRecordByHandle(const std::string& windowsText);
+// _wfindfirst64 of a plain name: files and folders, times in whole seconds.
+std::optional<FileRecord> findFileRecord(const std::string& windowsText);
+
+// CreateDirectory: fails when the folder exists or its parent is missing.
+bool createFolder(const std::string& windowsText);
+// RemoveDirectory: an empty folder only.
+bool removeFolder(const std::string& windowsText);
+// DeleteFile: a file (or symbolic link), never a folder.
+bool deleteFile(const std::string& windowsText);
+// CreateFile(CREATE_NEW), the handle closed at once: fails when the entry exists.
+bool createNewFile(const std::string& windowsText);
+// MoveFile: never replaces an existing target (renameat2 RENAME_NOREPLACE); a file moved onto
+// another file system is copied and then deleted, a folder cannot leave its file system.
+bool moveFile(const std::string& sourceText, const std::string& targetText);
+// CopyFile: with failIfExists an existing target makes it fail (O_EXCL), otherwise it is replaced.
+// Copying a file onto itself fails and leaves it untouched.
+bool copyFile(const std::string& sourceText, const std::string& targetText, bool failIfExists);
+
+} // namespace zel::os

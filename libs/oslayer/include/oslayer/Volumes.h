@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zel::os {
+
+// GetDriveType numbers.
+namespace DriveType {
+constexpr int Unknown = 0;
+constexpr int NoRootDir = 1; // the drive is not in the drive table (any more)
+constexpr int Removable = 2;
+constexpr int Fixed = 3;
+constexpr int Remote = 4;
+constexpr int CdRom = 5;
+constexpr int RamDisk = 6;
+} // namespace DriveType
+
+// GetDriveType of a root ("C:\" or "C:"): Fixed or CdRom for drives of the table, else NoRootDir.
+int driveType(const std::string& rootText);
+
+// True while the drive holds a medium (the storage check-verify request): its host folder is
+// there. A drive of the table whose folder is gone (an image unmounted meanwhile) has none.
+bool driveHasMedium(const std::string& rootText);
+
+struct DiskSpace {
+    std::uint64_t totalBytes = 0;
+    std::uint64_t freeBytes = 0; // on the whole volume, not the caller's quota
+};
+
+// GetDiskFreeSpaceEx by statvfs of the drive's host folder; nullopt when it cannot be queried.
+std::optional<DiskSpace> diskSpace(const std::string& rootText);
+
+// GetVolumeInformation's file-system name for a root: "UDF" for a mounted image; from the host
+// folder's file system otherwise: "FAT32" for vfat, "exFAT", and "NTFS" for the native ones
+// (ext4, btrfs, xfs, tmpfs ...), which offer what NTFS offers. nullopt when it cannot be queried.
+std::optional<std::string> volumeFileSystemName(const std::string& rootText);
+
+} // namespace zel::os

@@ -1,0 +1,43 @@
+#include "oslayer/DirectoryListing.h"
+
+#include "HostEntry.h"
+#include "oslayer/Files.h"
+#include "oslayer/HostPath.h"
+
+#include <dirent.h>
+
+namespace zel::os {
+
+std::unique_ptr<DirectoryListing> DirectoryListing::open(const std::string& folderWindowsText)
+{
+    const auto host = toHostPath(folderWindowsText);
+    if (!host)
+        return nullptr;
+    DIR* dir = ::opendir(host->c_str());
+    if (!dir)
+        return nullptr;
+    return std::unique_ptr<DirectoryListing>(new DirectoryListing(dir, *host == "/" ? std::string() : *host));
+}
+
+DirectoryListing::DirectoryListing(void* dir, std::string hostFolder)
+    : m_dir(dir)
+    , m_hostFolder(std::move(hostFolder))
+{
+}
+
+DirectoryListing::~DirectoryListing() { ::closedir(static_cast<DIR*>(m_dir)); }
+
+bool DirectoryListing::next(FindEntry& out)
+{
+    while (const dirent* entry = ::readdir(static_cast<DIR*>(m_dir))) {
+        const auto attributes = detail::hostAttributes(m_hostFolder + "/" + entry->d_name);
+        if (!attributes)
+            continue; // removed while listing
+        out.name = entry->d_name;
+        out.attributes = *attributes;
+        return true;
+    }
+    return false;
+}
+
+} // namespace zel::os

@@ -1,0 +1,136 @@
+#include "oslayer/Files.h"
+
+#include "HostEntry.h"
+#include "oslayer/HostPath.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace zel::os {
+
+namespace detail {
+
+std::optional<std::string> hostEntryPath(const std::string& windowsText)
+{
+    if (windowsText.empty() || windowsText.find_first_of("*?") != std::string::npos)
+        return std::nullopt;
+    const char last = windowsText.back();
+    if (last == '\\' || last == '/')
+        return std::nullopt;
+    return toHostPath(windowsText);
+}
+
+std::optional<std::uint32_t> hostAttributes(const std::string& hostPath)
+{
+    struct stat link {};
+    if (::lstat(hostPath.c_str(), &link) != 0)
+        return std::nullopt;
+    struct stat target = link;
+    std::uint32_t attributes = 0;
+    if (S_ISLNK(link.st_mode)) {
+        attributes |= FileAttribute::ReparsePoint;
+        if (::stat(hostPath.c_str(), &target) != 0)
+            target = link;
+    }
+    if (S_ISDIR(target.st_mode))
+        attributes |= FileAttribute::Directory;
+    else if ((target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        attributes |= FileAttribute::ReadOnly;
+
+    const std::size_t slash = hostPath.rfind('/');
+    const std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+    char flag = 0;
+    if ((!name.empty() && name[0] == '.') || ::lgetxattr(hostPath.c_str(), kHiddenXattr, &flag, 1) == 1)
+        attributes |= FileAttribute::Hidden;
+    if (attributes == 0)
+        attributes = FileAttribute::Normal;
+    return attributes;
+}
+
+} // namespace detail
+
+namespace {
+
+// FILETIME of a Unix time: 100 ns units since 1601-01-01.
+constexpr std::uint64_t kEpochDifference = 11644473600ull;
+
+std::uint64_t fileTime(std::int64_t seconds, std::int64_t nanoseconds)
+{
+    return (static_cast<std::uint64_t>(seconds) + kEpochDifference) * 10000000ull
+        + static_cast<std::uint64_t>(nanoseconds) / 100;
+}
+
+std::optional<FileRecord> record(const std::string& windowsText, bool refuseFolders, bool wholeSeconds)
+{
+    const auto host = detail::hostEntryPath(windowsText);
+    if (!host)
+        return std::nullopt;
+    struct statx info {};
+    if (::statx(AT_FDCWD, host->c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
+        return std::nullopt;
+    if (refuseFolders && S_ISDIR(info.stx_mode))
+        return std::nullopt;
+    const auto attributes = detail::hostAttributes(*host);
+    if (!attributes)
+        return std::nullopt;
+    const auto time = [&](const statx_timestamp& t) {
+        return fileTime(t.tv_sec, wholeSeconds ? 0 : t.tv_nsec);
+    };
+    FileRecord out;
+    out.attributes = *attributes;
+    out.size = S_ISDIR(info.stx_mode) ? 0 : info.stx_size;
+    out.created = time((info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_ctime);
+    out.modified = time(info.stx_mtime);
+    out.accessed = time(info.stx_atime);
+    return out;
+}
+
+} // namespace
+
+bool entryExists(const std::string& windowsText)
+{
+    const auto host = detail::hostEntryPath(windowsText);
+    struct stat info {};
+    return host && ::lstat(host->c_str(), &info) == 0;
+}
+
+std::optional<std::uint32_t> fileAttributes(const std::string& windowsText)
+{
+    const auto host = toHostPath(windowsText);
+    if (!host)
+        return std::nullopt;
+    return detail::hostAttributes(*host);
+}
+
+bool setFileAttributes(const std::string& windowsText, std::uint32_t attributes)
+{
+    const auto host = toHostPath(windowsText);
+    struct stat info {};
+    if (!host || ::stat(host->c_str(), &info) != 0)
+        return false;
+    if (!S_ISDIR(info.st_mode)) {
+        const mode_t writable = S_IWUSR | S_IWGRP | S_IWOTH;
+        const mode_t mode = (attributes & FileAttribute::ReadOnly) ? (info.st_mode & ~writable)
+            : (info.st_mode & writable) ? info.st_mode
+                                        : (info.st_mode | S_IWUSR);
+        if (::chmod(host->c_str(), mode & 07777) != 0)
+            return false;
+    }
+    const std::size_t slash = host->rfind('/');
+    const bool dotName = host->compare(slash + 1, 1, ".") == 0;
+    if (attributes & FileAttribute::Hidden) {
+        return dotName || ::setxattr(host->c_str(), detail::kHiddenXattr, "1", 1, 0) == 0;
+    }
+    if (dotName)
+        return false;
+    return ::removexattr(host->c_str(), detail::kHiddenXattr) == 0 || errno == ENODATA;
+}
+
+std::optional<FileRecord> fileRecordByHandle(const std::string& windowsText) { return record(windowsText, true, false); }
+
+std::optional<FileRecord> findFileRecord(const std::string& windowsText) { return record(windowsText, false, true); }
+
+} // namespace zel::os
