@@ -4,6 +4,7 @@
 #include "sdk/Client.h"
 
 #include "oslayer/HostPath.h"
+#include "testsupport/ProcessMemory.h"
 #include "testsupport/TempDir.h"
 
 #include <signal.h>
@@ -37,17 +38,6 @@ void writeFile(const std::string& path)
             chunk[i] = static_cast<char>((base + i) * 2654435761u >> 13);
         out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     }
-}
-
-long statusKib(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.compare(0, key.size() + 1, key + ":") == 0)
-            return std::stol(line.substr(key.size() + 1));
-    }
-    return -1;
 }
 
 /// The development service as a child process; its port comes from its first line of output.
@@ -108,12 +98,12 @@ Measure viaClient(int port, const std::string& target)
     sdk::DownloadRequest request;
     request.filePath = zel::os::fromHostPath(target);
 
-    std::ofstream("/proc/self/clear_refs") << "5";
+    zel::test::resetPeakResident();
     const auto start = Clock::now();
     const sdk::DownloadResponse response = client.download(request)->result();
     Measure m;
     m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    m.peakKib = statusKib("VmHWM");
+    m.peakKib = zel::test::peakResidentKib();
     m.bytes = response.size;
     return m;
 }

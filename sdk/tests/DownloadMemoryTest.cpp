@@ -1,6 +1,7 @@
 #include "ServiceFixture.h"
 
 #include "oslayer/HostPath.h"
+#include "testsupport/ProcessMemory.h"
 
 #include <fstream>
 #include <sys/stat.h>
@@ -11,24 +12,6 @@ namespace {
 
 constexpr std::size_t mebibyte = 1024 * 1024;
 constexpr std::size_t fileSize = 64 * mebibyte;
-
-/// A value of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when absent.
-long statusKib(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.compare(0, key.size() + 1, key + ":") == 0)
-            return std::stol(line.substr(key.size() + 1));
-    }
-    return -1;
-}
-
-/// Lets VmHWM start again from the current resident size.
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 char byteAt(std::size_t offset)
 {
@@ -80,10 +63,10 @@ TEST_F(DownloadMemory, LargeBodyStreamsToDiskWithinAMemoryBound)
     EXPECT_EQ(failureOf([&] { boundedResult(client().download(request)); }).code, 3);
     ASSERT_TRUE(writePattern(hintsFile));
 
-    resetPeak();
-    const long before = statusKib("VmRSS");
+    zel::test::resetPeakResident();
+    const long before = zel::test::residentKib();
     const sdk::DownloadResponse fetched = boundedResult(client().download(request), std::chrono::seconds(90));
-    const long peak = statusKib("VmHWM");
+    const long peak = zel::test::peakResidentKib();
     ASSERT_GT(before, 0);
     ASSERT_GT(peak, 0);
 
