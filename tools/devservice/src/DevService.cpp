@@ -216,10 +216,18 @@ void DevService::start()
         try {
             auto listener = std::make_unique<Listener>(*this, baseUrl() + "/");
             listener->open();
-            m_notifications->start();
             m_listener = std::move(listener);
+            break;
+        } catch (const std::exception& e) {
+            lastError = e.what();
+        }
+    }
+    if (m_listener) {
+        try {
+            m_notifications->start();
             return;
         } catch (const std::exception& e) {
+            m_listener.reset();
             lastError = e.what();
         }
     }

@@ -62,7 +62,8 @@ struct NotificationChannel::Impl
 };
 
 NotificationChannel::NotificationChannel(TokenStore& tokens, ServiceControl& control)
-    : m_impl(std::make_unique<Impl>(tokens, control))
+    : m_tokens(tokens)
+    , m_control(control)
 {
 }
 
@@ -73,9 +74,10 @@ NotificationChannel::~NotificationChannel()
 
 void NotificationChannel::start()
 {
-    Impl& impl = *m_impl;
-    if (impl.thread.joinable())
+    if (m_impl)
         return;
+    auto fresh = std::make_unique<Impl>(m_tokens, m_control);
+    Impl& impl = *fresh;
     Server& server = impl.server;
     // Handshake headers (the bearer) and frame payloads must never reach a log.
     server.clear_access_channels(websocketpp::log::alevel::all);
@@ -105,25 +107,28 @@ void NotificationChannel::start()
         throw std::runtime_error("the notification channel could not listen on 127.0.0.1: " + error.message());
     impl.port = local.port();
     impl.thread = std::thread([&server] { server.run(); });
+    m_impl = std::move(fresh);
 }
 
 void NotificationChannel::stop()
 {
-    Impl& impl = *m_impl;
-    if (!impl.thread.joinable())
+    if (!m_impl)
         return;
-    impl.server.stop();
-    impl.thread.join();
+    m_impl->server.stop();
+    m_impl->thread.join();
+    m_impl.reset();
 }
 
 int NotificationChannel::port() const
 {
-    return m_impl->port;
+    return m_impl ? m_impl->port : 0;
 }
 
 void NotificationChannel::push(const std::string& text)
 {
     Impl* impl = m_impl.get();
+    if (!impl)
+        return;
     impl->onServerThread([impl, text] {
         std::lock_guard<std::mutex> lock(impl->mutex);
         for (const connection_hdl& hdl : impl->open) {
@@ -136,6 +141,8 @@ void NotificationChannel::push(const std::string& text)
 void NotificationChannel::closeAll()
 {
     Impl* impl = m_impl.get();
+    if (!impl)
+        return;
     impl->onServerThread([impl] {
         std::set<connection_hdl, std::owner_less<connection_hdl>> open;
         {
@@ -151,12 +158,16 @@ void NotificationChannel::closeAll()
 
 int NotificationChannel::openConnections() const
 {
+    if (!m_impl)
+        return 0;
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     return static_cast<int>(m_impl->open.size());
 }
 
 std::vector<std::string> NotificationChannel::receivedFrames() const
 {
+    if (!m_impl)
+        return {};
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     return m_impl->frames;
 }

@@ -13,7 +13,8 @@ namespace zel::devservice {
 /// 127.0.0.1. The handshake must carry "Authorization: Bearer" with a valid access token, else it
 /// is refused with 401; each handshake is counted and recorded under endpoint::notifications.
 /// Tests push text frames, close the connections from the service's side and read back the
-/// frames that clients sent. Thread-safe.
+/// frames that clients sent. The control operations are thread-safe; start and stop are called
+/// by the owner only.
 class NotificationChannel
 {
 public:
@@ -23,6 +24,7 @@ public:
     NotificationChannel& operator=(const NotificationChannel&) = delete;
 
     /// Binds a free port on 127.0.0.1 and starts serving; throws std::runtime_error on failure.
+    /// After stop() a new start() serves afresh, on a new port.
     void start();
     void stop();
     int port() const;
@@ -37,6 +39,10 @@ public:
 
 private:
     struct Impl;
+
+    TokenStore& m_tokens;
+    ServiceControl& m_control;
+    /// Exists while serving.
     std::unique_ptr<Impl> m_impl;
 };
 
