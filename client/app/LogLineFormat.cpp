@@ -1,7 +1,6 @@
 #include "LogLineFormat.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
+#include "oslayer/Threads.h"
 
 #include <chrono>
 #include <cstdio>
@@ -39,7 +38,7 @@ QByteArray formatWithMessagePattern(QtMsgType type, const QMessageLogContext& co
 QByteArray formatClientLogLine(QtMsgType type, const QMessageLogContext&, const QString& text)
 {
     thread_local SecondText cached;
-    thread_local const long threadId = static_cast<long>(::syscall(SYS_gettid));
+    const long threadId = zel::os::currentThreadId();
 
     const auto now = std::chrono::system_clock::now();
     const auto sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();

@@ -1,14 +1,9 @@
 #include "PartFile.h"
 
+#include "oslayer/Files.h"
 #include "oslayer/HostPath.h"
 #include "oslayer/Random.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <stdexcept>
 
 namespace zel::cloud::sdk {
@@ -28,18 +23,16 @@ std::string randomSuffix()
     return text;
 }
 
-/// Creates a new, empty file that did not exist before; empty when none could be made.
-std::string createUniqueBeside(const std::string& hostTarget)
+/// Creates a new, empty file beside the target that did not exist before; empty when none could be made.
+std::string createUniqueBeside(const std::string& target)
 {
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const std::string candidate = hostTarget + "." + randomSuffix() + ".part";
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
+        const std::string candidate = target + "." + randomSuffix() + ".part";
+        if (zel::os::createNewFile(candidate))
             return candidate;
-        }
-        if (errno != EEXIST)
-            break;
+        if (zel::os::entryExists(candidate))
+            continue; // taken by another download: try another name
+        break;
     }
     return std::string();
 }
@@ -49,15 +42,14 @@ std::string createUniqueBeside(const std::string& hostTarget)
 PartFile::PartFile(const std::string& targetPath)
     : m_target(targetPath)
 {
-    const auto host = zel::os::toHostPath(targetPath);
-    if (!host)
+    m_part = createUniqueBeside(m_target);
+    const auto hostPart = m_part.empty() ? std::nullopt : zel::os::toHostPath(m_part);
+    if (!hostPart) {
+        discard();
         throw std::runtime_error("Could not open file: " + m_target);
-    m_hostTarget = *host;
-    m_hostPart = createUniqueBeside(m_hostTarget);
-    if (m_hostPart.empty())
-        throw std::runtime_error("Could not open file: " + m_target);
+    }
     try {
-        m_stream = concurrency::streams::file_buffer<std::uint8_t>::open(m_hostPart, std::ios::out | std::ios::binary)
+        m_stream = concurrency::streams::file_buffer<std::uint8_t>::open(*hostPart, std::ios::out | std::ios::binary)
                        .get()
                        .create_ostream();
     } catch (const std::exception&) {
@@ -78,13 +70,11 @@ std::uint64_t PartFile::commit()
     } catch (const std::exception&) {
         fail("Could not write to file: ");
     }
-    struct stat info{};
-    if (::stat(m_hostPart.c_str(), &info) != 0)
-        fail("Could not write to file: ");
-    if (std::rename(m_hostPart.c_str(), m_hostTarget.c_str()) != 0)
+    const auto written = zel::os::findFileRecord(m_part);
+    if (!written || !zel::os::replaceFile(m_part, m_target))
         fail("Could not write to file: ");
     m_done = true;
-    return static_cast<std::uint64_t>(info.st_size);
+    return written->size;
 }
 
 void PartFile::discard() noexcept
@@ -92,8 +82,8 @@ void PartFile::discard() noexcept
     if (m_done)
         return;
     m_done = true;
-    if (!m_hostPart.empty())
-        ::unlink(m_hostPart.c_str());
+    if (!m_part.empty())
+        zel::os::deleteFile(m_part);
     // The HTTP client may still hold the stream; the file is closed when the last holder lets go.
     m_stream = concurrency::streams::ostream();
 }

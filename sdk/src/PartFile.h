@@ -33,9 +33,8 @@ public:
 private:
     [[noreturn]] void fail(const char* what);
 
-    std::string m_target;
-    std::string m_hostTarget;
-    std::string m_hostPart;
+    std::string m_target; // Windows path text
+    std::string m_part;   // Windows path text of the temporary file
     concurrency::streams::ostream m_stream;
     bool m_done = false;
 };

@@ -129,6 +129,19 @@ bool moveFile(const std::string& sourceText, const std::string& targetText)
     return true;
 }
 
+bool replaceFile(const std::string& sourceText, const std::string& targetText)
+{
+    const auto source = detail::hostEntryPath(sourceText);
+    const auto target = detail::hostEntryPath(targetText);
+    if (!source || !target)
+        return false;
+    if (std::rename(source->c_str(), target->c_str()) == 0)
+        return true;
+    if (errno != EXDEV || !copyHostFile(*source, *target, false))
+        return false;
+    return ::unlink(source->c_str()) == 0;
+}
+
 bool copyFile(const std::string& sourceText, const std::string& targetText, bool failIfExists)
 {
     const auto source = detail::hostEntryPath(sourceText);

@@ -58,6 +58,9 @@ bool createNewFile(const std::string& windowsText);
 // MoveFile: never replaces an existing target (renameat2 RENAME_NOREPLACE); a file moved onto
 // another file system is copied and then deleted, a folder cannot leave its file system.
 bool moveFile(const std::string& sourceText, const std::string& targetText);
+// MoveFileEx(MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) of a file: replaces an existing
+// target file in one step (rename); across file systems the file is copied over it and then deleted.
+bool replaceFile(const std::string& sourceText, const std::string& targetText);
 // CopyFile: with failIfExists an existing target makes it fail (O_EXCL), otherwise it is replaced.
 // Copying a file onto itself fails and leaves it untouched.
 bool copyFile(const std::string& sourceText, const std::string& targetText, bool failIfExists);

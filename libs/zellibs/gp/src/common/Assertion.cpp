@@ -5,12 +5,13 @@
 #include "oslayer/ErrorBox.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <unistd.h>
+#include <thread>
 
 namespace ZEL::GP {
 
@@ -51,7 +52,7 @@ void assertionFailed(const char* file, int line, const char* text)
         // report ends the process.
         g_failureCounter.fetch_add(1);
         for (;;)
-            ::pause();
+            std::this_thread::sleep_for(std::chrono::hours(1));
     }
     const std::string where = usable(file);
     const std::string what = usable(text);
