@@ -27,7 +27,7 @@
 #include "ProductDownloadInfo.h"
 #include "ProductDownloadList.h"
 #include "sdk/ProductDownloadMetadata.h"
-#include "sdk/ProductDownloadMetadataRequest.h"
+#include "sdk/RequestData.h"
 #include "ProductInfoDownload.h"
 #include "ProductInstallation.h"
 #include "ProductResource.h"
