@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QObject>
-#include "LogMessage.h"
+#include "views/LogMessage.h"
 
 namespace zel::cloud::client {
 class IEasyPAL;

@@ -1,10 +1,10 @@
 // The client's process entry.
-#include "BuildSettings.h"
-#include "ClientApplication.h"
-#include "ClientFolders.h"
-#include "FileLogging.h"
-#include "ProcessStart.h"
-#include "TypeRegistrations.h"
+#include "logging/FileLogging.h"
+#include "startup/BuildSettings.h"
+#include "startup/ClientApplication.h"
+#include "startup/ClientFolders.h"
+#include "startup/ProcessStart.h"
+#include "startup/TypeRegistrations.h"
 
 #include <QThreadPool>
 

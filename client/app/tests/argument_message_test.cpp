@@ -1,4 +1,4 @@
-#include "ArgumentMessage.h"
+#include "singleinstance/ArgumentMessage.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // ClientApplication in this process, with its real members, on a fresh machine per test.
-#include "ClientApplication.h"
 #include "InstallerManager.h"
-#include "LogModel.h"
 #include "StaticInstallerManager.h"
-#include "TypeRegistrations.h"
 #include "oslayer/Power.h"
+#include "startup/ClientApplication.h"
+#include "startup/TypeRegistrations.h"
+#include "views/LogModel.h"
 
 #include <QSignalSpy>
 #include <QTimer>

@@ -1,6 +1,6 @@
 // The real client program, headless, each test on its own machine.
-#include "PrimaryInstanceDispatcher.h"
 #include "oslayer/LocalSockets.h"
+#include "singleinstance/PrimaryInstanceDispatcher.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,12 +1,12 @@
 // The start-up step of ClientApplication in this process, with its real members: what it loads,
 // saves, applies and hands on. Each test runs on a fresh machine.
-#include "ClientApplication.h"
-#include "Configuration.h"
-#include "DefaultLocations.h"
-#include "FileLoggerImpl.h"
-#include "RpcRequestHandler.h"
 #include "TestSettings.h"
-#include "TypeRegistrations.h"
+#include "commandline/RpcRequestHandler.h"
+#include "config/Configuration.h"
+#include "config/DefaultLocations.h"
+#include "logging/FileLoggerImpl.h"
+#include "startup/ClientApplication.h"
+#include "startup/TypeRegistrations.h"
 
 #include "oslayer/HostPath.h"
 #include "testsupport/TempDir.h"

@@ -1,6 +1,6 @@
-#include "app/CommandLine.h"
-#include "app/CommandLineArgumentsPersistor.h"
-#include "app/RpcRequestHandler.h"
+#include "commandline/CommandLine.h"
+#include "commandline/CommandLineArgumentsPersistor.h"
+#include "commandline/RpcRequestHandler.h"
 
 #include "TestSettings.h"
 

@@ -1,6 +1,6 @@
-#include "app/Configuration.h"
-#include "app/ConfigurationPersistor.h"
-#include "app/DefaultLocations.h"
+#include "config/Configuration.h"
+#include "config/ConfigurationPersistor.h"
+#include "config/DefaultLocations.h"
 
 #include "TestSettings.h"
 

@@ -1,6 +1,6 @@
 // The platform library's device broadcasts reach their listeners through the Qt event loop of the
 // thread that started the library.
-#include "DeviceNotificationPump.h"
+#include "startup/DeviceNotificationPump.h"
 
 #include "gp/DeviceNotifications.h"
 #include "gp/Library.h"

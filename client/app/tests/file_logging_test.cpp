@@ -1,6 +1,6 @@
-#include "app/FileLoggerImpl.h"
-#include "app/FileLogging.h"
-#include "app/LoggingCategories.h"
+#include "logging/FileLoggerImpl.h"
+#include "logging/FileLogging.h"
+#include "logging/LoggingCategories.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "app/Configuration.h"
-#include "app/I18nViewModel.h"
-#include "app/Internationalization.h"
+#include "config/Configuration.h"
+#include "i18n/I18nViewModel.h"
+#include "i18n/Internationalization.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

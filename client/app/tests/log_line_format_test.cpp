@@ -1,8 +1,8 @@
 // The client's own line formatter must give exactly what Qt's message pattern gives.
 #include <gtest/gtest.h>
 
-#include "app/FileLogging.h"
-#include "app/LogLineFormat.h"
+#include "logging/FileLogging.h"
+#include "logging/LogLineFormat.h"
 
 #include <QDateTime>
 #include <QThread>

@@ -1,5 +1,5 @@
-#include "app/Configuration.h"
-#include "app/ProxySetUp.h"
+#include "config/Configuration.h"
+#include "system/ProxySetUp.h"
 
 #include <QNetworkProxy>
 

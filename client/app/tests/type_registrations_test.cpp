@@ -1,4 +1,4 @@
-#include "TypeRegistrations.h"
+#include "startup/TypeRegistrations.h"
 
 #include <QCoreApplication>
 #include <QMetaType>

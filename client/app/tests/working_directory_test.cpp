@@ -1,4 +1,4 @@
-#include "app/TemporaryWorkingDirectory.h"
+#include "system/TemporaryWorkingDirectory.h"
 
 #include "testsupport/TempDir.h"
 

@@ -1,0 +1,293 @@
+#include "startup/ClientApplication.h"
+
+#include "commandline/CommandLine.h"
+#include "commandline/CommandLineArgumentsPersistor.h"
+#include "commandline/RpcRequestHandler.h"
+#include "config/Configuration.h"
+#include "config/ConfigurationPersistor.h"
+#include "config/FeatureTogglesConfiguration.h"
+#include "config/FeatureTogglesConfigurationPersistor.h"
+#include "config/FeatureTogglesConnector.h"
+#include "i18n/Internationalization.h"
+#include "singleinstance/PrimaryInstanceDispatcher.h"
+#include "startup/BuildSettings.h"
+#include "startup/ClientFolders.h"
+#include "startup/DeviceNotificationPump.h"
+#include "startup/FeatureUsageSummary.h"
+#include "startup/FileFunctions.h"
+#include "startup/ProcessStart.h"
+#include "system/TemporaryWorkingDirectory.h"
+#include "views/DesktopNotifier.h"
+#include "views/DummyMainWindow.h"
+#include "views/DummySystemTray.h"
+#include "views/GlobalRefresh.h"
+#include "views/LogModel.h"
+#include "views/ViewModels.h"
+// neighbours
+#include "Application.h"
+#include "AutoLogInConnector.h"
+#include "AvailableDownloadsConnector.h"
+#include "ContentInstallationConnector.h"
+#include "DoNothingAria2wDownload.h"
+#include "DoNothingContentDeploymentOrchestrator.h"
+#include "DoNothingContentInstallation.h"
+#include "DoNothingDeployableProductsAvailableCheck.h"
+#include "DoNothingDeploymentOrchestrator.h"
+#include "DoNothingDiskSpaceChecker.h"
+#include "DoNothingDownloadScheduler.h"
+#include "DoNothingEasyPAL.h"
+#include "DoNothingInstalledProductsScan.h"
+#include "DoNothingInstallerManagerWithProductsScan.h"
+#include "DoNothingLogIn.h"
+#include "DoNothingOrvaneRpcNotificationServer.h"
+#include "DoNothingOwnedProductsCheck.h"
+#include "DoNothingPAL.h"
+#include "DoNothingPALDownloadCheck.h"
+#include "DoNothingPloomLogInApplication.h"
+#include "DoNothingProductInfoDownload.h"
+#include "DoNothingProductRelocationModel.h"
+#include "DoNothingProductResourcesRetrieval.h"
+#include "DoNothingSelfUpdateCheck.h"
+#include "DoNothingSelfUpdateDownload.h"
+#include "DoNothingSelfUpdateInstallation.h"
+#include "DoNothingTelemetry.h"
+#include "DoNothingVelmoApi.h"
+#include "DoNothingVolumeMonitor.h"
+#include "DoNothingWelcomePopupModel.h"
+#include "DownloadSchedulerTelemetry.h"
+#include "DummyDiskSpaceCalculator.h"
+#include "DummyDownloadListModel.h"
+#include "DummyHelperToolInstallCheck.h"
+#include "DummyInstalledProductsModel.h"
+#include "DummyLogInModel.h"
+#include "DummyOwnedProductsModel.h"
+#include "DummyProductDownloadsModel.h"
+#include "DummyProductInstallationsModel.h"
+#include "DummyProductReinstallationModel.h"
+#include "DummyProductsModel.h"
+#include "DummyRelevantProductsModel.h"
+#include "DummyStorageInformation.h"
+#include "DummyUsageLogModel.h"
+#include "GlobalTelemetry.h"
+#include "InstalledProductsScanConnector.h"
+#include "InstallerTelemetry.h"
+#include "LogInConnector.h"
+#include "OVRobotXmlRpcServer.h"
+#include "OrvaneRpcNotificationServerConnector.h"
+#include "OwnedProductsConnector.h"
+#include "PALLoggerQT.h"
+#include "ProductDownloadConnector.h"
+#include "ProductInfoDownloadConnector.h"
+#include "ProductInstallationConnector.h"
+#include "ProductRelocationModelConnector.h"
+#include "ProductRelocationTelemetry.h"
+#include "ProductResourcesRetrievalConnector.h"
+#include "ProductsModelConnector.h"
+#include "RememberLastLoggedInUsernameConnector.h"
+#include "StaticApplicationLocationCheck.h"
+#include "StaticInstallerManager.h"
+#include "StaticOwnedProductsCheck.h"
+#include "StaticOwnedProductsFromConfigurationConnector.h"
+#include "SyncDownloadsConnector.h"
+#include "TelemetryBatchRelocationEventLogger.h"
+#include "TelemetryDownloadEventLogger.h"
+#include "TelemetryInstallationEventLogger.h"
+#include "TelemetryRelocationEventLogger.h"
+#include "VelmoApiRemoteFeatureTogglesConnector.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QThread>
+
+Q_LOGGING_CATEGORY(lcMembers, "Application.members")
+
+namespace zel::cloud::client {
+
+namespace {
+
+constexpr char kApplicationName[] = "Orvane";
+constexpr char kWorkingDirectoryName[] = ".velmora.tmp";
+
+} // namespace
+
+ClientApplication::ClientApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+    , m_deviceNotifications(std::make_unique<DeviceNotificationPump>())
+{
+    buildMembers();
+    if (isPrimaryInstance())
+        startPrimary();
+}
+
+ClientApplication::~ClientApplication()
+{
+    m_telemetry->setFeatureUsage(featureUsageSummary(*m_usageLogModel, *m_configuration));
+    m_members.clear();
+    m_mainWindow.reset();
+    m_viewModels.reset();
+}
+
+bool ClientApplication::isPrimaryInstance() const { return m_dispatcher->isPrimaryInstance(); }
+
+// The order of the members is the order of building; the stack destroys them in reverse.
+void ClientApplication::buildMembers()
+{
+    MemberStack& m = m_members;
+    auto worker = [this](auto* object) {
+        m_workerObjects.append(object);
+        return object;
+    };
+    m_robotServer = m.make<zel::robot::OVRobotXmlRpcServer>("OVRobotXmlRpcServer");
+    m_workerThread = m.make<QThread>("workerThread");
+    m_commandLineOptions = m.make<CommandLineOptions>("CommandLineOptions");
+    m_settings = m.make<QSettings>("settings");
+    m_configuration = m.make<Configuration>("Configuration");
+    m_configurationPersistor = m.make<ConfigurationPersistor>("ConfigurationPersistor", m_settings, m_configuration);
+    auto* featureToggles = m.make<FeatureTogglesConfiguration>("FeatureTogglesConfiguration");
+    auto* featureTogglesPersistor =
+        m.make<FeatureTogglesConfigurationPersistor>("FeatureTogglesConfigurationPersistor", *m_settings);
+    m_commandLineArgumentsPersistor =
+        m.make<CommandLineArgumentsPersistor>("CommandLineArgumentsPersistor", m_settings);
+    m_velmoApi = m.make<DoNothingVelmoApi>("VelmoApi", *m_configuration);
+    auto* pal = m.make<DoNothingPAL>("TheRealPAL");
+    auto* palLogger = m.make<PALLoggerQT>("PALLoggerQT");
+    m_easyPal = m.make<DoNothingEasyPAL>("EasyPAL", *pal, *palLogger);
+    auto* notificationServer = m.make<DoNothingOrvaneRpcNotificationServer>("RealOrvaneRpcNotificationServer");
+    m_internationalization = m.make<Internationalization>("Internationalization", m_configuration);
+    auto* productsModel = worker(m.make<DummyProductsModel>("ProductsModel", *m_easyPal));
+    auto* installedProducts = worker(m.make<DummyInstalledProductsModel>("InstalledProductsModel"));
+    auto* productDownloads = worker(m.make<DummyProductDownloadsModel>("ProductDownloadsModel"));
+    auto* productInstallations = worker(m.make<DummyProductInstallationsModel>("ProductInstallationsModel"));
+    m_updatesModel = m.make<DummyDownloadListModel>("DownloadListModel updates");
+    m_fullProductsModel = m.make<DummyDownloadListModel>("DownloadListModel full products");
+    m_installedProductsModel = m.make<DummyDownloadListModel>("DownloadListModel installed products");
+    m_logModel = worker(m.make<LogModel>("LogModel"));
+    auto* accountLogIn = worker(m.make<DummyLogInModel>("LogInModel account"));
+    auto* daemonLogIn = worker(m.make<DummyLogInModel>("LogInModel toolkit daemon"));
+    auto* ownedProducts = worker(m.make<DummyOwnedProductsModel>("OwnedProductsModel"));
+    m_usageLogModel = worker(m.make<DummyUsageLogModel>("UsageLogModel"));
+    auto* relevantProducts = worker(m.make<DummyRelevantProductsModel>(
+        "RealRelevantProductsModel", *productDownloads, *installedProducts, *productInstallations));
+    auto* reinstallation = worker(m.make<DummyProductReinstallationModel>("ProductReinstallationModel", *productDownloads));
+    m_telemetry = m.make<DoNothingTelemetry>("TelemetryTROVA", kTelemetryClientVersion);
+    m_applicationLocationCheck = worker(
+        m.make<StaticApplicationLocationCheck>("RealApplicationLocationCheck", QCoreApplication::applicationFilePath()));
+    m_helperToolInstallCheck = worker(m.make<DummyHelperToolInstallCheck>("DummyHelperToolInstallCheck"));
+    m_workingDirectory = m.make<TemporaryWorkingDirectory>(
+        "TemporaryWorkingDirectory", QString::fromLatin1(kWorkingDirectoryName));
+    const QString workingDirectory = m_workingDirectory->path();
+    auto* productInfoDownload = worker(m.make<DoNothingProductInfoDownload>("RealProductInfoDownload", *m_velmoApi,
+        *m_settings, workingDirectory, 7200000, 30000, sharedDataDirectory(), userDataDirectory(),
+        [](const QString& path) { return QFile::exists(path); }, [](const QString& path) { return QFile::remove(path); },
+        [](const QString& source, const QString& target) { return copyOverwriting(source, target); },
+        [](const QString& path) { return QDir::root().mkpath(path); }));
+    auto* installedScan = worker(m.make<DoNothingInstalledProductsScan>("PALInstalledProductsScan", *pal, *m_easyPal));
+    m_installerManager = worker(m.make<StaticInstallerManager>(
+        "RealInstallerManager", *m_easyPal, *m_configuration, workingDirectory, *reinstallation));
+    auto* installerWithScan = worker(m.make<DoNothingInstallerManagerWithProductsScan>(
+        "InstallerManagerWithProductsScan", *m_installerManager, *installedScan, *reinstallation));
+    VelmoApi* api = m_velmoApi;
+    IEasyPAL* easyPal = m_easyPal;
+    m_downloadScheduler = worker(m.make<DoNothingDownloadScheduler>("AlternativeDownloadScheduler", workingDirectory,
+        [api, easyPal](const commons::DownloadID& id, std::function<QUrl()> sourceUrl, const QString& folder,
+            const QString& name) -> std::shared_ptr<Aria2wDownload> {
+            return std::make_shared<DoNothingAria2wDownload>(*api, *easyPal, id, std::move(sourceUrl), folder, name);
+        },
+        *m_configuration, *m_easyPal, *reinstallation));
+    auto* diskSpaceCalculator = m.make<DummyDiskSpaceCalculator>(
+        "DiskSpaceCalculator", *m_easyPal, *productDownloads, *productInstallations);
+    auto* storageInformation = m.make<DummyStorageInformation>("RealStorageInformation");
+    DownloadScheduler* scheduler = m_downloadScheduler;
+    auto* diskSpaceChecker = worker(m.make<DoNothingDiskSpaceChecker>("RealDiskSpaceChecker", *storageInformation,
+        *m_easyPal, *productDownloads, *m_configuration, [](const QString& folder) { return QDir(folder).exists(); },
+        [diskSpaceCalculator](bool flag) { return diskSpaceCalculator->requiredSizes(flag); },
+        [scheduler](const QUrl& folder) { return scheduler->checkLocation(folder); },
+        [](const QUrl& folder) { return isFat32Volume(folder); }));
+    auto* deployableCheck =
+        worker(m.make<DoNothingDeployableProductsAvailableCheck>("DeployableProductsAvailableCheck", *productDownloads));
+    auto* selfUpdateLogger = m.make<TelemetryDownloadEventLogger>("TelemetryDownloadEventLogger self-update");
+    auto* schedulerLogger = m.make<TelemetryDownloadEventLogger>("TelemetryDownloadEventLogger scheduler");
+    auto* contentLogger = m.make<TelemetryInstallationEventLogger>("TelemetryInstallationEventLogger content");
+    auto* installerLogger = m.make<TelemetryInstallationEventLogger>("TelemetryInstallationEventLogger installer");
+    auto* relocationLogger = m.make<TelemetryRelocationEventLogger>("TelemetryRelocationEventLogger");
+    auto* batchRelocationLogger = m.make<TelemetryBatchRelocationEventLogger>("TelemetryBatchRelocationEventLogger");
+    m_selfUpdateCheck = worker(m.make<DoNothingSelfUpdateCheck>("ApiSelfUpdateCheck", *m_velmoApi, clientProductId(),
+        kSelfUpdateClientVersion, 1, operatingSystemVersion()));
+    m_selfUpdateDownload =
+        worker(m.make<DoNothingSelfUpdateDownload>("RealSelfUpdateDownload", *m_velmoApi, *pal, *selfUpdateLogger));
+    m_selfUpdateInstallation = worker(m.make<DoNothingSelfUpdateInstallation>("RealSelfUpdateInstallation"));
+    m_volumeMonitor = m.make<DoNothingVolumeMonitor>("VolumeMonitor");
+    auto* resources = worker(m.make<DoNothingProductResourcesRetrieval>("AllProductResourcesRetrieval", *m_velmoApi));
+    PALDownloadCheck* checks[4];
+    const int kinds[4] = {2, 2, 1, 3};
+    const char* checkNames[4] = {"PALDownloadCheck 1", "PALDownloadCheck 2", "PALDownloadCheck 3", "PALDownloadCheck 4"};
+    for (int i = 0; i < 4; ++i)
+        checks[i] = worker(m.make<DoNothingPALDownloadCheck>(checkNames[i], *m_easyPal, *m_velmoApi, kinds[i]));
+    auto* apiOwnedCheck = worker(m.make<DoNothingOwnedProductsCheck>("ApiOwnedProductsCheck", *m_velmoApi, *m_easyPal));
+    auto* staticOwnedCheck = m.make<StaticOwnedProductsCheck>("StaticOwnedProductsCheck");
+    auto* globalRefresh = worker(m.make<GlobalRefresh>("GlobalRefresh", *installedScan, *checks[0], *checks[1],
+        *checks[2], *checks[3], *apiOwnedCheck, *resources, *relevantProducts));
+    m_deploymentOrchestrator = worker(m.make<DoNothingDeploymentOrchestrator>("RealDeploymentOrchestrator", *m_easyPal,
+        *m_downloadScheduler, *installerWithScan, *productDownloads, *productInstallations, *ownedProducts,
+        *diskSpaceChecker, *installedProducts, *relevantProducts));
+    auto* apiLogIn = worker(m.make<DoNothingLogIn>("ApiLogIn", *m_velmoApi));
+    auto* daemon = m.make<ploom::Application>("ploom::Application");
+    auto* ploomApplication = m.make<DoNothingPloomLogInApplication>("PloomLogInApplication", *daemon);
+    auto* ploomLogIn = worker(m.make<DoNothingLogIn>("PloomLogIn", *ploomApplication));
+    m_rpcRequestHandler = worker(m.make<RpcRequestHandler>("RpcRequestHandler"));
+    auto* contentInstallation = worker(m.make<DoNothingContentInstallation>("RealContentInstallation", *m_easyPal, *m_logModel));
+    m_dispatcher = m.make<PrimaryInstanceDispatcher>("PrimaryInstanceDispatcher", QCoreApplication::arguments(),
+        QString::fromLatin1(kApplicationName));
+    auto* relocation = worker(m.make<DoNothingProductRelocationModel>("RealProductRelocationModel", *m_easyPal,
+        [](const QUrl& folder) { return listFolder(folder); }));
+
+    // The connectors only connect the signals of the objects above while they are built.
+    m_earlyWorkerObjects = {m_settings, m_configuration, m_configurationPersistor, featureToggles,
+        featureTogglesPersistor,
+        m.make<FeatureTogglesConnector>("FeatureTogglesConnector", *featureToggles, *featureTogglesPersistor),
+        m_velmoApi, notificationServer};
+    m.make<VelmoApiRemoteFeatureTogglesConnector>(
+        "VelmoApiRemoteFeatureTogglesConnector", *featureToggles, *m_velmoApi, *accountLogIn);
+    m.make<InstalledProductsScanConnector>(
+        "InstalledProductsScanConnector", *installedScan, *m_selfUpdateCheck, *installedProducts);
+    worker(m.make<ProductsModelConnector>("ProductsModelConnector", *productsModel, *checks[0], *checks[2], *checks[3],
+        *m_updatesModel, *m_fullProductsModel, *m_installedProductsModel, *resources, *installedScan));
+    m_availableDownloadsConnector = worker(m.make<AvailableDownloadsConnector>("AvailableDownloadsConnector",
+        *m_velmoApi, *m_easyPal, *installedScan, *productDownloads, *checks[0], *checks[1], *checks[2], *checks[3],
+        *apiOwnedCheck, *ownedProducts, *m_volumeMonitor, *m_logModel, *globalRefresh, *accountLogIn,
+        *m_rpcRequestHandler, *relevantProducts));
+    worker(m.make<SyncDownloadsConnector>("SyncDownloadsConnector", *m_easyPal, *productDownloads,
+        *productInstallations, *m_updatesModel, *m_fullProductsModel, *m_installedProductsModel, *deployableCheck,
+        *ownedProducts, *installedProducts, *productsModel, *relevantProducts));
+    worker(m.make<ProductDownloadConnector>("ProductDownloadConnector", *productDownloads, *m_downloadScheduler));
+    worker(m.make<ProductInstallationConnector>("ProductInstallationConnector", *productInstallations, *m_installerManager));
+    worker(m.make<ProductInfoDownloadConnector>(
+        "ProductInfoDownloadConnector", *productInfoDownload, *m_selfUpdateCheck, *installedScan));
+    m.make<ProductResourcesRetrievalConnector>(
+        "ProductResourcesRetrievalConnector", *resources, *accountLogIn, *productInfoDownload);
+    worker(m.make<LogInConnector>("LogInConnector", *accountLogIn, *apiLogIn, *daemonLogIn, *ploomLogIn));
+    worker(m.make<AutoLogInConnector>("AutoLogInConnector", *apiLogIn, *m_selfUpdateCheck, *ploomApplication));
+    m.make<RememberLastLoggedInUsernameConnector>("RememberLastLoggedInUsernameConnector", *m_configuration, *apiLogIn);
+    worker(m.make<OwnedProductsConnector>("OwnedProductsConnector", *m_easyPal, *ownedProducts,
+        QList<OwnedProductsCheck*>{apiOwnedCheck, staticOwnedCheck}, *installedScan));
+    worker(m.make<ProductRelocationModelConnector>(
+        "ProductRelocationModelConnector", *relocation, *m_logModel, *installedScan, *installedProducts));
+    worker(m.make<StaticOwnedProductsFromConfigurationConnector>(
+        "StaticOwnedProductsFromConfigurationConnector", *staticOwnedCheck, *m_configuration));
+    worker(m.make<DownloadSchedulerTelemetry>(
+        "DownloadSchedulerTelemetry", *m_downloadScheduler, *productDownloads, *schedulerLogger));
+    worker(m.make<InstallerTelemetry>("InstallerTelemetry content", *contentInstallation, *contentLogger));
+    worker(m.make<InstallerTelemetry>("InstallerTelemetry installer", *m_installerManager, *installerLogger));
+    m.make<ProductRelocationTelemetry>("ProductRelocationTelemetry", *relocation, *relocationLogger, *batchRelocationLogger);
+    worker(m.make<OrvaneRpcNotificationServerConnector>(
+        "OrvaneRpcNotificationServerConnector", *notificationServer, *contentInstallation, *m_installerManager));
+    worker(m.make<ContentInstallationConnector>("ContentInstallationConnector", *contentInstallation, *productInstallations));
+    m_contentDeploymentOrchestrator = worker(m.make<DoNothingContentDeploymentOrchestrator>(
+        "RealContentDeploymentOrchestrator", *m_easyPal, *contentInstallation, *installedScan, *productInstallations,
+        *ownedProducts));
+    m.make<DoNothingWelcomePopupModel>("WelcomePopupModel", *m_volumeMonitor);
+}
+
+} // namespace zel::cloud::client

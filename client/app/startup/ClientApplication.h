@@ -1,0 +1,143 @@
+#pragma once
+
+#include "startup/MemberStack.h"
+
+#include <QApplication>
+#include <QStringList>
+
+#include <memory>
+
+class QSettings;
+class QThread;
+
+namespace zel::robot {
+class OVRobotXmlRpcServer;
+}
+namespace ploom {
+class Application;
+}
+
+namespace zel::cloud::client {
+
+class AlternativeDownloadSchedulerFactory;
+class AvailableDownloadsConnector;
+class CommandLineArgumentsPersistor;
+class CommandLineOptions;
+class Configuration;
+class ConfigurationPersistor;
+class ContentDeploymentOrchestrator;
+class ContentInstallation;
+class DeploymentOrchestrator;
+class DesktopNotifier;
+class DeviceNotificationPump;
+class DownloadListModel;
+class DownloadScheduler;
+class DummyMainWindow;
+class DummySystemTray;
+class FeatureTogglesConfiguration;
+class FeatureTogglesConfigurationPersistor;
+class IEasyPAL;
+class InstallerManager;
+class Internationalization;
+class LogModel;
+class PrimaryInstanceDispatcher;
+class RpcRequestHandler;
+class SelfUpdateCheck;
+class SelfUpdateDownload;
+class SelfUpdateInstallation;
+class ApplicationLocationCheck;
+class HelperToolInstallCheck;
+class Telemetry;
+class TemporaryWorkingDirectory;
+class UsageLogModel;
+class VelmoApi;
+class ViewModels;
+class VolumeMonitor;
+
+// The client application: builds every long-lived object of the client once, in a fixed order,
+// wires them, and in the primary instance runs them on the GUI thread and one worker thread.
+// Destroys them in the reverse order.
+class ClientApplication : public QApplication {
+    Q_OBJECT
+public:
+    ClientApplication(int& argc, char** argv);
+    ~ClientApplication() override;
+
+    bool isPrimaryInstance() const;
+
+    // 1 while a download runs, else 2 while the installer queue is processed, else 0.
+    int activityState() const;
+    // Logs that a close was refused because of the given activity.
+    void reportCloseRefused(int state);
+
+    LogModel& logModel() const { return *m_logModel; }
+    InstallerManager& installerManager() const { return *m_installerManager; }
+    RpcRequestHandler& rpcRequestHandler() const { return *m_rpcRequestHandler; }
+    Configuration& configuration() const { return *m_configuration; }
+
+public slots:
+    void showWindow();
+    void requestQuit();
+    void onSecondaryInstance(const QStringList& arguments);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void buildMembers();
+    void startPrimary();
+    void initialize();
+    void processArguments();
+    void setUpConfiguration();
+    void setUpProxy();
+    void applyProxy();
+    void wireSelfUpdate();
+    void createMainWindow();
+    void startRobotServer();
+
+    // Hands the platform library's device broadcasts to its listeners through this thread's
+    // event loop; outlives the members, as the library does.
+    std::unique_ptr<DeviceNotificationPump> m_deviceNotifications;
+    // Built in the start-up step and destroyed after every other member.
+    std::unique_ptr<ViewModels> m_viewModels;
+    std::unique_ptr<DummyMainWindow> m_mainWindow;
+
+    MemberStack m_members;
+    zel::robot::OVRobotXmlRpcServer* m_robotServer = nullptr;
+    DummySystemTray* m_systemTray = nullptr;
+    DesktopNotifier* m_desktopNotifier = nullptr;
+    QThread* m_workerThread = nullptr;
+    CommandLineOptions* m_commandLineOptions = nullptr;
+    QSettings* m_settings = nullptr;
+    Configuration* m_configuration = nullptr;
+    ConfigurationPersistor* m_configurationPersistor = nullptr;
+    CommandLineArgumentsPersistor* m_commandLineArgumentsPersistor = nullptr;
+    Internationalization* m_internationalization = nullptr;
+    TemporaryWorkingDirectory* m_workingDirectory = nullptr;
+    VelmoApi* m_velmoApi = nullptr;
+    IEasyPAL* m_easyPal = nullptr;
+    DownloadListModel* m_updatesModel = nullptr;
+    DownloadListModel* m_fullProductsModel = nullptr;
+    DownloadListModel* m_installedProductsModel = nullptr;
+    LogModel* m_logModel = nullptr;
+    UsageLogModel* m_usageLogModel = nullptr;
+    Telemetry* m_telemetry = nullptr;
+    ApplicationLocationCheck* m_applicationLocationCheck = nullptr;
+    HelperToolInstallCheck* m_helperToolInstallCheck = nullptr;
+    InstallerManager* m_installerManager = nullptr;
+    DownloadScheduler* m_downloadScheduler = nullptr;
+    SelfUpdateCheck* m_selfUpdateCheck = nullptr;
+    SelfUpdateDownload* m_selfUpdateDownload = nullptr;
+    SelfUpdateInstallation* m_selfUpdateInstallation = nullptr;
+    VolumeMonitor* m_volumeMonitor = nullptr;
+    DeploymentOrchestrator* m_deploymentOrchestrator = nullptr;
+    RpcRequestHandler* m_rpcRequestHandler = nullptr;
+    PrimaryInstanceDispatcher* m_dispatcher = nullptr;
+    ContentDeploymentOrchestrator* m_contentDeploymentOrchestrator = nullptr;
+    AvailableDownloadsConnector* m_availableDownloadsConnector = nullptr;
+    // Moved to the worker thread in this order: the early ones first, then the others as built.
+    QList<QObject*> m_earlyWorkerObjects;
+    QList<QObject*> m_workerObjects;
+};
+
+} // namespace zel::cloud::client

@@ -1,0 +1,219 @@
+// The primary start, the start-up step, the main window and the close guard of ClientApplication.
+#include "startup/ClientApplication.h"
+
+#include "ApplicationLocationCheck.h"
+#include "AvailableDownloadsConnector.h"
+#include "startup/BuildSettings.h"
+#include "commandline/CommandLine.h"
+#include "config/Configuration.h"
+#include "config/DefaultLocations.h"
+#include "ContentDeploymentOrchestrator.h"
+#include "DeploymentOrchestrator.h"
+#include "views/DesktopNotifier.h"
+#include "DownloadScheduler.h"
+#include "views/DummyMainWindow.h"
+#include "views/DummySystemTray.h"
+#include "logging/FileLoggerImpl.h"
+#include "GlobalTelemetry.h"
+#include "HelperToolInstallCheck.h"
+#include "InstallerManager.h"
+#include "views/LogModel.h"
+#include "OVRobotXmlRpcServer.h"
+#include "singleinstance/PrimaryInstanceDispatcher.h"
+#include "startup/ProcessStart.h"
+#include "commandline/RpcRequestHandler.h"
+#include "SelfUpdateCheck.h"
+#include "SelfUpdateDownload.h"
+#include "SelfUpdateInstallation.h"
+#include "VelmoApi.h"
+#include "views/ViewModels.h"
+#include "VolumeMonitor.h"
+#include "startup/SessionEndPump.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QFont>
+#include <QSettings>
+#include <QThread>
+
+#include <boost/filesystem/path.hpp>
+#include <boost/locale/generator.hpp>
+
+namespace zel::cloud::client {
+
+void ClientApplication::startPrimary()
+{
+    std::locale::global(boost::locale::generator()(""));
+    boost::filesystem::path::imbue(std::locale());
+    keepSystemAwake();
+    for (QObject* object : m_earlyWorkerObjects)
+        object->moveToThread(m_workerThread);
+    for (QObject* object : m_workerObjects)
+        object->moveToThread(m_workerThread);
+    m_workerThread->start(QThread::InheritPriority);
+
+    QThread* worker = m_workerThread;
+    VelmoApi* api = m_velmoApi;
+    // Queued to the worker, so that it first runs what was queued to it before the quit.
+    connect(this, &QCoreApplication::aboutToQuit, m_settings, [worker] { worker->quit(); });
+    connect(this, &QCoreApplication::aboutToQuit, this, [worker] { worker->wait(); }, Qt::DirectConnection);
+    connect(this, &QCoreApplication::aboutToQuit, this, [api] { api->cancelAllTasks(); }, Qt::DirectConnection);
+    GlobalTelemetry::instance().setBackend(m_telemetry);
+    initialize();
+}
+
+void ClientApplication::initialize()
+{
+    setApplicationVersion(QString::fromLatin1(kApplicationVersion));
+    processArguments();
+    connect(m_configuration, &Configuration::downloadLocationChanged, m_downloadScheduler,
+        &DownloadScheduler::setDownloadLocation);
+    Configuration* configuration = m_configuration;
+    connect(m_downloadScheduler, &DownloadScheduler::invalidDownloadLocation, configuration,
+        [configuration] { configuration->setDownloadLocation(defaultDownloadLocation()); },
+        Qt::DirectConnection);
+    m_downloadScheduler->setDownloadLocation(m_configuration->downloadLocation());
+
+    m_systemTray = new DummySystemTray(this);
+    connect(m_systemTray, &DummySystemTray::openClient, this, &ClientApplication::showWindow);
+    connect(m_systemTray, &DummySystemTray::quitClient, this, &ClientApplication::requestQuit);
+    connect(new SessionEndPump(this), &SessionEndPump::endRequested, this, &ClientApplication::requestQuit);
+    m_desktopNotifier = new DesktopNotifier(m_systemTray);
+    connect(m_configuration, &Configuration::logToFileChanged, m_configuration,
+        [](bool enabled) { FileLoggerImpl::instance()->setEnabled(enabled); }, Qt::DirectConnection);
+    setUpConfiguration();
+    setUpProxy();
+
+    qDebug().noquote() << "========================= Starting Orvane =========================";
+    qDebug().noquote() << "version:" << kApplicationVersion;
+    qDebug() << "using endpoint:" << m_configuration->apiHostname() << m_configuration->apiPort();
+
+    wireSelfUpdate();
+    connect(m_availableDownloadsConnector, &AvailableDownloadsConnector::startVolumeMonitor, this,
+        [this] { m_volumeMonitor->checkAllVolumes(); }, Qt::QueuedConnection);
+    connect(m_deploymentOrchestrator, &DeploymentOrchestrator::logStateChanged, m_logModel, &LogModel::log);
+    connect(m_contentDeploymentOrchestrator, &ContentDeploymentOrchestrator::logStateChanged, m_logModel, &LogModel::log);
+    setFont(QFont(QStringLiteral("Roboto"), 13));
+    createMainWindow();
+    connect(m_dispatcher, &PrimaryInstanceDispatcher::onSecondaryInstance, this, &ClientApplication::onSecondaryInstance);
+}
+
+// The first self-update check of a fresh installation waits until the welcome screen is dismissed,
+// and none runs from a place the client may not update itself in.
+void ClientApplication::wireSelfUpdate()
+{
+    Configuration* configuration = m_configuration;
+    ApplicationLocationCheck* location = m_applicationLocationCheck;
+    SelfUpdateCheck* check = m_selfUpdateCheck;
+    SelfUpdateDownload* download = m_selfUpdateDownload;
+    SelfUpdateInstallation* installation = m_selfUpdateInstallation;
+    connect(m_helperToolInstallCheck, &HelperToolInstallCheck::helperToolInstallStatusChanged, check,
+        [=](HelperToolInstallStatus status) {
+            if (configuration->hideWelcomeScreen() && status == 2 && location->status() == 2)
+                check->start();
+        },
+        Qt::DirectConnection);
+    connect(check, &SelfUpdateCheck::updateFound, download,
+        [=](const SelfUpdateCheck::Update& update) {
+            download->setUpdate(update);
+            download->start();
+        },
+        Qt::DirectConnection);
+    connect(download, &SelfUpdateDownload::succeeded, installation,
+        [=](const QString& installer, const QString& version) { installation->install(installer, version); },
+        Qt::DirectConnection);
+    connect(configuration, &Configuration::hideWelcomeScreenChanged, check,
+        [=](bool hide) {
+            if (hide && location->status() == 2)
+                check->start();
+        },
+        Qt::DirectConnection);
+    if (configuration->hideWelcomeScreen() && m_helperToolInstallCheck->helperToolInstallStatus() == 2
+        && location->status() == 2)
+        check->start();
+}
+
+void ClientApplication::createMainWindow()
+{
+    m_viewModels = std::make_unique<ViewModels>(*m_updatesModel, *m_fullProductsModel, *m_installedProductsModel);
+    m_mainWindow = std::make_unique<DummyMainWindow>(*m_configuration, *m_viewModels);
+    DummyMainWindow* window = m_mainWindow.get();
+    Configuration* configuration = m_configuration;
+    auto storeGeometry = [window, configuration] { configuration->setWindowGeometry(window->geometry()); };
+    connect(window, &QWindow::xChanged, configuration, storeGeometry);
+    connect(window, &QWindow::yChanged, configuration, storeGeometry);
+    connect(window, &QWindow::widthChanged, configuration, storeGeometry);
+    connect(window, &QWindow::heightChanged, configuration, storeGeometry);
+    connect(m_systemTray, &DummySystemTray::aboutClient, window, &DummyMainWindow::showAboutDialog);
+    if (m_commandLineOptions->robotRpc)
+        startRobotServer();
+    if (!m_commandLineOptions->url.isEmpty())
+        m_rpcRequestHandler->handleUrl(m_commandLineOptions->url);
+}
+
+// The keywords are registered by the server's own issue; until then only the start is wired.
+void ClientApplication::startRobotServer()
+{
+    m_robotServer->start();
+}
+
+void ClientApplication::onSecondaryInstance(const QStringList& arguments)
+{
+    showWindow();
+    qDebug() << "Second start with" << arguments;
+    // Only the URL of a second start counts; its other options are ignored.
+    const CommandLineOptions options = parseCommandLine(arguments);
+    if (!options.url.isEmpty())
+        m_rpcRequestHandler->handleUrl(options.url);
+}
+
+void ClientApplication::showWindow()
+{
+    if (!m_mainWindow)
+        return;
+    m_mainWindow->setVisible(true);
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->requestActivate();
+}
+
+void ClientApplication::requestQuit()
+{
+    QCloseEvent close;
+    event(&close);
+    if (close.isAccepted())
+        quit();
+}
+
+int ClientApplication::activityState() const
+{
+    if (m_downloadScheduler->isDownloadRunning())
+        return 1;
+    if (m_installerManager->processingState() == 1)
+        return 2;
+    return 0;
+}
+
+void ClientApplication::reportCloseRefused(int)
+{
+    LogMessage message;
+    message.severity = ErrorWarningViewModel::Error;
+    message.title = tr("Cannot close right now");
+    message.description = tr("Please wait until all installations are finished.");
+    message.descriptionTextFormat = Qt::RichText;
+    QMetaObject::invokeMethod(m_logModel, "log", Q_ARG(zel::cloud::client::LogMessage, message));
+}
+
+bool ClientApplication::event(QEvent* event)
+{
+    if (event->type() == QEvent::Close) {
+        if (const int state = activityState(); state != 0) {
+            reportCloseRefused(state);
+            event->ignore();
+            return true;
+        }
+    }
+    return QApplication::event(event);
+}
+
+} // namespace zel::cloud::client
