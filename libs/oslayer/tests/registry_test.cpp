@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -155,6 +157,22 @@ TEST(Registry, CorruptStoreIsReportedNeverEmptied)
     EXPECT_EQ(regCreateKey(hkcu("Software\\New")), RegError::BadDatabase);
     EXPECT_NE(lastRegistryError().find("registry.db"), std::string::npos) << lastRegistryError();
     EXPECT_EQ(zel::test::readFile(store), std::string(8192, 'x'));
+}
+
+TEST(Registry, StoreLockedByAnotherWriterIsReportedBusy)
+{
+    ASSERT_EQ(regCreateKey(hkcu("Software\\Locked")), 0);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(systemRootPath("registry.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    // The write waits out the busy time-out, then says why instead of hanging or losing the value.
+    EXPECT_EQ(regSetValue(hkcu("Software\\Locked"), "v", {RegType::Dword, regDwordBytes(1)}), RegError::Busy);
+    EXPECT_NE(lastRegistryError().find("locked"), std::string::npos) << lastRegistryError();
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(regSetValue(hkcu("Software\\Locked"), "v", {RegType::Dword, regDwordBytes(1)}), 0);
 }
 
 TEST(Registry, TwoProcessesWritingAtOnceLoseNothing)
