@@ -88,10 +88,30 @@ std::vector<DriveEntry> driveTable()
 
 std::optional<DriveEntry> driveFor(char letter)
 {
+    // Every path conversion asks for one drive: look that one up in the table's order of precedence
+    // instead of building the whole table (which lists the mounts folder).
     const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
-    for (const DriveEntry& entry : driveTable())
+    if (!isDriveLetter(upper))
+        return std::nullopt;
+    const std::string root = systemRoot();
+    if (upper == 'C') {
+        const std::string driveC = root + "/drives/C";
+        makeHostFolders(driveC);
+        return DriveEntry{'C', driveC, DriveKind::Fixed};
+    }
+    std::vector<DriveEntry> configured;
+    addConfiguredDrives(configured);
+    for (const DriveEntry& entry : configured)
         if (entry.letter == upper)
             return entry;
+    for (const std::string& name : {std::string(1, upper), std::string(1, static_cast<char>(std::tolower(upper)))}) {
+        const std::string folder = root + "/mounts/" + name;
+        struct stat info {};
+        if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            return DriveEntry{upper, folder, DriveKind::Optical};
+    }
+    if (upper == 'Z')
+        return DriveEntry{'Z', "/", DriveKind::Fixed};
     return std::nullopt;
 }
 

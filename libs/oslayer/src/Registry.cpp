@@ -82,6 +82,40 @@ long findKey(RegistryStore& store, const char* hive, const std::string& path)
     return store.fail(step, "cannot look up a key");
 }
 
+// A key as the store keeps it.
+struct StoredKey {
+    std::string hive;
+    std::string path;
+};
+
+StoredKey storedKey(const RegKeyPath& key) { return {hiveName(key.hive), storedPath(key)}; }
+
+// Runs `work(store, key)` on an existing key, with the store open and locked.
+template <typename Work>
+long readExistingKey(const RegKeyPath& key, Work&& work)
+{
+    const StoredKey stored = storedKey(key);
+    return withStore([&](RegistryStore& store) -> long {
+        if (long error = findKey(store, stored.hive.c_str(), stored.path))
+            return error;
+        return work(store, stored);
+    });
+}
+
+// The same inside one write transaction.
+template <typename Work>
+long writeExistingKey(const RegKeyPath& key, Work&& work)
+{
+    const StoredKey stored = storedKey(key);
+    return withStore([&](RegistryStore& store) {
+        return store.write([&]() -> long {
+            if (long error = findKey(store, stored.hive.c_str(), stored.path))
+                return error;
+            return work(store, stored);
+        });
+    });
+}
+
 long runToDone(RegistryStore& store, Statement& statement, const char* what)
 {
     const int step = statement.step();
@@ -103,8 +137,7 @@ std::string likePrefix(const std::string& path)
 
 long regKeyExists(const RegKeyPath& key)
 {
-    const std::string path = storedPath(key);
-    return withStore([&](RegistryStore& store) { return findKey(store, hiveName(key.hive), path); });
+    return readExistingKey(key, [](RegistryStore&, const StoredKey&) { return 0L; });
 }
 
 long regCreateKey(const RegKeyPath& key, bool* created)
@@ -138,79 +171,57 @@ long regCreateKey(const RegKeyPath& key, bool* created)
 
 long regDeleteKey(const RegKeyPath& key)
 {
-    const std::string path = storedPath(key);
-    const std::string hive = hiveName(key.hive);
-    if (path.empty())
+    if (storedPath(key).empty())
         return RegError::AccessDenied;
-    return withStore([&](RegistryStore& store) {
-        return store.write([&]() -> long {
-            if (long error = findKey(store, hive.c_str(), path))
-                return error;
-            Statement children(store.db(), "SELECT 1 FROM keys WHERE hive = ?1 AND parent = ?2 LIMIT 1");
-            if (children.bind(1, hive).bind(2, path).step() == SQLITE_ROW) {
-                detail::setLastRegistryError("key has subkeys: " + path);
-                return RegError::AccessDenied;
-            }
-            Statement values(store.db(), "DELETE FROM vals WHERE hive = ?1 AND path = ?2");
-            values.bind(1, hive).bind(2, path);
-            Statement self(store.db(), "DELETE FROM keys WHERE hive = ?1 AND path = ?2");
-            self.bind(1, hive).bind(2, path);
-            if (long error = runToDone(store, values, "cannot delete values"))
-                return error;
-            return runToDone(store, self, "cannot delete a key");
-        });
+    return writeExistingKey(key, [](RegistryStore& store, const StoredKey& stored) -> long {
+        Statement children(store.db(), "SELECT 1 FROM keys WHERE hive = ?1 AND parent = ?2 LIMIT 1");
+        if (children.bind(1, stored.hive).bind(2, stored.path).step() == SQLITE_ROW) {
+            detail::setLastRegistryError("key has subkeys: " + stored.path);
+            return RegError::AccessDenied;
+        }
+        Statement values(store.db(), "DELETE FROM vals WHERE hive = ?1 AND path = ?2");
+        values.bind(1, stored.hive).bind(2, stored.path);
+        Statement self(store.db(), "DELETE FROM keys WHERE hive = ?1 AND path = ?2");
+        self.bind(1, stored.hive).bind(2, stored.path);
+        if (long error = runToDone(store, values, "cannot delete values"))
+            return error;
+        return runToDone(store, self, "cannot delete a key");
     });
 }
 
 long regDeleteTree(const RegKeyPath& key)
 {
-    const std::string path = storedPath(key);
-    const std::string hive = hiveName(key.hive);
-    return withStore([&](RegistryStore& store) {
-        return store.write([&]() -> long {
-            if (long error = findKey(store, hive.c_str(), path))
+    return writeExistingKey(key, [](RegistryStore& store, const StoredKey& stored) -> long {
+        const char* where = stored.path.empty() ? "hive = ?1" : "hive = ?1 AND (path = ?2 OR path LIKE ?3 ESCAPE '!')";
+        for (const char* table : {"vals", "keys"}) {
+            Statement erase(store.db(), (std::string("DELETE FROM ") + table + " WHERE " + where).c_str());
+            erase.bind(1, stored.hive);
+            if (!stored.path.empty())
+                erase.bind(2, stored.path).bind(3, likePrefix(stored.path));
+            if (long error = runToDone(store, erase, "cannot delete a tree"))
                 return error;
-            const char* where = path.empty() ? "hive = ?1" : "hive = ?1 AND (path = ?2 OR path LIKE ?3 ESCAPE '!')";
-            for (const char* table : {"vals", "keys"}) {
-                Statement erase(store.db(), (std::string("DELETE FROM ") + table + " WHERE " + where).c_str());
-                erase.bind(1, hive);
-                if (!path.empty())
-                    erase.bind(2, path).bind(3, likePrefix(path));
-                if (long error = runToDone(store, erase, "cannot delete a tree"))
-                    return error;
-            }
-            return 0;
-        });
+        }
+        return 0;
     });
 }
 
 long regSetValue(const RegKeyPath& key, const std::string& name, const RegValue& value)
 {
-    const std::string path = storedPath(key);
-    const std::string hive = hiveName(key.hive);
-    return withStore([&](RegistryStore& store) {
-        return store.write([&]() -> long {
-            if (long error = findKey(store, hive.c_str(), path))
-                return error;
-            // An existing value keeps the case of its name, as on Windows.
-            Statement upsert(store.db(),
-                             "INSERT INTO vals(hive, path, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
-                             " ON CONFLICT(hive, path, name) DO UPDATE SET type = excluded.type, data = excluded.data");
-            upsert.bind(1, hive).bind(2, path).bind(3, name).bind(4, std::int64_t(value.type)).bindBlob(5, value.data);
-            return runToDone(store, upsert, "cannot write a value");
-        });
+    return writeExistingKey(key, [&](RegistryStore& store, const StoredKey& stored) {
+        // An existing value keeps the case of its name, as on Windows.
+        Statement upsert(store.db(),
+                         "INSERT INTO vals(hive, path, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+                         " ON CONFLICT(hive, path, name) DO UPDATE SET type = excluded.type, data = excluded.data");
+        upsert.bind(1, stored.hive).bind(2, stored.path).bind(3, name).bind(4, std::int64_t(value.type)).bindBlob(5, value.data);
+        return runToDone(store, upsert, "cannot write a value");
     });
 }
 
 long regQueryValue(const RegKeyPath& key, const std::string& name, RegValue& value)
 {
-    const std::string path = storedPath(key);
-    const std::string hive = hiveName(key.hive);
-    return withStore([&](RegistryStore& store) -> long {
-        if (long error = findKey(store, hive.c_str(), path))
-            return error;
+    return readExistingKey(key, [&](RegistryStore& store, const StoredKey& stored) -> long {
         Statement query(store.db(), "SELECT type, data FROM vals WHERE hive = ?1 AND path = ?2 AND name = ?3");
-        const int step = query.bind(1, hive).bind(2, path).bind(3, name).step();
+        const int step = query.bind(1, stored.hive).bind(2, stored.path).bind(3, name).step();
         if (step == SQLITE_DONE) {
             detail::setLastRegistryError("no such value: " + name);
             return RegError::FileNotFound;
@@ -225,36 +236,26 @@ long regQueryValue(const RegKeyPath& key, const std::string& name, RegValue& val
 
 long regDeleteValue(const RegKeyPath& key, const std::string& name)
 {
-    const std::string path = storedPath(key);
-    const std::string hive = hiveName(key.hive);
-    return withStore([&](RegistryStore& store) {
-        return store.write([&]() -> long {
-            if (long error = findKey(store, hive.c_str(), path))
-                return error;
-            Statement erase(store.db(), "DELETE FROM vals WHERE hive = ?1 AND path = ?2 AND name = ?3");
-            erase.bind(1, hive).bind(2, path).bind(3, name);
-            if (long error = runToDone(store, erase, "cannot delete a value"))
-                return error;
-            if (sqlite3_changes(store.db()) == 0) {
-                detail::setLastRegistryError("no such value: " + name);
-                return RegError::FileNotFound;
-            }
-            return 0;
-        });
+    return writeExistingKey(key, [&](RegistryStore& store, const StoredKey& stored) -> long {
+        Statement erase(store.db(), "DELETE FROM vals WHERE hive = ?1 AND path = ?2 AND name = ?3");
+        erase.bind(1, stored.hive).bind(2, stored.path).bind(3, name);
+        if (long error = runToDone(store, erase, "cannot delete a value"))
+            return error;
+        if (sqlite3_changes(store.db()) == 0) {
+            detail::setLastRegistryError("no such value: " + name);
+            return RegError::FileNotFound;
+        }
+        return 0;
     });
 }
 
 long regEnumSubkeys(const RegKeyPath& key, std::vector<std::string>& names)
 {
-    const std::string path = storedPath(key);
-    const std::string hive = hiveName(key.hive);
     names.clear();
-    return withStore([&](RegistryStore& store) -> long {
-        if (long error = findKey(store, hive.c_str(), path))
-            return error;
+    return readExistingKey(key, [&](RegistryStore& store, const StoredKey& stored) {
         Statement query(store.db(), "SELECT name FROM keys WHERE hive = ?1 AND parent = ?2 AND path <> ''"
                                     " ORDER BY name COLLATE NOCASE");
-        query.bind(1, hive).bind(2, path);
+        query.bind(1, stored.hive).bind(2, stored.path);
         int step;
         while ((step = query.step()) == SQLITE_ROW)
             names.push_back(query.text(0));
@@ -264,15 +265,11 @@ long regEnumSubkeys(const RegKeyPath& key, std::vector<std::string>& names)
 
 long regEnumValues(const RegKeyPath& key, std::vector<std::pair<std::string, RegValue>>& values)
 {
-    const std::string path = storedPath(key);
-    const std::string hive = hiveName(key.hive);
     values.clear();
-    return withStore([&](RegistryStore& store) -> long {
-        if (long error = findKey(store, hive.c_str(), path))
-            return error;
+    return readExistingKey(key, [&](RegistryStore& store, const StoredKey& stored) {
         Statement query(store.db(), "SELECT name, type, data FROM vals WHERE hive = ?1 AND path = ?2"
                                     " ORDER BY name COLLATE NOCASE");
-        query.bind(1, hive).bind(2, path);
+        query.bind(1, stored.hive).bind(2, stored.path);
         int step;
         while ((step = query.step()) == SQLITE_ROW)
             values.push_back({query.text(0), RegValue{static_cast<std::uint32_t>(query.integer(1)), query.blob(2)}});

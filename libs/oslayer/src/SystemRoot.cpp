@@ -10,6 +10,9 @@ bool makeHostFolders(const std::string& hostPath, unsigned mode)
 {
     if (hostPath.empty())
         return false;
+    struct stat existing {};
+    if (::stat(hostPath.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
+        return true; // the common case: one look, no creation attempts
     for (std::size_t pos = hostPath.find('/', 1);; pos = hostPath.find('/', pos + 1)) {
         const std::string prefix = hostPath.substr(0, pos);
         if (::mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST)
