@@ -14,6 +14,8 @@ namespace {
 
 class LibraryStart : public ::testing::Test {
 protected:
+    // An earlier test of this process may have started the library under another name.
+    void SetUp() override { setCompanyName("Velmora"); }
     void TearDown() override
     {
         if (isInitialized())
@@ -83,6 +85,8 @@ TEST(Assertion, ReportsFileLineAndText)
     EXPECT_EXIT(assertionFailed("src/x.cpp", 12), ::testing::ExitedWithCode(1), "\\] Error src/x.cpp:12\n$");
     EXPECT_EXIT(assertionFailed("src/x.cpp", 12, "broken"), ::testing::ExitedWithCode(1),
                 "\\] Error src/x.cpp:12\n\nbroken\n$");
+    // An empty text is a text: the two line feeds still follow.
+    EXPECT_EXIT(assertionFailed("f", 1, ""), ::testing::ExitedWithCode(1), "\\] Error f:1\n\n\n$");
     // A non-ASCII file name counts as absent; line and text still show.
     EXPECT_EXIT(assertionFailed("C:\\M\xC3\xBCsik\\x.cpp", 7, "text"), ::testing::ExitedWithCode(1),
                 "\\] Error :7\n\ntext\n$");
