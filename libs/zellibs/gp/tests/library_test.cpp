@@ -1,5 +1,8 @@
 #include "gp/Assertion.h"
 #include "gp/Library.h"
+#include "gp/Path.h"
+
+#include "common/LibraryParts.h"
 
 #include "oslayer/ErrorBox.h"
 #include "oslayer/Ole.h"
@@ -7,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <stdexcept>
 
 using namespace ZEL::GP;
 
@@ -61,6 +66,27 @@ TEST_F(LibraryStart, StartsStopsAndStartsAgain)
     ASSERT_TRUE(initialize(fourCC("Orva"), "Orvane", kInterfaceVersion, kLibraryVersion));
     EXPECT_STREQ(companyName(), "Orvane");
     EXPECT_EQ(zel::os::oleInitializeCount(), oleBefore + 2);
+}
+
+TEST_F(LibraryStart, AStepThatThrowsAnythingUndoesTheStart)
+{
+    const struct {
+        const char* what;
+        std::function<bool()> step;
+    } cases[] = {
+        {"an int", [] { detail::registerBuiltInFileTypes(); throw 42; return true; }},
+        {"a runtime error", [] { detail::registerBuiltInFileTypes(); throw std::runtime_error("scan"); return true; }},
+        {"a failed step", [] { detail::registerBuiltInFileTypes(); return false; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(detail::runStartSteps(c.step));
+        EXPECT_FALSE(isInitialized());
+        EXPECT_EQ(FileType::byIndex(3), nullptr); // the file types it registered are gone again
+    }
+    EXPECT_TRUE(detail::runStartSteps([] { detail::registerBuiltInFileTypes(); return true; }));
+    EXPECT_NE(FileType::byIndex(3), nullptr);
+    detail::clearFileTypes();
 }
 
 TEST(Language, ExplicitCodesAreCutAndDefaultsFollowTheUser)
