@@ -54,6 +54,31 @@ TEST_F(Endpoints, AccountCreationSignsInAndReportsFieldErrorsInOrder)
     }
 }
 
+TEST_F(Endpoints, SignInAndAccountCreationNeedTheApplicationToken)
+{
+    const sdk::AccountCreationData form{"token@velmora.example", "token@velmora.example", "long-password",
+                                        "long-password", "", "", "DE", "de"};
+    for (const char* token : {"", "not-the-application-token"}) {
+        SCOPED_TRACE(token);
+        sdk::Client stranger(token, settings());
+        const std::function<void()> calls[] = {
+            [&] { stranger.logIn({demoUser, demoPassword})->result(); },
+            [&] { stranger.createAccount(form)->result(); },
+        };
+        for (const auto& call : calls) {
+            try {
+                call();
+                ADD_FAILURE() << "a call without the application token was served";
+            } catch (const sdk::ApiException& e) {
+                EXPECT_EQ(e.errorId, "base-unauthorized");
+                EXPECT_EQ(e.errorMessage, "The application token is not valid.");
+            }
+        }
+    }
+    // Nothing was created on the way.
+    EXPECT_NO_THROW(client().createAccount(form)->result());
+}
+
 TEST_F(Endpoints, OwnedProductsUseTheSessionTokenAndTheCommonHeaders)
 {
     sdk::Session session = signIn();
