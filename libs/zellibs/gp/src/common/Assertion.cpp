@@ -28,7 +28,9 @@ std::optional<std::string> usable(const char* text)
 {
     if (!text)
         return std::nullopt;
-    const std::size_t length = ::strnlen(text, 1024);
+    std::size_t length = 0;
+    while (length < 1024 && text[length] != '\0')
+        ++length;
     if (length >= 1024)
         return std::nullopt;
     std::string ascii = stripNonAscii(text, length);
