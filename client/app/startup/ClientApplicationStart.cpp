@@ -137,14 +137,8 @@ void ClientApplication::createMainWindow()
 {
     m_viewModels = std::make_unique<ViewModels>(*m_updatesModel, *m_fullProductsModel, *m_installedProductsModel);
     m_mainWindow = std::make_unique<DummyMainWindow>(*m_configuration, *m_viewModels);
-    DummyMainWindow* window = m_mainWindow.get();
-    Configuration* configuration = m_configuration;
-    auto storeGeometry = [window, configuration] { configuration->setWindowGeometry(window->geometry()); };
-    connect(window, &QWindow::xChanged, configuration, storeGeometry);
-    connect(window, &QWindow::yChanged, configuration, storeGeometry);
-    connect(window, &QWindow::widthChanged, configuration, storeGeometry);
-    connect(window, &QWindow::heightChanged, configuration, storeGeometry);
-    connect(m_systemTray, &SystemTray::aboutClient, window, &DummyMainWindow::showAboutDialog);
+    // The stand-in has no geometry of its own worth keeping, so it saves none.
+    connect(m_systemTray, &SystemTray::aboutClient, m_mainWindow.get(), &DummyMainWindow::showAboutDialog);
     if (m_commandLineOptions->robotRpc)
         startRobotServer();
     if (!m_commandLineOptions->url.isEmpty())
