@@ -4,35 +4,28 @@
 
 namespace zel::os {
 
-bool toLocalCalendar(std::int64_t seconds, LocalCalendar& out)
+LocalTime localTimeOf(std::int64_t secondsSince1970)
 {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    if (!::localtime_r(&t, &local))
-        return false;
-    out.year = local.tm_year + 1900;
-    out.month = local.tm_mon + 1;
-    out.day = local.tm_mday;
-    out.hour = local.tm_hour;
-    out.minute = local.tm_min;
-    out.second = local.tm_sec;
-    return true;
+    const std::time_t moment = static_cast<std::time_t>(secondsSince1970);
+    std::tm local {};
+    ::localtime_r(&moment, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 
-bool fromLocalCalendar(const LocalCalendar& calendar, std::int64_t& seconds)
+bool secondsOfLocalTime(const LocalTime& local, std::int64_t& secondsSince1970)
 {
-    std::tm local{};
-    local.tm_year = calendar.year - 1900;
-    local.tm_mon = calendar.month - 1;
-    local.tm_mday = calendar.day;
-    local.tm_hour = calendar.hour;
-    local.tm_min = calendar.minute;
-    local.tm_sec = calendar.second;
-    local.tm_isdst = -1;
-    const std::time_t t = std::mktime(&local);
-    if (t == static_cast<std::time_t>(-1) && !(calendar.year == 1969 && calendar.month == 12))
+    std::tm civil {};
+    civil.tm_year = local.year - 1900;
+    civil.tm_mon = local.month - 1;
+    civil.tm_mday = local.day;
+    civil.tm_hour = local.hour;
+    civil.tm_min = local.minute;
+    civil.tm_sec = local.second;
+    civil.tm_isdst = -1;
+    const std::time_t moment = std::mktime(&civil);
+    if (moment == static_cast<std::time_t>(-1) && civil.tm_year != 69)
         return false;
-    seconds = static_cast<std::int64_t>(t);
+    secondsSince1970 = static_cast<std::int64_t>(moment);
     return true;
 }
 

@@ -30,12 +30,12 @@ bool parseIsoDateTime(const char* text, std::size_t length, std::int64_t& second
 {
     if (length != 17 || text[8] != 'T' || text[11] != ':' || text[14] != ':')
         return false;
-    zel::os::LocalCalendar calendar;
+    zel::os::LocalTime calendar;
     if (!digits(text, 4, calendar.year) || !digits(text + 4, 2, calendar.month) || !digits(text + 6, 2, calendar.day)
         || !digits(text + 9, 2, calendar.hour) || !digits(text + 12, 2, calendar.minute)
         || !digits(text + 15, 2, calendar.second))
         return false;
-    return zel::os::fromLocalCalendar(calendar, seconds);
+    return zel::os::secondsOfLocalTime(calendar, seconds);
 }
 
 void Document::startDocument()

@@ -41,8 +41,7 @@ void XmlWriter::boolFalse() { stream_.put("<value><boolean>0</boolean></value>")
 
 void XmlWriter::dateTime(std::int64_t seconds)
 {
-    zel::os::LocalCalendar local;
-    zel::os::toLocalCalendar(seconds, local);
+    const zel::os::LocalTime local = zel::os::localTimeOf(seconds);
     char text[64];
     const int n = std::snprintf(text, sizeof text, "%4d%02d%02dT%02d:%02d:%02d", local.year, local.month, local.day,
                                 local.hour, local.minute, local.second);

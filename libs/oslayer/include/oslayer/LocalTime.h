@@ -4,20 +4,22 @@
 
 namespace zel::os {
 
-// A calendar time in the local time zone (SYSTEMTIME / FILETIME conversions), with
-// daylight-saving time left to the system's rules.
-struct LocalCalendar {
-    int year = 1970;
-    int month = 1; // 1-12
-    int day = 1;
+// A civil time in the user's time zone, as SYSTEMTIME holds it (month 1-12, day 1-31).
+struct LocalTime {
+    int year = 0;
+    int month = 0;
+    int day = 0;
     int hour = 0;
     int minute = 0;
     int second = 0;
 };
 
-// Seconds since 1970-01-01 UTC to local calendar time; false when out of range.
-bool toLocalCalendar(std::int64_t seconds, LocalCalendar& out);
-// Local calendar time to seconds since 1970-01-01 UTC; false when it cannot be represented.
-bool fromLocalCalendar(const LocalCalendar& calendar, std::int64_t& seconds);
+// The local time of a moment given in whole seconds since 1970-01-01 UTC
+// (SystemTimeToTzSpecificLocalTime with the current time-zone rules). Safe from any thread.
+LocalTime localTimeOf(std::int64_t secondsSince1970);
+
+// The moment of a local civil time, in seconds since 1970-01-01 UTC (TzSpecificLocalTimeToSystemTime),
+// daylight-saving time left to the system's rules; false when it cannot be represented.
+bool secondsOfLocalTime(const LocalTime& local, std::int64_t& secondsSince1970);
 
 } // namespace zel::os
