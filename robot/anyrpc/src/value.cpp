@@ -1,3 +1,4 @@
+#include "base64.h"
 #include "anyrpc/value.h"
 
 #include <cstdlib>
@@ -548,15 +549,6 @@ void Value::traverse(Handler& handler) const
 
 namespace {
 
-int base64Digit(unsigned char c)
-{
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
 
 [[noreturn]] void base64Failure() { throw AnyRpcException(AnyRpcErrorBase64, "Error during base64 decode"); }
 
@@ -594,7 +586,7 @@ void Value::decodeBase64InPlace()
             ++i;
             break;
         }
-        const int digit = base64Digit(c);
+        const int digit = internal::base64Digit(c);
         if (digit < 0)
             continue;
         group = (group << 6) | static_cast<unsigned>(digit);

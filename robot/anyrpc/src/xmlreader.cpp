@@ -1,3 +1,4 @@
+#include "base64.h"
 #include "anyrpc/xmlreader.h"
 
 #include "anyrpc/document.h"
@@ -68,15 +69,6 @@ int hexDigit(char c)
     return -1;
 }
 
-int base64Digit(char c)
-{
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
 
 } // namespace
 
@@ -655,7 +647,7 @@ void XmlReader::parseBase64()
                 failure();
             break;
         }
-        const int digit = base64Digit(c);
+        const int digit = internal::base64Digit(c);
         if (digit < 0)
             continue;
         group = (group << 6) | static_cast<unsigned>(digit);
