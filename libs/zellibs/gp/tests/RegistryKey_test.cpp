@@ -249,3 +249,20 @@ TEST(RegistryKey, NonAsciiNameWrittenThroughEitherFormIsFoundAgain)
 }
 
 } // namespace
+
+TEST(RegistryKey, MakerKeyOpensBelowTheMakersFolder)
+{
+    RegistryKey key;
+    EXPECT_FALSE(ZEL::GP::openMakerRegistryKey(key, "Orvane", 9)); // nothing there yet
+    EXPECT_FALSE(key.isOpen());
+    ASSERT_TRUE(ZEL::GP::openMakerRegistryKey(key, "Orvane", 15));
+    ASSERT_TRUE(key.setString("Probe", "here"));
+
+    RegValue value;
+    EXPECT_EQ(zel::os::regQueryValue(kUser, "Probe", value), zel::os::RegError::Success);
+    RegistryKey reader;
+    ASSERT_TRUE(ZEL::GP::openMakerRegistryKey(reader, "Orvane", 9));
+    std::string text;
+    EXPECT_TRUE(reader.readString("Probe", text));
+    EXPECT_EQ(text, "here");
+}

@@ -79,4 +79,8 @@ private:
     std::array<std::optional<zel::os::RegKeyPath>, 3> m_readSlots;
 };
 
+// Opens "Software\\Velmora\\" + name, the maker's key of the given product, with `key.open` and the
+// given flags (9 current user read, 15 current user read-write created when missing, 17 machine read).
+bool openMakerRegistryKey(RegistryKey& key, const std::string& name, std::uint32_t flags);
+
 } // namespace ZEL::GP

@@ -240,4 +240,9 @@ bool RegistryKey::setString(const char* name, const std::string& text)
     return setString(std::string(name ? name : ""), text);
 }
 
+bool openMakerRegistryKey(RegistryKey& key, const std::string& name, std::uint32_t flags)
+{
+    return key.open("Software\\Velmora\\" + name, flags) && key.isOpen();
+}
+
 } // namespace ZEL::GP

@@ -1,0 +1,233 @@
+#include "oslayer/ChildProcess.h"
+
+#include "testsupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace zel::os;
+using zel::test::readFile;
+using zel::test::TempDir;
+using zel::test::writeFile;
+
+namespace {
+
+ChildStart shell(const std::string& script, std::vector<std::string> more = {})
+{
+    std::vector<std::string> arguments{"-c", script, "sh"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return ChildStart{"/bin/sh", arguments};
+}
+
+bool pathExists(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// A bounded wait for something a child does by itself.
+template <typename Condition>
+bool waitUntil(Condition condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// A process that has ended but was never reaped still has its /proc entry, in state Z.
+bool processGone(int pid)
+{
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    return stat.empty();
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+} // namespace
+
+TEST(ChildProcess, OutcomeOfExitAndSignal)
+{
+    struct Case {
+        const char* script;
+        bool exited;
+        int exitCode;
+        int signal;
+        bool succeeded;
+    };
+    const Case cases[] = {
+        {"exit 0", true, 0, 0, true},
+        {"exit 3", true, 3, 0, false},
+        {"exit 255", true, 255, 0, false},
+        {"kill -SEGV $$", false, 0, SIGSEGV, false},
+        {"kill -KILL $$", false, 0, SIGKILL, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const ChildOutcome outcome = runChild(shell(c.script));
+        EXPECT_EQ(outcome.startError, 0);
+        EXPECT_EQ(outcome.exited, c.exited);
+        EXPECT_EQ(outcome.exitCode, c.exitCode);
+        EXPECT_EQ(outcome.signal, c.signal);
+        EXPECT_EQ(outcome.succeeded(), c.succeeded);
+    }
+}
+
+TEST(ChildProcess, StartFailuresGiveErrno)
+{
+    TempDir dir;
+    ASSERT_TRUE(writeFile(dir.file("not-executable"), "#!/bin/sh\nexit 0\n"));
+    struct Case {
+        std::string program;
+        int error;
+    };
+    const Case cases[] = {
+        {dir.file("missing"), ENOENT},
+        {dir.file("not-executable"), EACCES},
+        {"orvane-no-such-program-on-path", ENOENT},
+        {"", ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const ChildOutcome outcome = runChild(ChildStart{c.program, {}});
+        EXPECT_EQ(outcome.startError, c.error);
+        EXPECT_FALSE(outcome.succeeded());
+        EXPECT_EQ(startDetached(ChildStart{c.program, {}}), c.error);
+        ChildProcess child = ChildProcess::start(ChildStart{c.program, {}});
+        EXPECT_FALSE(child.started());
+        EXPECT_EQ(child.startError(), c.error);
+    }
+}
+
+TEST(ChildProcess, ArgumentsReachTheChildVerbatim)
+{
+    TempDir dir;
+    const std::vector<std::string> arguments{"two words", "a;touch pwned", "$HOME", "\"quoted\"", "*", "", "`id`"};
+    std::vector<std::string> more{dir.file("argv")};
+    more.insert(more.end(), arguments.begin(), arguments.end());
+    ASSERT_TRUE(runChild(shell("out=$1; shift; printf '%s\\n' \"$@\" > \"$out\"", more)).succeeded());
+    EXPECT_EQ(lines(readFile(dir.file("argv"))), arguments);
+    EXPECT_FALSE(pathExists("pwned"));
+}
+
+TEST(ChildProcess, BlockedOrIgnoredSignalsAreNotHandedOn)
+{
+    // A thread that blocks SIGTERM (as threads waiting for the session's end do) and a process that
+    // ignores SIGPIPE: the child must still be ended by both.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &previous), 0);
+    sigset_t block;
+    sigemptyset(&block);
+    sigaddset(&block, SIGTERM);
+    sigset_t old;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &block, &old), 0);
+
+    const ChildOutcome term = runChild(shell("kill -TERM $$; exit 0"));
+    const ChildOutcome pipe = runChild(shell("kill -PIPE $$; exit 0"));
+
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    ::sigaction(SIGPIPE, &previous, nullptr);
+    EXPECT_EQ(term.signal, SIGTERM);
+    EXPECT_EQ(pipe.signal, SIGPIPE);
+    EXPECT_FALSE(term.succeeded());
+}
+
+TEST(ChildProcess, OnlyTheStandardDescriptorsAreInherited)
+{
+    TempDir dir;
+    const int fd = ::open(dir.file("held").c_str(), O_CREAT | O_WRONLY, 0600); // without O_CLOEXEC
+    ASSERT_GE(fd, 3);
+    const ChildOutcome outcome = runChild(shell("[ -e /proc/$$/fd/" + std::to_string(fd) + " ] && exit 1; [ -e /proc/$$/fd/2 ] || exit 2; exit 0"));
+    ::close(fd);
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.exitCode, 0);
+}
+
+TEST(ChildProcess, TryWaitAnswersOnlyOnceTheChildEnded)
+{
+    TempDir dir;
+    ChildProcess child = ChildProcess::start(shell("while [ ! -e \"$1\" ]; do sleep 0.01; done; exit 7", {dir.file("go")}));
+    ASSERT_TRUE(child.started());
+    ChildOutcome outcome;
+    EXPECT_FALSE(child.tryWait(outcome));
+    ASSERT_TRUE(writeFile(dir.file("go"), ""));
+    ASSERT_TRUE(waitUntil([&] { return child.tryWait(outcome); }));
+    EXPECT_EQ(outcome.exitCode, 7);
+    // Once ended, every later call answers the same.
+    EXPECT_EQ(child.wait().exitCode, 7);
+}
+
+TEST(ChildProcess, AHandleDroppedWithoutWaitingLeavesNoZombie)
+{
+    TempDir dir;
+    int pid = -1;
+    {
+        ChildProcess child = ChildProcess::start(shell("while [ ! -e \"$1\" ]; do sleep 0.01; done", {dir.file("go")}));
+        ASSERT_TRUE(child.started());
+        pid = child.pid();
+    }
+    ASSERT_TRUE(writeFile(dir.file("go"), ""));
+    EXPECT_TRUE(waitUntil([&] { return processGone(pid); }));
+}
+
+TEST(ChildProcess, DetachedChildRunsInItsOwnSessionAndIsReaped)
+{
+    TempDir dir;
+    // The child records its /proc stat line and where its stdin points, then waits for "go".
+    ASSERT_EQ(startDetached(shell("cat /proc/$$/stat > \"$1.tmp\"; readlink /proc/$$/fd/0 >> \"$1.tmp\"; "
+                                  "mv \"$1.tmp\" \"$1\"; while [ ! -e \"$2\" ]; do sleep 0.01; done",
+                                  {dir.file("facts"), dir.file("go")})),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return pathExists(dir.file("facts")); }));
+    const std::vector<std::string> facts = lines(readFile(dir.file("facts")));
+    ASSERT_EQ(facts.size(), 2u);
+    // stat: pid (comm) state ppid pgrp session ...
+    std::istringstream stat(facts[0].substr(facts[0].rfind(')') + 2));
+    std::string state;
+    int parent = 0, group = 0, session = 0;
+    stat >> state >> parent >> group >> session;
+    const int pid = std::stoi(facts[0]);
+    EXPECT_EQ(session, pid);
+    EXPECT_NE(session, static_cast<int>(::getsid(0)));
+    EXPECT_EQ(facts[1], "/dev/null");
+
+    ASSERT_TRUE(writeFile(dir.file("go"), ""));
+    EXPECT_TRUE(waitUntil([&] { return processGone(pid); }));
+}
+
+TEST(ChildProcess, UrlGoesToTheDefaultHandlerAsOneArgument)
+{
+    TempDir dir;
+    ASSERT_TRUE(writeFile(dir.file("bin/xdg-open"), "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$0.log.tmp\"; mv \"$0.log.tmp\" \"$0.log\"\n"));
+    ASSERT_EQ(::chmod(dir.file("bin/xdg-open").c_str(), 0700), 0);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (dir.file("bin") + ":" + path).c_str(), 1);
+    const int result = openUrlInDefaultHandler("https://example.invalid/log in?a=1&b=$x");
+    ::setenv("PATH", path.c_str(), 1);
+    ASSERT_EQ(result, 0);
+    ASSERT_TRUE(waitUntil([&] { return pathExists(dir.file("bin/xdg-open.log")); }));
+    EXPECT_EQ(lines(readFile(dir.file("bin/xdg-open.log"))),
+              (std::vector<std::string>{"1", "https://example.invalid/log in?a=1&b=$x"}));
+}
