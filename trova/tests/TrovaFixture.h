@@ -33,6 +33,9 @@ public:
         cachePath = std::string(data ? data : "/tmp") + "/trova_cache";
     }
 
+    // A worker still running while the process ends would find the registry's statics gone.
+    void TearDown() override { shutdown(); }
+
     StartOptions fastOptions() const
     {
         StartOptions options;
