@@ -62,8 +62,9 @@ void WorkerThread::stop(Clock::time_point deadline)
 
 void WorkerThread::notify()
 {
-    m_woken = true;
-    m_wake.notify_all();
+    // Several events before the worker looks need one wake-up only.
+    if (!m_woken.exchange(true))
+        m_wake.notify_all();
 }
 
 void WorkerThread::setSendingEnabled(bool enabled)
