@@ -73,13 +73,19 @@ void EventQueue::enqueue(Event event)
     nlohmann::json json = event.value().toJson();
     nlohmann::json& properties = json["properties"];
     std::lock_guard<std::mutex> lock(m_mutex);
+    // Both maps are ordered by name: one walk through the event's properties merges them.
+    nlohmann::json::object_t& object = properties.get_ref<nlohmann::json::object_t&>();
+    auto at = object.begin();
     for (const auto& [name, value] : m_static) {
-        if (!event.hasProperty(name))
-            properties[name] = value.second;
+        while (at != object.end() && at->first < name)
+            ++at;
+        if (at == object.end() || at->first != name)
+            at = object.emplace_hint(at, name, value.second);
+        ++at;
     }
     for (const auto& [name, generator] : m_dynamic) {
-        if (!event.hasProperty(name))
-            properties[name] = generator().toJson();
+        if (object.find(name) == object.end())
+            object.emplace(name, generator().toJson());
     }
     properties["Was cached"] = std::uint64_t(0);
     m_events.push_back(std::move(json));
