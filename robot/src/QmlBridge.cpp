@@ -52,6 +52,14 @@ value_ptr callSlot(const QPointer<QObject>& target, const QMetaMethod& method, a
         converted[i].set(arguments[i], type);
         generic[i] = converted[i].argument();
     }
+    // Qt checks only the number of arguments of a method invoked directly; a type that does not
+    // match would be read as another type. Require the exact signature, as invoking by name does.
+    bool matches = static_cast<int>(count) == method.parameterCount();
+    const QList<QByteArray> types = method.parameterTypes();
+    for (std::size_t i = 0; matches && i < count; ++i)
+        matches = types[static_cast<int>(i)] == generic[i].name();
+    if (!matches)
+        throw AnyRpcException(invalidParams, "Could not invoke method with the given arguments");
     SlotReturn holder(method);
     const bool invoked = method.invoke(object, Qt::DirectConnection, holder.argument(), generic[0], generic[1],
                                        generic[2], generic[3], generic[4], generic[5], generic[6], generic[7],

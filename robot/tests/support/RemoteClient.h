@@ -31,6 +31,9 @@ namespace zel::robot::testing {
 // per call, or is empty when the client failed.
 QJsonArray callRemote(server& target, const std::vector<QJsonArray>& calls, const std::function<void()>& serve = {});
 
+// The same against a server in another process, listening on 127.0.0.1:port.
+QJsonArray callRemote(int port, const std::vector<QJsonArray>& calls);
+
 QJsonArray call(const QString& method, const QJsonArray& params = {});
 QJsonValue fault(int code, const QString& text);
 QJsonValue ok(const QJsonValue& value);
