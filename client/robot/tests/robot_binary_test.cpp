@@ -117,15 +117,18 @@ TEST_F(RobotBinary, ServesTheKeywordsAndStopsOnRequest)
     });
     ASSERT_EQ(results.size(), 6) << client.log().toStdString();
     const QJsonArray names = outcome(results[0]).toArray();
-    EXPECT_EQ(names.size(), 16);
-    EXPECT_TRUE(names.contains("stop_remote_server"));
+    for (const char* name : {"stop_remote_server", "login_user_to_api", "logout_user_from_api",
+                             "number_of_available_updates", "is_product_installed", "deploy_update"})
+        EXPECT_TRUE(names.contains(name)) << name;
+    // The QML object keywords come with the QML main window; until then their absence is logged.
+    const bool qmlSkipped = client.log().contains("robotQml: QML object keywords need the QML main window; skipped");
+    EXPECT_EQ(names.contains("login.login"), !qmlSkipped);
     EXPECT_EQ(outcome(results[1]), (QJsonObject{{"status", "PASS"}, {"return", 0}}));
     EXPECT_EQ(outcome(results[2]), (QJsonObject{{"status", "PASS"}, {"return", false}}));
     EXPECT_EQ(outcome(results[3]), fault(-32401, "Not String, type=0"));
     EXPECT_EQ(outcome(results[4]), fault(-32601, "Method not found"));
     EXPECT_EQ(outcome(results[5]), (QJsonObject{{"status", "PASS"}, {"return", ""}}));
     EXPECT_EQ(client.waitForExit(), 0) << client.log().toStdString();
-    EXPECT_TRUE(client.log().contains("robotQml: QML object keywords need the QML main window; skipped"));
     EXPECT_FALSE(client.log().contains("someone")) << "no keyword argument reaches the log";
 }
 
