@@ -1,5 +1,6 @@
 // The client program with --robotRpc, headless on its own machine, driven by Python's client.
 #include "RemoteClient.h"
+#include "gp/RegistryKey.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -35,10 +36,24 @@ void setRobotPort(int port)
     settings.write(QByteArray("[General]\nrobotRpcPort=") + QByteArray::number(port) + "\n");
 }
 
+// Telemetry at a loopback port nobody listens on: each upload fails at once instead of waiting
+// out its time limit, so the client ends quickly.
+void refuseTelemetryUploads()
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const int port = closed.serverPort();
+    closed.close();
+    ZEL::GP::RegistryKey key;
+    ASSERT_TRUE(ZEL::GP::openMakerRegistryKey(key, "Orvane", 15));
+    ASSERT_TRUE(key.setString("trova-configuration", "1 http://127.0.0.1:" + std::to_string(port) + "/track"));
+}
+
 class RobotClient {
 public:
     RobotClient()
     {
+        refuseTelemetryUploads();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("QT_QUICK_BACKEND", "software");
