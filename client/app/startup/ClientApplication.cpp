@@ -51,7 +51,6 @@
 #include "DoNothingSelfUpdateDownload.h"
 #include "DoNothingSelfUpdateInstallation.h"
 #include "DoNothingTelemetry.h"
-#include "DoNothingVelmoApi.h"
 #include "DoNothingVolumeMonitor.h"
 #include "DoNothingWelcomePopupModel.h"
 #include "DownloadSchedulerTelemetry.h"
@@ -93,6 +92,7 @@
 #include "TelemetryDownloadEventLogger.h"
 #include "TelemetryInstallationEventLogger.h"
 #include "TelemetryRelocationEventLogger.h"
+#include "VelmoApi.h"
 #include "VelmoApiRemoteFeatureTogglesConnector.h"
 
 #include <QCloseEvent>
@@ -150,7 +150,7 @@ void ClientApplication::buildMembers()
         m.make<FeatureTogglesConfigurationPersistor>("FeatureTogglesConfigurationPersistor", *m_settings);
     m_commandLineArgumentsPersistor =
         m.make<CommandLineArgumentsPersistor>("CommandLineArgumentsPersistor", m_settings);
-    m_velmoApi = m.make<DoNothingVelmoApi>("VelmoApi", *m_configuration);
+    m_velmoApi = m.make<VelmoApi>("VelmoApi", m_configuration);
     auto* pal = m.make<DoNothingPAL>("TheRealPAL");
     auto* palLogger = m.make<PALLoggerQT>("PALLoggerQT");
     m_easyPal = m.make<DoNothingEasyPAL>("EasyPAL", *pal, *palLogger);
