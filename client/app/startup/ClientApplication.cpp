@@ -24,7 +24,7 @@
 #include "views/LogModel.h"
 #include "views/ViewModels.h"
 // neighbours
-#include "Application.h"
+#include "ploom/Application.h"
 #include "AutoLogInConnector.h"
 #include "AvailableDownloadsConnector.h"
 #include "ContentInstallationConnector.h"
@@ -233,7 +233,7 @@ void ClientApplication::buildMembers()
         *m_downloadScheduler, *installerWithScan, *productDownloads, *productInstallations, *ownedProducts,
         *diskSpaceChecker, *installedProducts, *relevantProducts));
     auto* apiLogIn = worker(m.make<DoNothingLogIn>("ApiLogIn", *m_velmoApi));
-    auto* daemon = m.make<ploom::Application>("ploom::Application");
+    auto* daemon = m.make<::ploom::Application>("ploom::Application");
     auto* ploomApplication = m.make<DoNothingPloomLogInApplication>("PloomLogInApplication", *daemon);
     auto* ploomLogIn = worker(m.make<DoNothingLogIn>("PloomLogIn", *ploomApplication));
     m_rpcRequestHandler = worker(m.make<RpcRequestHandler>("RpcRequestHandler"));
