@@ -57,22 +57,34 @@ messenger::TimeoutAction Application::Impl::timeoutAction()
     };
 }
 
+namespace {
+
+// The exchange and the reply checks, on the request's worker: the checked reply, or ploom::Exception.
+PloomMessage exchange(const PloomMessage& message, const messenger::ConnectionFactory& factory,
+    zmq::context_t& context, int timeoutMs, const messenger::TimeoutAction& action, Case expected)
+{
+    PloomMessage reply;
+    try {
+        reply = messenger::ZMQMessenger::request(
+            message, factory, context, timeoutMs, action, Application::Impl::kRetryTimeoutMs);
+    } catch (const messenger::PLOOMMessengerException& error) {
+        throw Exception(error.what());
+    }
+    response_parser::checkReply(reply, expected);
+    return reply;
+}
+
+} // namespace
+
 template <typename T, typename Convert>
 Task<T> Application::Impl::request(PloomMessage message, int timeoutMs, Case expected, Convert convert)
 {
     const std::uint64_t taskId = message.header().task_id();
-    // One worker does the exchange and then the checks and the conversion of the reply.
+    // One worker does the exchange, then the checks and the conversion of the reply.
     auto future = std::async(std::launch::async,
         [message = std::move(message), factory = m_connectionFactory, context = &m_context, timeoutMs,
             action = timeoutAction(), expected, convert = std::move(convert)]() -> T {
-            PloomMessage reply;
-            try {
-                reply = messenger::ZMQMessenger::request(message, factory, *context, timeoutMs, action, kRetryTimeoutMs);
-            } catch (const messenger::PLOOMMessengerException& error) {
-                throw Exception(error.what());
-            }
-            response_parser::checkReply(reply, expected);
-            return convert(reply);
+            return convert(exchange(message, factory, *context, timeoutMs, action, expected));
         });
     return Task<T>{taskId, std::move(future)};
 }
@@ -105,17 +117,18 @@ Task<bool> Application::Impl::pingDaemon()
 {
     PloomMessage message = createPloomMessage();
     message.mutable_daemon_ping_request();
-    Task<void> ping = request<void>(
-        std::move(message), kShortTimeoutMs, PloomMessage::kSuccessResponse, [](const PloomMessage&) {});
-    auto answer = std::async(std::launch::async, [future = std::move(ping.future)]() mutable {
-        try {
-            future.get();
-            return true;
-        } catch (const Exception&) {
-            return false;
-        }
-    });
-    return Task<bool>{ping.taskId, std::move(answer)};
+    const std::uint64_t taskId = message.header().task_id();
+    auto answer = std::async(std::launch::async,
+        [message = std::move(message), factory = m_connectionFactory, context = &m_context,
+            action = timeoutAction()] {
+            try {
+                exchange(message, factory, *context, kShortTimeoutMs, action, PloomMessage::kSuccessResponse);
+                return true;
+            } catch (const Exception&) {
+                return false;
+            }
+        });
+    return Task<bool>{taskId, std::move(answer)};
 }
 
 Task<bool> Application::Impl::pingClavoraApi()
