@@ -6,6 +6,7 @@
 #include "velmo/api/download/proto/player.pb.h"
 #include "velmo/api/download/proto/update.pb.h"
 
+#include <cstdint>
 #include <ctime>
 #include <iomanip>
 #include <sstream>
@@ -87,6 +88,22 @@ std::vector<ProductDownloadMetadata> downloadMetadata(const Body& body, ProductD
     throw std::logic_error("Unsupported request type");
 }
 
+namespace {
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar (month 1-12), so that a UTC
+// date needs no time-zone call.
+std::int64_t daysSince1970(std::int64_t year, int month, int day)
+{
+    year -= month <= 2;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const std::int64_t yearOfEra = year - era * 400;
+    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+} // namespace
+
 std::chrono::system_clock::time_point releaseDateFromText(const std::string& text)
 {
     std::tm calendar{};
@@ -94,7 +111,9 @@ std::chrono::system_clock::time_point releaseDateFromText(const std::string& tex
     stream >> std::get_time(&calendar, "%Y-%m-%d %H:%M:%S");
     if (stream.fail())
         throw std::invalid_argument("Could not parse date");
-    return std::chrono::system_clock::from_time_t(timegm(&calendar));
+    const std::int64_t days = daysSince1970(calendar.tm_year + 1900, calendar.tm_mon + 1, calendar.tm_mday);
+    return std::chrono::system_clock::time_point(std::chrono::seconds(
+        days * 86400 + calendar.tm_hour * 3600 + calendar.tm_min * 60 + calendar.tm_sec));
 }
 
 } // namespace zel::cloud::sdk::replies

@@ -3,8 +3,7 @@
 #include "sdk/ErrorCodes.h"
 #include "sdk/Exception.h"
 
-#include <arpa/inet.h>
-
+#include <algorithm>
 #include <system_error>
 
 namespace zel::cloud::sdk::pipeline {
@@ -36,10 +35,22 @@ bool isLoopbackHost(const std::string& host)
 {
     if (host == "localhost" || host == "::1" || host == "[::1]")
         return true;
-    in_addr address{};
-    if (inet_pton(AF_INET, host.c_str(), &address) != 1)
-        return false;
-    return (ntohl(address.s_addr) >> 24) == 127;
+    // A dotted IPv4 address (four decimal parts of 0-255, no leading zeros) in 127.0.0.0/8. A name
+    // that merely starts like one ("127.example") may resolve anywhere and is not this computer.
+    int parts = 0;
+    int first = -1;
+    std::size_t at = 0;
+    while (at <= host.size()) {
+        const std::size_t end = std::min(host.find('.', at), host.size());
+        const std::string part = host.substr(at, end - at);
+        if (part.empty() || part.size() > 3 || (part.size() > 1 && part[0] == '0')
+            || part.find_first_not_of("0123456789") != std::string::npos || std::stoi(part) > 255)
+            return false;
+        if (++parts == 1)
+            first = std::stoi(part);
+        at = end + 1;
+    }
+    return parts == 4 && first == 127;
 }
 
 void checkBearerTransport(const web::uri& uri)

@@ -1,6 +1,7 @@
 #include "ServiceFixture.h"
 
 #include "sdk/ApiException.h"
+#include "sdk/ReplyConversions.h"
 
 using namespace sdktest;
 using sdk::UPID;
@@ -51,6 +52,31 @@ TEST_F(Endpoints, AccountCreationSignsInAndReportsFieldErrorsInOrder)
         EXPECT_EQ((*e.fieldErrors)[2].field, "password_repeat");
         EXPECT_EQ((*e.fieldErrors)[2].developerError, 0);
     }
+}
+
+TEST_F(Endpoints, SignInAndAccountCreationNeedTheApplicationToken)
+{
+    const sdk::AccountCreationData form{"token@velmora.example", "token@velmora.example", "long-password",
+                                        "long-password", "", "", "DE", "de"};
+    for (const char* token : {"", "not-the-application-token"}) {
+        SCOPED_TRACE(token);
+        sdk::Client stranger(token, settings());
+        const std::function<void()> calls[] = {
+            [&] { stranger.logIn({demoUser, demoPassword})->result(); },
+            [&] { stranger.createAccount(form)->result(); },
+        };
+        for (const auto& call : calls) {
+            try {
+                call();
+                ADD_FAILURE() << "a call without the application token was served";
+            } catch (const sdk::ApiException& e) {
+                EXPECT_EQ(e.errorId, "base-unauthorized");
+                EXPECT_EQ(e.errorMessage, "The application token is not valid.");
+            }
+        }
+    }
+    // Nothing was created on the way.
+    EXPECT_NO_THROW(client().createAccount(form)->result());
 }
 
 TEST_F(Endpoints, OwnedProductsUseTheSessionTokenAndTheCommonHeaders)
@@ -209,4 +235,22 @@ TEST_F(Endpoints, DownloadMetadataAsJson)
         EXPECT_EQ(e.errorId, "base-not_found");
         EXPECT_EQ(e.developerError, 1);
     }
+}
+
+TEST(ReleaseDate, ServiceDatesAreUtc)
+{
+    const struct {
+        const char* text;
+        long long seconds;
+    } cases[] = {
+        {"1970-01-01 00:00:00", 0},          {"1969-12-31 23:59:59", -1},
+        {"2000-02-29 23:59:59", 951868799},  {"2024-01-15 08:30:00", 1705307400},
+        {"2100-03-01 00:00:00", 4107542400}, // 2100 is no leap year
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto date = sdk::replies::releaseDateFromText(c.text);
+        EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count(), c.seconds);
+    }
+    EXPECT_THROW(sdk::replies::releaseDateFromText("1 March 2019"), std::invalid_argument);
 }

@@ -194,6 +194,9 @@ TEST_F(Realtime, BearerTravelsOnlyEncryptedOrToThisComputer)
         {"ws://127.0.0.1:9/", true},               {"ws://localhost:9/", true},
         {"ws://[::1]:9/", true},                   {"ws://notify.velmora.example/", false},
         {"http://api.velmora.example/", false},    {"ws://10.0.0.1/", false},
+        {"ws://127.45.6.7:9/", true},              {"ws://127.example/", false},
+        {"ws://127.0.0.1.5/", false},              {"ws://127.0.0.256/", false},
+        {"ws://127.0.01.1/", false},               {"ws://1127.0.0.1/", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.uri);

@@ -24,7 +24,7 @@ bool locationExists(const QUrl& location)
 
 Configuration::Configuration(QObject* parent)
     : QObject(parent)
-    , m_apiHostname(QStringLiteral("api.velmora.com"))
+    , m_apiHostname(QStringLiteral(ORVANE_API_HOST))
     , m_apiScheme(QStringLiteral("https"))
     , m_websocketUrl(QStringLiteral("wss://notifications.velmora.com/v1/ws"))
     , m_apiAppToken(QStringLiteral(ORVANE_API_APP_TOKEN))

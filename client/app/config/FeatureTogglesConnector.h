@@ -9,11 +9,16 @@ class FeatureTogglesConfigurationPersistor;
 
 namespace zel::cloud::client {
 
-// Joins the feature-toggle switch and its persistor.
+// Loads the feature-toggle switch into its configuration at construction and saves every change.
 class FeatureTogglesConnector : public QObject {
     Q_OBJECT
 public:
-    FeatureTogglesConnector(FeatureTogglesConfiguration&, FeatureTogglesConfigurationPersistor&) {}
+    FeatureTogglesConnector(FeatureTogglesConfiguration& configuration, FeatureTogglesConfigurationPersistor& persistor);
+
+    FeatureTogglesConfiguration& configuration() const { return m_configuration; }
+
+private:
+    FeatureTogglesConfiguration& m_configuration;
 };
 
 } // namespace zel::cloud::client

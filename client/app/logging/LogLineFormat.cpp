@@ -1,5 +1,6 @@
 #include "logging/LogLineFormat.h"
 
+#include "oslayer/LocalTime.h"
 #include "oslayer/Threads.h"
 
 #include <chrono>
@@ -45,10 +46,9 @@ QByteArray formatClientLogLine(QtMsgType type, const QMessageLogContext&, const 
     const std::time_t second = static_cast<std::time_t>(sinceEpoch / 1000);
     const int millisecond = static_cast<int>(sinceEpoch % 1000);
     if (second != cached.second) {
-        std::tm local {};
-        ::localtime_r(&second, &local);
-        cached.length = std::snprintf(cached.text, sizeof cached.text, "[%04d%02d%02d %d:%02d:%02d.", local.tm_year + 1900,
-                                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        const zel::os::LocalTime local = zel::os::localTimeOf(second);
+        cached.length = std::snprintf(cached.text, sizeof cached.text, "[%04d%02d%02d %d:%02d:%02d.", local.year,
+                                      local.month, local.day, local.hour, local.minute, local.second);
         cached.second = second;
     }
 

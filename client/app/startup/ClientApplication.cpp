@@ -19,7 +19,7 @@
 #include "system/TemporaryWorkingDirectory.h"
 #include "views/DesktopNotifier.h"
 #include "views/DummyMainWindow.h"
-#include "views/DummySystemTray.h"
+#include "views/SystemTray.h"
 #include "views/GlobalRefresh.h"
 #include "views/LogModel.h"
 #include "views/ViewModels.h"

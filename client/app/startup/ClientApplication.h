@@ -33,7 +33,6 @@ class DeviceNotificationPump;
 class DownloadListModel;
 class DownloadScheduler;
 class DummyMainWindow;
-class DummySystemTray;
 class FeatureTogglesConfiguration;
 class FeatureTogglesConfigurationPersistor;
 class IEasyPAL;
@@ -45,13 +44,14 @@ class RpcRequestHandler;
 class SelfUpdateCheck;
 class SelfUpdateDownload;
 class SelfUpdateInstallation;
+class SystemTray;
 class ApplicationLocationCheck;
 class HelperToolInstallCheck;
 class Telemetry;
 class TemporaryWorkingDirectory;
 class UsageLogModel;
 class VelmoApi;
-class ViewModels;
+struct ViewModels;
 class VolumeMonitor;
 
 // The client application: builds every long-lived object of the client once, in a fixed order,
@@ -74,6 +74,9 @@ public:
     InstallerManager& installerManager() const { return *m_installerManager; }
     RpcRequestHandler& rpcRequestHandler() const { return *m_rpcRequestHandler; }
     Configuration& configuration() const { return *m_configuration; }
+    // Empty until the start-up step.
+    SystemTray* systemTray() const { return m_systemTray; }
+    ViewModels* viewModels() const { return m_viewModels.get(); }
 
 public slots:
     void showWindow();
@@ -104,7 +107,7 @@ private:
 
     MemberStack m_members;
     zel::robot::OVRobotXmlRpcServer* m_robotServer = nullptr;
-    DummySystemTray* m_systemTray = nullptr;
+    SystemTray* m_systemTray = nullptr;
     DesktopNotifier* m_desktopNotifier = nullptr;
     QThread* m_workerThread = nullptr;
     CommandLineOptions* m_commandLineOptions = nullptr;

@@ -12,7 +12,7 @@
 #include "views/DesktopNotifier.h"
 #include "DownloadScheduler.h"
 #include "views/DummyMainWindow.h"
-#include "views/DummySystemTray.h"
+#include "views/SystemTray.h"
 #include "logging/FileLoggerImpl.h"
 #include "GlobalTelemetry.h"
 #include "HelperToolInstallCheck.h"
@@ -74,9 +74,9 @@ void ClientApplication::initialize()
         Qt::DirectConnection);
     m_downloadScheduler->setDownloadLocation(m_configuration->downloadLocation());
 
-    m_systemTray = new DummySystemTray(this);
-    connect(m_systemTray, &DummySystemTray::openClient, this, &ClientApplication::showWindow);
-    connect(m_systemTray, &DummySystemTray::quitClient, this, &ClientApplication::requestQuit);
+    m_systemTray = new SystemTray(this);
+    connect(m_systemTray, &SystemTray::openClient, this, &ClientApplication::showWindow);
+    connect(m_systemTray, &SystemTray::quitClient, this, &ClientApplication::requestQuit);
     connect(new SessionEndPump(this), &SessionEndPump::endRequested, this, &ClientApplication::requestQuit);
     m_desktopNotifier = new DesktopNotifier(m_systemTray);
     connect(m_configuration, &Configuration::logToFileChanged, m_configuration,
@@ -137,14 +137,8 @@ void ClientApplication::createMainWindow()
 {
     m_viewModels = std::make_unique<ViewModels>(*m_updatesModel, *m_fullProductsModel, *m_installedProductsModel);
     m_mainWindow = std::make_unique<DummyMainWindow>(*m_configuration, *m_viewModels);
-    DummyMainWindow* window = m_mainWindow.get();
-    Configuration* configuration = m_configuration;
-    auto storeGeometry = [window, configuration] { configuration->setWindowGeometry(window->geometry()); };
-    connect(window, &QWindow::xChanged, configuration, storeGeometry);
-    connect(window, &QWindow::yChanged, configuration, storeGeometry);
-    connect(window, &QWindow::widthChanged, configuration, storeGeometry);
-    connect(window, &QWindow::heightChanged, configuration, storeGeometry);
-    connect(m_systemTray, &DummySystemTray::aboutClient, window, &DummyMainWindow::showAboutDialog);
+    // The stand-in has no geometry of its own worth keeping, so it saves none.
+    connect(m_systemTray, &SystemTray::aboutClient, m_mainWindow.get(), &DummyMainWindow::showAboutDialog);
     if (m_commandLineOptions->robotRpc)
         startRobotServer();
     if (!m_commandLineOptions->url.isEmpty())

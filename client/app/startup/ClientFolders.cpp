@@ -1,12 +1,11 @@
 #include "startup/ClientFolders.h"
 
+#include "logging/LoggingCategories.h"
+
 #include "gp/Path.h"
 #include "oslayer/HostPath.h"
 
 #include <QFile>
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcProductInfoDownload, "ProductInfoDownload")
 
 namespace zel::cloud::client {
 
@@ -39,7 +38,7 @@ QString userDataDirectory()
 {
     const QString folder = clientDataFolder();
     if (folder.isEmpty())
-        qCCritical(lcProductInfoDownload) << "Could not retrieve default user data directory";
+        qCCritical(logProductInfoDownload) << "Could not retrieve default user data directory";
     return folder;
 }
 
@@ -49,7 +48,7 @@ QString sharedDataDirectory()
     const bool found = common.commonProgramFiles(true) || common.commonProgramFilesX86(true);
     const QString folder = found ? hostFolder(common) : QString();
     if (folder.isEmpty()) {
-        qCCritical(lcProductInfoDownload) << "Could not retrieve default shared data directory";
+        qCCritical(logProductInfoDownload) << "Could not retrieve default shared data directory";
         return {};
     }
     return folder + QStringLiteral("Praxide/");

@@ -33,7 +33,7 @@
 #include "ProductResource.h"
 #include "sdk/ProductResource.h"
 #include "ProductsList.h"
-#include "SNPID.h"
+#include "engine/SNPID.h"
 #include "SelfUpdateCheck.h"
 #include "views/StartupErrorViewModel.h"
 #include "VelmoApi.h"

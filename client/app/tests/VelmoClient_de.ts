@@ -8,4 +8,15 @@
         <translation>Orvane (Deutsch)</translation>
     </message>
 </context>
+<context>
+    <name>zel::cloud::client::SystemTray</name>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+</context>
 </TS>

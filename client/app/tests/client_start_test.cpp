@@ -206,3 +206,17 @@ TEST_F(ClientStart, TheLogToFileSettingSwitchesTheLogFile)
     EXPECT_TRUE(content.contains("written while switched on"));
     EXPECT_EQ(stored("LogToFile").toBool(), true);
 }
+
+TEST_F(ClientStart, AFirstStartWritesOnlyTheExecutablePathAndTheEmptiedArguments)
+{
+    {
+        Arguments arguments({});
+        ClientApplication app(arguments.count(), arguments.vector());
+        EXPECT_EQ(quitSoon(app), 0);
+    }
+    const auto settings = clientSettingsStore();
+    QStringList keys = settings->allKeys();
+    keys.sort();
+    EXPECT_EQ(keys.join(' ').toStdString(), "CommandLineArguments ExecutablePath");
+    EXPECT_TRUE(stored("CommandLineArguments").toStringList().isEmpty());
+}

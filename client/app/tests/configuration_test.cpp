@@ -4,6 +4,8 @@
 
 #include "TestSettings.h"
 
+#include "sdk/ConnectionSettings.h"
+
 #include "oslayer/HostPath.h"
 #include "oslayer/SystemRoot.h"
 
@@ -70,6 +72,13 @@ TEST(Configuration, FirstStartWritesOnlyTheExecutablePath)
     client.start();
     EXPECT_EQ(client.store->allKeys(), QStringList{"ExecutablePath"});
     EXPECT_EQ(client.configuration.downloadLocation(), defaultDownloadLocation());
+}
+
+TEST(Configuration, TheClientAndTheServiceClientDefaultToOneServiceHost)
+{
+    const Configuration configuration;
+    EXPECT_FALSE(configuration.apiHostname().isEmpty());
+    EXPECT_EQ(configuration.apiHostname().toStdString(), zel::cloud::sdk::ConnectionSettings().host);
 }
 
 TEST(Configuration, ChangedValuesSurviveARestart)

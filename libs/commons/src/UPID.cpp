@@ -1,7 +1,5 @@
 #include "commons/UPID.h"
 
-#include "gp/Text.h"
-
 #include "oslayer/Random.h"
 
 #include <stdexcept>
@@ -58,12 +56,19 @@ UPID UPID::random()
 
 std::string UPID::toString() const
 {
-    const std::string hex = ZEL::GP::bytesToHex(m_bytes.data(), m_bytes.size());
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(32);
+    for (std::uint8_t byte : m_bytes) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 0x0F];
+    }
     return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-"
         + hex.substr(20);
 }
 
-std::string UPID::toAsciiString() const { return ZEL::GP::stripNonAscii(toString()); }
+// Hexadecimal digits and dashes only, so the ASCII-only copy is the text itself.
+std::string UPID::toAsciiString() const { return toString(); }
 
 bool UPID::isNull() const
 {

@@ -1,6 +1,45 @@
 #include "oslayer/Unicode.h"
 
+#include <clocale>
+#include <cstdio>
+#include <cwctype>
+#include <locale.h>
+
 namespace zel::os {
+
+namespace {
+
+// The process's own locale may be anything; case mapping always uses the full Unicode tables.
+locale_t unicodeLocale()
+{
+    static const locale_t locale = [] {
+        const locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        if (!made)
+            std::fputs("zel::os: the C.UTF-8 locale is missing; letters beyond ASCII keep their case\n", stderr);
+        return made;
+    }();
+    return locale;
+}
+
+} // namespace
+
+char32_t upperCaseOf(char32_t c)
+{
+    if (c >= 0x10000)
+        return c;
+    if (const locale_t locale = unicodeLocale())
+        return static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), locale));
+    return c >= 'a' && c <= 'z' ? c - 32 : c;
+}
+
+char32_t lowerCaseOf(char32_t c)
+{
+    if (c >= 0x10000)
+        return c;
+    if (const locale_t locale = unicodeLocale())
+        return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), locale));
+    return c >= 'A' && c <= 'Z' ? c + 32 : c;
+}
 
 void appendUtf8(std::string& out, char32_t c)
 {

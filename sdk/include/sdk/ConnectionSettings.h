@@ -3,17 +3,16 @@
 #include <cstdint>
 #include <string>
 
-#ifndef ORVANE_API_HOST
-#define ORVANE_API_HOST "api.velmora.example"
-#endif
-
 namespace zel::cloud::sdk {
+
+/// The account service's host name that this build was made for.
+std::string defaultApiHost();
 
 /// Where and how one request reaches the account service; copied into every task.
 struct ConnectionSettings
 {
     std::string scheme = "https";
-    std::string host = ORVANE_API_HOST;
+    std::string host = defaultApiHost();
     /// Written into the URI whenever positive, also when it is the scheme's default.
     std::int32_t port = 443;
     /// First path segment; empty for the unversioned paths under "/static".

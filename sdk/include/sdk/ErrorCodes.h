@@ -23,12 +23,7 @@ enum ErrorCode : std::int32_t {
 /// The error id with which the service says that the access token has expired.
 inline const char* const tokenExpiredErrorId = "base-token_expired_error";
 
-/// Address of the support page that the cancellation text links to.
-#ifndef ORVANE_SUPPORT_URL
-#define ORVANE_SUPPORT_URL "https://support.velmora.example/community/posts/new"
-#endif
-
-/// The text of a cancelled request (code 10).
+/// The text of a cancelled request (code 10); it links to the build's support page.
 std::string cancelledText();
 
 } // namespace zel::cloud::sdk

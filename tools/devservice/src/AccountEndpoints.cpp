@@ -1,5 +1,6 @@
 #include "AccountEndpoints.h"
 
+#include "ApplicationCheck.h"
 #include "ReplyBuilder.h"
 
 #include "velmo/api/auth/proto/url_refresh_token.pb.h"
@@ -20,6 +21,8 @@ AccountEndpoints::AccountEndpoints(Catalogue& catalogue, TokenStore& tokens)
 
 Reply AccountEndpoints::logIn(const Incoming& request)
 {
+    if (auto refused = requireApplication(m_catalogue, request))
+        return *refused;
     api::auth::url_token::ClientToServer credentials;
     if (!credentials.ParseFromArray(request.body.data(), static_cast<int>(request.body.size())))
         return replies::error(400, "base-invalid_request", "The request body is not a sign-in request.", false);
@@ -48,6 +51,8 @@ Reply AccountEndpoints::refreshToken(const Incoming& request)
 
 Reply AccountEndpoints::createAccount(const Incoming& request)
 {
+    if (auto refused = requireApplication(m_catalogue, request))
+        return *refused;
     api::users::url_root::ClientToServer form;
     if (!form.ParseFromArray(request.body.data(), static_cast<int>(request.body.size())))
         return replies::error(400, "base-invalid_request", "The request body is not an account request.", false);

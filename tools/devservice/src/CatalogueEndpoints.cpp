@@ -1,5 +1,6 @@
 #include "CatalogueEndpoints.h"
 
+#include "ApplicationCheck.h"
 #include "ReplyBuilder.h"
 
 #include "commons/UPID.h"
@@ -54,13 +55,6 @@ std::optional<Reply> CatalogueEndpoints::requireUser(const Incoming& request, st
     return replies::error(401, "base-unauthorized", "A valid access token is needed.", false, {}, request.wantsJson);
 }
 
-std::optional<Reply> CatalogueEndpoints::requireApplication(const Incoming& request) const
-{
-    if (m_catalogue.applicationToken.empty() || request.bearer == m_catalogue.applicationToken)
-        return std::nullopt;
-    return replies::error(401, "base-unauthorized", "The application token is not valid.", false);
-}
-
 Reply CatalogueEndpoints::ownedProducts(const Incoming& request)
 {
     std::string username;
@@ -78,7 +72,7 @@ Reply CatalogueEndpoints::ownedProducts(const Incoming& request)
 
 Reply CatalogueEndpoints::allResources(const Incoming& request)
 {
-    if (auto refused = requireApplication(request))
+    if (auto refused = requireApplication(m_catalogue, request))
         return *refused;
     api::product::resource_all_list::ServerToClient reply;
     replies::fillHead(reply.mutable_response_head());
@@ -108,7 +102,7 @@ Reply CatalogueEndpoints::featureToggles(const Incoming& request, const std::str
 
 Reply CatalogueEndpoints::changelog(const Incoming& request, const std::string& rest)
 {
-    if (auto refused = requireApplication(request))
+    if (auto refused = requireApplication(m_catalogue, request))
         return *refused;
     const std::string upid = canonicalUpid(rest.substr(0, rest.find('/')));
     const auto found = m_catalogue.changelogs.find(upid);

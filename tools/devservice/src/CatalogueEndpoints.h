@@ -26,8 +26,6 @@ public:
 private:
     /// An error reply unless the bearer is a valid access token; fills in the user.
     std::optional<Reply> requireUser(const Incoming& request, std::string& username);
-    /// An error reply unless the bearer is the application token (when one is configured).
-    std::optional<Reply> requireApplication(const Incoming& request) const;
 
     Catalogue& m_catalogue;
     TokenStore& m_tokens;

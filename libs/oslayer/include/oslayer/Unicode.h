@@ -17,4 +17,11 @@ void appendUtf8(std::string& out, char32_t c);
 // one byte on.
 char32_t decodeUtf8Lenient(std::string_view text, std::size_t& position);
 
+// Single-character case mapping as CharUpperW / CharLowerW do it: Unicode's simple mapping, whatever
+// the user's locale. Characters without a single-character counterpart (ß) and code points from
+// U+10000 on stay as they are. Here from the tables of the host's C.UTF-8 locale; a host that lacks
+// them maps ASCII letters only and says so once on stderr.
+char32_t upperCaseOf(char32_t c);
+char32_t lowerCaseOf(char32_t c);
+
 } // namespace zel::os

@@ -2,6 +2,7 @@
 
 #include "support/StartedLibrary.h"
 
+#include "oslayer/Environment.h"
 #include "oslayer/HostPath.h"
 #include "oslayer/KnownFolders.h"
 #include "oslayer/Process.h"
@@ -49,15 +50,24 @@ TEST_F(SpecialFolders, FoldersWithCompanyAndSubFolder)
 
 TEST_F(SpecialFolders, CommonProgramFilesX86ComesFromTheEnvironment)
 {
+    // A host that sets nothing still answers what a 64-bit Windows sets.
     ::unsetenv("CommonProgramFiles(x86)");
     Path path("C:\\kept\\");
-    EXPECT_FALSE(path.commonProgramFilesX86(true));
-    EXPECT_EQ(path.fullText, "C:\\kept\\");
-
-    ::setenv("CommonProgramFiles(x86)", "C:\\Program Files (x86)\\Common Files", 1);
     EXPECT_TRUE(path.commonProgramFilesX86(true));
-    ::unsetenv("CommonProgramFiles(x86)");
     EXPECT_EQ(path.fullText, "C:\\Program Files (x86)\\Common Files\\Velmora\\");
+
+    ::setenv("CommonProgramFiles(x86)", "D:\\Shared\\Common", 1);
+    EXPECT_TRUE(path.commonProgramFilesX86(false));
+    ::unsetenv("CommonProgramFiles(x86)");
+    EXPECT_EQ(path.fullText, "D:\\Shared\\Common\\");
+
+    // A system without the variable: no folder, the path unchanged.
+    zel::os::setEnvironmentHook([](const std::string&) { return std::optional<std::string>(); });
+    path.setFromText("C:\\kept\\");
+    const bool found = path.commonProgramFilesX86(true);
+    zel::os::setEnvironmentHook({});
+    EXPECT_FALSE(found);
+    EXPECT_EQ(path.fullText, "C:\\kept\\");
 }
 
 TEST_F(SpecialFolders, ExecutablePathIsTheRunningProgram)

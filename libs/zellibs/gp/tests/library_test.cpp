@@ -1,5 +1,8 @@
 #include "gp/Assertion.h"
 #include "gp/Library.h"
+#include "gp/Path.h"
+
+#include "common/LibraryParts.h"
 
 #include "oslayer/ErrorBox.h"
 #include "oslayer/Ole.h"
@@ -7,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <stdexcept>
 
 using namespace ZEL::GP;
 
@@ -14,6 +19,8 @@ namespace {
 
 class LibraryStart : public ::testing::Test {
 protected:
+    // An earlier test of this process may have started the library under another name.
+    void SetUp() override { setCompanyName("Velmora"); }
     void TearDown() override
     {
         if (isInitialized())
@@ -61,6 +68,27 @@ TEST_F(LibraryStart, StartsStopsAndStartsAgain)
     EXPECT_EQ(zel::os::oleInitializeCount(), oleBefore + 2);
 }
 
+TEST_F(LibraryStart, AStepThatThrowsAnythingUndoesTheStart)
+{
+    const struct {
+        const char* what;
+        std::function<bool()> step;
+    } cases[] = {
+        {"an int", [] { detail::registerBuiltInFileTypes(); throw 42; return true; }},
+        {"a runtime error", [] { detail::registerBuiltInFileTypes(); throw std::runtime_error("scan"); return true; }},
+        {"a failed step", [] { detail::registerBuiltInFileTypes(); return false; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(detail::runStartSteps(c.step));
+        EXPECT_FALSE(isInitialized());
+        EXPECT_EQ(FileType::byIndex(3), nullptr); // the file types it registered are gone again
+    }
+    EXPECT_TRUE(detail::runStartSteps([] { detail::registerBuiltInFileTypes(); return true; }));
+    EXPECT_NE(FileType::byIndex(3), nullptr);
+    detail::clearFileTypes();
+}
+
 TEST(Language, ExplicitCodesAreCutAndDefaultsFollowTheUser)
 {
     setLanguage("ABCDEFGHIJKLMNOPQRST");
@@ -83,6 +111,8 @@ TEST(Assertion, ReportsFileLineAndText)
     EXPECT_EXIT(assertionFailed("src/x.cpp", 12), ::testing::ExitedWithCode(1), "\\] Error src/x.cpp:12\n$");
     EXPECT_EXIT(assertionFailed("src/x.cpp", 12, "broken"), ::testing::ExitedWithCode(1),
                 "\\] Error src/x.cpp:12\n\nbroken\n$");
+    // An empty text is a text: the two line feeds still follow.
+    EXPECT_EXIT(assertionFailed("f", 1, ""), ::testing::ExitedWithCode(1), "\\] Error f:1\n\n\n$");
     // A non-ASCII file name counts as absent; line and text still show.
     EXPECT_EXIT(assertionFailed("C:\\M\xC3\xBCsik\\x.cpp", 7, "text"), ::testing::ExitedWithCode(1),
                 "\\] Error :7\n\ntext\n$");

@@ -23,6 +23,7 @@ TEST_F(PathTest, SplitsTextIntoItsParts)
         std::string fullText, drive, directory, name, extension, subPath;
         Path::Kind kind;
         int typeSlot; // -1: no type
+        const char* over = nullptr; // set by setFromText over a path made from this text
     } cases[] = {
         {"C:", "C:", "C:", "", "", "", "", Path::Drive, 2},
         {"d:", "d:", "d:", "", "", "", "", Path::Drive, 2},
@@ -45,13 +46,20 @@ TEST_F(PathTest, SplitsTextIntoItsParts)
         {"C:\\a\xff"
          "b.txt",
          "C:\\ab.txt", "C:", "\\", "ab", ".txt", "", Path::File, -1},
+        // A whole new text keeps nothing of the path it replaces.
+        {"C:\\b\\new.txt", "C:\\b\\new.txt", "C:", "\\b\\", "new", ".txt", "", Path::File, -1, "C:\\a\\lib.fcn<item"},
+        {"C:\\b\\new.txt", "C:\\b\\new.txt", "C:", "\\b\\", "new", ".txt", "", Path::File, -1, "C:\\a\\"},
         // Long parts are kept whole.
         {nullptr, "C:\\" + longName + "\\" + longName + ".x", "C:", "\\" + longName + "\\", longName, ".x", "", Path::File,
          -1},
     };
     for (const auto& c : cases) {
         const std::string text = c.text ? c.text : c.fullText;
-        const Path path(text);
+        Path path(text);
+        if (c.over) {
+            path = Path(c.over);
+            path.setFromText(text);
+        }
         SCOPED_TRACE(text.substr(0, 60));
         EXPECT_EQ(path.fullText, c.fullText);
         EXPECT_EQ(path.drive, c.drive);

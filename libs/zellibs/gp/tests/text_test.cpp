@@ -73,6 +73,10 @@ TEST(Case, ConvertsByCodePointAndMayChangeLength)
         {"xml", "XML", "xml"},
         {"\xC3\xA4pfel", "\xC3\x84PFEL", "\xC3\xA4pfel"},        // ä keeps its two bytes
         {"\xC4\xB1", "I", "\xC4\xB1"},                           // dotless i: two bytes become one
+        {"é", "É", "é"},
+        {"αβγ ωσ", "ΑΒΓ ΩΣ", "αβγ ωσ"},
+        {"жизнь", "ЖИЗНЬ", "жизнь"},
+        {"straße 42", "STRAßE 42", "straße 42"}, // ß has no single-character capital; digits stay
         {"a\xF0\x9F\x8E\xB9z", "A\xF0\x9F\x8E\xB9Z", "a\xF0\x9F\x8E\xB9z"}, // beyond U+FFFF unchanged
     };
     for (const auto& c : cases) {

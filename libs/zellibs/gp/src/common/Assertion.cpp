@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -21,15 +22,21 @@ std::mutex g_nameMutex;
 char g_companyName[256] = "Velmora";
 std::atomic<int> g_failureCounter{1};
 
-// An argument takes part only when it is 7-bit text shorter than 1024 characters.
-std::string usable(const char* text)
+// An argument takes part only when it is 7-bit text shorter than 1024 characters; an empty text is
+// such a text.
+std::optional<std::string> usable(const char* text)
 {
     if (!text)
-        return {};
-    const std::size_t length = ::strnlen(text, 1024);
+        return std::nullopt;
+    std::size_t length = 0;
+    while (length < 1024 && text[length] != '\0')
+        ++length;
     if (length >= 1024)
-        return {};
-    return stripNonAscii(text, length);
+        return std::nullopt;
+    std::string ascii = stripNonAscii(text, length);
+    if (ascii.size() != length)
+        return std::nullopt;
+    return ascii;
 }
 
 } // namespace
@@ -54,11 +61,11 @@ void assertionFailed(const char* file, int line, const char* text)
         for (;;)
             std::this_thread::sleep_for(std::chrono::hours(1));
     }
-    const std::string where = usable(file);
-    const std::string what = usable(text);
-    std::string message = "Error " + where + ":" + std::to_string(line);
-    if (!what.empty())
-        message += "\n\n" + what;
+    const std::optional<std::string> where = usable(file);
+    const std::optional<std::string> what = usable(text);
+    std::string message = "Error " + where.value_or("") + ":" + std::to_string(line);
+    if (what)
+        message += "\n\n" + *what;
     if (message.size() > 1023)
         message.resize(1023);
 

@@ -8,7 +8,6 @@
 #include "oslayer/Ole.h"
 
 #include <cstring>
-#include <exception>
 
 namespace ZEL::GP {
 
@@ -51,23 +50,38 @@ bool initialize(std::uint32_t applicationCode, const char* companyName, std::uin
     if (companyName)
         setCompanyName(companyName);
 
-    try {
+    const bool started = detail::runStartSteps([] {
         detail::detectOperatingSystemAtStart();
         detail::registerBuiltInFileTypes();
-        if (!detail::createDeviceChangeWindow()) {
-            terminate();
+        if (!detail::createDeviceChangeWindow())
             return false;
-        }
         detail::startVolumeTable();
-    } catch (const std::exception&) {
-        terminate();
+        return true;
+    });
+    if (!started)
         return false;
-    }
 
     zel::os::oleInitialize();
     g_initialized = true;
     return true;
 }
+
+namespace detail {
+
+bool runStartSteps(const std::function<bool()>& steps)
+{
+    bool done = false;
+    try {
+        done = steps();
+    } catch (...) {
+        // Whatever a step throws, not only std::exception: the start is undone either way.
+    }
+    if (!done)
+        terminate();
+    return done;
+}
+
+} // namespace detail
 
 void terminate()
 {

@@ -1,10 +1,10 @@
 // The well-known folders of the user's system and the location of the running executable.
 #include "gp/Path.h"
 
+#include "oslayer/Environment.h"
 #include "oslayer/KnownFolders.h"
 #include "oslayer/Process.h"
 
-#include <cstdlib>
 #include <optional>
 
 namespace ZEL::GP {
@@ -69,8 +69,8 @@ bool Path::commonProgramFiles(bool withCompany) { return folderWithCompany(*this
 
 bool Path::commonProgramFilesX86(bool withCompany)
 {
-    const char* value = std::getenv("CommonProgramFiles(x86)");
-    if (!value || !setFolder(*this, value))
+    const auto value = zel::os::environmentVariable("CommonProgramFiles(x86)");
+    if (!value || !setFolder(*this, *value))
         return false;
     appendCompanyFolder(withCompany, nullptr);
     return true;

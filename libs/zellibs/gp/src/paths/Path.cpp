@@ -31,9 +31,11 @@ void Path::clear()
     kind = Empty;
 }
 
+// A whole new text replaces the whole path: unlike the setters, it keeps no container item and no
+// type of what the path named before.
 void Path::setFromText(const std::string& text)
 {
-    kind = Empty;
+    clear();
     fullText = text;
     split();
 }

@@ -2,9 +2,6 @@
 
 #include "oslayer/Unicode.h"
 
-#include <clocale>
-#include <cwctype>
-#include <locale.h>
 #include <stdexcept>
 
 namespace ZEL::GP::detail {
@@ -14,13 +11,6 @@ namespace {
 [[noreturn]] void invalid()
 {
     throw std::out_of_range("Invalid UTF-8 sequence encountered while trying to encode UTF-32 character");
-}
-
-// Case mapping must not depend on the process's locale: use the full Unicode tables of C.UTF-8.
-locale_t unicodeLocale()
-{
-    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    return locale;
 }
 
 } // namespace
@@ -62,22 +52,8 @@ std::size_t utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0
 
 void appendUtf8(std::string& out, char32_t c) { zel::os::appendUtf8(out, c); }
 
-char32_t upperOf(char32_t c)
-{
-    if (c >= 0x10000)
-        return c;
-    if (const locale_t locale = unicodeLocale())
-        return static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), locale));
-    return c >= 'a' && c <= 'z' ? c - 32 : c;
-}
+char32_t upperOf(char32_t c) { return zel::os::upperCaseOf(c); }
 
-char32_t lowerOf(char32_t c)
-{
-    if (c >= 0x10000)
-        return c;
-    if (const locale_t locale = unicodeLocale())
-        return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), locale));
-    return c >= 'A' && c <= 'Z' ? c + 32 : c;
-}
+char32_t lowerOf(char32_t c) { return zel::os::lowerCaseOf(c); }
 
 } // namespace ZEL::GP::detail

@@ -6,6 +6,7 @@
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLException.hpp>
 
 #include <algorithm>
@@ -30,6 +31,10 @@ bool readAll(ZEL::GP::Stream& stream, std::uint32_t length, std::vector<std::uin
     }
     return true;
 }
+
+// Product files hold a handful of internal entities at most; nested ones that expand past this many
+// are a hostile document and would otherwise cost seconds and hundreds of megabytes.
+constexpr XMLSize_t kEntityExpansionLimit = 10000;
 
 } // namespace
 
@@ -60,14 +65,21 @@ bool Document::parse(const void* data, std::size_t size)
 {
     release();
     try {
+        SecurityManager security;
+        security.setEntityExpansionLimit(kEntityExpansionLimit);
         auto parser = std::make_unique<XercesDOMParser>();
         parser->setValidationScheme(XercesDOMParser::Val_Never);
         parser->setLoadExternalDTD(false);
+        // Documents come from install media and the service: an external entity must never make the
+        // parser open a file or URL it names, so it fails like any other unresolvable entity.
+        parser->setDisableDefaultEntityResolution(true);
+        parser->setSecurityManager(&security);
         // The whole size: the memory source takes XMLSize_t, so nothing beyond 4 GiB is cut off.
         MemBufInputSource source(static_cast<const XMLByte*>(data), size, "XMLParser", false);
         parser->parse(source);
         if (parser->getErrorCount() == 0) {
             m_document = parser->getDocument();
+            parser->setSecurityManager(nullptr); // the manager lives only as long as this parse
             m_parser = std::move(parser);
         }
     } catch (...) {

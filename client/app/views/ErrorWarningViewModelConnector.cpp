@@ -1,0 +1,13 @@
+#include "views/ErrorWarningViewModelConnector.h"
+
+#include "views/ErrorWarningViewModel.h"
+#include "views/LogModel.h"
+
+namespace zel::cloud::client {
+
+ErrorWarningViewModelConnector::ErrorWarningViewModelConnector(ErrorWarningViewModel& viewModel, LogModel& logModel)
+{
+    connect(&logModel, &LogModel::logged, &viewModel, &ErrorWarningViewModel::setLogMessage);
+}
+
+} // namespace zel::cloud::client
