@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace ploom::messenger {
 
@@ -47,7 +48,8 @@ ZMQMessageRouter::ZMQMessageRouter(
 {
     const std::string events = m_controlEndpoint + ".backend";
     if (zmq_socket_monitor(m_backEnd.socket().handle(), events.c_str(),
-            ZMQ_EVENT_DISCONNECTED | ZMQ_EVENT_HANDSHAKE_FAILED_NO_DETAIL | ZMQ_EVENT_HANDSHAKE_FAILED_PROTOCOL)
+            ZMQ_EVENT_DISCONNECTED | ZMQ_EVENT_HANDSHAKE_FAILED_NO_DETAIL | ZMQ_EVENT_HANDSHAKE_FAILED_PROTOCOL
+                | ZMQ_EVENT_CONNECT_RETRIED)
         != 0)
         throw zmq::error_t();
     m_backEndEvents.set(zmq::sockopt::linger, 0);
@@ -127,16 +129,23 @@ void ZMQMessageRouter::run()
 
 void ZMQMessageRouter::watchBackEnd()
 {
-    // Each event is two frames: the event number with its value, then the endpoint.
+    // Each event is two frames: the event number (16 bits) with its value, then the endpoint.
     for (;;) {
         zmq::message_t frame;
         if (!m_backEndEvents.recv(frame, zmq::recv_flags::dontwait))
             return;
+        std::uint16_t event = 0;
+        if (frame.size() >= sizeof event)
+            std::memcpy(&event, frame.data(), sizeof event);
         while (frame.more() && m_backEndEvents.recv(frame, zmq::recv_flags::dontwait)) {
         }
-        // Not at once: a peer that keeps failing is tried again at ZeroMQ's own reconnect pace.
-        if (!m_renewBackEndAt)
+        if (event == ZMQ_EVENT_CONNECT_RETRIED) {
+            // ZeroMQ reconnects by itself (the daemon went away): what is queued for it stays queued.
+            m_renewBackEndAt.reset();
+        } else if (!m_renewBackEndAt) {
+            // A lost connection that ZeroMQ does not try again announces no retry right after.
             m_renewBackEndAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        }
     }
 }
 
