@@ -39,6 +39,9 @@ struct Bench {
 
         // The plain floor's proxy lives as long as the process.
         context = zmq_ctx_new();
+        // Closed sockets are reaped in the background; on a busy machine a burst of fresh ones
+        // would otherwise reach the default limit of 1023 live sockets.
+        zmq_ctx_set(context, ZMQ_MAX_SOCKETS, 16384);
         void* frontEnd = zmq_socket(context, ZMQ_ROUTER);
         void* backEnd = zmq_socket(context, ZMQ_DEALER);
         zmq_bind(frontEnd, "inproc://floor");
@@ -106,8 +109,10 @@ void BM_PlainFreshReqThroughProxy(benchmark::State& state, bool ping)
         void* socket = zmq_socket(context, ZMQ_REQ);
         setLinger(socket);
         zmq_connect(socket, "inproc://floor");
-        if (!exchange(socket, ping))
-            state.SkipWithError("exchange failed");
+        if (!exchange(socket, ping)) {
+            state.SkipWithError(zmq_strerror(zmq_errno()));
+            break;
+        }
         zmq_close(socket);
     }
 }
@@ -119,8 +124,10 @@ void BM_PlainPersistentReq(benchmark::State& state, bool ping)
     setLinger(socket);
     zmq_connect(socket, bench().endpoint.c_str());
     for (auto _ : state) {
-        if (!exchange(socket, ping))
-            state.SkipWithError("exchange failed");
+        if (!exchange(socket, ping)) {
+            state.SkipWithError(zmq_strerror(zmq_errno()));
+            break;
+        }
     }
     zmq_close(socket);
 }
