@@ -58,8 +58,8 @@ void ClientApplication::startPrimary()
     connect(this, &QCoreApplication::aboutToQuit, m_settings, [worker] { worker->quit(); });
     connect(this, &QCoreApplication::aboutToQuit, this, [worker] { worker->wait(); }, Qt::DirectConnection);
     connect(this, &QCoreApplication::aboutToQuit, this, [api] { api->cancelAllTasks(); }, Qt::DirectConnection);
-    GlobalTelemetry::instance().setBackend(m_telemetry);
     initialize();
+    GlobalTelemetry::instance().setTelemetry(m_telemetry);
 }
 
 void ClientApplication::initialize()

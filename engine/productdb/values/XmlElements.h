@@ -1,0 +1,22 @@
+#pragma once
+
+#include <xercesc/dom/DOMElement.hpp>
+
+#include <string>
+
+// Small element helpers the product-info readers and writers share, on the XML layer.
+namespace ZEL::PX3 {
+
+// The first child element of that exact name; none when there is no such child.
+const xercesc::DOMElement* firstChildElement(const xercesc::DOMElement* element, const char* name);
+// The next sibling element of that name after `element`; none at the end.
+const xercesc::DOMElement* nextSiblingElement(const xercesc::DOMElement* element, const char* name);
+// True when the element has a text child; `text` is then the value of its last one.
+bool elementTextNode(const xercesc::DOMElement* element, std::string& text);
+// The element's text, empty when it has none.
+std::string elementText(const xercesc::DOMElement* element);
+// Appends a child element (none when the name is no XML name).
+xercesc::DOMElement* addChildElement(xercesc::DOMElement* parent, const std::string& name);
+xercesc::DOMElement* addTextChild(xercesc::DOMElement* parent, const std::string& name, const std::string& text);
+
+} // namespace ZEL::PX3
