@@ -65,7 +65,8 @@ public:
     ComProxy& operator=(const ComProxy&) = delete;
 
     const std::string& interfaceId() const { return m_iid; }
-    // A call of method `method` of this proxy's interface. RPC_E_DISCONNECTED when the server is gone.
+    // A call of method `method` of this proxy's interface; `out` is positioned at the out values.
+    // RPC_E_DISCONNECTED when the server is gone.
     HResult call(std::uint32_t method, const ComArgs& in, ComArgs& out);
     HResult call(std::uint32_t method, const ComArgs& in = {});
     // Another reference to the same object for another interface; E_NOINTERFACE when it has none.
