@@ -96,20 +96,22 @@ void ServerLoad(benchmark::State& state)
         for (int i = 0; i < clients; ++i)
             children.push_back(spawn({"python3", BENCH_DIR "/anyrpc/load_client.py", server.url, methods[call],
                                       std::to_string(calls), kind == 1 ? "0.137" : "0"}));
-        double slowest = 0;
+        double first = 1e300, last = 0;
         for (Child& child : children) {
             int count = 0;
-            double seconds = 0;
-            if (std::fscanf(child.out, "%d %lf", &count, &seconds) == 2) {
-                slowest = std::max(slowest, seconds);
+            double start = 0, end = 0;
+            if (std::fscanf(child.out, "%d %lf %lf", &count, &start, &end) == 3) {
+                first = std::min(first, start);
+                last = std::max(last, end);
                 for (long us; std::fscanf(child.out, "%ld", &us) == 1;)
                     latencies.push_back(us);
             }
             std::fclose(child.out);
             waitpid(child.pid, nullptr, 0);
         }
-        state.SetIterationTime(slowest);
-        callsPerSecond = slowest > 0 ? clients * calls / slowest : 0;
+        const double span = last > first ? last - first : 0;
+        state.SetIterationTime(span);
+        callsPerSecond = span > 0 ? clients * calls / span : 0;
     }
     std::sort(latencies.begin(), latencies.end());
     auto percentile = [&](double p) {
@@ -130,13 +132,13 @@ void LargeResponse(benchmark::State& state)
     for (auto _ : state) {
         Child child = spawn({"python3", BENCH_DIR "/anyrpc/load_client.py", server.url, "get_keyword_names", "20"});
         int count = 0;
-        double seconds = 0;
-        if (std::fscanf(child.out, "%d %lf", &count, &seconds) == 2)
+        double start = 0, end = 0;
+        if (std::fscanf(child.out, "%d %lf %lf", &count, &start, &end) == 3)
             for (long us; std::fscanf(child.out, "%ld", &us) == 1;)
                 latencies.push_back(us);
         std::fclose(child.out);
         waitpid(child.pid, nullptr, 0);
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(end - start);
     }
     std::sort(latencies.begin(), latencies.end());
     state.counters["p50_ms"] = latencies.empty() ? 0 : latencies[latencies.size() / 2] / 1000.0;

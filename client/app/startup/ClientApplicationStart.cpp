@@ -35,9 +35,12 @@
 #include <QFont>
 #include <QSettings>
 #include <QThread>
+#include <QTimer>
 
 #include <boost/filesystem/path.hpp>
 #include <boost/locale/generator.hpp>
+
+#include <stdexcept>
 
 namespace zel::cloud::client {
 
@@ -58,8 +61,8 @@ void ClientApplication::startPrimary()
     connect(this, &QCoreApplication::aboutToQuit, m_settings, [worker] { worker->quit(); });
     connect(this, &QCoreApplication::aboutToQuit, this, [worker] { worker->wait(); }, Qt::DirectConnection);
     connect(this, &QCoreApplication::aboutToQuit, this, [api] { api->cancelAllTasks(); }, Qt::DirectConnection);
-    GlobalTelemetry::instance().setBackend(m_telemetry);
     initialize();
+    GlobalTelemetry::instance().setTelemetry(m_telemetry);
 }
 
 void ClientApplication::initialize()
@@ -145,10 +148,24 @@ void ClientApplication::createMainWindow()
         m_rpcRequestHandler->handleUrl(m_commandLineOptions->url);
 }
 
-// The keywords are registered by the server's own issue; until then only the start is wired.
+// Every keyword is registered before the server listens, so none is missing from the first request.
 void ClientApplication::startRobotServer()
 {
-    m_robotServer->start();
+    if (m_commandLineOptions->robotQml)
+        qInfo() << "robotQml: QML object keywords need the QML main window; skipped";
+    m_robotServer->registerSessionKeywords(m_viewModels->login);
+    m_robotServer->registerProductKeywords(*m_fullProductsModel, *m_updatesModel, *m_installedProductsModel,
+                                           *m_deploymentOrchestrator);
+    // The port is a setting only so that tests can run clients side by side.
+    const int port = QSettings().value(QStringLiteral("robotRpcPort"), zel::robot::server::defaultPort).toInt();
+    try {
+        m_robotServer->start(port);
+        qInfo().nospace() << "Robot RPC server listening on 127.0.0.1:" << m_robotServer->port();
+    } catch (const std::runtime_error& failure) {
+        // A test run asked for the server: it must see at once that there is none.
+        qCritical() << failure.what();
+        QTimer::singleShot(0, this, [] { QCoreApplication::exit(1); });
+    }
 }
 
 void ClientApplication::onSecondaryInstance(const QStringList& arguments)

@@ -52,6 +52,8 @@ bool VersionRange::normalise()
 
 bool VersionRange::readXml(const xercesc::DOMElement* element)
 {
+    if (!element || !element->hasAttributes())
+        return normalise();
     std::string text;
     if (zelxml::attributeValue(element, "minVersion", text))
         min = boundFromText(text);

@@ -1,5 +1,6 @@
 #include "productdb/values/XmlElements.h"
 
+#include <engine/Requirement.h>
 #include <zelxml/ElementCursor.h>
 #include <zelxml/Nodes.h>
 
@@ -12,6 +13,22 @@ const xercesc::DOMElement* asElement(const xercesc::DOMNode* node)
     return static_cast<const xercesc::DOMElement*>(node);
 }
 
+// Element names the readers look for are ASCII, so they compare with the node's UTF-16 name
+// character by character, without converting every name they pass on the way.
+bool isElementNamed(const xercesc::DOMNode* node, const char* name)
+{
+    if (node->getNodeType() != xercesc::DOMNode::ELEMENT_NODE)
+        return false;
+    const XMLCh* nodeName = node->getNodeName();
+    if (!nodeName)
+        return false;
+    std::size_t i = 0;
+    for (; name[i] != 0; ++i)
+        if (nodeName[i] != static_cast<XMLCh>(static_cast<unsigned char>(name[i])))
+            return false;
+    return nodeName[i] == 0;
+}
+
 } // namespace
 
 const xercesc::DOMElement* firstChildElement(const xercesc::DOMElement* element, const char* name)
@@ -19,7 +36,7 @@ const xercesc::DOMElement* firstChildElement(const xercesc::DOMElement* element,
     if (!element)
         return nullptr;
     for (const xercesc::DOMNode* child = element->getFirstChild(); child; child = child->getNextSibling())
-        if (child->getNodeType() == xercesc::DOMNode::ELEMENT_NODE && zelxml::nameEquals(child, name))
+        if (isElementNamed(child, name))
             return asElement(child);
     return nullptr;
 }
@@ -29,7 +46,7 @@ const xercesc::DOMElement* nextSiblingElement(const xercesc::DOMElement* element
     if (!element)
         return nullptr;
     for (const xercesc::DOMNode* next = element->getNextSibling(); next; next = next->getNextSibling())
-        if (next->getNodeType() == xercesc::DOMNode::ELEMENT_NODE && zelxml::nameEquals(next, name))
+        if (isElementNamed(next, name))
             return asElement(next);
     return nullptr;
 }
@@ -49,6 +66,19 @@ std::string elementText(const xercesc::DOMElement* element)
     std::string text;
     elementTextNode(element, text);
     return text;
+}
+
+bool admitsRunningSystem(const xercesc::DOMElement* element)
+{
+    return !element->hasAttributes() || matchesPlatformXml(runningOsVersion(), element);
+}
+
+const xercesc::DOMElement* firstPlatformElement(const xercesc::DOMElement* element, const char* name)
+{
+    for (const auto* child = firstChildElement(element, name); child; child = nextSiblingElement(child, name))
+        if (admitsRunningSystem(child))
+            return child;
+    return nullptr;
 }
 
 xercesc::DOMElement* addChildElement(xercesc::DOMElement* parent, const std::string& name)
