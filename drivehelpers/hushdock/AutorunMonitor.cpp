@@ -4,13 +4,12 @@
 #include "HushdockIds.h"
 #include "HushdockTimes.h"
 
-#include "oslayer/HostPath.h"
+#include "oslayer/Process.h"
 #include "oslayer/VirtualCdDriver.h"
 #include "oslayer/Volumes.h"
 
 #include <chrono>
 #include <cstring>
-#include <unistd.h>
 
 namespace zel::hushdock {
 
@@ -26,7 +25,7 @@ MonitorEnvironment MonitorEnvironment::standard()
                                    .count();
         return since1970 / 100 + 116444736000000000LL;
     };
-    environment.processId = static_cast<std::uint32_t>(::getpid());
+    environment.processId = zel::os::currentProcessId();
     environment.postQuit = [] { zel::os::postQuitMessage(0); };
     environment.registerRunning = [](const std::shared_ptr<zel::os::ComObject>& object, std::uint32_t& cookie) {
         return zel::os::registerRunningObject(kClsidAutorunMonitor, object, kIidQueryCancelAutoPlay, cookie);
@@ -134,8 +133,7 @@ HResult CAutorunMonitor::AllowAutoPlay(const std::string& path, std::uint32_t, c
 {
     if (path.empty()) {
         // GetDriveType of an empty text asks about the current folder's drive.
-        char folder[4096];
-        const std::string current = ::getcwd(folder, sizeof folder) ? zel::os::fromHostPath(folder) : std::string();
+        const std::string current = zel::os::currentDirectory();
         if (current.size() >= 2 && zel::os::driveType(current.substr(0, 2)) == zel::os::DriveType::CdRom)
             return hr::InvalidArg;
         return hr::Ok;

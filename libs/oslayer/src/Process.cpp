@@ -2,6 +2,7 @@
 
 #include "oslayer/HostPath.h"
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
@@ -27,6 +28,19 @@ std::string executablePath()
 {
     const std::string host = executableHostPath();
     return host.empty() ? std::string() : fromHostPath(host);
+}
+
+std::uint32_t currentProcessId() { return static_cast<std::uint32_t>(::getpid()); }
+
+std::string currentDirectory()
+{
+    std::vector<char> buffer(4096);
+    while (!::getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE || buffer.size() > (1u << 20))
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    return fromHostPath(buffer.data());
 }
 
 std::string processCommandLine()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,12 @@ std::string executableHostPath();
 
 // Windows form of executableHostPath().
 std::string executablePath();
+
+// GetCurrentProcessId.
+std::uint32_t currentProcessId();
+
+// GetCurrentDirectory: the Windows form of the current folder; empty when it cannot be read.
+std::string currentDirectory();
 
 // The process's command line as one text (GetCommandLineW): the argument vector as started, joined
 // by joinCommandLine.
