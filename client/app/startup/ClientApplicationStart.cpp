@@ -26,6 +26,7 @@
 #include "SelfUpdateDownload.h"
 #include "SelfUpdateInstallation.h"
 #include "VelmoApi.h"
+#include "VelmoApiImpl.h"
 #include "views/ViewModels.h"
 #include "VolumeMonitor.h"
 #include "startup/SessionEndPump.h"
@@ -60,7 +61,7 @@ void ClientApplication::startPrimary()
     // Queued to the worker, so that it first runs what was queued to it before the quit.
     connect(this, &QCoreApplication::aboutToQuit, m_settings, [worker] { worker->quit(); });
     connect(this, &QCoreApplication::aboutToQuit, this, [worker] { worker->wait(); }, Qt::DirectConnection);
-    connect(this, &QCoreApplication::aboutToQuit, this, [api] { api->cancelAllTasks(); }, Qt::DirectConnection);
+    connect(this, &QCoreApplication::aboutToQuit, this, [api] { api->impl().cancelAllTasks(); }, Qt::DirectConnection);
     initialize();
     GlobalTelemetry::instance().setTelemetry(m_telemetry);
 }
