@@ -50,7 +50,6 @@
 #include "DoNothingSelfUpdateCheck.h"
 #include "DoNothingSelfUpdateDownload.h"
 #include "DoNothingSelfUpdateInstallation.h"
-#include "DoNothingVelmoApi.h"
 #include "DoNothingVolumeMonitor.h"
 #include "DoNothingWelcomePopupModel.h"
 #include "DownloadSchedulerTelemetry.h"
@@ -92,6 +91,7 @@
 #include "TelemetryInstallationEventLogger.h"
 #include "TelemetryTROVA.h"
 #include "UsageLogModel.h"
+#include "VelmoApi.h"
 #include "VelmoApiRemoteFeatureTogglesConnector.h"
 
 #include <QCloseEvent>
@@ -151,7 +151,7 @@ void ClientApplication::buildMembers()
         m.make<FeatureTogglesConfigurationPersistor>("FeatureTogglesConfigurationPersistor", *m_settings);
     m_commandLineArgumentsPersistor =
         m.make<CommandLineArgumentsPersistor>("CommandLineArgumentsPersistor", m_settings);
-    m_velmoApi = m.make<DoNothingVelmoApi>("VelmoApi", *m_configuration);
+    m_velmoApi = m.make<VelmoApi>("VelmoApi", m_configuration);
     auto* pal = m.make<DoNothingPAL>("TheRealPAL");
     auto* palLogger = m.make<PALLoggerQT>("PALLoggerQT");
     m_easyPal = m.make<DoNothingEasyPAL>("EasyPAL", *pal, *palLogger);
@@ -172,7 +172,8 @@ void ClientApplication::buildMembers()
     auto* relevantProducts = worker(m.make<DummyRelevantProductsModel>(
         "RealRelevantProductsModel", *productDownloads, *installedProducts, *productInstallations));
     auto* reinstallation = worker(m.make<DummyProductReinstallationModel>("ProductReinstallationModel", *productDownloads));
-    m_telemetry = m.make<TelemetryTROVA>("TelemetryTROVA", kTelemetryClientVersion);
+    // Its place among the members decides when it ends; only the primary instance fills it (see startPrimary).
+    m_telemetryTrova = m.make<std::unique_ptr<TelemetryTROVA>>("TelemetryTROVA");
     m_applicationLocationCheck = worker(
         m.make<StaticApplicationLocationCheck>("RealApplicationLocationCheck", QCoreApplication::applicationFilePath()));
     m_helperToolInstallCheck = worker(m.make<DummyHelperToolInstallCheck>("DummyHelperToolInstallCheck"));

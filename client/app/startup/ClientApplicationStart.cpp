@@ -15,6 +15,7 @@
 #include "views/SystemTray.h"
 #include "logging/FileLoggerImpl.h"
 #include "GlobalTelemetry.h"
+#include "TelemetryTROVA.h"
 #include "HelperToolInstallCheck.h"
 #include "InstallerManager.h"
 #include "views/LogModel.h"
@@ -26,6 +27,7 @@
 #include "SelfUpdateDownload.h"
 #include "SelfUpdateInstallation.h"
 #include "VelmoApi.h"
+#include "VelmoApiImpl.h"
 #include "views/ViewModels.h"
 #include "VolumeMonitor.h"
 #include "startup/SessionEndPump.h"
@@ -46,6 +48,10 @@ namespace zel::cloud::client {
 
 void ClientApplication::startPrimary()
 {
+    // A second instance only hands its arguments over: it must neither take the run's marker of
+    // abnormal termination nor load and send the cached events a second time.
+    *m_telemetryTrova = std::make_unique<TelemetryTROVA>(kTelemetryClientVersion);
+    m_telemetry = m_telemetryTrova->get();
     std::locale::global(boost::locale::generator()(""));
     boost::filesystem::path::imbue(std::locale());
     keepSystemAwake();
@@ -60,7 +66,7 @@ void ClientApplication::startPrimary()
     // Queued to the worker, so that it first runs what was queued to it before the quit.
     connect(this, &QCoreApplication::aboutToQuit, m_settings, [worker] { worker->quit(); });
     connect(this, &QCoreApplication::aboutToQuit, this, [worker] { worker->wait(); }, Qt::DirectConnection);
-    connect(this, &QCoreApplication::aboutToQuit, this, [api] { api->cancelAllTasks(); }, Qt::DirectConnection);
+    connect(this, &QCoreApplication::aboutToQuit, this, [api] { api->impl().cancelAllTasks(); }, Qt::DirectConnection);
     initialize();
     GlobalTelemetry::instance().setTelemetry(m_telemetry);
 }

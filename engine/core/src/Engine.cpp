@@ -130,6 +130,7 @@ void Engine::deInit()
     TaskScheduler::instance().stop();
     DownloadManager2::instance().clear();
     Network::instance().stop();
+    abortAllOperations(true);
     // A later init registers the engine again.
     OperationManager::instance().removeClient(this);
     {
@@ -137,6 +138,9 @@ void Engine::deInit()
         if (m_productInfoDB)
             m_productInfoDB->clear();
         m_state = Uninitialized;
+        // The product data go with the databases: a restarted engine loads and scans anew.
+        productInfosLoaded = false;
+        productsScanned = false;
     }
     log("Engine de-initialized", 6);
     engineLogStream().close("\n\n[End of log]");
@@ -272,7 +276,7 @@ bool Engine::notifyNeedImage(ZEL::UIA::Picture* picture, const std::string& imag
 void Engine::onOperation2Message(const tOperationInfo&, std::int32_t, std::int32_t,
                                  const std::shared_ptr<ZEL::PA::MessageData>&)
 {
-    // The engine starts no operation of the newer family of its own yet.
+    // The engine hears the operations it started for itself here (the resource scan).
 }
 
 } // namespace ZEL::PX3
