@@ -172,7 +172,8 @@ void ClientApplication::buildMembers()
     auto* relevantProducts = worker(m.make<DummyRelevantProductsModel>(
         "RealRelevantProductsModel", *productDownloads, *installedProducts, *productInstallations));
     auto* reinstallation = worker(m.make<DummyProductReinstallationModel>("ProductReinstallationModel", *productDownloads));
-    m_telemetry = m.make<TelemetryTROVA>("TelemetryTROVA", kTelemetryClientVersion);
+    // Its place among the members decides when it ends; only the primary instance fills it (see startPrimary).
+    m_telemetryTrova = m.make<std::unique_ptr<TelemetryTROVA>>("TelemetryTROVA");
     m_applicationLocationCheck = worker(
         m.make<StaticApplicationLocationCheck>("RealApplicationLocationCheck", QCoreApplication::applicationFilePath()));
     m_helperToolInstallCheck = worker(m.make<DummyHelperToolInstallCheck>("DummyHelperToolInstallCheck"));

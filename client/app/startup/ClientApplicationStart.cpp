@@ -15,6 +15,7 @@
 #include "views/SystemTray.h"
 #include "logging/FileLoggerImpl.h"
 #include "GlobalTelemetry.h"
+#include "TelemetryTROVA.h"
 #include "HelperToolInstallCheck.h"
 #include "InstallerManager.h"
 #include "views/LogModel.h"
@@ -47,6 +48,10 @@ namespace zel::cloud::client {
 
 void ClientApplication::startPrimary()
 {
+    // A second instance only hands its arguments over: it must neither take the run's marker of
+    // abnormal termination nor load and send the cached events a second time.
+    *m_telemetryTrova = std::make_unique<TelemetryTROVA>(kTelemetryClientVersion);
+    m_telemetry = m_telemetryTrova->get();
     std::locale::global(boost::locale::generator()(""));
     boost::filesystem::path::imbue(std::locale());
     keepSystemAwake();
