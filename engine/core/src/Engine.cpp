@@ -128,11 +128,15 @@ void Engine::deInit()
     TaskScheduler::instance().stop();
     DownloadManager2::instance().clear();
     Network::instance().stop();
+    abortAllOperations(true);
     // A later init registers the engine again.
     OperationManager::instance().removeClient(this);
     {
         std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
         m_state = Uninitialized;
+        // The product data go with the databases: a restarted engine loads and scans anew.
+        productInfosLoaded = false;
+        productsScanned = false;
     }
     log("Engine de-initialized", 6);
     engineLogStream().close("\n\n[End of log]");
@@ -268,7 +272,7 @@ bool Engine::notifyNeedImage(ZEL::UIA::Picture* picture, const std::string& imag
 void Engine::onOperation2Message(const tOperationInfo&, std::int32_t, std::int32_t,
                                  const std::shared_ptr<ZEL::PA::MessageData>&)
 {
-    // The engine starts no operation of the newer family of its own yet.
+    // The engine hears the operations it started for itself here (the resource scan).
 }
 
 } // namespace ZEL::PX3
