@@ -1,6 +1,5 @@
 #include "WindowHarness.h"
 
-#include "startup/TypeRegistrations.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -30,55 +29,26 @@ void watchForQmlWarnings(QtMsgType type, const QMessageLogContext& context, cons
 
 WindowTest::WindowTest()
 {
-    static bool registered = false;
-    if (!registered) {
-        registerMetaTypes();
-        registerQmlTypes();
-        registered = true;
-    }
     g_qmlWarnings.clear();
     g_previousHandler = qInstallMessageHandler(watchForQmlWarnings);
-    persistor.loadConfiguration();
-    persistor.connectSaveSlots();
-    store->moveToThread(&worker);
-    configuration.moveToThread(&worker);
-    persistor.moveToThread(&worker);
-    worker.start();
 }
 
 WindowTest::~WindowTest()
 {
     window.reset();
-    worker.quit();
-    worker.wait();
     qInstallMessageHandler(g_previousHandler);
     EXPECT_TRUE(g_qmlWarnings.isEmpty()) << g_qmlWarnings.join('\n').toStdString();
 }
 
 MainWindow& WindowTest::open()
 {
-    const MainWindowCollaborators collaborators{api, internationalization, installedScan, helperTool, ownedCheck,
-        checks[0], checks[2], checks[3], featureTogglesConnector, globalRefresh, accountLogIn, apiLogIn, ploomLogIn,
-        usageLog, contentInstallation, contentDeployment, location, deployment, logModel, selfUpdateCheck,
-        selfUpdateDownload, selfUpdateInstallation, telemetry, deployableCheck, relocation, reinstallation,
-        welcomePopupModel, [this] { return installer.processingState() == 1 ? 2 : 0; },
-        [this](int) { logModel.log(closeRefusedMessage()); }};
-    if (window) {
-        window.reset();
-        viewModels = std::make_unique<ViewModels>(updates, fullProducts, installedProducts);
-    }
-    window = std::make_unique<MainWindow>(configuration, *viewModels, collaborators);
+    build();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), 10000));
     // No window manager runs on the test's X server to activate the window.
     window->requestActivate();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 10000));
     settle();
     return *window;
-}
-
-void WindowTest::onWorker(const std::function<void()>& step)
-{
-    QMetaObject::invokeMethod(&configuration, step, Qt::BlockingQueuedConnection);
 }
 
 void WindowTest::settle()

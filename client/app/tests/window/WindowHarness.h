@@ -1,130 +1,25 @@
 #pragma once
 
-// A real MainWindow from a real view-model set and a real Configuration on a worker thread, with
-// small recording doubles for the domain objects it joins. Fails the test on any QML warning and
-// saves screenshots into the build folder.
-#include "ApplicationLocationCheck.h"
-#include "ContentDeploymentOrchestrator.h"
-#include "ContentInstallation.h"
-#include "DeployableProductsAvailableCheck.h"
-#include "DeploymentOrchestrator.h"
-#include "DoNothingEasyPAL.h"
-#include "DoNothingInstalledProductsScan.h"
-#include "DoNothingLogIn.h"
-#include "DoNothingOwnedProductsCheck.h"
-#include "DoNothingPAL.h"
-#include "DoNothingPALDownloadCheck.h"
-#include "DoNothingProductResourcesRetrieval.h"
-#include "DoNothingSelfUpdateDownload.h"
-#include "DoNothingSelfUpdateInstallation.h"
-#include "DownloadListModel.h"
-#include "DummyLogInModel.h"
-#include "RelevantProductsModel.h"
-#include "TelemetryDownloadEventLogger.h"
-#include "DummyUsageLogModel.h"
-#include "HelperToolInstallCheck.h"
-#include "IWelcomePopupModel.h"
-#include "PALLoggerQT.h"
-#include "ProductReinstallationModel.h"
-#include "ProductRelocationModel.h"
-#include "StaticInstallerManager.h"
-#include "StaticSelfUpdateCheck.h"
-#include "Telemetry.h"
-#include "VelmoApi.h"
-#include "config/Configuration.h"
-#include "config/ConfigurationPersistor.h"
-#include "config/FeatureTogglesConfiguration.h"
-#include "config/FeatureTogglesConfigurationPersistor.h"
-#include "config/FeatureTogglesConnector.h"
-#include "i18n/Internationalization.h"
-#include "startup/ClientApplication.h"
-#include "views/GlobalRefresh.h"
-#include "views/LogModel.h"
-#include "views/ViewModels.h"
-#include "window/MainWindow.h"
+// The window tests' fixture: a MainWindow from its real parts in a real window. Fails the test on
+// any QML warning and saves screenshots into the build folder.
+#include "MainWindowParts.h"
 
-#include "../TestSettings.h"
-
-#include <QDir>
 #include <QQuickItem>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 namespace zel::cloud::client::test {
 
-class RecordingApi : public VelmoApi {
-    Q_OBJECT
-public:
-    void cancelAllTasks() override {}
-    void createAccount(const AccountCreationData& data) override { created.append(data); }
-    QList<AccountCreationData> created;
-};
-
-class SettableLocationCheck : public ApplicationLocationCheck {
-public:
-    int status() const override { return value; }
-    int value = 2;
-};
-
-class SettableHelperToolCheck : public HelperToolInstallCheck {
-public:
-    HelperToolInstallStatus helperToolInstallStatus() const override { return static_cast<HelperToolInstallStatus>(value); }
-    void retryInstall() override { ++retries; }
-    int value = 2;
-    int retries = 0;
-};
-
-class RecordingWelcomePopupModel : public IWelcomePopupModel {
-public:
-    void onAccountCreationResult(const VelmoApi::Result&) override { ++results; }
-    int results = 0;
-};
-
-class NoRelevantProducts : public RelevantProductsModel {
-public:
-    void reset() override {}
-};
-
-class QuietTelemetry : public Telemetry {
-public:
-    void setUsageDataCollectionEnabled(bool enabled) override { m_enabled = enabled; }
-    bool isUsageDataCollectionEnabled() const override { return m_enabled; }
-    void setFeatureUsage(const FeatureUsage&) override {}
-
-private:
-    bool m_enabled = false;
-};
-
-// A list whose deployable count the test reports.
-class CountedList : public DownloadListModel {
-public:
-    int rowCount(const QModelIndex& = QModelIndex()) const override { return 0; }
-    QVariant data(const QModelIndex&, int) const override { return {}; }
-    int deployableCount() const override { return m_count; }
-    void report(int count)
-    {
-        m_count = count;
-        emit deployableCountChanged(count);
-    }
-
-private:
-    int m_count = 0;
-};
-
-class WindowTest : public ::testing::Test {
+class WindowTest : public ::testing::Test, protected MainWindowParts {
 protected:
     WindowTest();
     ~WindowTest() override;
 
-    // Builds the window as the start-up step does, after the test has prepared the configuration.
+    // Builds the window as the start-up step does, after the test has prepared the configuration,
+    // and waits until it is shown and active.
     MainWindow& open();
     void makeUpToDate() { selfUpdateCheck.start(); }
 
-    // Runs a step on the configuration's thread and waits for it.
-    void onWorker(const std::function<void()>& step);
     // Lets the queued hops between the threads run.
     void settle();
     QVariant storedInFile(const QString& key);
@@ -135,50 +30,6 @@ protected:
     void click(const char* objectName);
     void typeInto(const char* objectName, const QString& text);
     void screenshot(const QString& name);
-
-    std::unique_ptr<QSettings> store = clientSettingsStore();
-    Configuration configuration;
-    ConfigurationPersistor persistor{store.get(), &configuration};
-    QThread worker;
-    CountedList updates, fullProducts, installedProducts;
-    // Built anew with each window, as the start-up step does.
-    std::unique_ptr<ViewModels> viewModels = std::make_unique<ViewModels>(updates, fullProducts, installedProducts);
-
-    RecordingApi api;
-    Internationalization internationalization{&configuration};
-    DoNothingPAL pal;
-    PALLoggerQT palLogger;
-    DoNothingEasyPAL easyPal{pal, palLogger};
-    DoNothingInstalledProductsScan installedScan{pal, easyPal};
-    DoNothingPALDownloadCheck checks[4] = {{easyPal, api, 2}, {easyPal, api, 2}, {easyPal, api, 1}, {easyPal, api, 3}};
-    DoNothingOwnedProductsCheck ownedCheck{api, easyPal};
-    DoNothingProductResourcesRetrieval resources{api};
-    NoRelevantProducts relevant;
-    GlobalRefresh globalRefresh{installedScan, checks[0], checks[1], checks[2], checks[3], ownedCheck, resources, relevant};
-    FeatureTogglesConfiguration featureToggles;
-    FeatureTogglesConfigurationPersistor featureTogglesPersistor{*store};
-    FeatureTogglesConnector featureTogglesConnector{featureToggles, featureTogglesPersistor};
-    SettableHelperToolCheck helperTool;
-    SettableLocationCheck location;
-    DummyLogInModel accountLogIn;
-    DoNothingLogIn apiLogIn{api};
-    DoNothingLogIn ploomLogIn{api};
-    DummyUsageLogModel usageLog;
-    ContentInstallation contentInstallation;
-    ContentDeploymentOrchestrator contentDeployment;
-    DeploymentOrchestrator deployment;
-    LogModel logModel;
-    StaticSelfUpdateCheck selfUpdateCheck{api, {}, {}, 1, {}};
-    TelemetryDownloadEventLogger downloadLogger;
-    DoNothingSelfUpdateDownload selfUpdateDownload{api, pal, downloadLogger};
-    DoNothingSelfUpdateInstallation selfUpdateInstallation;
-    QuietTelemetry telemetry;
-    DeployableProductsAvailableCheck deployableCheck;
-    ProductRelocationModel relocation;
-    ProductReinstallationModel reinstallation;
-    RecordingWelcomePopupModel welcomePopupModel;
-    StaticInstallerManager installer{easyPal, configuration, QString(), reinstallation};
-    std::unique_ptr<MainWindow> window;
 };
 
 } // namespace zel::cloud::client::test
