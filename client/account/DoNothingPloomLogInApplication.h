@@ -7,7 +7,7 @@ namespace zel::cloud::client {
 // Hands nothing to the daemon.
 class DoNothingPloomLogInApplication : public PloomLogInApplication {
 public:
-    explicit DoNothingPloomLogInApplication(ploom::Application&) {}
+    explicit DoNothingPloomLogInApplication(ploom::IApplication&) {}
 };
 
 } // namespace zel::cloud::client

@@ -7,7 +7,7 @@ namespace zel::cloud::client {
 // A download that never starts.
 class DoNothingSelfUpdateDownload : public SelfUpdateDownload {
 public:
-    DoNothingSelfUpdateDownload(VelmoApi&, PAL&, TelemetryDownloadEventLogger&) {}
+    DoNothingSelfUpdateDownload(VelmoApi&, PAL&, DownloadEventLogger&) {}
     void setUpdate(const SelfUpdateCheck::Update&) override {  }
     void start() override {}
 };

@@ -2,7 +2,7 @@
 
 
 namespace ploom {
-class Application;
+class IApplication;
 }
 
 namespace zel::cloud::client {

@@ -7,7 +7,7 @@
 namespace zel::cloud::client {
 class VelmoApi;
 class PAL;
-class TelemetryDownloadEventLogger;
+class DownloadEventLogger;
 }
 
 namespace zel::cloud::client {

@@ -1,36 +1,96 @@
 #pragma once
 
-#include <QObject>
-#include <QMap>
-#include <QString>
 #include "AccountCreationData.h"
 
+#include "commons/UPID.h"
+#include "commons/VersionNumber.h"
+#include "sdk/OwnedProduct.h"
+#include "sdk/ProductDownloadMetadata.h"
+#include "sdk/ProductResource.h"
+#include "sdk/RequestData.h"
+
+#include <QMap>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace zel::cloud::client {
+
 class Configuration;
-}
+class VelmoApiImpl;
 
-namespace zel::cloud::client {
-
-// The service facade: each request runs off the GUI thread and its result comes back as a signal.
+// The client's one way to the account service. Objects call the operations of its
+// implementation, which return at once; each request runs on the facade's own thread pool and
+// its outcome comes back as one of these signals, emitted on a pool thread (receivers on other
+// threads get it queued). Owns its implementation.
 class VelmoApi : public QObject {
     Q_OBJECT
 public:
-    // The outcome of one request.
-    struct Result {};
-    // The outcome of one download request.
-    struct DownloadResult {};
+    // The outcome of an account creation, or why a sign-in failed.
+    struct Result {
+        // 0 success, 1 failure.
+        qint32 status = 0;
+        QString message;
+        // Field name to message; one field may carry several (filled as a multi-map).
+        QMap<QString, QString> fieldErrors;
+    };
+    // The outcome of the product-hints download.
+    struct DownloadResult {
+        // 0 a new file was written, 1 the file held is current, 2 the download failed.
+        qint32 status = 2;
+        QString filePath;
+        QString eTag;
+    };
     // Toggle key to value text, for the client's own product.
     using FeatureToggles = QMap<QString, QString>;
 
-    using QObject::QObject;
-    virtual void cancelAllTasks() = 0;
+    // Reads the connection settings from the configuration for every request; the configuration
+    // must outlive the facade.
+    explicit VelmoApi(Configuration* configuration, QObject* parent = nullptr);
+    ~VelmoApi() override;
 
-public slots:
-    virtual void createAccount(const AccountCreationData&) = 0;
+    VelmoApiImpl& impl() const { return *m_impl; }
+
+    // Hands the entered data to the account-creation request; the outcome is createAccountResult.
+    void createAccount(const AccountCreationData& data);
 
 signals:
-    void featureTogglesRetrievalResult(const VelmoApi::FeatureToggles& remoteFeatureToggles);
     void createAccountResult(const VelmoApi::Result& result);
+    void loginResult(const QString& username, const QString& password, const QString& refreshToken);
+    void loginFailure(const VelmoApi::Result& result);
+    void userLoggedOut();
+    void realtimeNotification(const QString& message);
+    void productInfoDownloadResult(const VelmoApi::DownloadResult& result);
+    void productDownloadInformationRetrievalResult(const commons::UPID& upid,
+        sdk::ProductDownloadMetadataRequest::Type type, const QVector<sdk::ProductDownloadMetadata>& metadata);
+    void productDownloadInformationRetrievalFailure(
+        const commons::UPID& upid, sdk::ProductDownloadMetadataRequest::Type type);
+    void productDownloadInformationRetrievalJsonResult(
+        const commons::UPID& upid, sdk::ProductDownloadMetadataRequest::Type type, const std::string& json);
+    void productDownloadInformationRetrievalJsonFailure(
+        const commons::UPID& upid, sdk::ProductDownloadMetadataRequest::Type type);
+    void allProductResourcesRetrievalResult(
+        const std::map<commons::UPID, std::vector<sdk::ProductResource>>& resources);
+    void allProductResourcesRetrievalFailure();
+    void ownedProductsRetrievalResult(const std::vector<zel::cloud::sdk::OwnedProduct>& products);
+    void ownedProductsRetrievalFailure();
+    void changelogRetrievalResult(const commons::UPID& upid, const commons::VersionNumber& fromVersion,
+        const commons::VersionNumber& toVersion, const QString& changelogInHtmlFormat);
+    void changelogRetrievalFailure(
+        const commons::UPID& upid, const commons::VersionNumber& fromVersion, const commons::VersionNumber& toVersion);
+    void featureTogglesRetrievalResult(const VelmoApi::FeatureToggles& remoteFeatureToggles);
+
+private:
+    std::unique_ptr<VelmoApiImpl> m_impl;
 };
 
 } // namespace zel::cloud::client
+
+Q_DECLARE_METATYPE(zel::cloud::client::VelmoApi::Result)
+Q_DECLARE_METATYPE(zel::cloud::client::VelmoApi::DownloadResult)

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include "Aria2wDownload.h"
+#include "Error.h"
+#include "commons/DownloadID.h"
 
 namespace zel::cloud::client {
 class Configuration;
@@ -20,7 +22,7 @@ class DownloadScheduler : public QObject {
     Q_OBJECT
 public:
     // Makes the download of one item: identifier, source URL, target folder, name.
-    using DownloadFactory = std::function<std::shared_ptr<Aria2wDownload>(const zel::commons::DownloadID&,
+    using DownloadFactory = std::function<std::shared_ptr<Aria2wDownload>(const commons::DownloadID&,
         std::function<QUrl()>, const QString&, const QString&)>;
 
     using QObject::QObject;
@@ -32,6 +34,10 @@ public slots:
 
 signals:
     void invalidDownloadLocation();
+    void enqueued(const commons::DownloadID& id);
+    void started(const commons::DownloadID& id);
+    void completed(const commons::DownloadID& id, const QString& path, bool isReinstall);
+    void failed(const commons::DownloadID& id, const Error& error, bool isReinstall);
 };
 
 } // namespace zel::cloud::client

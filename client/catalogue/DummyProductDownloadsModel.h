@@ -4,10 +4,14 @@
 
 namespace zel::cloud::client {
 
-// No downloads.
+// No downloads: every identifier is unknown.
 class DummyProductDownloadsModel : public ProductDownloadsModel {
 public:
     DummyProductDownloadsModel() {}
+    std::shared_ptr<const ProductDownload> download(const commons::DownloadID&) const override
+    {
+        return std::make_shared<const ProductDownload>();
+    }
 };
 
 } // namespace zel::cloud::client

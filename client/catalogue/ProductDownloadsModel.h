@@ -1,6 +1,10 @@
 #pragma once
 
+#include "ProductDownload.h"
+
 #include <QObject>
+
+#include <memory>
 
 namespace zel::cloud::client {
 
@@ -9,6 +13,9 @@ class ProductDownloadsModel : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
+
+    // Under the model's read lock: the shared record, or a new empty one for an unknown identifier.
+    virtual std::shared_ptr<const ProductDownload> download(const commons::DownloadID& id) const = 0;
 };
 
 } // namespace zel::cloud::client

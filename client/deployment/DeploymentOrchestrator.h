@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include "commons/DownloadID.h"
 #include "views/LogMessage.h"
 
 namespace zel::cloud::client {
@@ -22,6 +23,11 @@ class DeploymentOrchestrator : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
+
+public slots:
+    // Deploys the product of one download record. Lives on the worker thread: callers on other
+    // threads queue the call.
+    virtual void deploy(zel::commons::DownloadID id) = 0;
 
 signals:
     void logStateChanged(const zel::cloud::client::LogMessage& message);

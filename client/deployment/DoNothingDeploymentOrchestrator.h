@@ -8,6 +8,8 @@ namespace zel::cloud::client {
 class DoNothingDeploymentOrchestrator : public DeploymentOrchestrator {
 public:
     DoNothingDeploymentOrchestrator(IEasyPAL&, DownloadScheduler&, InstallerManagerWithProductsScan&, ProductDownloadsModel&, ProductInstallationsModel&, OwnedProductsModel&, DiskSpaceChecker&, InstalledProductsModel&, RelevantProductsModel&) {}
+
+    void deploy(zel::commons::DownloadID) override {}
 };
 
 } // namespace zel::cloud::client

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Error.h"
+#include "InstallableArtifact.h"
+
 #include <QObject>
 
 namespace zel::cloud::client {
@@ -11,6 +14,13 @@ public:
     enum InstallStatus {};
     Q_ENUM(InstallStatus)
     using QObject::QObject;
+
+signals:
+    void enqueued(const InstallableArtifact& artifact);
+    void started(const InstallableArtifact& artifact);
+    void succeeded(const InstallableArtifact& artifact, bool isReinstall);
+    void failed(const InstallableArtifact& artifact, const Error& error,
+        bool isReinstall = false);
 };
 
 } // namespace zel::cloud::client

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "BatchRelocationState.h"
+#include "Error.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -19,6 +22,12 @@ public:
     using FolderListing = std::function<QStringList(const QUrl& folder)>;
 
     using QObject::QObject;
+
+signals:
+    void succeeded(const QString& productName);
+    void failed(const Error& error, const QString& productName);
+    void batchRelocationStateChanged(BatchRelocationState state, uint failedUPIDCount = 0,
+        uint successfulUPIDCount = 0);
 };
 
 } // namespace zel::cloud::client

@@ -5,7 +5,7 @@
 
 namespace zel::cloud::client {
 
-// The feature-usage record handed to the telemetry back end at exit.
+// The usage counters of one run, sent with "Application end".
 struct FeatureUsage {
     quint64 installAllClicks = 0;
     quint64 productDetailViewsOpened = 0;

@@ -1,36 +1,35 @@
 #pragma once
 
+#include "TelemetryDoNothing.h"
+
 #include <mutex>
 
 namespace zel::cloud::client {
 
-class Telemetry;
-
-// The process-wide telemetry object: every part of the client reports through the back end set here.
-class GlobalTelemetry {
+// The process-wide telemetry: every call goes, under one mutex, to the installed target (at first
+// the built-in one that does nothing), so the loggers on the worker thread and the window's calls
+// never overlap.
+class GlobalTelemetry : public Telemetry {
 public:
-    static GlobalTelemetry& instance()
-    {
-        static GlobalTelemetry global;
-        return global;
-    }
+    static GlobalTelemetry& instance();
 
-    // The back end is not owned; whoever sets it keeps it alive while it is set.
-    void setBackend(Telemetry* backend)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_backend = backend;
-    }
+    // The target is not owned: whoever installs it keeps it alive while installed. Null restores
+    // the built-in one.
+    void setTelemetry(Telemetry* target);
 
-    Telemetry* backend()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_backend;
-    }
+    void setEnabled(bool enabled) override;
+    bool isEnabled() const override;
+    void setFeatureUsage(const FeatureUsage& usage) override;
+    void trackBatchRelocation(const BatchRelocationEvent& event) override;
+    void trackRelocation(const RelocationEvent& event) override;
+    void trackInstallation(const InstallationEvent& event) override;
 
 private:
-    std::mutex m_mutex;
-    Telemetry* m_backend = nullptr;
+    GlobalTelemetry() = default;
+
+    TelemetryDoNothing m_doNothing;
+    Telemetry* m_target = &m_doNothing;
+    mutable std::mutex m_mutex;
 };
 
 } // namespace zel::cloud::client

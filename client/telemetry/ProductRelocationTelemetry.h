@@ -3,18 +3,20 @@
 #include <QObject>
 
 namespace zel::cloud::client {
+class BatchRelocationEventLogger;
 class ProductRelocationModel;
-class TelemetryRelocationEventLogger;
-class TelemetryBatchRelocationEventLogger;
+class RelocationEventLogger;
 }
 
 namespace zel::cloud::client {
 
-// Connects the signals of the objects it is built from; it owns nothing.
+// Turns the relocation model's outcomes into relocation and batch-relocation events; the batch's
+// idle and in-progress states send nothing. Owns nothing.
 class ProductRelocationTelemetry : public QObject {
     Q_OBJECT
 public:
-    ProductRelocationTelemetry(ProductRelocationModel&, TelemetryRelocationEventLogger&, TelemetryBatchRelocationEventLogger&) {}
+    ProductRelocationTelemetry(ProductRelocationModel& relocation, RelocationEventLogger& relocationLogger,
+        BatchRelocationEventLogger& batchLogger);
 };
 
 } // namespace zel::cloud::client

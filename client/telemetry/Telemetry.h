@@ -1,17 +1,22 @@
 #pragma once
 
-#include "commons/VersionNumber.h"
 #include "FeatureUsage.h"
+#include "InstallationEvent.h"
 
 namespace zel::cloud::client {
 
-// The telemetry back end.
+// The client's telemetry: the rest of the client reports through this and never calls the
+// telemetry library itself. The records are only read during the call, except the feature usage,
+// which is kept.
 class Telemetry {
 public:
     virtual ~Telemetry() = default;
-    virtual void setUsageDataCollectionEnabled(bool) = 0;
-    virtual bool isUsageDataCollectionEnabled() const = 0;
-    virtual void setFeatureUsage(const FeatureUsage&) = 0;
+    virtual void setEnabled(bool enabled) = 0;
+    virtual bool isEnabled() const = 0;
+    virtual void setFeatureUsage(const FeatureUsage& usage) = 0;
+    virtual void trackBatchRelocation(const BatchRelocationEvent& event) = 0;
+    virtual void trackRelocation(const RelocationEvent& event) = 0;
+    virtual void trackInstallation(const InstallationEvent& event) = 0;
 };
 
 } // namespace zel::cloud::client

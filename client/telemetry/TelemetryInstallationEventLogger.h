@@ -1,11 +1,14 @@
 #pragma once
 
+#include "InstallationEventLogger.h"
+#include "PhaseEventLogger.h"
+
+#include <QElapsedTimer>
+
 namespace zel::cloud::client {
 
-// Reports events of one kind to the telemetry back end.
-class TelemetryInstallationEventLogger {
-public:
-    TelemetryInstallationEventLogger() {}
-};
+// Installations as "Installation" events of the phase "Installation".
+template <class Timer = QElapsedTimer>
+class TelemetryInstallationEventLogger : public PhaseEventLogger<InstallationEventLogger, Timer, 4> {};
 
 } // namespace zel::cloud::client

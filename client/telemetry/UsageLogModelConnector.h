@@ -10,11 +10,12 @@ class UsageLogViewModel;
 
 namespace zel::cloud::client {
 
-// Lets the usage log count what the views report. Until its own issue lands it connects nothing.
+// Feeds the usage log model: the view model's two requests and the latest deployable count of
+// the download list it is given (the updates offered and not installed).
 class UsageLogModelConnector : public QObject {
     Q_OBJECT
 public:
-    UsageLogModelConnector(UsageLogModel&, UsageLogViewModel&, DownloadListModel&) {}
+    UsageLogModelConnector(UsageLogModel& usage, UsageLogViewModel& viewModel, DownloadListModel& updates);
 };
 
 } // namespace zel::cloud::client

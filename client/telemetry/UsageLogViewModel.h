@@ -4,11 +4,22 @@
 
 namespace zel::cloud::client {
 
-// Counts what the user does in the views.
+// The views' usage log ("usageLog"): the views call the slots, the usage log model counts the
+// signals.
 class UsageLogViewModel : public QObject {
     Q_OBJECT
 public:
-    explicit UsageLogViewModel(QObject* parent = nullptr) : QObject(parent) {}
+    using QObject::QObject;
+
+public slots:
+    // The user asked to install all full products that are not installed yet.
+    void notifyInstallAllFullProductsRequested() { emit installAllFullProductsRequested(); }
+    // The product detail dialog has opened.
+    void notifyProductDetailViewOpened() { emit productDetailViewOpened(); }
+
+signals:
+    void installAllFullProductsRequested();
+    void productDetailViewOpened();
 };
 
 } // namespace zel::cloud::client

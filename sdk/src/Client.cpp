@@ -16,9 +16,9 @@ template <typename Task, typename Req, typename... Args>
 std::shared_ptr<Task> startSessionTask(Session& session, Req request, const ConnectionSettings& settings,
                                        Args&&... args)
 {
-    auto task = std::make_shared<Task>(settings, session.accessToken(), std::forward<Args>(args)...);
+    auto task = std::make_shared<Task>(settings, std::string(), std::forward<Args>(args)...);
     task->session = &session;
-    task->start(std::move(request));
+    task->startForSession(std::move(request));
     return task;
 }
 

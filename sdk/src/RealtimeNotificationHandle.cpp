@@ -7,22 +7,48 @@
 #include <cpprest/ws_client.h>
 
 #include <mutex>
+#include <vector>
 
 namespace zel::cloud::sdk {
 
 namespace ws = web::websockets::client;
 
-namespace {
-
-/// Hands messages to the handler one after another, so that they keep their order even though
-/// each runs on whichever thread of the task runtime is free.
-struct DeliveryQueue
+/// Every event of one connection runs as one step of a chain, so messages keep their order
+/// even though each step runs on whichever thread of the task runtime is free, and the close
+/// comes after the messages before it. Handlers are read and written only inside the steps.
+struct RealtimeNotificationHandle::Delivery
 {
     std::mutex mutex;
     pplx::task<void> last = pplx::task_from_result();
-};
+    std::function<void(std::string)> messageHandler;
+    std::vector<std::string> held;
+    std::function<void()> closeHandler;
+    bool closed = false;
 
-} // namespace
+    template <typename Step>
+    void append(Step step)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        last = last.then([step] {
+            try {
+                step();
+            } catch (...) {
+                // An unreadable message or a failing handler must not stop the steps after it.
+            }
+        });
+    }
+
+    static void runCloseHandler(std::function<void()> handler)
+    {
+        pplx::create_task([handler] {
+            try {
+                if (handler)
+                    handler();
+            } catch (...) {
+            }
+        });
+    }
+};
 
 RealtimeNotificationHandle::RealtimeNotificationHandle()
     : m_impl(std::make_shared<Impl>())
@@ -33,6 +59,27 @@ RealtimeNotificationHandle::RealtimeNotificationHandle(std::shared_ptr<ws::webso
     : m_impl(std::make_shared<Impl>())
 {
     m_impl->client = std::move(client);
+    auto delivery = std::make_shared<Delivery>();
+    m_impl->delivery = delivery;
+    // The client holds these callbacks; they hold only the delivery, never the client itself.
+    m_impl->client->set_message_handler([delivery](const ws::websocket_incoming_message& message) {
+        delivery->append([delivery, message] {
+            concurrency::streams::container_buffer<std::string> payload;
+            message.body().read_to_end(payload).get();
+            if (delivery->messageHandler)
+                delivery->messageHandler(payload.collection());
+            else
+                delivery->held.push_back(payload.collection());
+        });
+    });
+    m_impl->client->set_close_handler(
+        [delivery](ws::websocket_close_status, const utility::string_t&, const std::error_code&) {
+            delivery->append([delivery] {
+                delivery->closed = true;
+                if (delivery->closeHandler)
+                    Delivery::runCloseHandler(delivery->closeHandler);
+            });
+        });
 }
 
 ws::websocket_callback_client& RealtimeNotificationHandle::client() const
@@ -44,33 +91,31 @@ ws::websocket_callback_client& RealtimeNotificationHandle::client() const
 
 void RealtimeNotificationHandle::setMessageHandler(std::function<void(std::string)> handler)
 {
-    auto queue = std::make_shared<DeliveryQueue>();
-    client().set_message_handler([handler, queue](const ws::websocket_incoming_message& message) {
+    client();
+    auto delivery = m_impl->delivery;
+    delivery->append([delivery, handler] {
+        delivery->messageHandler = handler;
+        std::vector<std::string> held;
+        held.swap(delivery->held);
         if (!handler)
             return;
-        std::lock_guard<std::mutex> lock(queue->mutex);
-        queue->last = queue->last.then([handler, message] {
+        for (std::string& text : held) {
             try {
-                concurrency::streams::container_buffer<std::string> payload;
-                message.body().read_to_end(payload).get();
-                handler(payload.collection());
+                handler(std::move(text));
             } catch (...) {
-                // An unreadable message or a failing handler must not stop the ones after it.
             }
-        });
+        }
     });
 }
 
 void RealtimeNotificationHandle::setCloseHandler(std::function<void()> handler)
 {
-    client().set_close_handler([handler](ws::websocket_close_status, const utility::string_t&, const std::error_code&) {
-        pplx::create_task([handler] {
-            try {
-                if (handler)
-                    handler();
-            } catch (...) {
-            }
-        });
+    client();
+    auto delivery = m_impl->delivery;
+    delivery->append([delivery, handler] {
+        delivery->closeHandler = handler;
+        if (delivery->closed && handler)
+            Delivery::runCloseHandler(handler);
     });
 }
 

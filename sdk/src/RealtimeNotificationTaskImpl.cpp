@@ -14,8 +14,20 @@ pplx::task<RealtimeNotificationHandle> RealtimeNotificationTaskImpl::execute(Rea
 {
     auto self = std::static_pointer_cast<RealtimeNotificationTaskImpl>(shared_from_this());
     const std::string url = data.url;
-    // Waits for a running token refresh of the session without holding a thread.
-    return data.session.accessTokenAsync().then(
+    // Waits for a running token refresh of the session without holding a thread; a cancel ends
+    // that wait at once.
+    pplx::task_completion_event<std::string> tokenRead;
+    data.session.accessTokenAsync().then([tokenRead](pplx::task<std::string> read) {
+        try {
+            tokenRead.set(read.get());
+        } catch (...) {
+            tokenRead.set_exception(std::current_exception());
+        }
+    });
+    pplx::create_task(m_opened).then([tokenRead](pplx::task<bool>) {
+        tokenRead.set_exception(std::make_exception_ptr(pplx::task_canceled()));
+    });
+    return pplx::create_task(tokenRead).then(
         [self, url](const std::string& accessToken) { return self->connect(url, accessToken); });
 }
 
@@ -31,6 +43,9 @@ pplx::task<RealtimeNotificationHandle> RealtimeNotificationTaskImpl::connect(con
     ws::websocket_client_config config;
     config.headers().add(U("Authorization"), to_string_t("Bearer " + accessToken));
     auto client = std::make_shared<ws::websocket_callback_client>(config);
+    // Before connecting: frames the service sends right after the handshake are held for the
+    // caller, who installs its handlers only once it has the handle.
+    RealtimeNotificationHandle handle(client);
 
     pplx::task_completion_event<bool> opened = m_opened;
     if (pplx::create_task(opened).is_done())
@@ -52,10 +67,10 @@ pplx::task<RealtimeNotificationHandle> RealtimeNotificationTaskImpl::connect(con
                 }
             });
     });
-    return pplx::create_task(opened).then([client](bool open) {
+    return pplx::create_task(opened).then([handle](bool open) {
         if (!open)
             throw pplx::task_canceled();
-        return RealtimeNotificationHandle(client);
+        return handle;
     });
 }
 

@@ -2,6 +2,8 @@
 
 #include "config/Configuration.h"
 
+#include <gp/RegistryKey.h>
+
 #include <QSettings>
 
 #include <limits>
@@ -127,6 +129,11 @@ void ConfigurationPersistor::saveListViewStyle(int value) { write(QStringLiteral
 void ConfigurationPersistor::saveLastLoggedInUsername(const QString& value)
 {
     write(QStringLiteral("LastLoggedInUsername"), value);
+    // Qt keeps its settings in the registry on Windows, where the telemetry reads the name; here
+    // the settings are an INI file, so the value goes to the registry store as well.
+    ZEL::GP::RegistryKey key;
+    if (ZEL::GP::openMakerRegistryKey(key, "Orvane", 15))
+        key.setString("LastLoggedInUsername", value.toStdString());
 }
 
 void ConfigurationPersistor::saveAdditionalOwnedUpids(const QString& value)

@@ -6,21 +6,26 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <boost/lockfree/queue.hpp>
-
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace zel::cloud::client {
 
-// The log file sink. Any thread hands it formatted lines without waiting for the disk: a line is
-// formatted and pushed onto a lock-free queue, and one background writer (started when lines
-// arrive, ending shortly after the queue runs empty) writes them in queue order. The current file rotates into
-// the previous one when it reaches half of the size budget. At destruction the queue is drained,
-// the writer joined and the previous message handler put back, so no writer outlives the logger.
+class LogLineBuffer;
+
+// The log file sink. Any thread hands it lines without waiting for the disk: each logging thread
+// formats its line straight into a buffer of its own (no lock, no allocation per line), and one
+// background writer, started with the first line, merges the threads' lines by time and writes
+// them, a thread's lines always in the order they were logged. The writer sleeps while nothing
+// comes. The current file rotates into the previous one when it reaches half of the size budget.
+// At destruction the writer writes what is left and is joined, and the previous message handler
+// is put back, so no writer outlives the logger.
 class FileLoggerImpl {
 public:
     FileLoggerImpl();
@@ -44,30 +49,49 @@ public:
     void setLineFormatter(LogLineFormatter formatter);
 
     void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& text);
-    // Blocks until every line queued so far is written and no writer runs.
+    // Blocks until every line logged so far is in the file.
     void drain();
 
 private:
-    enum WriterState : int { Running = 0, Idle = 2 };
-    static constexpr int lingerSteps = 10; // milliseconds a writer waits for more lines
+    static constexpr int lingerSteps = 10; // milliseconds the writer waits for more lines before it sleeps
 
-    void enqueue(const QByteArray& line);
-    void ensureWriter();
+    LogLineBuffer& bufferOfThisThread();
+    std::shared_ptr<LogLineBuffer> addBuffer();
+    void wakeWriter();
     void writeLoop();
-    bool writeNextLine();
+    // Under m_writeMutex: writes every line that is there; false when there was none.
+    bool writeAvailable();
+    bool anyAvailable();
+    void writeLine(const char* data, std::size_t size);
+    void flushPending();
     bool openCurrentFile();
 
+    const std::uint64_t m_id; // tells this logger apart in the threads' buffer caches
     std::atomic<QtMessageHandler> m_previousHandler{nullptr}; // read by every logging thread
-    std::mutex m_mutex; // the file and the paths
+    std::atomic<bool> m_enabled{true};
+    std::atomic<LogLineFormatter> m_formatter{&formatWithMessagePattern};
+
+    // The threads' buffers; a new one bumps the version, so the writer copies the list only then.
+    std::mutex m_buffersMutex;
+    std::vector<std::shared_ptr<LogLineBuffer>> m_buffers;
+    std::atomic<std::uint64_t> m_buffersVersion{0};
+
+    // What the writer (or a drain) works on, under m_writeMutex.
+    std::mutex m_writeMutex;
+    std::vector<std::shared_ptr<LogLineBuffer>> m_readers;
+    std::uint64_t m_readersVersion = 0;
     QFile m_file;
     QString m_currentPath;
     QString m_previousPath;
     quint32 m_sizeLimit = 0;
-    std::atomic<bool> m_enabled{true};
-    std::atomic<LogLineFormatter> m_formatter{&formatWithMessagePattern};
-    boost::lockfree::queue<char*> m_queue{32};
-    std::atomic<int> m_writerState{Idle};
-    std::mutex m_writerHandleMutex; // only the handle; never held while writing
+    qint64 m_fileSize = 0;
+    std::string m_pending; // lines of this round not yet in the file
+
+    // The writer thread and its sleep.
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wake;
+    std::atomic<bool> m_sleeping{false};
+    std::atomic<bool> m_stopping{false};
     std::thread m_writer;
 };
 

@@ -24,7 +24,7 @@
 #include "views/LogModel.h"
 #include "views/ViewModels.h"
 // neighbours
-#include "Application.h"
+#include "ploom/Application.h"
 #include "AutoLogInConnector.h"
 #include "AvailableDownloadsConnector.h"
 #include "ContentInstallationConnector.h"
@@ -50,8 +50,6 @@
 #include "StaticSelfUpdateCheck.h"
 #include "DoNothingSelfUpdateDownload.h"
 #include "DoNothingSelfUpdateInstallation.h"
-#include "DoNothingTelemetry.h"
-#include "DoNothingVelmoApi.h"
 #include "DoNothingVolumeMonitor.h"
 #include "DoNothingWelcomePopupModel.h"
 #include "DownloadSchedulerTelemetry.h"
@@ -67,7 +65,6 @@
 #include "DummyProductsModel.h"
 #include "DummyRelevantProductsModel.h"
 #include "DummyStorageInformation.h"
-#include "DummyUsageLogModel.h"
 #include "GlobalTelemetry.h"
 #include "InstalledProductsScanConnector.h"
 #include "InstallerTelemetry.h"
@@ -81,6 +78,7 @@
 #include "ProductInstallationConnector.h"
 #include "ProductRelocationModelConnector.h"
 #include "ProductRelocationTelemetry.h"
+#include "RelocationEventLogger.h"
 #include "ProductResourcesRetrievalConnector.h"
 #include "ProductsModelConnector.h"
 #include "RememberLastLoggedInUsernameConnector.h"
@@ -89,10 +87,11 @@
 #include "StaticOwnedProductsCheck.h"
 #include "StaticOwnedProductsFromConfigurationConnector.h"
 #include "SyncDownloadsConnector.h"
-#include "TelemetryBatchRelocationEventLogger.h"
 #include "TelemetryDownloadEventLogger.h"
 #include "TelemetryInstallationEventLogger.h"
-#include "TelemetryRelocationEventLogger.h"
+#include "TelemetryTROVA.h"
+#include "UsageLogModel.h"
+#include "VelmoApi.h"
 #include "VelmoApiRemoteFeatureTogglesConnector.h"
 
 #include <QCloseEvent>
@@ -124,6 +123,8 @@ ClientApplication::ClientApplication(int& argc, char** argv)
 ClientApplication::~ClientApplication()
 {
     m_telemetry->setFeatureUsage(featureUsageSummary(*m_usageLogModel, *m_configuration));
+    // The facade goes with the members; nothing may reach it through the global one afterwards.
+    GlobalTelemetry::instance().setTelemetry(nullptr);
     m_members.clear();
     m_mainWindow.reset();
     m_viewModels.reset();
@@ -150,7 +151,7 @@ void ClientApplication::buildMembers()
         m.make<FeatureTogglesConfigurationPersistor>("FeatureTogglesConfigurationPersistor", *m_settings);
     m_commandLineArgumentsPersistor =
         m.make<CommandLineArgumentsPersistor>("CommandLineArgumentsPersistor", m_settings);
-    m_velmoApi = m.make<DoNothingVelmoApi>("VelmoApi", *m_configuration);
+    m_velmoApi = m.make<VelmoApi>("VelmoApi", m_configuration);
     auto* pal = m.make<DoNothingPAL>("TheRealPAL");
     auto* palLogger = m.make<PALLoggerQT>("PALLoggerQT");
     m_easyPal = m.make<DoNothingEasyPAL>("EasyPAL", *pal, *palLogger);
@@ -168,12 +169,13 @@ void ClientApplication::buildMembers()
     m_accountLogIn = accountLogIn;
     auto* daemonLogIn = worker(m.make<DummyLogInModel>("LogInModel toolkit daemon"));
     auto* ownedProducts = worker(m.make<DummyOwnedProductsModel>("OwnedProductsModel"));
-    m_usageLogModel = worker(m.make<DummyUsageLogModel>("UsageLogModel"));
+    m_usageLogModel = m.make<UsageLogModel>("UsageLogModel");
     auto* relevantProducts = worker(m.make<DummyRelevantProductsModel>(
         "RealRelevantProductsModel", *productDownloads, *installedProducts, *productInstallations));
     auto* reinstallation = worker(m.make<DummyProductReinstallationModel>("ProductReinstallationModel", *productDownloads));
     m_productReinstallationModel = reinstallation;
-    m_telemetry = m.make<DoNothingTelemetry>("TelemetryTROVA", kTelemetryClientVersion);
+    // Its place among the members decides when it ends; only the primary instance fills it (see startPrimary).
+    m_telemetryTrova = m.make<std::unique_ptr<TelemetryTROVA>>("TelemetryTROVA");
     m_applicationLocationCheck = worker(
         m.make<StaticApplicationLocationCheck>("RealApplicationLocationCheck", QCoreApplication::applicationFilePath()));
     m_helperToolInstallCheck = worker(m.make<DummyHelperToolInstallCheck>("DummyHelperToolInstallCheck"));
@@ -211,10 +213,10 @@ void ClientApplication::buildMembers()
     auto* deployableCheck =
         worker(m.make<DoNothingDeployableProductsAvailableCheck>("DeployableProductsAvailableCheck", *productDownloads));
     m_deployableProductsCheck = deployableCheck;
-    auto* selfUpdateLogger = m.make<TelemetryDownloadEventLogger>("TelemetryDownloadEventLogger self-update");
-    auto* schedulerLogger = m.make<TelemetryDownloadEventLogger>("TelemetryDownloadEventLogger scheduler");
-    auto* contentLogger = m.make<TelemetryInstallationEventLogger>("TelemetryInstallationEventLogger content");
-    auto* installerLogger = m.make<TelemetryInstallationEventLogger>("TelemetryInstallationEventLogger installer");
+    auto* selfUpdateLogger = m.make<TelemetryDownloadEventLogger<>>("TelemetryDownloadEventLogger self-update");
+    auto* schedulerLogger = m.make<TelemetryDownloadEventLogger<>>("TelemetryDownloadEventLogger scheduler");
+    auto* contentLogger = m.make<TelemetryInstallationEventLogger<>>("TelemetryInstallationEventLogger content");
+    auto* installerLogger = m.make<TelemetryInstallationEventLogger<>>("TelemetryInstallationEventLogger installer");
     auto* relocationLogger = m.make<TelemetryRelocationEventLogger>("TelemetryRelocationEventLogger");
     auto* batchRelocationLogger = m.make<TelemetryBatchRelocationEventLogger>("TelemetryBatchRelocationEventLogger");
     m_selfUpdateCheck = worker(m.make<StaticSelfUpdateCheck>("ApiSelfUpdateCheck", *m_velmoApi, clientProductId(),
@@ -239,7 +241,7 @@ void ClientApplication::buildMembers()
         *diskSpaceChecker, *installedProducts, *relevantProducts));
     auto* apiLogIn = worker(m.make<DoNothingLogIn>("ApiLogIn", *m_velmoApi));
     m_apiLogIn = apiLogIn;
-    auto* daemon = m.make<ploom::Application>("ploom::Application");
+    auto* daemon = m.make<::ploom::Application>("ploom::Application");
     auto* ploomApplication = m.make<DoNothingPloomLogInApplication>("PloomLogInApplication", *daemon);
     auto* ploomLogIn = worker(m.make<DoNothingLogIn>("PloomLogIn", *ploomApplication));
     m_ploomLogIn = ploomLogIn;
@@ -288,8 +290,10 @@ void ClientApplication::buildMembers()
         "StaticOwnedProductsFromConfigurationConnector", *staticOwnedCheck, *m_configuration));
     worker(m.make<DownloadSchedulerTelemetry>(
         "DownloadSchedulerTelemetry", *m_downloadScheduler, *productDownloads, *schedulerLogger));
-    worker(m.make<InstallerTelemetry>("InstallerTelemetry content", *contentInstallation, *contentLogger));
-    worker(m.make<InstallerTelemetry>("InstallerTelemetry installer", *m_installerManager, *installerLogger));
+    worker(m.make<InstallerTelemetry<ContentInstallation>>(
+        "InstallerTelemetry content", *contentInstallation, *contentLogger));
+    worker(m.make<InstallerTelemetry<InstallerManager>>(
+        "InstallerTelemetry installer", *m_installerManager, *installerLogger));
     m.make<ProductRelocationTelemetry>("ProductRelocationTelemetry", *relocation, *relocationLogger, *batchRelocationLogger);
     worker(m.make<OrvaneRpcNotificationServerConnector>(
         "OrvaneRpcNotificationServerConnector", *notificationServer, *contentInstallation, *m_installerManager));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GlobalTelemetry.h"
 #include "startup/MemberStack.h"
 
 #include <QApplication>
@@ -59,6 +60,7 @@ class SystemTray;
 class ApplicationLocationCheck;
 class HelperToolInstallCheck;
 class Telemetry;
+class TelemetryTROVA;
 class TemporaryWorkingDirectory;
 class UsageLogModel;
 class VelmoApi;
@@ -141,7 +143,9 @@ private:
     DownloadListModel* m_installedProductsModel = nullptr;
     LogModel* m_logModel = nullptr;
     UsageLogModel* m_usageLogModel = nullptr;
-    Telemetry* m_telemetry = nullptr;
+    // The process-wide forwarder until the primary instance has started its telemetry.
+    Telemetry* m_telemetry = &GlobalTelemetry::instance();
+    std::unique_ptr<TelemetryTROVA>* m_telemetryTrova = nullptr;
     ApplicationLocationCheck* m_applicationLocationCheck = nullptr;
     HelperToolInstallCheck* m_helperToolInstallCheck = nullptr;
     InstallerManager* m_installerManager = nullptr;

@@ -15,6 +15,7 @@
 #include "views/SystemTray.h"
 #include "logging/FileLoggerImpl.h"
 #include "GlobalTelemetry.h"
+#include "TelemetryTROVA.h"
 #include "HelperToolInstallCheck.h"
 #include "InstallerManager.h"
 #include "views/LogModel.h"
@@ -26,6 +27,7 @@
 #include "SelfUpdateDownload.h"
 #include "SelfUpdateInstallation.h"
 #include "VelmoApi.h"
+#include "VelmoApiImpl.h"
 #include "views/ViewModels.h"
 #include "VolumeMonitor.h"
 #include "startup/SessionEndPump.h"
@@ -35,14 +37,21 @@
 #include <QFont>
 #include <QSettings>
 #include <QThread>
+#include <QTimer>
 
 #include <boost/filesystem/path.hpp>
 #include <boost/locale/generator.hpp>
+
+#include <stdexcept>
 
 namespace zel::cloud::client {
 
 void ClientApplication::startPrimary()
 {
+    // A second instance only hands its arguments over: it must neither take the run's marker of
+    // abnormal termination nor load and send the cached events a second time.
+    *m_telemetryTrova = std::make_unique<TelemetryTROVA>(kTelemetryClientVersion);
+    m_telemetry = m_telemetryTrova->get();
     std::locale::global(boost::locale::generator()(""));
     boost::filesystem::path::imbue(std::locale());
     keepSystemAwake();
@@ -57,9 +66,9 @@ void ClientApplication::startPrimary()
     // Queued to the worker, so that it first runs what was queued to it before the quit.
     connect(this, &QCoreApplication::aboutToQuit, m_settings, [worker] { worker->quit(); });
     connect(this, &QCoreApplication::aboutToQuit, this, [worker] { worker->wait(); }, Qt::DirectConnection);
-    connect(this, &QCoreApplication::aboutToQuit, this, [api] { api->cancelAllTasks(); }, Qt::DirectConnection);
-    GlobalTelemetry::instance().setBackend(m_telemetry);
+    connect(this, &QCoreApplication::aboutToQuit, this, [api] { api->impl().cancelAllTasks(); }, Qt::DirectConnection);
     initialize();
+    GlobalTelemetry::instance().setTelemetry(m_telemetry);
 }
 
 void ClientApplication::initialize()
@@ -167,10 +176,24 @@ void ClientApplication::createMainWindow()
         m_rpcRequestHandler->handleUrl(m_commandLineOptions->url);
 }
 
-// The keywords are registered by the server's own issue; until then only the start is wired.
+// Every keyword is registered before the server listens, so none is missing from the first request.
 void ClientApplication::startRobotServer()
 {
-    m_robotServer->start();
+    if (m_commandLineOptions->robotQml)
+        qInfo() << "robotQml: QML object keywords need the QML main window; skipped";
+    m_robotServer->registerSessionKeywords(m_viewModels->login);
+    m_robotServer->registerProductKeywords(*m_fullProductsModel, *m_updatesModel, *m_installedProductsModel,
+                                           *m_deploymentOrchestrator);
+    // The port is a setting only so that tests can run clients side by side.
+    const int port = QSettings().value(QStringLiteral("robotRpcPort"), zel::robot::server::defaultPort).toInt();
+    try {
+        m_robotServer->start(port);
+        qInfo().nospace() << "Robot RPC server listening on 127.0.0.1:" << m_robotServer->port();
+    } catch (const std::runtime_error& failure) {
+        // A test run asked for the server: it must see at once that there is none.
+        qCritical() << failure.what();
+        QTimer::singleShot(0, this, [] { QCoreApplication::exit(1); });
+    }
 }
 
 void ClientApplication::onSecondaryInstance(const QStringList& arguments)

@@ -1,6 +1,6 @@
 #include "startup/ProcessStart.h"
 
-#include "Communicator.h"
+#include "engine/StaticCommunicator.h"
 #include "gp/Library.h"
 #include "gp/SystemInfo.h"
 #include "oslayer/Power.h"

@@ -33,7 +33,7 @@
 #include "ProductResource.h"
 #include "sdk/ProductResource.h"
 #include "ProductsList.h"
-#include "SNPID.h"
+#include "engine/SNPID.h"
 #include "SelfUpdateCheck.h"
 #include "views/StartupErrorViewModel.h"
 #include "VelmoApi.h"
@@ -50,8 +50,6 @@
 #include <string>
 #include <vector>
 
-Q_DECLARE_METATYPE(zel::cloud::client::Error)
-Q_DECLARE_METATYPE(zel::cloud::client::InstallableArtifact)
 Q_DECLARE_METATYPE(zel::cloud::client::ProductInstallation)
 // Declared under its full name, which the URL handler's signal spells; the short name is an alias.
 Q_DECLARE_METATYPE(zel::commons::UPID)

@@ -1,4 +1,5 @@
 // The real client program, headless, each test on its own machine.
+#include "gp/RegistryKey.h"
 #include "oslayer/LocalSockets.h"
 #include "singleinstance/PrimaryInstanceDispatcher.h"
 
@@ -8,6 +9,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QTcpServer>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -18,11 +20,25 @@ namespace {
 
 constexpr int kBoundMs = 60000;
 
+// Points the client's telemetry at a loopback port nobody listens on: each upload fails at once
+// instead of waiting out its time limit for an address that is not configured, so a quit is quick.
+void refuseTelemetryUploads()
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QString address = QStringLiteral("1 http://127.0.0.1:%1/track").arg(probe.serverPort());
+    probe.close();
+    ZEL::GP::RegistryKey key;
+    ASSERT_TRUE(ZEL::GP::openMakerRegistryKey(key, "Orvane", 15));
+    ASSERT_TRUE(key.setString("trova-configuration", address.toStdString()));
+}
+
 // One client process; killed when the test ends if it still runs.
 class Client {
 public:
     explicit Client(const QStringList& arguments = {})
     {
+        refuseTelemetryUploads();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         // The offscreen platform has no OpenGL here; the window draws in software.

@@ -15,6 +15,7 @@
 
 #include <functional>
 
+#include <gp/RegistryKey.h>
 #include <gtest/gtest.h>
 
 using namespace zel::cloud::client;
@@ -99,6 +100,12 @@ TEST(Configuration, ChangedValuesSurviveARestart)
         c.setLastLoggedInUsername("ada");
         c.setAdditionalOwnedUpids("7d2a6c1e-0c61-4f4a-9a1f-3b1e0c6f9e21");
     }
+    // The telemetry's user id reads the name from the registry, where Qt keeps it on Windows.
+    ZEL::GP::RegistryKey key;
+    std::string name;
+    ASSERT_TRUE(ZEL::GP::openMakerRegistryKey(key, "Orvane", 9));
+    EXPECT_TRUE(key.readString("LastLoggedInUsername", name));
+    EXPECT_EQ(name, "ada");
     ConfiguredClient second;
     second.start();
     const Configuration& c = second.configuration;

@@ -211,3 +211,41 @@ TEST_F(FileLogger, RotatesUnderEightThreadsWithoutLosingOrMixingLines)
         ASSERT_EQ(match.captured(2).toInt(), next[t]++) << line.toStdString();
     }
 }
+
+TEST_F(FileLogger, LinesOfSeveralThreadsKeepTheOrderInWhichTheyWereLogged)
+{
+    ASSERT_TRUE(logger.open(folder, "Orvane", 0xA00000));
+    // One after the other from changing threads, some of them ending before anything is written.
+    for (int n = 0; n < 30; ++n) {
+        if (n % 3 == 0)
+            log(QStringLiteral("line %1").arg(n));
+        else
+            std::thread([&, n] { log(QStringLiteral("line %1").arg(n)); }).join();
+    }
+    logger.drain();
+    const QStringList lines = readLines(folder + "/Orvane_1.log");
+    ASSERT_EQ(lines.size(), 30);
+    for (int n = 0; n < 30; ++n)
+        EXPECT_TRUE(lines[n].endsWith(QStringLiteral(" line %1").arg(n))) << lines[n].toStdString();
+}
+
+TEST_F(FileLogger, ALineLongerThanTheBuffersArrivesWhole)
+{
+    const QString huge = QStringLiteral("ü").repeated(200000);
+    const std::pair<const char*, LogLineFormatter> formatters[] = {
+        {"Qt", &formatWithMessagePattern}, {"Client", &formatClientLogLine}};
+    for (const auto& [name, formatter] : formatters) {
+        SCOPED_TRACE(name);
+        FileLoggerImpl own;
+        own.setLineFormatter(formatter);
+        ASSERT_TRUE(own.open(folder, name, 0xA00000));
+        for (const QString& text : {QStringLiteral("short before"), huge, QStringLiteral("short after")})
+            own.handleMessage(QtDebugMsg, QMessageLogContext(), text);
+        own.drain();
+        const QStringList lines = readLines(folder + "/" + name + "_1.log");
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_TRUE(lines[0].endsWith(" short before"));
+        EXPECT_TRUE(lines[1].endsWith(" " + huge));
+        EXPECT_TRUE(lines[2].endsWith(" short after"));
+    }
+}

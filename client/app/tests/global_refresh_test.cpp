@@ -6,7 +6,7 @@
 #include "DoNothingPAL.h"
 #include "DoNothingPALDownloadCheck.h"
 #include "DoNothingProductResourcesRetrieval.h"
-#include "DoNothingVelmoApi.h"
+#include "VelmoApi.h"
 #include "DummyRelevantProductsModel.h"
 #include "PALLoggerQT.h"
 #include "config/Configuration.h"
@@ -285,7 +285,7 @@ TEST(GlobalRefreshWithStandIns, TheStandInScanLetsTheRefreshEnd)
     char* argv[] = {name};
     QCoreApplication application(argc, argv);
     Configuration configuration;
-    DoNothingVelmoApi api(configuration);
+    VelmoApi api(&configuration);
     DoNothingPAL pal;
     PALLoggerQT palLogger;
     DoNothingEasyPAL easyPal(pal, palLogger);

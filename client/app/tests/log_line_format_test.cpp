@@ -24,8 +24,9 @@ std::pair<QByteArray, QDateTime> splitTime(const QByteArray& line)
 void expectSameLine(QtMsgType type, const QString& text)
 {
     const QMessageLogContext context;
-    const QByteArray qt = formatWithMessagePattern(type, context, text);
-    const QByteArray ours = formatClientLogLine(type, context, text);
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    const QByteArray qt = logLine(&formatWithMessagePattern, type, context, text, now);
+    const QByteArray ours = logLine(&formatClientLogLine, type, context, text, now);
     const auto [qtRest, qtTime] = splitTime(qt);
     const auto [ourRest, ourTime] = splitTime(ours);
     EXPECT_EQ(ourRest.toStdString(), qtRest.toStdString());
@@ -40,7 +41,7 @@ TEST(LogLineFormat, MatchesTheMessagePatternForEveryLevel)
 {
     qSetMessagePattern(QString::fromLatin1(logMessagePattern));
     const QString texts[] = {QStringLiteral("plain"), QStringLiteral("Grüße, 日本 \u00e9"), QString(),
-                             QStringLiteral("two\nlines")};
+                             QStringLiteral("two\nlines"), QString::fromUtf16(u"\U0001F3B9 and a lone \xD800 half")};
     for (QtMsgType type : {QtDebugMsg, QtInfoMsg, QtWarningMsg, QtCriticalMsg, QtFatalMsg})
         for (const QString& text : texts)
             expectSameLine(type, text);

@@ -22,13 +22,16 @@ namespace {
 
 class RecordingTelemetry : public Telemetry {
 public:
-    void setUsageDataCollectionEnabled(bool enabled) override
+    void setEnabled(bool enabled) override
     {
         m_enabled = enabled;
         calls << enabled;
     }
-    bool isUsageDataCollectionEnabled() const override { return m_enabled; }
+    bool isEnabled() const override { return m_enabled; }
     void setFeatureUsage(const FeatureUsage&) override {}
+    void trackBatchRelocation(const BatchRelocationEvent&) override {}
+    void trackRelocation(const RelocationEvent&) override {}
+    void trackInstallation(const InstallationEvent&) override {}
 
     QList<bool> calls;
 
@@ -150,7 +153,7 @@ TEST_F(Preferences, EachPropertySetInTheViewModelReachesItsKey)
 
     viewModel.setUsageDataEnabled(false);
     EXPECT_EQ(telemetry.calls.last(), false);
-    EXPECT_FALSE(telemetry.isUsageDataCollectionEnabled());
+    EXPECT_FALSE(telemetry.isEnabled());
 }
 
 TEST_F(Preferences, AChangeInTheConfigurationComesBackWithoutALoop)

@@ -33,7 +33,7 @@ PreferencesViewModelConnector::PreferencesViewModelConnector(
     connect(vm, &VM::vst64LocationChanged, config, &C::setVst64Location);
     Telemetry* backEnd = &telemetry;
     connect(vm, &VM::usageDataEnabledChanged, vm,
-        [backEnd](bool enabled) { backEnd->setUsageDataCollectionEnabled(enabled); }, Qt::DirectConnection);
+        [backEnd](bool enabled) { backEnd->setEnabled(enabled); }, Qt::DirectConnection);
     connect(vm, &VM::hideWelcomeScreenChanged, config, &C::setHideWelcomeScreen);
     connect(vm, &VM::firstInstallationConfirmedChanged, config, &C::setFirstInstallationConfirmed);
     connect(vm, &VM::listViewStyleChanged, config, [config](VM::ListViewStyle style) {
@@ -47,7 +47,7 @@ PreferencesViewModelConnector::PreferencesViewModelConnector(
     vm->setContentLocation(config->contentLocation());
     vm->setVstLocation(config->vstLocation());
     vm->setVst64Location(config->vst64Location());
-    vm->setUsageDataEnabled(backEnd->isUsageDataCollectionEnabled());
+    vm->setUsageDataEnabled(backEnd->isEnabled());
     vm->setHideWelcomeScreen(config->hideWelcomeScreen());
     vm->setFirstInstallationConfirmed(config->firstInstallationConfirmed());
     vm->setListViewStyle(static_cast<VM::ListViewStyle>(config->listViewStyle()));

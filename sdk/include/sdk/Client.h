@@ -21,8 +21,9 @@
 namespace zel::cloud::sdk {
 
 /// One request's way to the account service. Every factory returns its task already started.
-/// The factories that take a session read its access token (waiting while a refresh runs) and
-/// keep the address of the caller's session object, which must outlive the task.
+/// The factories that take a session keep the address of the caller's session object, which
+/// must outlive the task; the task sends once the session's access token can be read (after a
+/// refresh that is running), a wait that holds no thread and that a cancel ends.
 class Client
 {
 public:

@@ -49,6 +49,21 @@ public:
         this->attachOnDone(run(std::move(request)), self);
     }
 
+    /// Starts the first attempt with the access token of `session` (set before): while a refresh
+    /// of that session runs, the wait for its token holds no thread and a cancel ends it.
+    void startForSession(Req request)
+    {
+        auto self = this->shared_from_this();
+        const Session shared = *session;
+        pplx::task<Resp> chain =
+            pipeline::endOnCancel(shared.accessTokenAsync(), cancellationSource.get_token())
+                .then([self, request](std::string current) {
+                    self->token = current;
+                    return self->run(request);
+                });
+        this->attachOnDone(chain, self);
+    }
+
     /// Cancels the running attempt and any later one; harmless in every state.
     void cancel()
     {
@@ -126,47 +141,56 @@ protected:
 
     /// At most one resend per request. A session whose refresh token is empty cannot be
     /// refreshed, so the expiry passes on without a network call. No step blocks a thread of
-    /// the task runtime: waiting for another request's refresh is asynchronous.
+    /// the task runtime: waiting for another request's refresh is asynchronous, and a cancel
+    /// ends that wait (and the wait for this request's own refresh) at once.
     pplx::task<Resp> refreshAndRetry(const Exception& expired)
     {
         if (session == nullptr || resent)
             throw expired;
         Session shared = *session;
         auto self = this->shared_from_this();
-        return shared.accessTokenAsync().then([self, shared, expired](std::string current) {
-            Session handle = shared;
-            if (self->token == current) {
-                if (handle.refreshToken().empty())
-                    throw expired;
-                if (handle.beginRefresh()) {
-                    return pipeline::startTokenRefresh(self->settings, handle.refreshToken())
-                        .then([self, handle, expired](pplx::task<Session> refreshed) {
-                            Session target = handle;
-                            try {
-                                Session fresh = refreshed.get();
-                                target.setTokens(fresh.accessToken(), fresh.refreshToken());
-                            } catch (...) {
-                                target.setTokens(std::string(), std::string());
-                                throw;
-                            }
-                            return self->resendWithCurrentToken(target, expired);
+        const pplx::cancellation_token cancelToken = cancellationSource.get_token();
+        return pipeline::endOnCancel(shared.accessTokenAsync(), cancelToken)
+            .then([self, shared, expired, cancelToken](std::string current) {
+                Session handle = shared;
+                if (self->token == current) {
+                    if (handle.refreshToken().empty())
+                        throw expired;
+                    if (handle.beginRefresh()) {
+                        // The refresh belongs to the session: it ends and stores its tokens even
+                        // when this request is cancelled meanwhile.
+                        pplx::task<void> refresh =
+                            pipeline::startTokenRefresh(self->settings, handle.refreshToken())
+                                .then([handle](pplx::task<Session> refreshed) {
+                                    Session target = handle;
+                                    try {
+                                        Session fresh = refreshed.get();
+                                        target.setTokens(fresh.accessToken(), fresh.refreshToken());
+                                    } catch (...) {
+                                        target.setTokens(std::string(), std::string());
+                                        throw;
+                                    }
+                                });
+                        return pipeline::endOnCancel(refresh, cancelToken).then([self, handle, expired] {
+                            return self->resendWithCurrentToken(handle, expired);
                         });
+                    }
                 }
-            }
-            return self->resendWithCurrentToken(handle, expired);
-        });
+                return self->resendWithCurrentToken(handle, expired);
+            });
     }
 
     pplx::task<Resp> resendWithCurrentToken(const Session& shared, const Exception& expired)
     {
         auto self = this->shared_from_this();
-        return shared.accessTokenAsync().then([self, expired](std::string current) {
-            self->token = current;
-            if (current.empty())
-                throw expired;
-            self->resent = true;
-            return self->run(self->requestData);
-        });
+        return pipeline::endOnCancel(shared.accessTokenAsync(), cancellationSource.get_token())
+            .then([self, expired](std::string current) {
+                self->token = current;
+                if (current.empty())
+                    throw expired;
+                self->resent = true;
+                return self->run(self->requestData);
+            });
     }
 
     /// Reads the whole body; 200 goes to the success conversion, anything else to the error

@@ -261,6 +261,16 @@ int DevService::openNotificationConnections() const
     return m_notifications->openConnections();
 }
 
+void DevService::closeNewNotificationConnections(bool close)
+{
+    m_notifications->closeNewConnections(close);
+}
+
+void DevService::pushOnNotificationHandshake(std::vector<std::string> frames)
+{
+    m_notifications->pushOnOpen(std::move(frames));
+}
+
 std::vector<std::string> DevService::notificationFramesReceived() const
 {
     return m_notifications->receivedFrames();

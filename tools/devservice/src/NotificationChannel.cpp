@@ -59,6 +59,8 @@ struct NotificationChannel::Impl
     mutable std::mutex mutex;
     std::set<connection_hdl, std::owner_less<connection_hdl>> open;
     std::vector<std::string> frames;
+    bool closeOnOpen = false;
+    std::vector<std::string> framesOnOpen;
 };
 
 NotificationChannel::NotificationChannel(TokenStore& tokens, ServiceControl& control)
@@ -85,8 +87,19 @@ void NotificationChannel::start(int port)
     server.init_asio();
     server.set_validate_handler([&impl](connection_hdl hdl) { return impl.validate(hdl); });
     server.set_open_handler([&impl](connection_hdl hdl) {
-        std::lock_guard<std::mutex> lock(impl.mutex);
-        impl.open.insert(hdl);
+        bool close = false;
+        std::vector<std::string> greeting;
+        {
+            std::lock_guard<std::mutex> lock(impl.mutex);
+            impl.open.insert(hdl);
+            close = impl.closeOnOpen;
+            greeting = impl.framesOnOpen;
+        }
+        websocketpp::lib::error_code ignored;
+        for (const std::string& text : greeting)
+            impl.server.send(hdl, text, websocketpp::frame::opcode::text, ignored);
+        if (close)
+            impl.server.close(hdl, websocketpp::close::status::going_away, "", ignored);
     });
     server.set_close_handler([&impl](connection_hdl hdl) {
         std::lock_guard<std::mutex> lock(impl.mutex);
@@ -164,6 +177,22 @@ int NotificationChannel::openConnections() const
         return 0;
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     return static_cast<int>(m_impl->open.size());
+}
+
+void NotificationChannel::closeNewConnections(bool close)
+{
+    if (!m_impl)
+        return;
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->closeOnOpen = close;
+}
+
+void NotificationChannel::pushOnOpen(std::vector<std::string> frames)
+{
+    if (!m_impl)
+        return;
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->framesOnOpen = std::move(frames);
 }
 
 std::vector<std::string> NotificationChannel::receivedFrames() const

@@ -34,6 +34,11 @@ public:
     /// Closes every open connection from the service's side (status "going away").
     void closeAll();
     int openConnections() const;
+    /// While set, every connection is closed by the service right after its handshake, so that
+    /// clients have to reconnect.
+    void closeNewConnections(bool close);
+    /// Text frames sent to every new connection as soon as its handshake has completed.
+    void pushOnOpen(std::vector<std::string> frames);
     /// The text of every frame that clients have sent, in arrival order.
     std::vector<std::string> receivedFrames() const;
 

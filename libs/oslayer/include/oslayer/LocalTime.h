@@ -18,4 +18,8 @@ struct LocalTime {
 // (SystemTimeToTzSpecificLocalTime with the current time-zone rules). Safe from any thread.
 LocalTime localTimeOf(std::int64_t secondsSince1970);
 
+// The moment of a local civil time, in seconds since 1970-01-01 UTC (TzSpecificLocalTimeToSystemTime),
+// daylight-saving time left to the system's rules; false when it cannot be represented.
+bool secondsOfLocalTime(const LocalTime& local, std::int64_t& secondsSince1970);
+
 } // namespace zel::os

@@ -15,4 +15,10 @@ bool makePrivateFolder(const std::string& hostPath);
 // owned by the current user.
 bool isFolderOfCurrentUser(const std::string& hostPath);
 
+// Replaces the file's content in one step: the bytes go to a new owner-only file (0600, as a file
+// whose security descriptor grants the current user alone) beside it, which is then renamed over
+// the file (MoveFileEx with MOVEFILE_REPLACE_EXISTING), so a crash never leaves half a file.
+// False, with the file unchanged, when any step fails.
+bool writePrivateFile(const std::string& hostPath, const std::string& bytes);
+
 } // namespace zel::os

@@ -64,6 +64,12 @@ public:
     /// Closes every notification connection from the service's side.
     void closeNotificationConnections();
     int openNotificationConnections() const;
+    /// While set, the service closes every new notification connection right after its handshake.
+    void closeNewNotificationConnections(bool close);
+    /// Frames the service sends on every new notification connection right after its handshake.
+    void pushOnNotificationHandshake(std::vector<std::string> frames);
+    /// Handshakes of the notification websocket so far, refused ones included.
+    int notificationHandshakes() const { return m_control.callCount(endpoint::notifications); }
     /// The frames that clients sent on the notification channel, in arrival order.
     std::vector<std::string> notificationFramesReceived() const;
 

@@ -1,0 +1,269 @@
+// Product-info records over the 2,400 generated records: each case against the plain work it
+// stands on (a walk of the same elements or objects into strings, the same elements built with the
+// XML layer, RIPEMD-160 of the same field texts).
+#include "CatalogueGenerator.h"
+
+#include "productdb/records/ProductInfo.h"
+
+#include <engine/JSON.h>
+#include <gp/Digest.h>
+#include <zelxml/Document.h>
+#include <zelxml/ElementCursor.h>
+#include <zelxml/Init.h>
+#include <zelxml/Nodes.h>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace ZEL::PX3;
+
+namespace {
+
+struct Fixture {
+    Fixture()
+    {
+        zelxml::initialize(0x2000000, 0xF0002);
+        catalogue = productdb_fixtures::generateCatalogue({});
+        const std::string xml = catalogue.xmlDocument();
+        document.parse(xml.data(), xml.size());
+        xercesc::DOMElement* root = nullptr;
+        document.element(root, -1);
+        for (xercesc::DOMNode* node = root->getFirstChild(); node; node = node->getNextSibling())
+            if (node->getNodeType() == xercesc::DOMNode::ELEMENT_NODE)
+                products.push_back(static_cast<xercesc::DOMElement*>(node));
+        ObjectBase* parsed = nullptr;
+        JSON::parseText(parsed, catalogue.jsonDocument());
+        jsonRoot.reset(parsed);
+        std::shared_ptr<JSON::Array> array;
+        static_cast<JSON::Object*>(parsed)->getArray("Products", array);
+        for (std::size_t i = 0; i < array->size(); ++i) {
+            std::shared_ptr<JSON::Object> object;
+            array->getObject(i, object);
+            objects.push_back(object);
+        }
+        records.resize(products.size());
+        for (std::size_t i = 0; i < products.size(); ++i)
+            records[i].readXml(products[i]);
+    }
+    using ObjectBase = JSON::ObjectBase;
+
+    productdb_fixtures::Catalogue catalogue;
+    zelxml::Document document;
+    std::vector<xercesc::DOMElement*> products;
+    std::unique_ptr<JSON::ObjectBase> jsonRoot;
+    std::vector<std::shared_ptr<JSON::Object>> objects;
+    std::vector<ProductInfo> records;
+};
+
+Fixture& fixture()
+{
+    static Fixture instance;
+    return instance;
+}
+
+// Every element's name, attributes and text into strings.
+void walkElement(const xercesc::DOMElement* element, std::vector<std::string>& out)
+{
+    out.push_back(zelxml::nodeName(element));
+    std::string text;
+    zelxml::ElementCursor::text(element, text);
+    out.push_back(std::move(text));
+    const xercesc::DOMNamedNodeMap* attributes = element->getAttributes();
+    for (XMLSize_t i = 0; attributes && i < attributes->getLength(); ++i) {
+        const xercesc::DOMNode* attribute = attributes->item(i);
+        out.push_back(zelxml::nodeName(attribute));
+        out.push_back(zelxml::attributeCopy(element, zelxml::nodeName(attribute)));
+    }
+    for (const xercesc::DOMNode* child = element->getFirstChild(); child; child = child->getNextSibling())
+        if (child->getNodeType() == xercesc::DOMNode::ELEMENT_NODE)
+            walkElement(static_cast<const xercesc::DOMElement*>(child), out);
+}
+
+void walkValue(const JSON::Value& value, std::vector<std::string>& strings, double& numbers);
+
+void walkObject(const JSON::Object& object, std::vector<std::string>& strings, double& numbers)
+{
+    for (const auto& [name, value] : object.members()) {
+        strings.push_back(name);
+        walkValue(value, strings, numbers);
+    }
+}
+
+void walkValue(const JSON::Value& value, std::vector<std::string>& strings, double& numbers)
+{
+    if (const auto* text = std::get_if<std::string>(&value))
+        strings.push_back(*text);
+    else if (const auto* number = std::get_if<double>(&value))
+        numbers += *number;
+    else if (const auto* object = std::get_if<std::shared_ptr<JSON::Object>>(&value))
+        walkObject(**object, strings, numbers);
+    else if (const auto* array = std::get_if<std::shared_ptr<JSON::Array>>(&value))
+        for (const auto& element : (*array)->elements)
+            walkValue(element, strings, numbers);
+}
+
+// The tree a record writes, kept so that the floor can build the same elements directly.
+struct Node {
+    std::string name;
+    std::string text;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::vector<Node> children;
+};
+
+Node capture(const xercesc::DOMElement* element)
+{
+    Node node{zelxml::nodeName(element), {}, {}, {}};
+    zelxml::ElementCursor::text(element, node.text);
+    const xercesc::DOMNamedNodeMap* attributes = element->getAttributes();
+    for (XMLSize_t i = 0; attributes && i < attributes->getLength(); ++i) {
+        const std::string name = zelxml::nodeName(attributes->item(i));
+        node.attributes.emplace_back(name, zelxml::attributeCopy(element, name));
+    }
+    for (const xercesc::DOMNode* child = element->getFirstChild(); child; child = child->getNextSibling())
+        if (child->getNodeType() == xercesc::DOMNode::ELEMENT_NODE)
+            node.children.push_back(capture(static_cast<const xercesc::DOMElement*>(child)));
+    return node;
+}
+
+void build(xercesc::DOMElement* parent, const Node& node)
+{
+    for (const auto& [name, value] : node.attributes)
+        zelxml::setAttribute(parent, name, value);
+    if (!node.text.empty())
+        zelxml::setNodeText(parent, node.text);
+    for (const Node& child : node.children) {
+        xercesc::DOMElement* element = nullptr;
+        zelxml::createChildElement(parent, child.name, nullptr, element);
+        build(element, child);
+    }
+}
+
+// A new "ProductHints" document and a way to add one "Product" element to it.
+struct HintsDocument {
+    HintsDocument()
+    {
+        document.create("ProductHints");
+        document.element(root, -1);
+    }
+    xercesc::DOMElement* addProduct()
+    {
+        xercesc::DOMElement* product = nullptr;
+        zelxml::createChildElement(root, "Product", nullptr, product);
+        return product;
+    }
+    zelxml::Document document;
+    xercesc::DOMElement* root = nullptr;
+};
+
+void ReadXml(benchmark::State& state)
+{
+    auto& f = fixture();
+    ProductInfo record;
+    for (auto _ : state)
+        for (const auto* product : f.products)
+            benchmark::DoNotOptimize(record.readXml(product));
+    state.SetItemsProcessed(state.iterations() * f.products.size());
+}
+
+void ReadXml_Floor(benchmark::State& state)
+{
+    auto& f = fixture();
+    std::vector<std::string> strings;
+    for (auto _ : state)
+        for (const auto* product : f.products) {
+            strings.clear();
+            walkElement(product, strings);
+            benchmark::DoNotOptimize(strings.data());
+        }
+    state.SetItemsProcessed(state.iterations() * f.products.size());
+}
+
+void ReadJson(benchmark::State& state)
+{
+    auto& f = fixture();
+    ProductInfo record;
+    for (auto _ : state)
+        for (const auto& object : f.objects)
+            benchmark::DoNotOptimize(record.readJson(*object));
+    state.SetItemsProcessed(state.iterations() * f.objects.size());
+}
+
+void ReadJson_Floor(benchmark::State& state)
+{
+    auto& f = fixture();
+    std::vector<std::string> strings;
+    double numbers = 0;
+    for (auto _ : state)
+        for (const auto& object : f.objects) {
+            strings.clear();
+            walkObject(*object, strings, numbers);
+            benchmark::DoNotOptimize(strings.data());
+        }
+    benchmark::DoNotOptimize(numbers);
+    state.SetItemsProcessed(state.iterations() * f.objects.size());
+}
+
+void WriteXml(benchmark::State& state)
+{
+    auto& f = fixture();
+    for (auto _ : state) {
+        HintsDocument hints;
+        for (const ProductInfo& record : f.records)
+            record.writeXml(hints.addProduct());
+        benchmark::DoNotOptimize(hints.root);
+    }
+    state.SetItemsProcessed(state.iterations() * f.records.size());
+}
+
+void WriteXml_Floor(benchmark::State& state)
+{
+    auto& f = fixture();
+    std::vector<Node> trees;
+    {
+        HintsDocument written;
+        for (const ProductInfo& record : f.records) {
+            xercesc::DOMElement* product = written.addProduct();
+            record.writeXml(product);
+            trees.push_back(capture(product));
+        }
+    }
+    for (auto _ : state) {
+        HintsDocument hints;
+        for (const Node& tree : trees)
+            build(hints.addProduct(), tree);
+        benchmark::DoNotOptimize(hints.root);
+    }
+    state.SetItemsProcessed(state.iterations() * f.records.size());
+}
+
+void Checksum(benchmark::State& state)
+{
+    auto& f = fixture();
+    for (auto _ : state)
+        for (const ProductInfo& record : f.records)
+            benchmark::DoNotOptimize(record.computeChecksum());
+    state.SetItemsProcessed(state.iterations() * f.records.size());
+}
+
+void Checksum_Floor(benchmark::State& state)
+{
+    auto& f = fixture();
+    for (auto _ : state)
+        for (const auto& generated : f.catalogue.records)
+            benchmark::DoNotOptimize(ZEL::GP::digestHexOfText(generated.checksumText, ZEL::GP::DigestRipemd160));
+    state.SetItemsProcessed(state.iterations() * f.catalogue.records.size());
+}
+
+} // namespace
+
+BENCHMARK(ReadXml)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadXml_Floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadJson_Floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteXml)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteXml_Floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(Checksum)->Unit(benchmark::kMillisecond);
+BENCHMARK(Checksum_Floor)->Unit(benchmark::kMillisecond);

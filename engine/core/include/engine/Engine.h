@@ -1,0 +1,122 @@
+#pragma once
+
+#include "engine/EngineApi.h"
+#include "engine/OperationManager.h"
+#include "engine/SharedSpinLock.h"
+#include "engine/SupportsLogging.h"
+
+#include <commons/VersionNumber.h>
+#include <gp/Path.h>
+#include <gp/RegistryKey.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace ZEL::UIA {
+class Picture;
+}
+
+namespace ZEL::PX3 {
+
+class ProductInfoDB;
+class EngineDB;
+class UpdateDB;
+class ResourceManager;
+
+// What every engine has: the clients that hear its broadcasts.
+class EngineBase : public SupportsLogging {
+public:
+    EngineBase() = default;
+    ~EngineBase() override = default;
+
+    virtual ZEL::PA::eError init() { return ZEL::PA::ERROR_NO_ERROR; }
+    virtual void deInit() {}
+    // 12 for a null client or one already registered.
+    virtual ZEL::PA::eError addClient(ZEL::PA::ClientBase* client);
+    // 12 for a null client or one not registered.
+    virtual ZEL::PA::eError removeClient(ZEL::PA::ClientBase* client);
+
+protected:
+    std::set<ZEL::PA::ClientBase*> m_clients;
+    mutable std::mutex m_registryMutex;
+};
+
+enum EngineState : std::int32_t { Uninitialized = 0, Initializing = 1, Deinitializing = 2, Ready = 3 };
+
+// The product engine, one per process. Its settings live in the current user's
+// "Software\Velmora\Praxide" ("LogLevel", "LogFile", "Database", "ProxyHost", "ProxyPort").
+class Engine : public EngineBase, public OperationManager::Client {
+public:
+    static Engine& instance();
+
+    // Brings the engine up: 0, or 1 when the network layer or the task scheduler still runs or the
+    // engine is registered with the operation manager already; a failed start is undone.
+    ZEL::PA::eError init() override;
+    // Takes it down again; nothing but the log line when it is not initialised.
+    void deInit() override;
+
+    // A change only from or to Ready; notifies the clients (kind 0) when it changed and `notify`.
+    bool setState(EngineState state, bool notify);
+    EngineState state() const { return m_state.load(); }
+    bool isInitialized() const { return m_initialized.load(); }
+
+    const zel::commons::VersionNumber& version() const { return m_version; }
+    // "ZEL Praxide Engine v0.11.16.0 (64bit) Win <major>.<minor>.0.0"
+    std::string versionBanner() const;
+    // Opens px3.log when "LogLevel" is set and not 0.
+    void setupLog();
+
+    ZEL::PA::eError setProxySettings(const std::string& host, std::int32_t port, bool persist);
+    ZEL::PA::eError getProxySettings(std::string& host, std::int32_t& port);
+    ZEL::PA::eError setDownloadDir(const std::string& folder);
+    ZEL::PA::eError getDownloadDir(std::string& folder);
+
+    // Broadcasts to every registered client, in address order, on the calling thread.
+    void notifyClients(std::uint32_t kind, const ZEL::PA::NotificationData& data);
+    // Asks the clients (kind 7) to fill a picture the engine could not load; true when one did.
+    bool notifyNeedImage(ZEL::UIA::Picture* picture, const std::string& imageName);
+
+    // The engine's folders and files by kind (0 to 11); false, with the path empty, for other kinds.
+    bool getPath(std::int32_t kind, ZEL::GP::Path& path, bool flag = false);
+
+    void onOperation2Message(const tOperationInfo& info, std::int32_t message, std::int32_t value,
+                             const std::shared_ptr<ZEL::PA::MessageData>& data) override;
+
+    // Product queries hold it shared, scans exclusively; the update list has its own.
+    SharedSpinLock stateLock;
+    SharedSpinLock productLock;
+    SharedSpinLock updateLock;
+    std::atomic<bool> productInfosLoaded{false};
+    std::atomic<bool> productsScanned{false};
+
+private:
+    Engine();
+    ~Engine() override;
+
+    bool openUserKey();
+    bool openSystemKey();
+    void readProxySettings();
+    // Undoes the steps of a start that failed after the log was opened.
+    void undoStart();
+
+    std::atomic<EngineState> m_state{Uninitialized};
+    std::atomic<bool> m_initialized{false};
+    const zel::commons::VersionNumber m_version;
+
+    // Made by init, in this order.
+    std::shared_ptr<ProductInfoDB> m_productInfoDB;
+    std::shared_ptr<EngineDB> m_engineDB;
+    std::shared_ptr<UpdateDB> m_updateDB;
+    std::recursive_mutex m_productDBMutex; // held by every user of the product database
+    std::shared_ptr<ResourceManager> m_resourceManager;
+
+    ZEL::GP::RegistryKey m_systemKey;
+    ZEL::GP::RegistryKey m_userKey;
+    std::mutex m_keyMutex;
+};
+
+} // namespace ZEL::PX3

@@ -1,0 +1,63 @@
+#include "engine/StaticCommunicator.h"
+
+namespace ZEL::PA {
+
+void ClientBase::onNotification(std::uint32_t, const NotificationData&) {}
+
+void CommunicationLayer::onNotification(std::uint32_t kind, const NotificationData& data)
+{
+    for (ClientBase* listener : broadcastListeners)
+        listener->onNotification(kind, data);
+}
+
+void CommunicationLayer::onOperationEvent(const tOperationStatus& status, eError error, const OperationData& data)
+{
+    Event event{status, error, std::make_shared<OperationData>(data)};
+    std::lock_guard<std::mutex> lock(eventQueueMutex);
+    eventQueue.push_back(std::move(event));
+}
+
+void CommunicationLayer::pumpNotifications()
+{
+    std::vector<Event> taken;
+    {
+        std::unique_lock<std::mutex> lock(eventQueueMutex, std::try_to_lock);
+        if (!lock.owns_lock())
+            return; // an engine thread is queueing: the events wait for the next pass
+        taken.swap(eventQueue);
+    }
+    for (const Event& event : taken) {
+        ClientBase* listener = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(listenerMutex);
+            const auto found = operationListeners.find(event.status.operationId);
+            if (found == operationListeners.end())
+                continue;
+            listener = found->second;
+            if (event.status.message == MessageFinished)
+                operationListeners.erase(found);
+        }
+        if (listener != nullptr && listener != this)
+            listener->onOperationEvent(event.status, event.error, *event.data);
+    }
+}
+
+eError CommunicationLayer::registerOperationListener(ClientBase* listener, std::uint32_t& operationId, bool wait,
+                                                     const std::function<eError(std::uint32_t&)>& start)
+{
+    if (wait)
+        return start(operationId);
+    std::lock_guard<std::mutex> lock(listenerMutex);
+    const eError result = start(operationId);
+    if (result == ERROR_NO_ERROR)
+        operationListeners.emplace(operationId, listener);
+    return result;
+}
+
+bool CommunicationLayer::hasListener(std::uint32_t operationId) const
+{
+    std::lock_guard<std::mutex> lock(listenerMutex);
+    return operationListeners.count(operationId) != 0;
+}
+
+} // namespace ZEL::PA

@@ -1,0 +1,118 @@
+#include "engine/StaticCommunicator.h"
+
+#include <atomic>
+#include <memory>
+
+namespace ZEL::PA {
+
+namespace {
+
+// Deleted only by deinitializeCommunicator: one left at process exit must not reach the engine,
+// which its own destructor has already taken down by then.
+StaticCommunicator* g_communicator = nullptr;
+std::atomic<bool> g_initialized{false};
+
+// Runs a start slot of the communicator and registers its listener.
+template <class Start>
+eError startWithListener(ClientBase* listener, std::uint32_t& operationId, bool wait, Start start)
+{
+    if (!g_initialized)
+        return ERROR_NOT_INITIALIZED;
+    StaticCommunicator& communicator = *g_communicator;
+    return communicator.registerOperationListener(listener, operationId, wait,
+                                                  [&](std::uint32_t& id) { return start(communicator, id); });
+}
+
+} // namespace
+
+eError initializeCommunicator()
+{
+    if (g_initialized)
+        return ERROR_NO_ERROR;
+    if (!g_communicator)
+        g_communicator = new StaticCommunicator();
+    if (const eError result = g_communicator->open(); result != ERROR_NO_ERROR)
+        return result;
+    if (const eError result = g_communicator->connect(); result != ERROR_NO_ERROR)
+        return result;
+    if (g_communicator->checkEngineVersion(zel::commons::VersionNumber::fromInteger(wantedEngineVersion)) != ERROR_NO_ERROR)
+        return ERROR_ENGINE_VERSION;
+    g_initialized = true;
+    return ERROR_NO_ERROR;
+}
+
+eError deinitializeCommunicator()
+{
+    if (!g_initialized)
+        return ERROR_NO_ERROR;
+    if (const eError result = g_communicator->close(); result != ERROR_NO_ERROR)
+        return result;
+    g_initialized = false;
+    delete g_communicator;
+    g_communicator = nullptr;
+    return ERROR_NO_ERROR;
+}
+
+bool communicatorInitialized()
+{
+    return g_initialized;
+}
+
+StaticCommunicator* communicator()
+{
+    return g_communicator;
+}
+
+void pumpNotifications()
+{
+    if (StaticCommunicator* communicator = g_communicator)
+        communicator->pumpNotifications();
+}
+
+eError startLoadProductInfos(ClientBase* listener, const std::string& path, bool wait)
+{
+    std::uint32_t id = 0;
+    return startWithListener(listener, id, wait, [&](StaticCommunicator& c, std::uint32_t& out) {
+        return c.startLoadProductInfos(out, path, wait);
+    });
+}
+
+eError startLoadProductInfos(ClientBase* listener, bool wait)
+{
+    std::uint32_t id = 0;
+    return startWithListener(listener, id, wait,
+                             [&](StaticCommunicator& c, std::uint32_t& out) { return c.startLoadProductInfos(out, wait); });
+}
+
+eError startProductScan(ClientBase* listener, const zel::commons::UPID& upid, eAfterProductScan afterScan, bool wait)
+{
+    std::uint32_t id = 0;
+    return startWithListener(listener, id, wait, [&](StaticCommunicator& c, std::uint32_t& out) {
+        return c.startProductScan(out, upid, afterScan, wait);
+    });
+}
+
+eError startProductScan(ClientBase* listener, SNPID snpid, eAfterProductScan afterScan, bool wait)
+{
+    std::uint32_t id = 0;
+    return startWithListener(listener, id, wait, [&](StaticCommunicator& c, std::uint32_t& out) {
+        return c.startProductScan(out, snpid, afterScan, wait);
+    });
+}
+
+eError startMetalinkDownload(ClientBase* listener, std::uint32_t& operationId, const std::string& metalink, bool wait)
+{
+    return startWithListener(listener, operationId, wait, [&](StaticCommunicator& c, std::uint32_t& out) {
+        return c.startMetalinkDownload(out, metalink, wait);
+    });
+}
+
+eError getRelevantProducts(std::int32_t authAppId, const zel::commons::VersionNumber& version,
+                           std::vector<HProduct>& products, bool getSuperseded)
+{
+    if (!g_initialized)
+        return ERROR_NOT_INITIALIZED;
+    return g_communicator->getRelevantProducts(authAppId, version, products, getSuperseded);
+}
+
+} // namespace ZEL::PA

@@ -1,0 +1,666 @@
+#include "engine/StaticCommunicator.h"
+
+#include "engine/Engine.h"
+
+#include <atomic>
+
+namespace ZEL::PA {
+
+using ZEL::PX3::Engine;
+
+StaticCommunicator::~StaticCommunicator()
+{
+    close();
+}
+
+eError StaticCommunicator::open()
+{
+    m_isOpen = true;
+    return ERROR_NO_ERROR;
+}
+
+eError StaticCommunicator::close()
+{
+    if (m_isOpen) {
+        if (m_isConnected)
+            disconnect();
+        m_isOpen = false;
+    }
+    return ERROR_NO_ERROR;
+}
+
+eError StaticCommunicator::connect()
+{
+    if (!m_isOpen)
+        return ERROR_NOT_INITIALIZED;
+    Engine& engine = Engine::instance();
+    if (const eError result = engine.init(); result != ERROR_NO_ERROR)
+        return result;
+    if (const eError result = engine.addClient(this); result != ERROR_NO_ERROR)
+        return result;
+    m_isConnected = true;
+    return ERROR_NO_ERROR;
+}
+
+eError StaticCommunicator::disconnect()
+{
+    if (!m_isOpen)
+        return ERROR_NOT_INITIALIZED;
+    if (!m_isConnected)
+        return ERROR_NO_ERROR;
+    Engine& engine = Engine::instance();
+    if (const eError result = engine.removeClient(this); result != ERROR_NO_ERROR)
+        return result;
+    engine.deInit();
+    m_isConnected = false;
+    return ERROR_NO_ERROR;
+}
+
+eError StaticCommunicator::checkEngineVersion(const zel::commons::VersionNumber& wanted)
+{
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    return Engine::instance().version() < wanted ? ERROR_ENGINE_VERSION : ERROR_NO_ERROR;
+}
+
+std::int32_t StaticCommunicator::getEngineState()
+{
+    if (!m_isConnected)
+        return 0;
+    switch (Engine::instance().state()) {
+    case ZEL::PX3::Ready: return 1;
+    case ZEL::PX3::Initializing:
+    case ZEL::PX3::Deinitializing: return 2;
+    default: return 0;
+    }
+}
+
+eError StaticCommunicator::getProxySettings(std::string& host, std::int32_t& port)
+{
+    return m_isConnected ? Engine::instance().getProxySettings(host, port) : ERROR_NOT_CONNECTED;
+}
+
+eError StaticCommunicator::setProxySettings(const std::string& host, std::int32_t port, bool persist)
+{
+    return m_isConnected ? Engine::instance().setProxySettings(host, port, persist) : ERROR_NOT_CONNECTED;
+}
+
+eError StaticCommunicator::getDownloadDir(std::string& folder)
+{
+    return m_isConnected ? Engine::instance().getDownloadDir(folder) : ERROR_NOT_CONNECTED;
+}
+
+eError StaticCommunicator::setDownloadDir(const std::string& folder)
+{
+    return m_isConnected ? Engine::instance().setDownloadDir(folder) : ERROR_NOT_CONNECTED;
+}
+
+eError StaticCommunicator::getProduct(SNPID snpid, HProduct& product, std::int32_t which)
+{
+    if (which < 0 || which > 2) {
+        product.clear();
+        return ERROR_UNKNOWN;
+    }
+    switch (which) {
+    case 0:
+    case 1: return getProduct(snpid, product, which == 0);
+    default: product.clear(); return notWired();
+    }
+}
+
+namespace {
+
+eOperationType operationTypeOfKind(std::int32_t kind)
+{
+    switch (kind) {
+    case 1: return OperationNewKind1;
+    case 2:
+    case 4: return OperationNewKind2;
+    case 3: return OperationNewKind3;
+    case 5: return OperationMetalinkDownload;
+    case 7: return OperationResourceScan;
+    default: return OperationNone;
+    }
+}
+
+eError errorOfKind(std::int32_t kind)
+{
+    switch (kind) {
+    case 1: return ERROR_NOT_INITIALIZED;
+    case 2: return ERROR_INVALID_ARGUMENT;
+    case 3:
+    case 4: return ERROR_INVALID_REQUEST;
+    case 5: return ERROR_ENGINE_BUSY;
+    case 6: return ERROR_OPERATION_TIMEOUT;
+    case 10: return ERROR_INSTALL_GENERAL;
+    default: return ERROR_UNKNOWN;
+    }
+}
+
+} // namespace
+
+void StaticCommunicator::onOperation2Message(const ZEL::PX3::tOperationInfo& info, std::int32_t message,
+                                             std::int32_t value, const std::shared_ptr<MessageData>&)
+{
+    eOperationMessage kind;
+    if (message == 0) {
+        if (value == 4)
+            kind = MessageProgress;
+        else if (value == 5)
+            kind = MessagePaused;
+        else
+            return; // other state changes are not the listener's business
+    } else if (message == 1) {
+        kind = MessageProgress;
+    } else if (message >= 2 && message <= 4) {
+        kind = MessageFinished;
+    } else {
+        kind = MessageOther;
+    }
+    const tOperationStatus status{info.id, std::uint32_t(operationTypeOfKind(info.kind)), std::uint32_t(kind)};
+    const eError error = message == 4 ? errorOfKind(value) : ERROR_NO_ERROR;
+    onOperationEvent(status, error, OperationData(error, std::string()));
+}
+
+// Slots whose engine operations are not there yet.
+
+eError StaticCommunicator::getNumInstalledProducts(std::uint64_t& /*count*/, bool /*getSuperseded*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::getProduct(SNPID /*snpid*/, HProduct& product, bool /*installed*/)
+{
+    product.clear();
+    return notWired();
+}
+
+eError StaticCommunicator::getProduct(const zel::commons::UPID& /*upid*/, HProduct& product)
+{
+    product.clear();
+    return notWired();
+}
+
+eError StaticCommunicator::getInstalledAuthApps(std::int32_t /*appId*/, const zel::commons::VersionNumber& /*minVersion*/, std::vector<HProduct>& products)
+{
+    products.clear();
+    return notWired();
+}
+
+eError StaticCommunicator::getRelevantProducts(std::int32_t /*authAppId*/, const zel::commons::VersionNumber& /*version*/, std::vector<HProduct>& products, bool /*getSuperseded*/)
+{
+    products.clear();
+    return notWired();
+}
+
+eError StaticCommunicator::checkProductLocation(SNPID /*snpid*/, const std::string& /*path*/, std::int32_t& /*result*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::checkProductLocation(const zel::commons::UPID& /*upid*/, const std::string& /*path*/, std::int32_t& /*result*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::addProducts(const std::string& /*path*/, std::vector<HProduct>& /*products*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::addProduct(SNPID /*snpid*/, const std::string& /*path*/, HProduct& product)
+{
+    product.clear();
+    return notWired();
+}
+
+eError StaticCommunicator::createProduct(SNPID /*snpid*/, HProduct& product)
+{
+    product.clear();
+    return notWired();
+}
+
+eError StaticCommunicator::notImplemented()
+{
+    return notWired();
+}
+
+eError StaticCommunicator::getAuthAppFileExt(std::int32_t /*authApp*/, std::int32_t /*kind*/, std::string& /*extension*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetProductName(const zel::commons::UPID& /*upid*/, std::string& /*name*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetFlavourName(const zel::commons::UPID& /*upid*/, SNPID /*flavour*/, std::string& /*name*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetDisplayName(const zel::commons::UPID& /*upid*/, std::string& /*name*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetInternalName(const zel::commons::UPID& /*upid*/, std::string& /*name*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetFamilyName(const zel::commons::UPID& /*upid*/, std::string& /*name*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetType(const zel::commons::UPID& /*upid*/, std::int32_t& /*type*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetPoweredBy(const zel::commons::UPID& /*upid*/, std::int32_t& /*family*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetSNPID(const zel::commons::UPID& /*upid*/, SNPID& /*snpid*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::reserved34()
+{
+    return notWired();
+}
+
+eError StaticCommunicator::reserved35()
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetProductValue(const zel::commons::UPID& /*upid*/, std::int32_t& /*value*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::reserved37()
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetRegistryKey(const zel::commons::UPID& /*upid*/, std::string& /*key*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetPluginID(const zel::commons::UPID& /*upid*/, std::int32_t& /*pluginId*/, std::int32_t /*format*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productIsBundle(const zel::commons::UPID& /*upid*/, bool& /*bundle*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productIsCompatible(const zel::commons::UPID& /*upid*/, std::int32_t /*target*/, bool& /*compatible*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productHasNativeContent(const zel::commons::UPID& /*upid*/, std::int32_t /*authAppId*/, const zel::commons::VersionNumber& /*version*/, bool& /*native*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productHasNativeContentForVersionsFrom(const zel::commons::UPID& /*upid*/, std::int32_t /*authAppId*/, const zel::commons::VersionNumber& /*version*/, bool& /*native*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productNotImplemented(const zel::commons::UPID& /*upid*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetCompany(const zel::commons::UPID& /*upid*/, std::string& /*company*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetVendor(const zel::commons::UPID& /*upid*/, std::string& /*vendor*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetWebsite(const zel::commons::UPID& /*upid*/, std::string& /*website*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetShopLink(const zel::commons::UPID& /*upid*/, std::string& /*link*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetBinaryName(const zel::commons::UPID& /*upid*/, std::int32_t /*target*/, std::string& /*name*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productIsZPLEnabled(const zel::commons::UPID& /*upid*/, bool& /*enabled*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productIsFactoryLibrary(const zel::commons::UPID& /*upid*/, bool& /*factoryLibrary*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetParentUPID(const zel::commons::UPID& /*upid*/, zel::commons::UPID& /*parent*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetInstallName(const zel::commons::UPID& /*upid*/, std::string& /*name*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetFlavourValue(const zel::commons::UPID& /*upid*/, std::int32_t& /*value*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productIsUpgradeable(const zel::commons::UPID& /*upid*/, bool& /*upgradeable*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetInstallDir(const zel::commons::UPID& /*upid*/, std::int32_t /*target*/, std::string& /*folder*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productSetInstallDir(const zel::commons::UPID& /*upid*/, std::int32_t /*target*/, const std::string& /*folder*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetContentDir(const zel::commons::UPID& /*upid*/, std::string& /*folder*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetContentDirSecondForm(const zel::commons::UPID& /*upid*/, std::string& /*folder*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productSetContentDir(const zel::commons::UPID& /*upid*/, const std::string& /*folder*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetInstalledVersion(const zel::commons::UPID& /*upid*/, std::int32_t /*target*/, zel::commons::VersionNumber& /*version*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::reserved62()
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetProductSpecificValue(const zel::commons::UPID& /*upid*/, const std::string& /*key*/, std::int32_t& /*value*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetProductSpecificValue(const zel::commons::UPID& /*upid*/, const std::string& /*key*/, std::string& /*value*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetProductSpecificKeyAndStringValue(const zel::commons::UPID& /*upid*/, std::int32_t /*index*/, std::string& /*key*/, std::string& /*value*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetProductSpecificKeyAndIntValue(const zel::commons::UPID& /*upid*/, std::int32_t /*index*/, std::string& /*key*/, std::int32_t& /*value*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetNumProductSpecificValue(const zel::commons::UPID& /*upid*/, std::int32_t& /*count*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetInstalledAuthApps(const zel::commons::UPID& /*upid*/, std::vector<HProduct>& /*products*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetImage(const zel::commons::UPID& /*upid*/, std::int32_t /*kind*/, ZEL::UIA::Picture& /*picture*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::reserved70()
+{
+    return notWired();
+}
+
+eError StaticCommunicator::reserved71()
+{
+    return notWired();
+}
+
+eError StaticCommunicator::reserved72()
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productIsInstalledAsBundleMember(const zel::commons::UPID& /*upid*/, bool& /*member*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productIsPartOfBundle(const zel::commons::UPID& /*upid*/, SNPID /*bundle*/, bool& /*part*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetBundleParentID(const zel::commons::UPID& /*upid*/, std::int32_t& /*parent*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::reserved76()
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetBundleMembers(const zel::commons::UPID& /*upid*/, std::vector<HProduct>& /*members*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetPartsOfBundle(const zel::commons::UPID& /*upid*/, std::vector<HProduct>& /*parts*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::productGetBundleMemberFlavourName(const zel::commons::UPID& /*bundle*/, const zel::commons::UPID& /*member*/, std::string& /*name*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::updateUpdateDB(const std::string& /*responseJson*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::getAvailableDownloads(std::int32_t /*type*/, const std::vector<std::pair<zel::commons::UPID, zel::commons::VersionNumber>>& /*products*/, HUpdateInfoList& /*updates*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::getAvailableDownloads(std::int32_t /*type*/, HUpdateInfoList& /*updates*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::updateGetTitle(const zel::commons::DownloadID& /*downloadId*/, std::string& /*title*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::updateGetType(const zel::commons::DownloadID& /*downloadId*/, eDownloadType& /*type*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::updateGetProducts(const zel::commons::DownloadID& /*downloadId*/, std::vector<HProduct>& /*products*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::updateGetVersion(const zel::commons::DownloadID& /*downloadId*/, zel::commons::VersionNumber& /*version*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::updateGetDate(const zel::commons::DownloadID& /*downloadId*/, std::string& /*date*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::updateGetSize(const zel::commons::DownloadID& /*downloadId*/, std::uint64_t& /*size*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::updateGetInfo(const zel::commons::DownloadID& /*downloadId*/, std::string& /*info*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::updateGetIcon(const zel::commons::DownloadID& /*downloadId*/, ZEL::UIA::Picture& /*icon*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::updateGetFiles(const zel::commons::DownloadID& /*downloadId*/, std::vector<std::string>& /*files*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::updateGetUPID(const zel::commons::DownloadID& /*downloadId*/, zel::commons::UPID& /*upid*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::updateGetMetalinkUrl(const zel::commons::DownloadID& /*downloadId*/, std::string& /*url*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::updateGetFileSetInfos(const zel::commons::DownloadID& /*downloadId*/, std::vector<DownloadFileSetInfo>& /*fileSets*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::reserved95()
+{
+    return notWired();
+}
+
+eError StaticCommunicator::reserved96()
+{
+    return notWired();
+}
+
+eError StaticCommunicator::reserved97()
+{
+    return notWired();
+}
+
+eError StaticCommunicator::reserved98()
+{
+    return notWired();
+}
+
+eError StaticCommunicator::abortOperation(std::uint32_t /*operationType*/, bool /*wait*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::lookupResource(const std::string& /*resourceType*/, const std::string& /*name*/, const std::string& /*version*/, std::string& /*result*/, bool /*flag*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::addResourceTypeFromDescriptor(const ZEL::PX3::ResourceTypeDescriptor& /*descriptor*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::getProductCategories(const std::string& /*product*/, std::int32_t /*deviceType*/, std::vector<std::string>& /*categories*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::getDeviceTypeCategories(std::int32_t /*deviceType*/, std::vector<std::string>& /*categories*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::getDeviceTypeProducts(std::int32_t /*deviceType*/, std::vector<std::string>& /*products*/, bool /*withVendor*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::getCategoryProducts(const std::string& /*category*/, std::int32_t /*deviceType*/, std::vector<std::string>& /*products*/, bool /*withVendor*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::startCompleteScan(std::uint32_t& /*operationId*/, bool /*wait*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::startLoadProductInfos(std::uint32_t& /*operationId*/, const std::string& /*path*/, bool /*wait*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::startLoadProductInfos(std::uint32_t& /*operationId*/, bool /*wait*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::startProductScan(std::uint32_t& /*operationId*/, SNPID /*snpid*/, eAfterProductScan /*afterScan*/, bool /*wait*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::startProductScan(std::uint32_t& /*operationId*/, const zel::commons::UPID& /*upid*/, eAfterProductScan /*afterScan*/, bool /*wait*/)
+{
+    return notWired();
+}
+
+eError StaticCommunicator::startMetalinkDownload(std::uint32_t& /*operationId*/, const std::string& /*metalink*/, bool /*wait*/)
+{
+    return notWired();
+}
+
+void StaticCommunicator::noOperation()
+{
+}
+} // namespace ZEL::PA

@@ -1,0 +1,174 @@
+#include "productdb/records/PlatformValues.h"
+
+#include "productdb/values/ImageSource.h"
+#include "productdb/values/JsonValues.h"
+#include "productdb/values/ProductFamilyName.h"
+#include "productdb/values/XmlElements.h"
+
+#include <engine/JSON.h>
+#include <engine/Requirement.h>
+#include <zelxml/Nodes.h>
+
+namespace ZEL::PX3 {
+
+namespace {
+
+// Takes a value of the wanted kind; false for any other kind.
+bool take(const JSON::Value& value, std::string& out)
+{
+    const auto* text = std::get_if<std::string>(&value);
+    if (text)
+        out = *text;
+    return text != nullptr;
+}
+
+template <typename Integer>
+bool takeNumber(const JSON::Value& value, Integer& out)
+{
+    const auto* number = std::get_if<double>(&value);
+    if (!number)
+        return false;
+    if constexpr (std::is_signed_v<Integer>)
+        return jsonNumberToInt32(*number, out);
+    else
+        return jsonNumberToUInt32(*number, out);
+}
+
+bool take(const JSON::Value& value, std::int32_t& out) { return takeNumber(value, out); }
+bool take(const JSON::Value& value, std::uint32_t& out) { return takeNumber(value, out); }
+
+bool take(const JSON::Value& value, ImageSource& out)
+{
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        out.readJsonText(*text);
+        return true;
+    }
+    const auto* object = std::get_if<std::shared_ptr<JSON::Object>>(&value);
+    return object && *object && out.readJson(**object);
+}
+
+bool take(const JSON::Value& value, ProductFamilyName& out)
+{
+    const auto* object = std::get_if<std::shared_ptr<JSON::Object>>(&value);
+    return object && *object && out.readJson(**object);
+}
+
+template <typename T>
+bool readValue(const JSON::Object& object, const std::string& name, T& out)
+{
+    const JSON::Value* value = object.find(name);
+    if (!value)
+        return false;
+    const auto* array = std::get_if<std::shared_ptr<JSON::Array>>(value);
+    if (!array)
+        return take(*value, out);
+    if (!*array)
+        return false;
+    for (const JSON::Value& element : (*array)->elements) {
+        const auto* entry = std::get_if<std::shared_ptr<JSON::Object>>(&element);
+        if (!entry || !*entry || !matchesPlatformJson(runningOsVersion(), **entry))
+            continue;
+        const JSON::Value* entryValue = (*entry)->find("Value");
+        if (entryValue && take(*entryValue, out))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool readPlatformValue(const JSON::Object& object, const std::string& name, std::string& out)
+{
+    return readValue(object, name, out);
+}
+
+bool readPlatformValue(const JSON::Object& object, const std::string& name, std::int32_t& out)
+{
+    return readValue(object, name, out);
+}
+
+bool readPlatformValue(const JSON::Object& object, const std::string& name, std::uint32_t& out)
+{
+    return readValue(object, name, out);
+}
+
+bool readPlatformValue(const JSON::Object& object, const std::string& name, ImageSource& out)
+{
+    return readValue(object, name, out);
+}
+
+bool readPlatformValue(const JSON::Object& object, const std::string& name, ProductFamilyName& out)
+{
+    return readValue(object, name, out);
+}
+
+bool readPlatformText(const xercesc::DOMElement* element, const char* childName, std::string& out)
+{
+    bool found = false;
+    for (const auto* child = firstChildElement(element, childName); child; child = nextSiblingElement(child, childName)) {
+        if (!admitsRunningSystem(child))
+            continue;
+        out = elementText(child);
+        found = true;
+    }
+    return found;
+}
+
+bool readPlatformValue(const xercesc::DOMElement* element, const char* childName, std::string& out)
+{
+    return readPlatformText(element, childName, out);
+}
+
+bool readPlatformValue(const xercesc::DOMElement* element, const char* childName, std::int32_t& out)
+{
+    std::string text;
+    if (!readPlatformText(element, childName, text))
+        return false;
+    out = zelxml::toInt(text);
+    return true;
+}
+
+bool readPlatformValue(const xercesc::DOMElement* element, const char* childName, std::uint32_t& out)
+{
+    std::string text;
+    if (!readPlatformText(element, childName, text))
+        return false;
+    out = zelxml::toUInt(text);
+    return true;
+}
+
+bool readPlatformValue(const xercesc::DOMElement* element, const char* childName, ImageSource& out)
+{
+    const xercesc::DOMElement* picture = firstPlatformElement(element, childName);
+    if (picture)
+        out.readXml(picture);
+    return picture != nullptr;
+}
+
+bool parseUnsigned(const std::string& text, std::uint32_t& out)
+{
+    const bool hex = text.size() > 2 && text[0] == '0' && text[1] == 'x';
+    const std::size_t start = hex ? 2 : 0;
+    if (text.size() == start)
+        return false;
+    std::uint64_t value = 0;
+    for (std::size_t i = start; i < text.size(); ++i) {
+        const char c = text[i];
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            return false;
+        value = value * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
+        if (value > 0xFFFFFFFFull)
+            return false;
+    }
+    out = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+} // namespace ZEL::PX3

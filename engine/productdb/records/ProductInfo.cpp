@@ -1,0 +1,516 @@
+#include "productdb/records/ProductInfo.h"
+
+#include "productdb/families/ModeCodes.h"
+#include "productdb/families/ProductFamilyTable.h"
+#include "productdb/records/PlatformValues.h"
+#include "productdb/values/JsonValues.h"
+#include "productdb/values/TextCase.h"
+#include "productdb/values/XmlElements.h"
+
+#include <engine/JSON.h>
+#include <engine/JSONProperties.h>
+#include <engine/ProductNames.h>
+
+#include <zelxml/Nodes.h>
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <stdexcept>
+
+namespace ZEL::PX3 {
+
+using zel::commons::UPID;
+using zel::commons::VersionNumber;
+
+namespace {
+
+enum : std::uint32_t { Undefined = 0, App = 1, Content = 4, Plugin = 8, Driver = 16, Bundle = 32 };
+
+// The last child of that name that admits the running system (the single-value rule).
+const xercesc::DOMElement* lastPlatformElement(const xercesc::DOMElement* element, const char* name)
+{
+    const xercesc::DOMElement* last = nullptr;
+    for (const auto* child = firstChildElement(element, name); child; child = nextSiblingElement(child, name))
+        if (admitsRunningSystem(child))
+            last = child;
+    return last;
+}
+
+UPID upidOrNull(const std::string& text)
+{
+    try {
+        return UPID::fromString(text);
+    } catch (const std::exception&) {
+        return UPID();
+    }
+}
+
+} // namespace
+
+ProductInfo::ProductInfo() = default;
+ProductInfo::~ProductInfo() = default;
+
+ProductInfo::ProductInfo(const ProductInfo& other) : ProductInfoBase(other)
+{
+    *this = other;
+    Timestamp = other.Timestamp;
+}
+
+ProductInfo& ProductInfo::operator=(const ProductInfo& other)
+{
+    if (this == &other)
+        return *this;
+    const auto timestamp = Timestamp;
+    ProductInfoBase::operator=(other);
+    version = other.version;
+    isFactoryLibraryDummy = other.isFactoryLibraryDummy;
+    Type = other.Type;
+    UPID = other.UPID;
+    upidInvalid = other.upidInvalid;
+    parentUpid = other.parentUpid;
+    hash = other.hash;
+    ProductFamily = other.ProductFamily;
+    InternalName = other.InternalName;
+    Company = other.Company;
+    Vendor = other.Vendor;
+    Website = other.Website;
+    FileExtension = other.FileExtension;
+    Icon = other.Icon;
+    Header = other.Header;
+    HostMode = other.HostMode;
+    AuthAppID = other.AuthAppID;
+    PoweredByVersion = other.PoweredByVersion;
+    RegKey = other.RegKey;
+    Visibility = other.Visibility;
+    ProductSpecific = other.ProductSpecific;
+    Flavours = other.Flavours;
+    PluginIDs = other.PluginIDs;
+    Relevance = other.Relevance;
+    ZPLEnabled = other.ZPLEnabled;
+    PoweredBy = other.PoweredBy;
+    Timestamp = timestamp;
+    repointFlavours();
+    return *this;
+}
+
+void ProductInfo::repointFlavours()
+{
+    for (ProductFlavour& flavour : Flavours)
+        flavour.parent = this;
+}
+
+void ProductInfo::clear()
+{
+    clearBase();
+    version = 0;
+    isFactoryLibraryDummy = false;
+    Type = 0;
+    UPID = zel::commons::UPID();
+    upidInvalid = false;
+    parentUpid = zel::commons::UPID();
+    hash.clear();
+    ProductFamily = ProductFamilyName();
+    InternalName.clear();
+    Company.clear();
+    Vendor.clear();
+    Website.clear();
+    FileExtension.clear();
+    Icon.clear();
+    Header.clear();
+    HostMode = 0;
+    AuthAppID = 0;
+    PoweredByVersion = VersionNumber();
+    RegKey.clear();
+    Visibility.clear();
+    ProductSpecific.clear();
+    Flavours.clear();
+    PluginIDs.clear();
+    Relevance.clear();
+    ZPLEnabled.flag = true;
+    ZPLEnabled.range = VersionRange();
+    PoweredBy = 0;
+    Timestamp = boost::posix_time::ptime();
+}
+
+std::int32_t ProductInfo::valueOfPid(std::uint32_t productNumber) const
+{
+    if (productNumber == 0)
+        return 0;
+    for (const ProductFlavour& flavour : Flavours)
+        if (flavour.SNPIDs.count(productNumber))
+            return flavour.Value;
+    return 0;
+}
+
+const ProductInfoBase* ProductInfo::flavourOfPid(std::uint32_t productNumber) const
+{
+    for (const ProductFlavour& flavour : Flavours)
+        if (flavour.SNPIDs.count(productNumber))
+            return &flavour;
+    return SNPIDs.count(productNumber) ? this : nullptr;
+}
+
+std::uint32_t ProductInfo::getPluginID(std::uint8_t kind) const
+{
+    const auto found = PluginIDs.find(kind);
+    return found == PluginIDs.end() ? 0 : found->second;
+}
+
+std::uint32_t ProductInfo::getPoweredBy() const
+{
+    return Type == Undefined || Type == Content ? PoweredBy : 0;
+}
+
+bool ProductInfo::readXml(const xercesc::DOMElement* element)
+{
+    log("ProductInfo::<<", 5);
+    clear();
+    if (!element || !zelxml::nameEquals(element, "Product")) {
+        log("Not a valid Product node!", 1);
+        return false;
+    }
+    version = zelxml::toUInt(zelxml::attributeCopy(element, "version"));
+    if (!zelxml::attributeValue(element, "hash", hash))
+        log("No checksum found in product info", 2);
+    if (!ProductInfoBase::readXml(element))
+        return false;
+    return readProductMembers(element, nullptr);
+}
+
+bool ProductInfo::readJson(const JSON::Object& object)
+{
+    log("ProductInfo::<<", 5);
+    clear();
+    std::string item;
+    if (!object.getString("Item", item) || item != "Product") {
+        log("Not a valid Product object!", 1);
+        return false;
+    }
+    readTimestamp(object);
+    version = 0;
+    readPlatformValue(object, "Version", version);
+    object.getString("hash", hash);
+    if (!ProductInfoBase::readJson(object))
+        return false;
+    return readProductMembers(nullptr, &object);
+}
+
+void ProductInfo::readTimestamp(const JSON::Object& object)
+{
+    std::string text;
+    if (!object.getString("Timestamp", text)) {
+        log("No timestamp in json declaration!", 2);
+        return;
+    }
+    try {
+        const std::size_t blank = text.find(' ');
+        if (blank == std::string::npos)
+            throw std::invalid_argument("no time of day");
+        // Year-month-day with the month as a number or an English name; hh:mm:ss[.fraction].
+        const auto date = boost::gregorian::from_simple_string(text.substr(0, blank));
+        const auto time = boost::posix_time::duration_from_string(text.substr(blank + 1));
+        if (date.is_special() || time.is_special() || time.is_negative() || time.hours() > 23)
+            throw std::invalid_argument("not a time");
+        Timestamp = boost::posix_time::ptime(date, time);
+    } catch (const std::exception&) {
+        log("Invalid timestamp in json declaration!", 2);
+    }
+}
+
+bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const JSON::Object* object)
+{
+    auto text = [&](const char* name, std::string& out) {
+        return element ? readPlatformValue(element, name, out) : readPlatformValue(*object, name, out);
+    };
+    auto number = [&](const char* name, std::uint32_t& out) {
+        return element ? readPlatformValue(element, name, out) : readPlatformValue(*object, name, out);
+    };
+    auto image = [&](const char* name, ImageSource& out) {
+        return element ? readPlatformValue(element, name, out) : readPlatformValue(*object, name, out);
+    };
+
+    std::string upidText;
+    if (text("UPID", upidText) && !upidText.empty()) {
+        UPID = upidOrNull(upidText);
+        upidInvalid = false;
+    }
+    if (UPID.isNull()) {
+        log("Invalid or no UPID found in product info", 1);
+        upidInvalid = true;
+    }
+
+    std::string typeName;
+    Type = text("Type", typeName) ? static_cast<std::uint32_t>(productTypeFromName(typeName)) : 0;
+    if (!Members.empty() && Type == Undefined) {
+        log("Detected bundle member declaration for product of undefined type", 7);
+        Type = Bundle;
+    }
+
+    InternalName = Name;
+    text("InternalName", InternalName);
+    if (element) {
+        if (const auto* family = lastPlatformElement(element, "ProductFamily"))
+            ProductFamily.readXml(family);
+    } else {
+        readPlatformValue(*object, "ProductFamily", ProductFamily);
+    }
+    text("Company", Company);
+    text("Vendor", Vendor);
+    image("Icon", Icon);
+    image("Header", Header);
+
+    if (element)
+        RegKey.readXml(element);
+    else
+        RegKey.readJson(*object);
+    if (!RegKey.hasResolvedValue && Type != Driver) {
+        log("No RegKey given for product " + Name, 2);
+        RegKey.resolvedValue = Name;
+        RegKey.hasResolvedValue = true;
+    }
+    if (!Members.empty()) {
+        std::int32_t bundleValue = 0;
+        if (element ? readPlatformValue(element, "BundleValue", bundleValue) : readPlatformValue(*object, "BundleValue", bundleValue))
+            Value = bundleValue;
+    }
+
+    if (element) {
+        for (const auto* child = firstChildElement(element, "Flavour"); child; child = nextSiblingElement(child, "Flavour")) {
+            Flavours.emplace_back(this);
+            if (!Flavours.back().readXml(child))
+                Flavours.pop_back();
+        }
+        readProductSpecificXml(element);
+    } else {
+        readFlavoursJson(*object);
+        readProductSpecificJson(*object);
+    }
+    checkFlavourNumbers();
+    if (element)
+        readSupersessionXml(element, *this, Name);
+    else
+        readSupersessionJson(*object, *this, Name);
+
+    switch (Type) {
+    case Undefined:
+        report(Name + "- no <Type> tag in product info.", 2, 1);
+        [[fallthrough]];
+    case Content:
+        text("Website", Website);
+        if (element) {
+            Relevance.readXml(element);
+            if (const auto* zpl = firstChildElement(element, "ZPLEnabled"))
+                ZPLEnabled << zpl;
+        } else {
+            Relevance.readJson(*object);
+            readZPLEnabledJson(*object);
+        }
+        deriveVisibilityAndRelevance(element, object);
+        return true;
+    case App: {
+        std::string mode;
+        if (text("HostMode", mode))
+            HostMode = hostModeFromName(mode);
+    }
+        [[fallthrough]];
+    case Plugin: {
+        if (BinName.entries.empty())
+            report("No binary name defined for application " + Name, 1, 2);
+        const std::string familyKey = ProductFamily.Name.empty() ? InternalName : ProductFamily.Name;
+        if (number("AuthAppID", AuthAppID)) {
+            if (AuthAppID < 1 || AuthAppID > 2147483648u) {
+                report(Name + " - invalid AuthAppID specified for application", 1, 2);
+                return false;
+            }
+            productFamilyTable().add(AuthAppID, familyKey);
+        } else {
+            AuthAppID = productFamilyTable().numberOf(familyKey);
+        }
+        if (AuthAppID != 0) {
+            text("FileExtension", FileExtension);
+            if (FileExtension.empty())
+                report(Name + " - no file extension specified for application", 2, 1);
+        }
+        if (element) {
+            readPluginIdsXml(element);
+            for (const auto* library = firstChildElement(element, "FactoryLibrary"); library;
+                 library = nextSiblingElement(library, "FactoryLibrary"))
+                readFactoryLibraryXml(library);
+        } else {
+            readPluginIdsJson(*object);
+            readFactoryLibraryJson(*object);
+        }
+        return true;
+    }
+    case Bundle:
+        if (Members.empty())
+            report(Name + "- no bundle members defined for bundle product", 2, 1);
+        return true;
+    default:
+        return true;
+    }
+}
+
+void ProductInfo::checkFlavourNumbers()
+{
+    for (const ProductFlavour& flavour : Flavours)
+        for (std::uint32_t number : flavour.SNPIDs)
+            if (SNPIDs.insert(number).second)
+                report(Name + " - Sanity check failed: Flavour PID not in parent PID list: " + std::to_string(number), 1, 2);
+}
+
+void ProductInfo::deriveVisibilityAndRelevance(const xercesc::DOMElement* element, const JSON::Object* object)
+{
+    if (!Relevance.empty()) {
+        const auto& applications = Relevance.applicationsFor(VersionNumber());
+        const VersionRange range = Relevance.rangeFor(VersionNumber());
+        std::uint32_t bits = 0;
+        for (const RelevantApplication& application : applications) {
+            if (application.nativeContent) {
+                bits |= 1;
+                PoweredBy = application.family;
+            }
+            if (application.family == 5)
+                bits |= 2;
+            else if (application.family == 10)
+                bits |= 4;
+        }
+        Requirement standalone(1, range.min, range.max);
+        Visibility.entries.push_back({standalone, bits});
+        if (PoweredBy == 0 && !applications.empty())
+            PoweredBy = applications.front().family;
+        return;
+    }
+    PoweredBy = element ? readPoweredByXml(element) : readPoweredByJson(*object);
+    if (element)
+        Visibility.readXml(element);
+    else
+        Visibility.readJson(*object);
+    for (const auto& entry : Visibility.entries) {
+        if (entry.value == 0)
+            continue;
+        VersionRange range;
+        range.min = entry.requirement.minVersion;
+        range.max = entry.requirement.maxVersion;
+        range.normalise();
+        if (entry.value & 1)
+            Relevance.add(range, RelevantApplication{PoweredBy, VersionRange(), true});
+        if (entry.value & 2)
+            Relevance.add(range, RelevantApplication{5, VersionRange(), false});
+    }
+}
+
+std::uint32_t ProductInfo::readPoweredByXml(const xercesc::DOMElement* element)
+{
+    if (!Relevance.empty())
+        return 0;
+    const xercesc::DOMElement* poweredBy = firstChildElement(element, "PoweredBy");
+    if (!poweredBy)
+        return 0;
+    std::string key;
+    if (firstChildElement(poweredBy, "Engine")) {
+        readPlatformText(poweredBy, "Engine", key);
+        std::string versionText;
+        if (readPlatformText(poweredBy, "Version", versionText)) {
+            std::size_t end = 0;
+            while (end < versionText.size() && static_cast<unsigned char>(versionText[end]) >= 1 &&
+                   static_cast<unsigned char>(versionText[end]) <= 127)
+                ++end;
+            PoweredByVersion = VersionNumber::fromString(versionText.substr(0, end));
+        }
+    } else {
+        readPlatformText(element, "PoweredBy", key);
+    }
+    return productFamilyTable().numberOf(key);
+}
+
+std::uint32_t ProductInfo::readPoweredByJson(const JSON::Object& object)
+{
+    if (!Relevance.empty())
+        return 0;
+    std::string key;
+    return readPlatformValue(object, "PoweredBy", key) ? productFamilyTable().numberOf(key) : 0;
+}
+
+void ProductInfo::readProductSpecificXml(const xercesc::DOMElement* element)
+{
+    const xercesc::DOMElement* specific = firstChildElement(element, "ProductSpecific");
+    if (!specific)
+        return;
+    for (const xercesc::DOMNode* child = specific->getFirstChild(); child; child = child->getNextSibling()) {
+        if (child->getNodeType() != xercesc::DOMNode::ELEMENT_NODE)
+            continue;
+        ProductSpecificValue value;
+        if (value.readXml(static_cast<const xercesc::DOMElement*>(child), *this))
+            ProductSpecific.insert_or_assign(zelxml::nodeName(child), value);
+    }
+}
+
+void ProductInfo::readProductSpecificJson(const JSON::Object& object)
+{
+    std::shared_ptr<JSON::Object> specific;
+    if (!object.getObject("ProductSpecific", specific) || !specific)
+        return;
+    for (const std::string& key : specific->memberOrder()) {
+        ProductSpecificValue value;
+        if (value.readJson(*specific, key))
+            ProductSpecific.insert_or_assign(key, value);
+    }
+}
+
+void ProductInfo::readPluginIdsXml(const xercesc::DOMElement* element)
+{
+    for (const auto* child = firstChildElement(element, "PluginID"); child; child = nextSiblingElement(child, "PluginID")) {
+        std::string fx;
+        const std::uint8_t kind = zelxml::attributeValue(child, "fx", fx) && lowerCaseCopy(fx) == "true" ? 1 : 0;
+        std::uint32_t id = 0;
+        if (parseUnsigned(elementText(child), id))
+            PluginIDs.emplace(kind, id);
+    }
+}
+
+void ProductInfo::readPluginIdsJson(const JSON::Object& object)
+{
+    std::shared_ptr<JSON::Array> ids;
+    if (!object.getArray("PluginIDs", ids) || !ids)
+        return;
+    for (std::size_t i = 0; i < ids->size(); ++i) {
+        std::shared_ptr<JSON::Object> entry;
+        if (!ids->getObject(i, entry) || !entry)
+            continue;
+        bool fx = false;
+        const std::uint8_t kind = entry->getBool("fx", fx) && fx ? 1 : 0;
+        std::uint32_t id = 0;
+        if (jsonUInt32Member(*entry, "id", id))
+            PluginIDs.emplace(kind, id);
+    }
+}
+
+void ProductInfo::readZPLEnabledJson(const JSON::Object& object)
+{
+    std::shared_ptr<JSON::Object> zpl;
+    if (object.getObject("ZPLEnabled", zpl) && zpl)
+        ZPLEnabled.readJson(*zpl);
+}
+
+void ProductInfo::readFlavoursJson(const JSON::Object& object)
+{
+    std::shared_ptr<JSON::Array> flavours;
+    if (!object.getArray("Flavours", flavours) || !flavours)
+        return;
+    for (std::size_t i = 0; i < flavours->size(); ++i) {
+        std::shared_ptr<JSON::Object> entry;
+        if (!flavours->getObject(i, entry) || !entry)
+            continue;
+        Flavours.emplace_back(this);
+        if (!Flavours.back().readJson(*entry))
+            Flavours.pop_back();
+    }
+}
+
+ProductIdRecord productIdOf(const ProductInfo& record)
+{
+    return ProductIdRecord{record.SNPIDs.empty() ? 0u : *record.SNPIDs.begin()};
+}
+
+} // namespace ZEL::PX3

@@ -1,0 +1,225 @@
+#include "productdb/records/Property.h"
+
+#include "productdb/records/PlatformValues.h"
+#include "productdb/values/JsonValues.h"
+#include "productdb/values/XmlElements.h"
+
+#include <zelxml/Nodes.h>
+
+#include <engine/ProductNames.h>
+
+#include <cctype>
+#include <memory>
+#include <utility>
+
+namespace ZEL::PX3 {
+
+namespace {
+
+bool valueFromText(const std::string& text, std::string& out)
+{
+    out = text;
+    return true;
+}
+
+bool valueFromText(const std::string& text, std::uint32_t& out) { return parseUnsigned(text, out); }
+
+bool valueFromJson(const JSON::Value& value, std::string& out)
+{
+    const auto* text = std::get_if<std::string>(&value);
+    if (text)
+        out = *text;
+    return text != nullptr;
+}
+
+bool valueFromJson(const JSON::Value& value, std::uint32_t& out)
+{
+    const auto* number = std::get_if<double>(&value);
+    return number && jsonNumberToUInt32(*number, out);
+}
+
+// The JSON form of a condition carries what Requirement::writeJson writes; the platform reader
+// alone would drop the targets and the version bounds, so a per-target value written back would
+// read as one value for every target.
+void readConditionMembers(const JSON::Object& object, Requirement& requirement)
+{
+    requirement.readPlatformJson(object);
+    std::string text;
+    if (object.getString("target", text)) {
+        requirement.targets = 0;
+        std::string name;
+        for (std::size_t i = 0; i <= text.size(); ++i) {
+            const char c = i < text.size() ? text[i] : ' ';
+            if (std::isalnum(static_cast<unsigned char>(c))) {
+                name.push_back(c);
+            } else if (!name.empty()) {
+                requirement.targets |= static_cast<std::uint32_t>(pluginFormatFromName(name));
+                name.clear();
+            }
+        }
+    }
+    const std::pair<const char*, void (Requirement::*)(const std::string&)> bounds[] = {
+        {"minVersion", &Requirement::setMinVersion},           {"maxVersion", &Requirement::setMaxVersion},
+        {"minOSVersionWin", &Requirement::setMinOsVersionWin}, {"maxOSVersionWin", &Requirement::setMaxOsVersionWin},
+        {"minOSVersionMac", &Requirement::setMinOsVersionMac}, {"maxOSVersionMac", &Requirement::setMaxOsVersionMac},
+        {"minOSVersionLinux", &Requirement::setMinOsVersionLinux}, {"maxOSVersionLinux", &Requirement::setMaxOsVersionLinux},
+    };
+    for (const auto& [member, setter] : bounds)
+        if (object.getString(member, text))
+            (requirement.*setter)(text);
+}
+
+std::string valueText(const std::string& value) { return value; }
+std::string valueText(std::uint32_t value) { return zelxml::toText(value); }
+
+void addJsonValue(JSON::Object& object, const std::string& name, const std::string& value) { object.addString(name, value); }
+void addJsonValue(JSON::Object& object, const std::string& name, std::uint32_t value) { object.addNumber(name, value); }
+
+} // namespace
+
+template <typename T>
+bool Property<T>::readXml(const xercesc::DOMElement* element)
+{
+    const xercesc::DOMElement* child = firstChildElement(element, xmlName.c_str());
+    if (!child)
+        return false;
+    for (; child; child = nextSiblingElement(child, xmlName.c_str())) {
+        std::string text;
+        Entry entry{Requirement(), T{}};
+        if (!elementTextNode(child, text) || !valueFromText(text, entry.value))
+            continue;
+        if (child->hasAttributes())
+            entry.requirement.readXml(child);
+        entries.push_back(std::move(entry));
+    }
+    return true;
+}
+
+template <typename T>
+bool Property<T>::readJson(const JSON::Object& object)
+{
+    const JSON::Value* value = object.find(name);
+    if (!value)
+        return false;
+    auto readEntry = [this](const JSON::Object& conditioned) {
+        Entry entry{Requirement(), T{}};
+        const JSON::Value* entryValue = conditioned.find("Value");
+        if (!entryValue || !valueFromJson(*entryValue, entry.value))
+            return;
+        readConditionMembers(conditioned, entry.requirement);
+        entries.push_back(std::move(entry));
+    };
+    if (const auto* object = std::get_if<std::shared_ptr<JSON::Object>>(value)) {
+        if (*object)
+            readEntry(**object);
+    } else if (const auto* array = std::get_if<std::shared_ptr<JSON::Array>>(value)) {
+        if (*array)
+            for (const JSON::Value& element : (*array)->elements)
+                if (const auto* conditioned = std::get_if<std::shared_ptr<JSON::Object>>(&element); conditioned && *conditioned)
+                    readEntry(**conditioned);
+    } else {
+        Entry entry{Requirement(), T{}};
+        if (valueFromJson(*value, entry.value))
+            entries.push_back(std::move(entry));
+    }
+    return true;
+}
+
+template <typename T>
+void Property<T>::writeXml(xercesc::DOMElement* parent) const
+{
+    for (const Entry& entry : entries) {
+        xercesc::DOMElement* child = addTextChild(parent, xmlName, valueText(entry.value));
+        if (!child)
+            return;
+        entry.requirement.writeXml(child);
+    }
+}
+
+template <typename T>
+void Property<T>::writeJson(JSON::Object& object) const
+{
+    if (entries.empty())
+        return;
+    auto conditioned = [](const Entry& entry) {
+        auto member = std::make_shared<JSON::Object>();
+        entry.requirement.writeJson(*member);
+        addJsonValue(*member, "Value", entry.value);
+        return member;
+    };
+    if (entries.size() == 1) {
+        if (isUnrestrictedPlatform(entries.front().requirement))
+            addJsonValue(object, name, entries.front().value);
+        else
+            object.addValue(name, conditioned(entries.front()));
+        return;
+    }
+    auto array = std::make_shared<JSON::Array>();
+    for (const Entry& entry : entries)
+        array->append(JSON::Value(conditioned(entry)));
+    object.addValue(name, array);
+}
+
+template <typename T>
+T Property<T>::bestValue(std::uint32_t targets, const VersionNumber& version, const T& fallback) const
+{
+    const Entry* best = nullptr;
+    unsigned bestWeight = 0;
+    for (const Entry& entry : entries) {
+        if (!matchesPlatform(entry.requirement, targets, version))
+            continue;
+        const unsigned weight = platformConditionWeight(entry.requirement);
+        if (!best || weight >= bestWeight) {
+            best = &entry;
+            bestWeight = weight;
+        }
+    }
+    return best ? best->value : fallback;
+}
+
+template <typename T>
+void Property<T>::set(const T& value)
+{
+    entries.clear();
+    entries.push_back(Entry{Requirement(), value});
+}
+
+template class Property<std::uint32_t>;
+template class Property<std::string>;
+
+bool PlatformProperty::readXml(const xercesc::DOMElement* element)
+{
+    if (!Property<std::string>::readXml(element))
+        return false;
+    resolve();
+    return true;
+}
+
+bool PlatformProperty::readJson(const JSON::Object& object)
+{
+    if (!Property<std::string>::readJson(object))
+        return false;
+    resolve();
+    return true;
+}
+
+void PlatformProperty::resolve()
+{
+    // Resolved for the application at an unknown version, so an entry with a minimum version never
+    // becomes the value here.
+    for (const Entry& entry : entries)
+        if (matchesPlatform(entry.requirement, 1, VersionNumber())) {
+            resolvedValue = bestValue(1, VersionNumber(), resolvedValue);
+            hasResolvedValue = true;
+            return;
+        }
+}
+
+void PlatformProperty::clear()
+{
+    Property<std::string>::clear();
+    hasResolvedValue = false;
+    resolvedValue.clear();
+}
+
+} // namespace ZEL::PX3

@@ -1,0 +1,158 @@
+#include "productdb/records/RelevanceTable.h"
+
+#include "productdb/families/ProductFamilyTable.h"
+#include "productdb/values/JsonValues.h"
+#include "productdb/values/TextCase.h"
+#include "productdb/values/XmlElements.h"
+
+#include <engine/JSON.h>
+#include <zelxml/Nodes.h>
+
+#include <memory>
+
+namespace ZEL::PX3 {
+
+namespace {
+
+const RelevanceTable::Applications& noApplications()
+{
+    static const RelevanceTable::Applications none;
+    return none;
+}
+
+} // namespace
+
+bool RelevantApplication::readXml(const xercesc::DOMElement* element)
+{
+    if (!range.readXml(element))
+        return false;
+    std::string native;
+    nativeContent = zelxml::attributeValue(element, "nativeContent", native) && lowerCaseCopy(native) == "true";
+    const std::string text = elementText(element);
+    const std::int32_t number = zelxml::toInt(text);
+    family = number >= 1 ? static_cast<std::uint32_t>(number) : productFamilyTable().numberOf(text);
+    return family != 0;
+}
+
+bool RelevantApplication::readJson(const JSON::Object& object)
+{
+    if (!range.readJson(object))
+        return false;
+    object.getBool("nativeContent", nativeContent);
+    double number = 0;
+    std::uint32_t numbered = 0;
+    if (object.getNumber("value", number) && jsonNumberToUInt32(number, numbered) && numbered >= 1) {
+        family = numbered;
+        return true;
+    }
+    std::string key;
+    if (!object.getString("value", key))
+        return false;
+    family = productFamilyTable().numberOf(key);
+    return family != 0;
+}
+
+const RelevanceTable::Applications& RelevanceTable::applicationsFor(const zel::commons::VersionNumber& version) const
+{
+    for (const auto& [range, applications] : m_entries)
+        if (range.contains(version))
+            return applications;
+    return noApplications();
+}
+
+VersionRange RelevanceTable::rangeFor(const zel::commons::VersionNumber& version) const
+{
+    for (const auto& entry : m_entries)
+        if (entry.first.contains(version))
+            return entry.first;
+    return VersionRange();
+}
+
+void RelevanceTable::add(const VersionRange& range, const RelevantApplication& application)
+{
+    m_entries[range].push_back(application);
+}
+
+void RelevanceTable::readXml(const xercesc::DOMElement* element)
+{
+    for (const auto* relevance = firstChildElement(element, "Relevance"); relevance;
+         relevance = nextSiblingElement(relevance, "Relevance")) {
+        VersionRange range;
+        if (!range.readXml(relevance))
+            continue;
+        const auto* application = firstChildElement(relevance, "Application");
+        if (!application)
+            continue;
+        Applications& applications = m_entries[range];
+        for (; application; application = nextSiblingElement(application, "Application")) {
+            RelevantApplication read;
+            if (read.readXml(application))
+                applications.push_back(read);
+        }
+    }
+}
+
+void RelevanceTable::readJson(const JSON::Object& object)
+{
+    std::shared_ptr<JSON::Array> relevance;
+    if (!object.getArray("Relevance", relevance) || !relevance)
+        return;
+    for (std::size_t i = 0; i < relevance->size(); ++i) {
+        std::shared_ptr<JSON::Object> entry;
+        if (!relevance->getObject(i, entry) || !entry)
+            continue;
+        VersionRange range;
+        std::shared_ptr<JSON::Array> list;
+        if (!range.readJson(*entry) || !entry->getArray("Application", list) || !list)
+            continue;
+        Applications& applications = m_entries[range];
+        for (std::size_t j = 0; j < list->size(); ++j) {
+            std::shared_ptr<JSON::Object> applicationObject;
+            RelevantApplication read;
+            if (list->getObject(j, applicationObject) && applicationObject && read.readJson(*applicationObject))
+                applications.push_back(read);
+        }
+    }
+}
+
+void RelevanceTable::writeXml(xercesc::DOMElement* element) const
+{
+    for (const auto& [range, applications] : m_entries) {
+        xercesc::DOMElement* relevance = addChildElement(element, "Relevance");
+        if (!relevance)
+            return;
+        range.writeXml(relevance);
+        for (const RelevantApplication& application : applications) {
+            xercesc::DOMElement* child = addTextChild(relevance, "Application", productFamilyTable().nameOf(application.family));
+            if (!child)
+                break;
+            application.range.writeXml(child);
+            if (application.nativeContent)
+                zelxml::setAttribute(child, "nativeContent", "true");
+        }
+    }
+}
+
+void RelevanceTable::writeJson(JSON::Object& object) const
+{
+    if (m_entries.empty())
+        return;
+    auto relevance = std::make_shared<JSON::Array>();
+    for (const auto& [range, applications] : m_entries) {
+        auto entry = std::make_shared<JSON::Object>();
+        range.writeJson(*entry);
+        auto list = std::make_shared<JSON::Array>();
+        for (const RelevantApplication& application : applications) {
+            auto written = std::make_shared<JSON::Object>();
+            application.range.writeJson(*written);
+            written->addBool("nativeContent", application.nativeContent);
+            written->addString("value", productFamilyTable().nameOf(application.family));
+            list->append(JSON::Value(written));
+        }
+        entry->addValue("Application", list);
+        relevance->append(JSON::Value(entry));
+    }
+    object.addValue("Relevance", relevance);
+}
+
+} // namespace ZEL::PX3

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "productdb/values/VersionRange.h"
+
+#include <xercesc/dom/DOMElement.hpp>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace ZEL::PX3 {
+
+namespace JSON {
+class Object;
+}
+
+// A host application that a content product (or factory library) serves.
+struct RelevantApplication {
+    std::uint32_t family = 0; // product-family number, never 0 once read
+    VersionRange range;       // of the host's versions
+    bool nativeContent = false;
+
+    // An "Application" element / object; false for an invalid range or no known family.
+    bool readXml(const xercesc::DOMElement* element);
+    bool readJson(const JSON::Object& object);
+
+    friend bool operator==(const RelevantApplication& a, const RelevantApplication& b)
+    {
+        return a.family == b.family && a.range == b.range && a.nativeContent == b.nativeContent;
+    }
+};
+
+// Host applications per range of the declaring product's own versions.
+class RelevanceTable {
+public:
+    using Applications = std::vector<RelevantApplication>;
+
+    // The applications of the first entry (in range order) whose range contains the version; a
+    // null version selects the first entry. Empty when none does.
+    const Applications& applicationsFor(const zel::commons::VersionNumber& version) const;
+    // The range of that entry, open when none.
+    VersionRange rangeFor(const zel::commons::VersionNumber& version) const;
+    void add(const VersionRange& range, const RelevantApplication& application);
+
+    // The "Relevance" children of the element (the record, or a factory library).
+    void readXml(const xercesc::DOMElement* element);
+    // The "Relevance" array of the record object.
+    void readJson(const JSON::Object& object);
+    void writeXml(xercesc::DOMElement* element) const;
+    void writeJson(JSON::Object& object) const;
+
+    bool empty() const { return m_entries.empty(); }
+    void clear() { m_entries.clear(); }
+    const std::map<VersionRange, Applications>& entries() const { return m_entries; }
+
+    friend bool operator==(const RelevanceTable& a, const RelevanceTable& b) { return a.m_entries == b.m_entries; }
+
+private:
+    std::map<VersionRange, Applications> m_entries;
+};
+
+} // namespace ZEL::PX3

@@ -1,0 +1,23 @@
+#include "productdb/values/TextCase.h"
+
+#include <gp/Text.h>
+
+#include <stdexcept>
+
+namespace ZEL::PX3 {
+
+std::string lowerCaseCopy(const std::string& text)
+{
+    std::string lower = text;
+    try {
+        ZEL::GP::toLower(lower);
+    } catch (const std::exception&) {
+        lower = text;
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+} // namespace ZEL::PX3

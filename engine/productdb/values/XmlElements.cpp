@@ -1,0 +1,98 @@
+#include "productdb/values/XmlElements.h"
+
+#include <engine/Requirement.h>
+#include <zelxml/ElementCursor.h>
+#include <zelxml/Nodes.h>
+
+namespace ZEL::PX3 {
+
+namespace {
+
+const xercesc::DOMElement* asElement(const xercesc::DOMNode* node)
+{
+    return static_cast<const xercesc::DOMElement*>(node);
+}
+
+// Element names the readers look for are ASCII, so they compare with the node's UTF-16 name
+// character by character, without converting every name they pass on the way.
+bool isElementNamed(const xercesc::DOMNode* node, const char* name)
+{
+    if (node->getNodeType() != xercesc::DOMNode::ELEMENT_NODE)
+        return false;
+    const XMLCh* nodeName = node->getNodeName();
+    if (!nodeName)
+        return false;
+    std::size_t i = 0;
+    for (; name[i] != 0; ++i)
+        if (nodeName[i] != static_cast<XMLCh>(static_cast<unsigned char>(name[i])))
+            return false;
+    return nodeName[i] == 0;
+}
+
+} // namespace
+
+const xercesc::DOMElement* firstChildElement(const xercesc::DOMElement* element, const char* name)
+{
+    if (!element)
+        return nullptr;
+    for (const xercesc::DOMNode* child = element->getFirstChild(); child; child = child->getNextSibling())
+        if (isElementNamed(child, name))
+            return asElement(child);
+    return nullptr;
+}
+
+const xercesc::DOMElement* nextSiblingElement(const xercesc::DOMElement* element, const char* name)
+{
+    if (!element)
+        return nullptr;
+    for (const xercesc::DOMNode* next = element->getNextSibling(); next; next = next->getNextSibling())
+        if (isElementNamed(next, name))
+            return asElement(next);
+    return nullptr;
+}
+
+bool elementTextNode(const xercesc::DOMElement* element, std::string& text)
+{
+    if (!element)
+        return false;
+    bool hasText = false;
+    for (const xercesc::DOMNode* child = element->getFirstChild(); child && !hasText; child = child->getNextSibling())
+        hasText = child->getNodeType() == xercesc::DOMNode::TEXT_NODE;
+    return hasText && zelxml::ElementCursor::text(element, text);
+}
+
+std::string elementText(const xercesc::DOMElement* element)
+{
+    std::string text;
+    elementTextNode(element, text);
+    return text;
+}
+
+bool admitsRunningSystem(const xercesc::DOMElement* element)
+{
+    return !element->hasAttributes() || matchesPlatformXml(runningOsVersion(), element);
+}
+
+const xercesc::DOMElement* firstPlatformElement(const xercesc::DOMElement* element, const char* name)
+{
+    for (const auto* child = firstChildElement(element, name); child; child = nextSiblingElement(child, name))
+        if (admitsRunningSystem(child))
+            return child;
+    return nullptr;
+}
+
+xercesc::DOMElement* addChildElement(xercesc::DOMElement* parent, const std::string& name)
+{
+    xercesc::DOMElement* child = nullptr;
+    zelxml::createChildElement(parent, name, nullptr, child);
+    return child;
+}
+
+xercesc::DOMElement* addTextChild(xercesc::DOMElement* parent, const std::string& name, const std::string& text)
+{
+    xercesc::DOMElement* child = nullptr;
+    zelxml::createChildElement(parent, name, &text, child);
+    return child;
+}
+
+} // namespace ZEL::PX3
