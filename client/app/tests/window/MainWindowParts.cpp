@@ -4,8 +4,22 @@
 
 namespace zel::cloud::client::test {
 
+std::unique_ptr<zel::devservice::DevService> startDevelopmentService()
+{
+    zel::devservice::DevService::Options options;
+    options.dataFile = ORVANE_DEVSERVICE_DEFAULT_DATA;
+    auto service = std::make_unique<zel::devservice::DevService>(options);
+    service->start();
+    return service;
+}
+
 MainWindowParts::MainWindowParts()
 {
+    configuration.setApiScheme(QStringLiteral("http"));
+    configuration.setApiHostname(QStringLiteral("127.0.0.1"));
+    configuration.setApiPort(static_cast<quint16>(service->port()));
+    configuration.setWebsocketUrl(QString::fromStdString(service->notificationUrl()));
+    configuration.setApiAppToken(QStringLiteral("orvane-dev-application-token"));
     static bool registered = false;
     if (!registered) {
         registerMetaTypes();

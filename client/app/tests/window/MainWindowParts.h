@@ -21,7 +21,7 @@
 #include "DummyLogInModel.h"
 #include "RelevantProductsModel.h"
 #include "TelemetryDownloadEventLogger.h"
-#include "DummyUsageLogModel.h"
+#include "UsageLogModel.h"
 #include "HelperToolInstallCheck.h"
 #include "IWelcomePopupModel.h"
 #include "PALLoggerQT.h"
@@ -29,8 +29,9 @@
 #include "ProductRelocationModel.h"
 #include "StaticInstallerManager.h"
 #include "StaticSelfUpdateCheck.h"
-#include "Telemetry.h"
+#include "TelemetryDoNothing.h"
 #include "VelmoApi.h"
+#include "devservice/DevService.h"
 #include "config/Configuration.h"
 #include "config/ConfigurationPersistor.h"
 #include "config/FeatureTogglesConfiguration.h"
@@ -53,13 +54,8 @@
 
 namespace zel::cloud::client::test {
 
-class RecordingApi : public VelmoApi {
-    Q_OBJECT
-public:
-    void cancelAllTasks() override {}
-    void createAccount(const AccountCreationData& data) override { created.append(data); }
-    QList<AccountCreationData> created;
-};
+// The development service in this process, on a free port.
+std::unique_ptr<zel::devservice::DevService> startDevelopmentService();
 
 class SettableLocationCheck : public ApplicationLocationCheck {
 public:
@@ -81,19 +77,14 @@ public:
     int results = 0;
 };
 
+class NoDeployment : public DeploymentOrchestrator {
+public:
+    void deploy(zel::commons::DownloadID) override {}
+};
+
 class NoRelevantProducts : public RelevantProductsModel {
 public:
     void reset() override {}
-};
-
-class QuietTelemetry : public Telemetry {
-public:
-    void setUsageDataCollectionEnabled(bool enabled) override { m_enabled = enabled; }
-    bool isUsageDataCollectionEnabled() const override { return m_enabled; }
-    void setFeatureUsage(const FeatureUsage&) override {}
-
-private:
-    bool m_enabled = false;
 };
 
 // A list whose deployable count the test reports.
@@ -132,7 +123,9 @@ struct MainWindowParts {
     // Built anew with each window, as the start-up step does.
     std::unique_ptr<ViewModels> viewModels = std::make_unique<ViewModels>(updates, fullProducts, installedProducts);
 
-    RecordingApi api;
+    // The real facade against the development service, where the window's requests go.
+    std::unique_ptr<zel::devservice::DevService> service = startDevelopmentService();
+    VelmoApi api{&configuration};
     Internationalization internationalization{&configuration};
     DoNothingPAL pal;
     PALLoggerQT palLogger;
@@ -151,16 +144,16 @@ struct MainWindowParts {
     DummyLogInModel accountLogIn;
     DoNothingLogIn apiLogIn{api};
     DoNothingLogIn ploomLogIn{api};
-    DummyUsageLogModel usageLog;
+    UsageLogModel usageLog;
     ContentInstallation contentInstallation;
     ContentDeploymentOrchestrator contentDeployment;
-    DeploymentOrchestrator deployment;
+    NoDeployment deployment;
     LogModel logModel;
     StaticSelfUpdateCheck selfUpdateCheck{api, {}, {}, 1, {}};
-    TelemetryDownloadEventLogger downloadLogger;
+    TelemetryDownloadEventLogger<> downloadLogger;
     DoNothingSelfUpdateDownload selfUpdateDownload{api, pal, downloadLogger};
     DoNothingSelfUpdateInstallation selfUpdateInstallation;
-    QuietTelemetry telemetry;
+    TelemetryDoNothing telemetry;
     DeployableProductsAvailableCheck deployableCheck;
     ProductRelocationModel relocation;
     ProductReinstallationModel reinstallation;

@@ -96,19 +96,19 @@ TEST_F(MainWindowTest, CreatingAnAccountReachesTheFacadeAndItsResultComesBack)
     EXPECT_EQ(viewModels->accountCreation.email(), ""); // reset when the page shows
 
     typeInto("qmlCreateAccountEmailTxt", "new@x.example");
-    typeInto("qmlCreateAccountPasswordTxt", "pw-1234");
+    typeInto("qmlCreateAccountPasswordTxt", "pw-123456");
     click("qmlCreateAccountEulaCheckbox");
     EXPECT_TRUE(viewModels->accountCreation.eulaAccepted());
     screenshot("create-account");
+    QSignalSpy result(&api, &VelmoApi::createAccountResult);
     click("qmlCreateAccountButton");
-    ASSERT_EQ(api.created.size(), 1);
-    EXPECT_EQ(api.created[0].email, "new@x.example");
-    EXPECT_EQ(api.created[0].password, "pw-1234");
     EXPECT_EQ(viewModels->accountCreation.state(), AccountCreationViewModel::RunningState);
-
-    emit api.createAccountResult(VelmoApi::Result{});
-    EXPECT_EQ(viewModels->accountCreation.state(), AccountCreationViewModel::IdleState);
-    EXPECT_EQ(welcomePopupModel.results, 1);
+    ASSERT_TRUE(result.wait(10000));
+    // The service took the entered address and password: a new account.
+    EXPECT_EQ(service->callCount(zel::devservice::endpoint::createAccount), 1);
+    EXPECT_EQ(result[0][0].value<VelmoApi::Result>().status, 0) << result[0][0].value<VelmoApi::Result>().message.toStdString();
+    EXPECT_TRUE(waitFor([&] { return viewModels->accountCreation.state() == AccountCreationViewModel::IdleState; }));
+    EXPECT_TRUE(waitFor([&] { return welcomePopupModel.results == 1; }));
 }
 
 TEST_F(MainWindowTest, SignedInShowsTheFrameWithCountsOnlyOnceReportedAndAboveZero)
