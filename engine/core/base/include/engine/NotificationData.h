@@ -2,9 +2,12 @@
 
 #include "engine/EngineError.h"
 
+#include <gp/Path.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ZEL::UIA {
 class Picture;
@@ -90,11 +93,57 @@ public:
     std::unique_ptr<tDataBase> payload;
 };
 
-// The data an operation of the newer family sends with a message (its kinds come with the
-// operations that send them).
+// The data an operation of the newer family sends with a message.
 class MessageData {
 public:
     virtual ~MessageData() = default;
+};
+
+// A failure's codes and texts; the last entry is the newest.
+class ErrorStack {
+public:
+    struct Entry {
+        std::int32_t code = 0;
+        std::string text;
+    };
+
+    ErrorStack(std::int32_t code, std::string text) { push(code, std::move(text)); }
+    virtual ~ErrorStack() = default;
+
+    void push(std::int32_t code, std::string text) { entries.push_back(Entry{code, std::move(text)}); }
+    const Entry& last() const { return entries.back(); }
+
+    std::vector<Entry> entries;
+};
+
+class MsgErrorData : public MessageData {
+public:
+    explicit MsgErrorData(std::shared_ptr<ErrorStack> stack) : stack(std::move(stack)) {}
+    std::shared_ptr<ErrorStack> stack; // may be null
+};
+
+// A download job's progress: bytes of the job, bytes done, files in the job, files done.
+class MsgProgressData : public MessageData {
+public:
+    MsgProgressData(std::uint64_t total, std::uint64_t done, std::uint64_t files, std::uint64_t filesDone)
+        : total(total), done(done), files(files), filesDone(filesDone)
+    {
+    }
+    std::uint64_t total;
+    std::uint64_t done;
+    std::uint64_t files;
+    std::uint64_t filesDone;
+};
+
+class MsgDownloadCompletedData : public MessageData {
+public:
+    explicit MsgDownloadCompletedData(ZEL::GP::Path path) : path(std::move(path)) {}
+    ZEL::GP::Path path; // the (first) finished file
+};
+
+// The payload of a finished download as listeners receive it.
+struct tDownloadCompletedData {
+    ZEL::GP::Path path;
 };
 
 } // namespace ZEL::PA
