@@ -21,7 +21,6 @@ public:
 
 protected:
     void load();
-    ViewModels& viewModels() const { return *m_viewModels; }
 
 private:
     void registerContextProperties();
