@@ -98,6 +98,22 @@ Item {
                 onCheckedChanged: backend.accountCreation.eulaAccepted = checked
                 style: CheckBoxStyle {
                     label: Item {}
+                    indicator: Rectangle {
+                        implicitWidth: 18
+                        implicitHeight: 18
+                        radius: 2
+                        color: ClientStyle.colors.white
+                        border.width: 1
+                        border.color: ClientStyle.colors.borderColor
+                        Text {
+                            anchors.centerIn: parent
+                            visible: control.checked
+                            text: ClientStyle.iconCode.check
+                            color: ClientStyle.colors.buttonBlue
+                            font.family: ClientStyle.fonts.zelIconFont.name
+                            font.pixelSize: 12
+                        }
+                    }
                 }
             }
             Text {

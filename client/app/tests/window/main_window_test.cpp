@@ -99,6 +99,7 @@ TEST_F(MainWindowTest, CreatingAnAccountReachesTheFacadeAndItsResultComesBack)
     typeInto("qmlCreateAccountPasswordTxt", "pw-123456");
     click("qmlCreateAccountEulaCheckbox");
     EXPECT_TRUE(viewModels->accountCreation.eulaAccepted());
+    EXPECT_TRUE(property("qmlCreateAccountEulaCheckbox", "checked").toBool());
     screenshot("create-account");
     QSignalSpy result(&api, &VelmoApi::createAccountResult);
     click("qmlCreateAccountButton");
