@@ -29,8 +29,7 @@ protected:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
-        // The offscreen platform has no OpenGL here; the window draws in software.
-        environment.insert("QT_QUICK_BACKEND", "software");
+        environment.insert("QT_QUICK_BACKEND", "software"); // once the window is a Qt Quick view
         environment.insert("ZEL_CLIENT_DISABLE_FILE_LOGGING", "1");
         environment.insert("QT_LOGGING_RULES", "*.debug=true\nqt.*.debug=false");
         client.setProcessEnvironment(environment);
