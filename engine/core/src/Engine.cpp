@@ -4,6 +4,7 @@
 #include "engine/Requirement.h"
 #include "engine/TaskScheduler.h"
 
+#include <productdb/infodb/ProductInfoDB.h>
 #include <transfers/DownloadManager2.h>
 #include <transfers/Network.h>
 
@@ -76,6 +77,7 @@ eError Engine::init()
 
     // The product-info database, the state database on kind 7's folder as "pal.db", the update
     // database, the product database and the resource manager are made here, in this order.
+    m_productInfoDB = std::make_shared<ProductInfoDB>(*this);
     ZEL::GP::Path database;
     getPath(7, database);
     database.setFileName("pal.db");
@@ -133,6 +135,8 @@ void Engine::deInit()
     OperationManager::instance().removeClient(this);
     {
         std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
+        if (m_productInfoDB)
+            m_productInfoDB->clear();
         m_state = Uninitialized;
         // The product data go with the databases: a restarted engine loads and scans anew.
         productInfosLoaded = false;

@@ -196,8 +196,13 @@ HResult createInstance(const std::string& clsid, const std::string& iid, std::un
         detail::setLastComError("the class socket " + link + " is longer than the 107 bytes a Unix socket may have");
         return hr::FilenameTooLong;
     }
+    // A server that revoked its class object between our connect and the request answers "not
+    // registered": that is no live server either.
+    const auto noLiveServer = [](HResult result) {
+        return result == hr::ObjectNotRunning || result == hr::Disconnected || result == hr::ClassNotRegistered;
+    };
     const HResult live = connectFor(link, comwire::Create, comwire::canonicalId(clsid), 0, iid, out);
-    if (live != hr::ObjectNotRunning && live != hr::Disconnected)
+    if (!noLiveServer(live))
         return live;
 
     const std::optional<std::string> command = localServerOf(clsid);
@@ -218,7 +223,7 @@ HResult createInstance(const std::string& clsid, const std::string& iid, std::un
     const auto deadline = std::chrono::steady_clock::now() + kServerStartBound;
     while (std::chrono::steady_clock::now() < deadline) {
         const HResult result = connectFor(link, comwire::Create, comwire::canonicalId(clsid), 0, iid, out);
-        if (result != hr::ObjectNotRunning && result != hr::Disconnected) {
+        if (!noLiveServer(result)) {
             server.detach();
             return result;
         }

@@ -6,6 +6,8 @@
 #include "engine/SharedSpinLock.h"
 #include "engine/SupportsLogging.h"
 
+#include <productdb/infodb/EngineServices.h>
+
 #include <commons/VersionNumber.h>
 #include <gp/Path.h>
 #include <gp/RegistryKey.h>
@@ -73,7 +75,7 @@ enum EngineState : std::int32_t { Uninitialized = 0, Initializing = 1, Deinitial
 
 // The product engine, one per process. Its settings live in the current user's
 // "Software\Velmora\Praxide" ("LogLevel", "LogFile", "Database", "ProxyHost", "ProxyPort").
-class Engine : public EngineBase, public OperationManager::Client {
+class Engine : public EngineBase, public OperationManager::Client, public EngineServices {
 public:
     static Engine& instance();
 
@@ -105,7 +107,11 @@ public:
     bool notifyNeedImage(ZEL::UIA::Picture* picture, const std::string& imageName);
 
     // The engine's folders and files by kind (0 to 11); false, with the path empty, for other kinds.
-    bool getPath(std::int32_t kind, ZEL::GP::Path& path, bool flag = false);
+    bool getPath(std::int32_t kind, ZEL::GP::Path& path, bool flag = false) override;
+    const zel::commons::VersionNumber& engineVersion() const override { return m_version; }
+
+    // Made by init; empty before it.
+    std::shared_ptr<ProductInfoDB> productInfoDB() const { return m_productInfoDB; }
 
     void onOperation2Message(const tOperationInfo& info, std::int32_t message, std::int32_t value,
                              const std::shared_ptr<ZEL::PA::MessageData>& data) override;
