@@ -5,6 +5,7 @@
 #include "engine/TaskScheduler.h"
 
 #include <productdb/infodb/ProductInfoDB.h>
+#include <productdb/statedb/EngineDB.h>
 #include <transfers/DownloadManager2.h>
 #include <transfers/Network.h>
 
@@ -81,6 +82,7 @@ eError Engine::init()
     ZEL::GP::Path database;
     getPath(7, database);
     database.setFileName("pal.db");
+    m_engineDB = std::make_shared<EngineDB>(database.fullText);
 
     setState(Initializing, true);
     readProxySettings();

@@ -241,17 +241,10 @@ HResult createInstance(const std::string& clsid, const std::string& iid, std::un
 
 HResult getRunningObject(const std::string& clsid, std::unique_ptr<ComProxy>& out)
 {
-    FILE* file = std::fopen(comwire::runningObjectPath(clsid).c_str(), "r");
-    if (!file)
+    comwire::Announcement announced;
+    if (!comwire::readAnnouncement(comwire::runningObjectPath(clsid), announced))
         return hr::ObjectNotRunning;
-    char socketPath[256] = {};
-    char iid[64] = {};
-    unsigned id = 0;
-    const bool read = std::fscanf(file, "%255s %u %63s", socketPath, &id, iid) == 3;
-    std::fclose(file);
-    if (!read)
-        return hr::ObjectNotRunning;
-    const HResult result = connectFor(socketPath, comwire::Bind, {}, id, iid, out);
+    const HResult result = connectFor(announced.socketPath, comwire::Bind, {}, announced.object, announced.iid, out);
     return result == hr::Disconnected ? hr::ObjectNotRunning : result;
 }
 

@@ -224,7 +224,7 @@ void DevService::start()
     }
     if (m_listener) {
         try {
-            m_notifications->start();
+            m_notifications->start(m_options.notificationPort);
             return;
         } catch (const std::exception& e) {
             m_listener.reset();

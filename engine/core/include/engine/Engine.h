@@ -112,6 +112,7 @@ public:
 
     // Made by init; empty before it.
     std::shared_ptr<ProductInfoDB> productInfoDB() const { return m_productInfoDB; }
+    std::shared_ptr<EngineDB> engineDB() const { return m_engineDB; }
 
     void onOperation2Message(const tOperationInfo& info, std::int32_t message, std::int32_t value,
                              const std::shared_ptr<ZEL::PA::MessageData>& data) override;
