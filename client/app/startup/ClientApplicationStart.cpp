@@ -180,7 +180,7 @@ void ClientApplication::createMainWindow()
 void ClientApplication::startRobotServer()
 {
     if (m_commandLineOptions->robotQml)
-        qInfo() << "robotQml: QML object keywords need the QML main window; skipped";
+        m_robotServer->addQmlObjectKeywords(*m_mainWindow, m_mainWindow->backend());
     m_robotServer->registerSessionKeywords(m_viewModels->login);
     m_robotServer->registerProductKeywords(*m_fullProductsModel, *m_updatesModel, *m_installedProductsModel,
                                            *m_deploymentOrchestrator);
