@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 using namespace ZEL::PX3;
 using productdb_test::Xml;
 using zel::commons::VersionNumber;
@@ -115,6 +117,33 @@ TEST_F(ProductScan, VersionsOfPluginTargets)
     std::string folder;
     EXPECT_TRUE(check.readString("InstallVST64Dir", folder));
     EXPECT_EQ(folder, "C:\\NewVST64\\");
+}
+
+TEST_F(ProductScan, BinariesOfApplicationsAndTheirDXiFolder)
+{
+    setValues(System64, "App", {{"InstallDir", "C:\\Apps\\App"}});
+    writeBinary("C:\\Apps\\App\\Bin\\app.exe", {7, 0, 1, 2});
+    writeBinary("C:\\Apps\\App\\DXi\\app.dll", {7, 5, 0, 0});
+    Fixture f("<Name>A</Name><Type>plugin</Type><RegKey>App</RegKey><BinName>app</BinName>");
+    f.product->scanProductInstallation();
+    EXPECT_EQ(f.product->getInstallDir(128), "C:\\Apps\\App\\"); // target 1's folder
+    EXPECT_TRUE(f.product->getBinaryVersion(128));
+    EXPECT_EQ(f.product->getInstalledVersion(128).toString(4), "7.5.0.0");
+
+    Fixture app("<Name>A</Name><Type>app</Type><RegKey>App</RegKey><BinName>app</BinName>");
+    app.product->scanProductInstallation();
+    EXPECT_EQ(app.product->getInstalledVersion(1).toString(4), "7.0.1.2"); // found in "Bin"
+    writeBinary("C:\\Apps\\Broken\\tool.exe", {1, 0, 0, 0});
+    ZEL::GP::RegistryKey key;
+    setValues(System64, "Broken", {{"InstallDir", "C:\\Apps\\Broken"}});
+    {
+        std::ofstream text(zel::os::toHostPath("C:\\Apps\\Broken\\tool.exe").value_or(""));
+        text << "not a binary";
+    }
+    Fixture broken("<Name>T</Name><Type>utility</Type><RegKey>Broken</RegKey><BinName>tool</BinName>");
+    broken.product->scanProductInstallation();
+    EXPECT_EQ(broken.product->installState, 3); // a missing version never changes the state
+    EXPECT_TRUE(broken.product->getInstalledVersion(1).isNull());
 }
 
 TEST_F(ProductScan, ContentVersionsAndAnswers)
