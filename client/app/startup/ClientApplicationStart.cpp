@@ -179,6 +179,7 @@ void ClientApplication::createMainWindow()
 // Every keyword is registered before the server listens, so none is missing from the first request.
 void ClientApplication::startRobotServer()
 {
+    // The QML objects come first: keywords of the same name registered later are dropped.
     if (m_commandLineOptions->robotQml)
         m_robotServer->addQmlObjectKeywords(*m_mainWindow, m_mainWindow->backend());
     m_robotServer->registerSessionKeywords(m_viewModels->login);

@@ -139,8 +139,9 @@ TEST_F(RobotBinary, ServesTheKeywordsAndStopsOnRequest)
     for (const char* name : {"stop_remote_server", "login_user_to_api", "logout_user_from_api",
                              "number_of_available_updates", "is_product_installed", "deploy_update"})
         EXPECT_TRUE(names.contains(name)) << name;
-    // --robotQml: the main window's "backend" objects and named scene objects.
-    for (const char* name : {"login.login", "about.version", "preferences.usageDataEnabled =", "qmlMainForm.visible"})
+    // With --robotQml the "backend" view models and the scene's named objects have keywords too.
+    for (const char* name : {"login.login", "login.login(QString,QString)", "updatesModel:row_count", "login.deleteLater",
+                             "preferences.usageDataEnabled =", "qmlMainForm.visible"})
         EXPECT_TRUE(names.contains(name)) << name;
     EXPECT_EQ(outcome(results[1]), (QJsonObject{{"status", "PASS"}, {"return", 0}}));
     EXPECT_EQ(outcome(results[2]), (QJsonObject{{"status", "PASS"}, {"return", false}}));
