@@ -46,6 +46,7 @@ Rectangle {
             font.pixelSize: 12
         }
         Text {
+            objectName: "qmlFileLocationPath"
             width: parent.width - (invalidGlyph.visible ? invalidGlyph.width + parent.spacing : 0)
             text: Conversion.urlToString(line.location)
             textFormat: Text.PlainText

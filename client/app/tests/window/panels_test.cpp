@@ -236,6 +236,24 @@ TEST_F(PanelsTest, EqualVstFoldersKeepSaveDisabledUntilOneChanges)
     EXPECT_EQ(property("qmlPreferencesVstLocation", "state").toString(), "");
 }
 
+TEST_F(PanelsTest, AFolderLineShowsThePathAsTheUserKnowsIt)
+{
+    signIn();
+    viewModels->preferences.showPreferences();
+    QCoreApplication::processEvents();
+    const std::pair<const char*, const char*> cases[] = {
+        {"file:///home/u/My%20Music", "/home/u/My Music"},
+        {"file:///home/u/100%25", "/home/u/100%"},
+        {"file://share/music", "//share/music"},
+    };
+    QQuickItem* path = item("qmlPreferencesDownloadLocation")->findChild<QQuickItem*>("qmlFileLocationPath");
+    ASSERT_NE(path, nullptr);
+    for (const auto& [url, shown] : cases) {
+        choose("qmlPreferencesDownloadLocation", QUrl(url));
+        EXPECT_EQ(path->property("text").toString(), shown) << url;
+    }
+}
+
 TEST_F(PanelsTest, TheSelfUpdateViewShowsItsStateAndRetriesOnlyAfterAnError)
 {
     onWorker([&] { configuration.setHideWelcomeScreen(true); });

@@ -7,6 +7,9 @@ function urlToString(url) {
         return text
     // Qt's local-file conversion: the authority goes, the escapes are decoded, the leading "/" stays.
     var path = text.substring("file://".length)
+    // A URL with a host names a network share.
+    if (path.charAt(0) !== "/")
+        path = "//" + path
     try {
         return decodeURIComponent(path)
     } catch (malformed) {
