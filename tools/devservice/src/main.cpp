@@ -1,17 +1,20 @@
 #include "devservice/DevService.h"
+#include "devservice/FileServer.h"
 
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 
 namespace {
 
 void usage()
 {
-    std::cerr << "usage: velmo-devservice [--port N] [--data FILE] [--hints FILE]\n"
+    std::cerr << "usage: velmo-devservice [--port N] [--data FILE] [--hints FILE] [--files DIR] [--files-port N]\n"
                  "Serves the development account service on http://127.0.0.1:N/v1 until interrupted;\n"
-                 "--hints names the file served as /static/phints.\n";
+                 "--hints names the file served as /static/phints; --files serves the files below DIR\n"
+                 "on a port of its own (--files-port, 8701 by default).\n";
 }
 
 } // namespace
@@ -21,10 +24,17 @@ int main(int argc, char** argv)
     zel::devservice::DevService::Options options;
     options.port = 8700;
     options.dataFile = ORVANE_DEVSERVICE_DEFAULT_DATA;
+    zel::devservice::FileServer::Options files;
+    files.port = 8701;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--port" || arg == "--data" || arg == "--hints") && i + 1 < argc) {
+        if ((arg == "--port" || arg == "--data" || arg == "--hints" || arg == "--files" || arg == "--files-port")
+            && i + 1 < argc) {
             const std::string value = argv[++i];
+            if (arg == "--files") {
+                files.root = value;
+                continue;
+            }
             if (arg == "--data") {
                 options.dataFile = value;
                 continue;
@@ -33,12 +43,13 @@ int main(int argc, char** argv)
                 options.productHintsFile = value;
                 continue;
             }
+            int& port = arg == "--files-port" ? files.port : options.port;
             try {
-                options.port = std::stoi(value);
+                port = std::stoi(value);
             } catch (const std::exception&) {
-                options.port = -1;
+                port = -1;
             }
-            if (options.port < 0 || options.port > 65535) {
+            if (port < 0 || port > 65535) {
                 std::cerr << "velmo-devservice: not a port number: " << value << "\n";
                 return 2;
             }
@@ -58,6 +69,12 @@ int main(int argc, char** argv)
         service.start();
         std::cout << "velmo-devservice listening on " << service.baseUrl() << "/v1" << std::endl;
         std::cout << "notifications on " << service.notificationUrl() << std::endl;
+        std::unique_ptr<zel::devservice::FileServer> fileServer;
+        if (!files.root.empty()) {
+            fileServer = std::make_unique<zel::devservice::FileServer>(files);
+            fileServer->start();
+            std::cout << "files on " << fileServer->baseUrl() << std::endl;
+        }
         int received = 0;
         sigwait(&signals, &received);
     } catch (const std::exception& e) {
