@@ -11,9 +11,11 @@ namespace {
 
 void usage()
 {
-    std::cerr << "usage: velmo-devservice [--port N] [--data FILE] [--hints FILE] [--files DIR] [--files-port N]\n"
+    std::cerr << "usage: velmo-devservice [--port N] [--notification-port N] [--data FILE] [--hints FILE]\n"
+                 "                        [--files DIR] [--files-port N]\n"
                  "Serves the development account service on http://127.0.0.1:N/v1 until interrupted;\n"
-                 "--hints names the file served as /static/phints; --files serves the files below DIR\n"
+                 "--notification-port fixes the port of the notification websocket (else a free one),\n"
+                 "--hints names the file served as /static/phints, --files serves the files below DIR\n"
                  "on a port of its own (--files-port, 8701 by default).\n";
 }
 
@@ -28,7 +30,8 @@ int main(int argc, char** argv)
     files.port = 8701;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--port" || arg == "--data" || arg == "--hints" || arg == "--files" || arg == "--files-port")
+        if ((arg == "--port" || arg == "--notification-port" || arg == "--data" || arg == "--hints"
+             || arg == "--files" || arg == "--files-port")
             && i + 1 < argc) {
             const std::string value = argv[++i];
             if (arg == "--files") {
@@ -43,16 +46,16 @@ int main(int argc, char** argv)
                 options.productHintsFile = value;
                 continue;
             }
-            int& port = arg == "--files-port" ? files.port : options.port;
+            int port = -1;
             try {
                 port = std::stoi(value);
             } catch (const std::exception&) {
-                port = -1;
             }
             if (port < 0 || port > 65535) {
                 std::cerr << "velmo-devservice: not a port number: " << value << "\n";
                 return 2;
             }
+            (arg == "--port" ? options.port : arg == "--files-port" ? files.port : options.notificationPort) = port;
         } else {
             usage();
             return arg == "--help" ? 0 : 2;
