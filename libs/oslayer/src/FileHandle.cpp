@@ -24,6 +24,7 @@ bool FileHandle::open(const std::string& hostPath, Access access)
     case Access::WriteTruncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case Access::Update: flags |= O_RDWR; break;
     case Access::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    case Access::WriteNoFollow: flags |= O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
     }
     int fd;
     do {

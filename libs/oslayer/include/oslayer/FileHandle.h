@@ -10,7 +10,9 @@ namespace zel::os {
 // once, so flush has nothing to do and a whole-file lock guards exactly what is on disk.
 class FileHandle {
 public:
-    enum class Access { Read, WriteTruncate, Update, CreateNew }; // "rb", "wb", "r+b", create-new
+    // "rb", "wb", "r+b", create-new; WriteNoFollow is "wb" that refuses a symbolic link in the last
+    // component, for files written where an archive's names decide (never through a planted link).
+    enum class Access { Read, WriteTruncate, Update, CreateNew, WriteNoFollow };
 
     FileHandle() = default;
     ~FileHandle();
