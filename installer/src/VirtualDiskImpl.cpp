@@ -102,45 +102,6 @@ std::array<std::uint8_t, MountRequest::kSize> MountRequest::bytes() const
     return out;
 }
 
-std::optional<MountRequest> MountRequest::parse(const std::uint8_t* data, std::size_t size)
-{
-    if (size != kSize)
-        return std::nullopt;
-    MountRequest request;
-    for (std::size_t i = 0; i < 1024; ++i) {
-        const char16_t c = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
-        if (c == 0)
-            break;
-        request.ntPath.push_back(c);
-    }
-    request.autoPlay = data[2048];
-    request.driveLetter = static_cast<char>(data[2049]);
-    return request;
-}
-
-std::vector<std::uint8_t> MountListReply::build(const std::vector<std::pair<char, std::u16string>>& images)
-{
-    std::vector<std::uint8_t> out(12 + 8 * images.size(), 0);
-    const auto put32 = [&out](std::size_t at, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-    };
-    put32(0, 1);
-    put32(8, static_cast<std::uint32_t>(images.size()));
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        const std::size_t entry = 12 + 8 * i;
-        out[entry] = static_cast<std::uint8_t>(images[i].first);
-        put32(entry + 4, static_cast<std::uint32_t>(out.size()));
-        for (const char16_t c : images[i].second) {
-            out.push_back(static_cast<std::uint8_t>(c & 0xFF));
-            out.push_back(static_cast<std::uint8_t>(c >> 8));
-        }
-        out.push_back(0);
-        out.push_back(0);
-    }
-    return out;
-}
-
 std::optional<std::vector<MountedImage>> MountListReply::parse(const std::uint8_t* data, std::size_t size)
 {
     const auto get32 = [data](std::size_t at) {

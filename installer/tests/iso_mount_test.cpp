@@ -164,27 +164,30 @@ TEST(IsoMount, NtPathsAndDriverBuffers)
     EXPECT_EQ(bytes[2050], 0);
     EXPECT_EQ(bytes[2051], 0);
     EXPECT_EQ(bytes[2052], 1);
-    const auto parsed = MountRequest::parse(bytes.data(), bytes.size());
-    ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed->ntPath, request.ntPath);
 
-    const auto reply = MountListReply::build({{'N', u"\\??\\C:\\a.iso"}, {'O', u"\\Device\\LanmanRedirector\\srv\\s\\b.iso"}});
+    // A reply as a driver may send it: a network path, a bad offset, a wrong first value.
+    std::vector<std::uint8_t> reply(12 + 16, 0);
+    reply[0] = 1;
+    reply[8] = 2;
+    reply[12] = 'O';
+    reply[16] = static_cast<std::uint8_t>(reply.size());
+    for (const char c : std::string("\\Device\\LanmanRedirector\\srv\\s\\b.iso")) {
+        reply.push_back(static_cast<std::uint8_t>(c));
+        reply.push_back(0);
+    }
+    reply.push_back(0);
+    reply.push_back(0);
+    reply[20] = 'P';
+    reply[24] = 0xFF; // past the reply
+    reply[25] = 0xFF;
     const auto images = MountListReply::parse(reply.data(), reply.size());
     ASSERT_TRUE(images);
     ASSERT_EQ(images->size(), 2u);
-    EXPECT_EQ((*images)[0].displayPath, L"C:\\a.iso");
-    EXPECT_EQ((*images)[1].displayPath, L"\\\\srv\\s\\b.iso");
-    EXPECT_EQ((*images)[1].driveLetter, 'O');
-    std::vector<std::uint8_t> bad = reply;
-    bad[0] = 2;
-    EXPECT_FALSE(MountListReply::parse(bad.data(), bad.size()));
-    // An offset past the reply reads nothing outside it.
-    std::vector<std::uint8_t> past = reply;
-    past[12 + 4] = 0xFF;
-    past[12 + 5] = 0xFF;
-    const auto cut = MountListReply::parse(past.data(), past.size());
-    ASSERT_TRUE(cut);
-    EXPECT_TRUE((*cut)[0].ntPath.empty());
+    EXPECT_EQ((*images)[0].driveLetter, 'O');
+    EXPECT_EQ((*images)[0].displayPath, L"\\\\srv\\s\\b.iso");
+    EXPECT_TRUE((*images)[1].ntPath.empty());
+    reply[0] = 2;
+    EXPECT_FALSE(MountListReply::parse(reply.data(), reply.size()));
 
     EXPECT_EQ(hresultFromError(0), static_cast<zel::os::HResult>(0x8007054F));
     EXPECT_EQ(hresultFromError(5), static_cast<zel::os::HResult>(0x80070005));

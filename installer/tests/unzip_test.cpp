@@ -162,8 +162,9 @@ TEST(ZipStaging, FindsTheSetupProgram)
                     << c.name;
             } catch (const Exception& error) {
                 EXPECT_EQ(error.code, c.code) << c.name;
-                if (c.detail)
+                if (c.detail) {
                     EXPECT_EQ(error.detail, c.detail) << c.name;
+                }
             }
         }
         // Half-extracted or complete, the unzip folder goes with the artifact.

@@ -67,7 +67,6 @@ struct MountRequest {
     std::uint8_t autoPlay = 1;
     char driveLetter = 0;
     std::array<std::uint8_t, kSize> bytes() const;
-    static std::optional<MountRequest> parse(const std::uint8_t* data, std::size_t size);
 };
 
 struct MountedImage {
@@ -80,7 +79,6 @@ struct MountedImage {
 // from 12 (letter, three bytes, a 32-bit offset of the NT path as zero-ended UTF-16).
 struct MountListReply {
     static constexpr std::size_t kMaxSize = 8192;
-    static std::vector<std::uint8_t> build(const std::vector<std::pair<char, std::u16string>>& images);
     static std::optional<std::vector<MountedImage>> parse(const std::uint8_t* data, std::size_t size);
 };
 

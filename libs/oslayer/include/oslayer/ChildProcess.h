@@ -12,6 +12,12 @@ namespace zel::os {
 
 // What to start.
 struct ChildStart {
+    ChildStart() = default;
+    ChildStart(std::string program, std::vector<std::string> arguments = {})
+        : program(std::move(program)), arguments(std::move(arguments))
+    {
+    }
+
     // Host path of the program; a name without "/" is looked up on PATH.
     std::string program;
     // The arguments after the program's own name (argv[0] is the program as given).
