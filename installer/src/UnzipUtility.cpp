@@ -9,6 +9,7 @@
 
 #include <minizip/unzip.h>
 
+#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -102,6 +103,8 @@ void UnzipUtility::extract(const std::wstring& outputFolder)
         throw std::runtime_error("No files found in archive.");
 
     std::vector<char> buffer;
+    // Host folders of the entries' parents, made once each: archives hold thousands of files in few folders.
+    std::map<std::string, std::string> hostFolders;
     int step = UNZ_OK;
     do {
         unz_file_info64 info{};
@@ -124,15 +127,20 @@ void UnzipUtility::extract(const std::wstring& outputFolder)
             relative.pop_back();
         const std::string target = output + (output.back() == '\\' ? "" : "\\") + relative;
         const std::string parent = isFolder ? target : parentOf(target);
-        if (!parent.empty() && !zel::os::createFolderPath(parent))
-            throw std::runtime_error("Could not open destination file.");
+        auto known = hostFolders.find(parent);
+        if (known == hostFolders.end()) {
+            const auto hostParent = zel::os::toHostPath(parent);
+            if (!hostParent || !zel::os::createFolderPath(parent))
+                throw std::runtime_error("Could not open destination file.");
+            known = hostFolders.emplace(parent, *hostParent).first;
+        }
 
         if (!isFolder) {
             if (unzOpenCurrentFile(archive) != UNZ_OK)
                 throw std::runtime_error("Error unzipping file.");
-            const auto host = zel::os::toHostPath(target);
+            const std::string host = known->second + "/" + target.substr(parent.size() + 1);
             zel::os::FileHandle file;
-            if (!host || !file.open(*host, zel::os::FileHandle::Access::WriteNoFollow)) {
+            if (!file.open(host, zel::os::FileHandle::Access::WriteNoFollow)) {
                 unzCloseCurrentFile(archive);
                 throw std::runtime_error("Could not open destination file.");
             }
@@ -151,7 +159,6 @@ void UnzipUtility::extract(const std::wstring& outputFolder)
                     throw std::runtime_error("Error unzipping file.");
                 }
             }
-            file.close();
             if (unzCloseCurrentFile(archive) != UNZ_OK)
                 throw std::runtime_error("Error unzipping file.");
             zel::os::LocalTime local;
@@ -163,7 +170,8 @@ void UnzipUtility::extract(const std::wstring& outputFolder)
             local.second = static_cast<int>(info.tmu_date.tm_sec);
             std::int64_t seconds = 0;
             if (zel::os::secondsOfLocalTime(local, seconds))
-                zel::os::setFileModifiedTime(target, seconds);
+                file.setModifiedTime(seconds);
+            file.close();
         }
         step = unzGoToNextFile(archive);
     } while (step == UNZ_OK);

@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include "InstallOutcome.h"
 #include "installer/Installer.h"
 #include "isomount/VirtualDiskImpl.h"
 
@@ -114,21 +115,11 @@ TEST(IsoMount, MountFailuresAreCode8)
     InstallerConfiguration c;
     c.installerPath = windowsC("dl/corrupt.iso");
     c.tempDirectory = windowsC("tmp");
-    try {
-        Installer::create(c)->install();
-        ADD_FAILURE();
-    } catch (const Exception& error) {
-        EXPECT_EQ(error.code, 8);
-    }
+    EXPECT_EQ(failureCode(c), 8);
     EXPECT_FALSE(zel::os::driveFor('D'));
 
     c.installerPath = windowsC("dl/missing.iso");
-    try {
-        Installer::create(c)->install();
-        ADD_FAILURE();
-    } catch (const Exception& error) {
-        EXPECT_EQ(error.code, 2);
-    }
+    EXPECT_EQ(failureCode(c), 2);
 
     // On an older Windows the maker's driver is used; without its device the mount fails.
     setWindowsVersion("6.1.7601 SP1");
@@ -136,12 +127,7 @@ TEST(IsoMount, MountFailuresAreCode8)
     auto disk = createVirtualDisk(windowsC("dl/Product.iso"));
     EXPECT_NE(dynamic_cast<VirtualDiskImplZelDriver*>(disk.get()), nullptr);
     c.installerPath = windowsC("dl/Product.iso");
-    try {
-        Installer::create(c)->install();
-        ADD_FAILURE();
-    } catch (const Exception& error) {
-        EXPECT_EQ(error.code, 8);
-    }
+    EXPECT_EQ(failureCode(c), 8);
 }
 
 TEST(IsoMount, NtPathsAndDriverBuffers)

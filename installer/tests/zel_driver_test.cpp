@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include "InstallOutcome.h"
 #include "installer/Installer.h"
 #include "isomount/VirtualDiskImpl.h"
 
@@ -119,12 +120,7 @@ TEST_F(ZelDriver, InstallThroughTheDriverAndWhatFails)
     // A corrupt image is refused by the driver: code 8, nothing left mounted.
     ASSERT_TRUE(zel::test::writeFile(hostC("dl/corrupt.iso"), std::string(70000, 'x')));
     c.installerPath = windowsC("dl/corrupt.iso");
-    try {
-        Installer::create(c)->install();
-        ADD_FAILURE();
-    } catch (const Exception& error) {
-        EXPECT_EQ(error.code, 8);
-    }
+    EXPECT_EQ(failureCode(c), 8);
     EXPECT_FALSE(zel::os::driveFor('N'));
 
     // Without the driver's device the mount fails at once.

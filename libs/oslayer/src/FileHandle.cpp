@@ -140,3 +140,19 @@ void FileHandle::unlock()
 }
 
 } // namespace zel::os
+
+namespace zel::os {
+
+bool FileHandle::setModifiedTime(std::int64_t secondsSince1970)
+{
+    if (m_fd < 0)
+        return false;
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(secondsSince1970);
+    times[1].tv_nsec = 0;
+    return ::futimens(m_fd, times) == 0;
+}
+
+} // namespace zel::os

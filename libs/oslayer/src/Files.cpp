@@ -195,19 +195,6 @@ bool createFolderPath(const std::string& windowsText)
     return ::stat(host->c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool setFileModifiedTime(const std::string& windowsText, std::int64_t secondsSince1970)
-{
-    const auto host = toHostPath(windowsText);
-    if (!host)
-        return false;
-    timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = static_cast<time_t>(secondsSince1970);
-    times[1].tv_nsec = 0;
-    return ::utimensat(AT_FDCWD, host->c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
 bool deleteTree(const std::string& windowsText, int* error)
 {
     int failure = 0;

@@ -30,6 +30,12 @@ std::string mountsFolder()
     return systemRoot() + "/mounts";
 }
 
+// Which image an attached drive holds, so that a later handle on the same image can detach it.
+std::string imageRecord(char letter)
+{
+    return mountsFolder() + "/." + letter + ".image";
+}
+
 // Copies one regular file's data from the archive; the file is made read-only afterwards.
 bool copyData(archive* reader, archive* writer)
 {
@@ -148,7 +154,22 @@ std::unique_ptr<VirtualDisk> VirtualDisk::open(const std::string& imageWindowsPa
         return nullptr;
     }
     error = 0;
-    return std::unique_ptr<VirtualDisk>(new VirtualDisk(*host));
+    std::unique_ptr<VirtualDisk> disk(new VirtualDisk(*host));
+    for (const DriveEntry& drive : driveTable()) {
+        if (drive.kind == DriveKind::Optical) {
+            std::FILE* record = std::fopen(imageRecord(drive.letter).c_str(), "rb");
+            if (!record)
+                continue;
+            char buffer[4096];
+            const std::size_t got = std::fread(buffer, 1, sizeof buffer, record);
+            std::fclose(record);
+            if (std::string(buffer, got) == *host) {
+                disk->m_letter = drive.letter;
+                disk->m_permanent = true;
+            }
+        }
+    }
+    return disk;
 }
 
 VirtualDisk::~VirtualDisk()
@@ -169,6 +190,10 @@ std::uint32_t VirtualDisk::attach(bool permanent)
         return error;
     m_letter = letter;
     m_permanent = permanent;
+    if (std::FILE* record = std::fopen(imageRecord(letter).c_str(), "wb")) {
+        std::fwrite(m_image.data(), 1, m_image.size(), record);
+        std::fclose(record);
+    }
     return 0;
 }
 
@@ -185,6 +210,7 @@ std::uint32_t VirtualDisk::detach()
     if (!m_letter)
         return kErrorNotReady;
     const std::uint32_t error = removeImageDrive(m_letter);
+    ::unlink(imageRecord(m_letter).c_str());
     m_letter = 0;
     return error;
 }

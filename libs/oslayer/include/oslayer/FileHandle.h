@@ -37,6 +37,8 @@ public:
     // Size of the open file, -1 on failure.
     std::int64_t size() const;
 
+    // SetFileTime of the last-write time of the open file, in seconds since 1970-01-01 UTC.
+    bool setModifiedTime(std::int64_t secondsSince1970);
     // Whole-file exclusive lock (stands for LockFileEx over the whole range). Also excludes a
     // second handle of the same process on the same file.
     bool lockExclusive(bool wait);

@@ -69,9 +69,6 @@ bool copyFile(const std::string& sourceText, const std::string& targetText, bool
 // afterwards.
 bool createFolderPath(const std::string& windowsText);
 
-// SetFileTime of the last-write time, in seconds since 1970-01-01 UTC. Never through a symbolic link.
-bool setFileModifiedTime(const std::string& windowsText, std::int64_t secondsSince1970);
-
 // SHFileOperation(FO_DELETE) of a folder with everything in it, or of one file. Symbolic links are
 // removed, never followed. True when nothing is left; a missing entry is not an error. `error` gets
 // the errno of the first failure.

@@ -16,7 +16,8 @@ namespace zel::os {
 class VirtualDisk {
 public:
     // OpenVirtualDisk(ISO, read-only). ERROR_FILE_NOT_FOUND for a missing image, ERROR_PATH_NOT_FOUND
-    // for a path without a host mapping.
+    // for a path without a host mapping. A handle on an image that a permanent attach left attached
+    // can detach it.
     static std::unique_ptr<VirtualDisk> open(const std::string& imageWindowsPath, std::uint32_t& error);
     // CloseHandle: a disk attached without `permanent` is detached; a permanent one stays.
     ~VirtualDisk();
