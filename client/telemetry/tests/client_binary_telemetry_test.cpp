@@ -29,6 +29,7 @@ protected:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("QT_QUICK_BACKEND", "software"); // once the window is a Qt Quick view
         environment.insert("ZEL_CLIENT_DISABLE_FILE_LOGGING", "1");
         environment.insert("QT_LOGGING_RULES", "*.debug=true\nqt.*.debug=false");
         client.setProcessEnvironment(environment);

@@ -114,7 +114,8 @@ TEST(AutorunMonitor, AutoPlayIsCancelledOnlyForTheMakersVirtualDrives)
         const char* path;
         HResult result;
     };
-    const Case cases[] = {{"F:\\", hr::False}, {"G:\\", hr::Ok}, {"C:\\", hr::Ok}, {"Q:\\", hr::Ok}};
+    const Case cases[] = {{"F:\\", hr::False}, {"G:\\", hr::Ok}, {"C:\\", hr::Ok}, {"Q:\\", hr::Ok},
+                          {"not a drive", hr::Ok}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         fake.now += 100 * kSecond;

@@ -99,6 +99,7 @@ TEST(RigwellCommandLine, SplitsAsTheProgramAlwaysHas)
         {"R \"a 'b\" c' d", {"R", "a 'b\" c'", "d"}},          // both kinds toggle one state
         {"R \"\"x\"\"", {"R", "\"x\""}},                      // one quote off each end only
         {"R a\"b c\"d", {"R", "a\"b c\"d"}},                  // quotes inside stay
+        {"R \"a b\tc", {"R", "a b\tc"}},                     // an unclosed quote runs to the end
         {"0 1 2 3 4 5 6 7 8 9 10 11", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}},
         {"", {}},
     };

@@ -158,7 +158,7 @@ private:
         // Registry key: most name one, some add a key for another platform, some fall back to the Name.
         std::string resolved;
         std::vector<std::string> regLines;
-        if (kind != Kind::Driver && i % 11 != 0) {
+        if (kind == Kind::Driver || i % 11 != 0) {
             const std::string key = "GenKey" + std::to_string(i);
             resolved = key;
             regLines.push_back(key + "0");

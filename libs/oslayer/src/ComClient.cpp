@@ -196,8 +196,13 @@ HResult createInstance(const std::string& clsid, const std::string& iid, std::un
         detail::setLastComError("the class socket " + link + " is longer than the 107 bytes a Unix socket may have");
         return hr::FilenameTooLong;
     }
+    // A server that revoked its class object between our connect and the request answers "not
+    // registered": that is no live server either.
+    const auto noLiveServer = [](HResult result) {
+        return result == hr::ObjectNotRunning || result == hr::Disconnected || result == hr::ClassNotRegistered;
+    };
     const HResult live = connectFor(link, comwire::Create, comwire::canonicalId(clsid), 0, iid, out);
-    if (live != hr::ObjectNotRunning && live != hr::Disconnected)
+    if (!noLiveServer(live))
         return live;
 
     const std::optional<std::string> command = localServerOf(clsid);
@@ -218,7 +223,7 @@ HResult createInstance(const std::string& clsid, const std::string& iid, std::un
     const auto deadline = std::chrono::steady_clock::now() + kServerStartBound;
     while (std::chrono::steady_clock::now() < deadline) {
         const HResult result = connectFor(link, comwire::Create, comwire::canonicalId(clsid), 0, iid, out);
-        if (result != hr::ObjectNotRunning && result != hr::Disconnected) {
+        if (!noLiveServer(result)) {
             server.detach();
             return result;
         }
@@ -236,17 +241,10 @@ HResult createInstance(const std::string& clsid, const std::string& iid, std::un
 
 HResult getRunningObject(const std::string& clsid, std::unique_ptr<ComProxy>& out)
 {
-    FILE* file = std::fopen(comwire::runningObjectPath(clsid).c_str(), "r");
-    if (!file)
+    comwire::Announcement announced;
+    if (!comwire::readAnnouncement(comwire::runningObjectPath(clsid), announced))
         return hr::ObjectNotRunning;
-    char socketPath[256] = {};
-    char iid[64] = {};
-    unsigned id = 0;
-    const bool read = std::fscanf(file, "%255s %u %63s", socketPath, &id, iid) == 3;
-    std::fclose(file);
-    if (!read)
-        return hr::ObjectNotRunning;
-    const HResult result = connectFor(socketPath, comwire::Bind, {}, id, iid, out);
+    const HResult result = connectFor(announced.socketPath, comwire::Bind, {}, announced.object, announced.iid, out);
     return result == hr::Disconnected ? hr::ObjectNotRunning : result;
 }
 

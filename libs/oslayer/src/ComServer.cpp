@@ -212,9 +212,10 @@ void Server::serve(const std::shared_ptr<Connection>& connection, std::vector<st
 bool Server::listen(std::string& error)
 {
     std::lock_guard<std::recursive_mutex> lock(stateMutex);
-    if (!socketPath.empty())
-        return true;
+    // Listening below the current system root; a process whose root changed (tests) listens anew.
     const std::string path = comwire::comFolder() + "/p" + std::to_string(::getpid());
+    if (socketPath == path)
+        return true;
     sockaddr_un address {};
     if (path.size() >= sizeof address.sun_path) {
         error = "the socket path " + path + " is longer than the 107 bytes a Unix socket may have";
@@ -333,18 +334,9 @@ HResult registerRunningObject(const std::string& clsid, std::shared_ptr<ComObjec
     std::lock_guard<std::recursive_mutex> lock(server.stateMutex);
     const std::uint32_t id = server.idOf(object);
     // The announcement names this process's socket and the object; a lookup binds to it.
-    const std::string path = comwire::runningObjectPath(clsid);
-    const std::string temporary = path + ".new" + std::to_string(::getpid());
-    FILE* file = std::fopen(temporary.c_str(), "w");
-    if (!file) {
-        detail::setLastComError("cannot write " + temporary + ": " + std::strerror(errno));
-        return hr::Fail;
-    }
-    std::fprintf(file, "%s\n%u\n%s\n", server.socketPath.c_str(), id, comwire::canonicalId(iid).c_str());
-    const bool written = std::fclose(file) == 0 && ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!written) {
-        ::unlink(temporary.c_str());
-        detail::setLastComError("cannot write " + path);
+    if (!comwire::writeAnnouncement(comwire::runningObjectPath(clsid),
+                                    {server.socketPath, id, comwire::canonicalId(iid)})) {
+        detail::setLastComError("cannot announce the running object in " + comwire::runningObjectPath(clsid));
         return hr::Fail;
     }
     server.addReference(id); // the table holds the object as a client would
@@ -361,15 +353,10 @@ HResult revokeRunningObject(std::uint32_t cookie)
     if (found == server.running.end())
         return hr::InvalidArg;
     const std::string path = comwire::runningObjectPath(found->second.clsid);
-    FILE* file = std::fopen(path.c_str(), "r");
-    char socketPath[256] = {};
-    unsigned id = 0;
-    if (file) {
-        if (std::fscanf(file, "%255s %u", socketPath, &id) == 2 && server.socketPath == socketPath
-            && id == found->second.object)
-            ::unlink(path.c_str());
-        std::fclose(file);
-    }
+    comwire::Announcement announced;
+    if (comwire::readAnnouncement(path, announced) && announced.socketPath == server.socketPath
+        && announced.object == found->second.object)
+        ::unlink(path.c_str()); // only our own; another process may have announced itself since
     const std::uint32_t object = found->second.object;
     server.running.erase(found);
     server.release(object);

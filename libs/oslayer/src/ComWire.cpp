@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -110,5 +111,37 @@ std::string canonicalId(const std::string& id)
 std::string classLinkPath(const std::string& clsid) { return comFolder() + "/" + canonicalId(clsid); }
 
 std::string runningObjectPath(const std::string& clsid) { return comFolder() + "/rot-" + canonicalId(clsid); }
+
+bool writeAnnouncement(const std::string& path, const Announcement& announcement)
+{
+    const std::string temporary = path + ".new" + std::to_string(::getpid());
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << announcement.socketPath << '\n' << announcement.object << '\n' << announcement.iid << '\n';
+        if (!out.flush()) {
+            ::unlink(temporary.c_str());
+            return false;
+        }
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool readAnnouncement(const std::string& path, Announcement& announcement)
+{
+    std::ifstream in(path);
+    std::string object;
+    if (!std::getline(in, announcement.socketPath) || !std::getline(in, object) || !std::getline(in, announcement.iid))
+        return false;
+    try {
+        announcement.object = static_cast<std::uint32_t>(std::stoul(object));
+    } catch (const std::exception&) {
+        return false;
+    }
+    return !announcement.socketPath.empty();
+}
 
 } // namespace zel::os::comwire

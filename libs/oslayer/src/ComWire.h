@@ -32,4 +32,14 @@ std::string classLinkPath(const std::string& clsid);
 // Where a running object of a class is announced.
 std::string runningObjectPath(const std::string& clsid);
 
+// A running object's announcement: the serving socket, the object and its interface, one per line
+// (a system root may hold blanks).
+struct Announcement {
+    std::string socketPath;
+    std::uint32_t object = 0;
+    std::string iid;
+};
+bool writeAnnouncement(const std::string& path, const Announcement& announcement);
+bool readAnnouncement(const std::string& path, Announcement& announcement);
+
 } // namespace zel::os::comwire

@@ -147,6 +147,28 @@ TEST(ComServer, ServesCallsOneAtATimeAndSurvivesBadClients)
     EXPECT_EQ(loopResult, 3);
 }
 
+TEST(ComServer, ARootWithBlanksStillFindsItsRunningObjects)
+{
+    zel::test::TempDir folder;
+    const std::string root = folder.path() + "/with blanks";
+    ASSERT_TRUE(makeHostFolders(root));
+    const std::string previous = std::getenv("ZEL_SYSTEM_ROOT");
+    ::setenv("ZEL_SYSTEM_ROOT", root.c_str(), 1);
+    std::thread loop([] { runMessageLoop(); });
+    std::uint32_t running = 0;
+    EXPECT_EQ(registerRunningObject(kClass, std::make_shared<Adder>(), kAdder, running), hr::Ok) << lastComError();
+    std::unique_ptr<ComProxy> found;
+    EXPECT_EQ(getRunningObject(kClass, found), hr::Ok);
+    if (found) {
+        EXPECT_EQ(added(*found, 1), 2u);
+    }
+    found.reset();
+    EXPECT_EQ(revokeRunningObject(running), hr::Ok);
+    postQuitMessage(0);
+    loop.join();
+    ::setenv("ZEL_SYSTEM_ROOT", previous.c_str(), 1);
+}
+
 TEST(ComActivation, AServerThatCannotStartOrNeverRegistersIsAnExecFailure)
 {
     const struct {

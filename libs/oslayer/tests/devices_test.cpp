@@ -136,10 +136,11 @@ TEST(StorageQuery, TheMakersDrivesAnswerAsItsDriverDoes)
                                     && std::memcmp(view.rawProperties.data() + 4, kVirtualCdDriverId, 16) == 0);
         std::vector<std::uint8_t> answer;
         EXPECT_EQ(volume.control(kVirtualCdIdentifyControl, answer, 1, returned), c.identifies);
-        if (c.identifies)
+        if (c.identifies) {
             EXPECT_EQ(answer, std::vector<std::uint8_t>{1});
-        else
+        } else {
             EXPECT_EQ(lastDeviceError(), DeviceError::InvalidFunction);
+        }
     }
     VolumeDevice unknown;
     EXPECT_FALSE(unknown.open("\\\\.\\Q:"));
