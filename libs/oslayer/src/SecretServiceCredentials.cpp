@@ -1,6 +1,8 @@
 // Generic credentials in the Secret Service of the session bus, through libsecret.
 #include "oslayer/Credentials.h"
 
+// The item-path calls, which need no item objects, are in the part of the API marked unstable.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
 #include <cstdlib>
@@ -50,8 +52,20 @@ void clearError(GError*& error)
     error = nullptr;
 }
 
+// Item paths of a search; freed with the object.
+struct Paths {
+    gchar** unlocked = nullptr;
+    gchar** locked = nullptr;
+    ~Paths()
+    {
+        g_strfreev(unlocked);
+        g_strfreev(locked);
+    }
+};
+
 class SecretServiceCredentials : public CredentialStore {
 public:
+    // Paths and secrets only, no item objects: a search and one secret transfer.
     bool read(std::string_view target, std::string& secret) override
     {
         secret.clear();
@@ -59,24 +73,23 @@ public:
         GObjectPtr<SecretService> service = connect();
         if (!service)
             return false;
-        GList* items = search(service.get(), std::string(target));
-        bool found = false;
-        for (GList* entry = items; entry && !found; entry = entry->next) {
-            auto* item = static_cast<SecretItem*>(entry->data);
-            // A locked item would need the user to unlock it: it counts as missing.
-            if (secret_item_get_locked(item))
-                continue;
-            SecretValue* value = secret_item_get_secret(item);
+        Paths paths;
+        if (!search(service.get(), std::string(target), paths))
+            return false;
+        // A locked item would need the user to unlock it: only unlocked ones count.
+        for (gchar** path = paths.unlocked; path && *path; ++path) {
+            GError* error = nullptr;
+            SecretValue* value = secret_service_get_secret_for_dbus_path_sync(service.get(), *path, nullptr, &error);
+            clearError(error);
             if (!value)
                 continue;
             gsize length = 0;
             const gchar* bytes = secret_value_get(value, &length);
             secret.assign(bytes, length);
             secret_value_unref(value);
-            found = true;
+            return true;
         }
-        g_list_free_full(items, g_object_unref);
-        return found;
+        return false;
     }
 
     std::uint32_t write(std::string_view target, std::string_view secret) override
@@ -85,34 +98,43 @@ public:
         GObjectPtr<SecretService> service = connect();
         if (!service)
             return CredError::NoSuchLogonSession;
-        GError* error = nullptr;
-        GObjectPtr<SecretCollection> collection(secret_collection_for_alias_sync(
-            service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
-        clearError(error);
+        const std::string collection = unlockedDefaultCollection(service.get());
         // Storing into a locked collection would ask the user to unlock it.
-        if (!collection || secret_collection_get_locked(collection.get()))
+        if (collection.empty())
             return CredError::NoSuchLogonSession;
 
         const std::string name(target);
-        // Create or replace: whatever items of this target exist go first, so that one remains.
-        GList* items = search(service.get(), name);
-        for (GList* entry = items; entry; entry = entry->next) {
-            auto* item = static_cast<SecretItem*>(entry->data);
-            if (!secret_item_get_locked(item)) {
-                secret_item_delete_sync(item, nullptr, &error);
+        Paths existing;
+        search(service.get(), name, existing);
+
+        GHashTable* properties = g_hash_table_new_full(g_str_hash, g_str_equal, nullptr, (GDestroyNotify)g_variant_unref);
+        g_hash_table_insert(properties, (gpointer) "org.freedesktop.Secret.Item.Label",
+            g_variant_ref_sink(g_variant_new_string(name.c_str())));
+        GVariantBuilder attributes;
+        g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
+        g_variant_builder_add(&attributes, "{ss}", "target", name.c_str());
+        g_variant_builder_add(&attributes, "{ss}", "xdg:schema", credentialSchema()->name);
+        g_hash_table_insert(properties, (gpointer) "org.freedesktop.Secret.Item.Attributes",
+            g_variant_ref_sink(g_variant_builder_end(&attributes)));
+        SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "application/octet-stream");
+        GError* error = nullptr;
+        gchar* created = secret_service_create_item_dbus_path_sync(service.get(), collection.c_str(), properties, value,
+            SECRET_ITEM_CREATE_REPLACE, nullptr, &error);
+        secret_value_unref(value);
+        g_hash_table_unref(properties);
+        clearError(error);
+        if (!created)
+            return CredError::NoSuchLogonSession;
+        // Create or replace: every other item of this target goes, also one another program
+        // stored, so that one remains.
+        for (gchar** path = existing.unlocked; path && *path; ++path) {
+            if (std::string(*path) != created) {
+                secret_service_delete_item_dbus_path_sync(service.get(), *path, nullptr, &error);
                 clearError(error);
             }
         }
-        g_list_free_full(items, g_object_unref);
-
-        auto attributes = attributesOf(name);
-        SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "application/octet-stream");
-        GObjectPtr<SecretItem> created(secret_item_create_sync(collection.get(), credentialSchema(), attributes.get(),
-            name.c_str(), value, SECRET_ITEM_CREATE_REPLACE, nullptr, &error));
-        secret_value_unref(value);
-        const bool stored = created != nullptr && error == nullptr;
-        clearError(error);
-        return stored ? CredError::Success : CredError::NoSuchLogonSession;
+        g_free(created);
+        return CredError::Success;
     }
 
 private:
@@ -136,14 +158,39 @@ private:
         return service;
     }
 
-    static GList* search(SecretService* service, const std::string& target)
+    static bool search(SecretService* service, const std::string& target, Paths& paths)
     {
         auto attributes = attributesOf(target);
         GError* error = nullptr;
-        GList* items = secret_service_search_sync(service, credentialSchema(), attributes.get(),
-            SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), nullptr, &error);
+        const bool done = secret_service_search_for_dbus_paths_sync(
+            service, credentialSchema(), attributes.get(), nullptr, &paths.unlocked, &paths.locked, &error);
         clearError(error);
-        return items;
+        return done;
+    }
+
+    // The path of the default collection when it exists and is unlocked, else empty.
+    static std::string unlockedDefaultCollection(SecretService* service)
+    {
+        GError* error = nullptr;
+        gchar* path = secret_service_read_alias_dbus_path_sync(service, "default", nullptr, &error);
+        clearError(error);
+        if (!path)
+            return std::string();
+        std::string collection = path;
+        g_free(path);
+        GVariant* reply = g_dbus_connection_call_sync(g_dbus_proxy_get_connection(G_DBUS_PROXY(service)),
+            g_dbus_proxy_get_name(G_DBUS_PROXY(service)), collection.c_str(), "org.freedesktop.DBus.Properties", "Get",
+            g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), G_VARIANT_TYPE("(v)"),
+            G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, &error);
+        clearError(error);
+        if (!reply)
+            return std::string();
+        GVariant* locked = nullptr;
+        g_variant_get(reply, "(v)", &locked);
+        const bool isLocked = !g_variant_is_of_type(locked, G_VARIANT_TYPE_BOOLEAN) || g_variant_get_boolean(locked);
+        g_variant_unref(locked);
+        g_variant_unref(reply);
+        return isLocked ? std::string() : collection;
     }
 
     std::mutex m_mutex;

@@ -1,4 +1,5 @@
 #include "oslayer/Credentials.h"
+#include "testsupport/CommandOutput.h"
 #include "testsupport/PrivateSecretService.h"
 
 #include <gtest/gtest.h>
@@ -14,19 +15,7 @@ namespace {
 
 const char* const kTarget = "Orvane/API";
 
-// What a command prints; the command runs with the test's environment (its bus).
-std::string output(const std::string& command)
-{
-    std::string text;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return text;
-    char buffer[256];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        text.append(buffer, n);
-    ::pclose(pipe);
-    return text;
-}
+std::string output(const std::string& command) { return zel::test::commandOutput(command); }
 
 int itemsOfTarget()
 {
