@@ -2,6 +2,7 @@
 // stands on (a walk of the same elements or objects into strings, the same elements built with the
 // XML layer, RIPEMD-160 of the same field texts).
 #include "CatalogueGenerator.h"
+#include "PlainWalks.h"
 
 #include "productdb/records/ProductInfo.h"
 
@@ -62,47 +63,6 @@ Fixture& fixture()
 {
     static Fixture instance;
     return instance;
-}
-
-// Every element's name, attributes and text into strings.
-void walkElement(const xercesc::DOMElement* element, std::vector<std::string>& out)
-{
-    out.push_back(zelxml::nodeName(element));
-    std::string text;
-    zelxml::ElementCursor::text(element, text);
-    out.push_back(std::move(text));
-    const xercesc::DOMNamedNodeMap* attributes = element->getAttributes();
-    for (XMLSize_t i = 0; attributes && i < attributes->getLength(); ++i) {
-        const xercesc::DOMNode* attribute = attributes->item(i);
-        out.push_back(zelxml::nodeName(attribute));
-        out.push_back(zelxml::attributeCopy(element, zelxml::nodeName(attribute)));
-    }
-    for (const xercesc::DOMNode* child = element->getFirstChild(); child; child = child->getNextSibling())
-        if (child->getNodeType() == xercesc::DOMNode::ELEMENT_NODE)
-            walkElement(static_cast<const xercesc::DOMElement*>(child), out);
-}
-
-void walkValue(const JSON::Value& value, std::vector<std::string>& strings, double& numbers);
-
-void walkObject(const JSON::Object& object, std::vector<std::string>& strings, double& numbers)
-{
-    for (const auto& [name, value] : object.members()) {
-        strings.push_back(name);
-        walkValue(value, strings, numbers);
-    }
-}
-
-void walkValue(const JSON::Value& value, std::vector<std::string>& strings, double& numbers)
-{
-    if (const auto* text = std::get_if<std::string>(&value))
-        strings.push_back(*text);
-    else if (const auto* number = std::get_if<double>(&value))
-        numbers += *number;
-    else if (const auto* object = std::get_if<std::shared_ptr<JSON::Object>>(&value))
-        walkObject(**object, strings, numbers);
-    else if (const auto* array = std::get_if<std::shared_ptr<JSON::Array>>(&value))
-        for (const auto& element : (*array)->elements)
-            walkValue(element, strings, numbers);
 }
 
 // The tree a record writes, kept so that the floor can build the same elements directly.
@@ -175,7 +135,7 @@ void ReadXml_Floor(benchmark::State& state)
     for (auto _ : state)
         for (const auto* product : f.products) {
             strings.clear();
-            walkElement(product, strings);
+            plain::walkElement(product, strings);
             benchmark::DoNotOptimize(strings.data());
         }
     state.SetItemsProcessed(state.iterations() * f.products.size());
@@ -199,7 +159,7 @@ void ReadJson_Floor(benchmark::State& state)
     for (auto _ : state)
         for (const auto& object : f.objects) {
             strings.clear();
-            walkObject(*object, strings, numbers);
+            plain::walkObject(*object, strings, numbers);
             benchmark::DoNotOptimize(strings.data());
         }
     benchmark::DoNotOptimize(numbers);

@@ -14,7 +14,7 @@ namespace zel::cloud::client {
 class SelfUpdateCheck : public QObject {
     Q_OBJECT
 public:
-    enum Status {};
+    enum Status { Idle = 0, Checking = 1, UpdateFound = 2, UpToDate = 3, Failed = 4 };
     Q_ENUM(Status)
     // The information record of an update found.
     struct Update {};
@@ -22,6 +22,7 @@ public:
     using QObject::QObject;
 
 public slots:
+    virtual zel::cloud::client::SelfUpdateCheck::Status status() const = 0;
     virtual void start() = 0;
 
 signals:

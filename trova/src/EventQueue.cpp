@@ -56,7 +56,8 @@ void EventQueue::setStaticProperty(const std::string& name, Value value)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_dynamic.erase(name);
-    m_static[name] = std::move(value);
+    nlohmann::json json = value.toJson();
+    m_static[name] = {std::move(value), std::move(json)};
 }
 
 void EventQueue::setDynamicProperty(const std::string& name, std::function<Value()> generator)
@@ -68,17 +69,25 @@ void EventQueue::setDynamicProperty(const std::string& name, std::function<Value
 
 void EventQueue::enqueue(Event event)
 {
+    // The event's own properties are converted first; common ones are added only where it has none.
+    nlohmann::json json = event.value().toJson();
+    nlohmann::json& properties = json["properties"];
     std::lock_guard<std::mutex> lock(m_mutex);
+    // Both maps are ordered by name: one walk through the event's properties merges them.
+    nlohmann::json::object_t& object = properties.get_ref<nlohmann::json::object_t&>();
+    auto at = object.begin();
     for (const auto& [name, value] : m_static) {
-        if (!event.hasProperty(name))
-            event.setProperty(name, value);
+        while (at != object.end() && at->first < name)
+            ++at;
+        if (at == object.end() || at->first != name)
+            at = object.emplace_hint(at, name, value.second);
+        ++at;
     }
     for (const auto& [name, generator] : m_dynamic) {
-        if (!event.hasProperty(name))
-            event.setProperty(name, generator());
+        if (object.find(name) == object.end())
+            object.emplace(name, generator().toJson());
     }
-    nlohmann::json json = event.value().toJson();
-    json["properties"]["Was cached"] = std::uint64_t(0);
+    properties["Was cached"] = std::uint64_t(0);
     m_events.push_back(std::move(json));
 }
 

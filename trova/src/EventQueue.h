@@ -42,7 +42,8 @@ private:
 
     mutable std::mutex m_mutex;
     std::deque<nlohmann::json> m_events;
-    std::map<std::string, Value> m_static;
+    // Kept in JSON as well, so that queueing an event only copies them.
+    std::map<std::string, std::pair<Value, nlohmann::json>> m_static;
     std::map<std::string, std::function<Value()>> m_dynamic;
     std::string m_cachePath;
     std::size_t m_cacheLimit = 0;

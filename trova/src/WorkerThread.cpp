@@ -20,7 +20,9 @@ constexpr std::chrono::milliseconds kWakeSlice{100};
 
 std::string uploadBody(const std::string& json)
 {
-    return "ip=1&data=" + base64Encode(json.data(), json.size());
+    std::string body = "ip=1&data=";
+    body += base64Encode(json.data(), json.size());
+    return body;
 }
 
 std::string serialised(const nlohmann::json& json)
@@ -62,8 +64,9 @@ void WorkerThread::stop(Clock::time_point deadline)
 
 void WorkerThread::notify()
 {
-    m_woken = true;
-    m_wake.notify_all();
+    // Several events before the worker looks need one wake-up only.
+    if (!m_woken.exchange(true))
+        m_wake.notify_all();
 }
 
 void WorkerThread::setSendingEnabled(bool enabled)
@@ -93,12 +96,13 @@ void WorkerThread::run()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (m_running) {
-        m_configuration = currentConfiguration();
         if (m_pause.count() > 0) {
             m_woken = false; // only what happens during the pause ends it
             waitForWake(lock, Clock::now() + m_pause);
             m_pause = std::chrono::milliseconds(0);
         } else if (EventQueue::instance().size() > 0 && m_sendingEnabled) {
+            // Read afresh for every pass: a downloaded configuration takes effect with the next one.
+            m_configuration = currentConfiguration();
             sendingPass(lock);
         } else {
             waitForWake(lock, std::nullopt);
@@ -127,15 +131,16 @@ void WorkerThread::sendingPass(std::unique_lock<std::mutex>& lock)
     std::vector<nlohmann::json> batch = EventQueue::instance().take(kBatchSize);
     if (!batch.empty()) {
         nlohmann::json array = nlohmann::json::array();
+        array.get_ref<nlohmann::json::array_t&>().reserve(batch.size());
         for (nlohmann::json& event : batch) {
             event["properties"]["token"] = m_configuration.projectToken;
-            array.push_back(event);
+            array.push_back(std::move(event));
         }
         if (!upload(serialised(array), lock)) {
             m_pause = pause;
-            for (nlohmann::json& event : batch)
+            for (nlohmann::json& event : array.get_ref<nlohmann::json::array_t&>())
                 event["properties"].erase("token");
-            EventQueue::instance().putBack(std::move(batch));
+            EventQueue::instance().putBack(std::move(array.get_ref<nlohmann::json::array_t&>()));
         }
     }
     m_wake.notify_all();

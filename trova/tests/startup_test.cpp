@@ -128,6 +128,19 @@ INSTANTIATE_TEST_SUITE_P(Versions, RemoteConfiguration,
             "Version=9\nTrackingServiceURL=http://192.0.2.1/track\n", "0 ", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The configuration address decides where the user id goes: plain http elsewhere is never asked,
+// the worker starts at once with what is stored.
+TEST_F(TrovaTest, PlainHttpConfigurationAddressIsNotRequested)
+{
+    writeRegistryText("Orvane", "trova-configuration", "4 " + service.uploadUrl());
+    StartOptions options = fastOptions();
+    options.configurationUrl = "http://192.0.2.1/tracking.cfg";
+    startWith(options);
+    ASSERT_TRUE(service.waitForUploads(1, 5s));
+    EXPECT_EQ(service.uploads()[0].decoded["event"], "$create_alias");
+    EXPECT_EQ(registryText("Orvane", "trova-configuration"), "4 " + service.uploadUrl());
+}
+
 TEST_F(TrovaTest, WithdrawnConsentQueuesOptOutOnceAndStopsNewEvents)
 {
     service.holdConfiguration(true);

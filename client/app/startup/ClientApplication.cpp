@@ -18,7 +18,7 @@
 #include "startup/ProcessStart.h"
 #include "system/TemporaryWorkingDirectory.h"
 #include "views/DesktopNotifier.h"
-#include "views/DummyMainWindow.h"
+#include "window/MainWindow.h"
 #include "views/SystemTray.h"
 #include "views/GlobalRefresh.h"
 #include "views/LogModel.h"
@@ -36,19 +36,17 @@
 #include "DoNothingDeploymentOrchestrator.h"
 #include "DoNothingDiskSpaceChecker.h"
 #include "DoNothingDownloadScheduler.h"
-#include "DoNothingEasyPAL.h"
 #include "DoNothingInstalledProductsScan.h"
 #include "DoNothingInstallerManagerWithProductsScan.h"
 #include "DoNothingLogIn.h"
 #include "DoNothingOrvaneRpcNotificationServer.h"
 #include "DoNothingOwnedProductsCheck.h"
-#include "DoNothingPAL.h"
 #include "DoNothingPALDownloadCheck.h"
 #include "DoNothingPloomLogInApplication.h"
 #include "DoNothingProductInfoDownload.h"
 #include "DoNothingProductRelocationModel.h"
 #include "DoNothingProductResourcesRetrieval.h"
-#include "DoNothingSelfUpdateCheck.h"
+#include "StaticSelfUpdateCheck.h"
 #include "DoNothingSelfUpdateDownload.h"
 #include "DoNothingSelfUpdateInstallation.h"
 #include "DoNothingVolumeMonitor.h"
@@ -73,7 +71,9 @@
 #include "OVRobotXmlRpcServer.h"
 #include "OrvaneRpcNotificationServerConnector.h"
 #include "OwnedProductsConnector.h"
+#include "EasyPAL.h"
 #include "PALLoggerQT.h"
+#include "TheRealPAL.h"
 #include "ProductDownloadConnector.h"
 #include "ProductInfoDownloadConnector.h"
 #include "ProductInstallationConnector.h"
@@ -153,9 +153,9 @@ void ClientApplication::buildMembers()
     m_commandLineArgumentsPersistor =
         m.make<CommandLineArgumentsPersistor>("CommandLineArgumentsPersistor", m_settings);
     m_velmoApi = m.make<VelmoApi>("VelmoApi", m_configuration);
-    auto* pal = m.make<DoNothingPAL>("TheRealPAL");
+    auto* pal = m.make<TheRealPAL>("TheRealPAL");
     auto* palLogger = m.make<PALLoggerQT>("PALLoggerQT");
-    m_easyPal = m.make<DoNothingEasyPAL>("EasyPAL", *pal, *palLogger);
+    m_easyPal = m.make<EasyPAL>("EasyPAL", *pal, *palLogger);
     auto* notificationServer = m.make<DoNothingOrvaneRpcNotificationServer>("RealOrvaneRpcNotificationServer");
     m_internationalization = m.make<Internationalization>("Internationalization", m_configuration);
     auto* productsModel = worker(m.make<DummyProductsModel>("ProductsModel", *m_easyPal));
@@ -167,13 +167,16 @@ void ClientApplication::buildMembers()
     m_installedProductsModel = m.make<DummyDownloadListModel>("DownloadListModel installed products");
     m_logModel = worker(m.make<LogModel>("LogModel"));
     auto* accountLogIn = worker(m.make<DummyLogInModel>("LogInModel account"));
+    m_accountLogIn = accountLogIn;
     auto* daemonLogIn = worker(m.make<DummyLogInModel>("LogInModel toolkit daemon"));
     auto* ownedProducts = worker(m.make<DummyOwnedProductsModel>("OwnedProductsModel"));
     m_usageLogModel = m.make<UsageLogModel>("UsageLogModel");
     auto* relevantProducts = worker(m.make<DummyRelevantProductsModel>(
         "RealRelevantProductsModel", *productDownloads, *installedProducts, *productInstallations));
     auto* reinstallation = worker(m.make<DummyProductReinstallationModel>("ProductReinstallationModel", *productDownloads));
-    m_telemetry = m.make<TelemetryTROVA>("TelemetryTROVA", kTelemetryClientVersion);
+    m_productReinstallationModel = reinstallation;
+    // Its place among the members decides when it ends; only the primary instance fills it (see startPrimary).
+    m_telemetryTrova = m.make<std::unique_ptr<TelemetryTROVA>>("TelemetryTROVA");
     m_applicationLocationCheck = worker(
         m.make<StaticApplicationLocationCheck>("RealApplicationLocationCheck", QCoreApplication::applicationFilePath()));
     m_helperToolInstallCheck = worker(m.make<DummyHelperToolInstallCheck>("DummyHelperToolInstallCheck"));
@@ -186,6 +189,7 @@ void ClientApplication::buildMembers()
         [](const QString& source, const QString& target) { return copyOverwriting(source, target); },
         [](const QString& path) { return QDir::root().mkpath(path); }));
     auto* installedScan = worker(m.make<DoNothingInstalledProductsScan>("PALInstalledProductsScan", *pal, *m_easyPal));
+    m_installedProductsScan = installedScan;
     m_installerManager = worker(m.make<StaticInstallerManager>(
         "RealInstallerManager", *m_easyPal, *m_configuration, workingDirectory, *reinstallation));
     auto* installerWithScan = worker(m.make<DoNothingInstallerManagerWithProductsScan>(
@@ -209,13 +213,14 @@ void ClientApplication::buildMembers()
         [](const QUrl& folder) { return isFat32Volume(folder); }));
     auto* deployableCheck =
         worker(m.make<DoNothingDeployableProductsAvailableCheck>("DeployableProductsAvailableCheck", *productDownloads));
+    m_deployableProductsCheck = deployableCheck;
     auto* selfUpdateLogger = m.make<TelemetryDownloadEventLogger<>>("TelemetryDownloadEventLogger self-update");
     auto* schedulerLogger = m.make<TelemetryDownloadEventLogger<>>("TelemetryDownloadEventLogger scheduler");
     auto* contentLogger = m.make<TelemetryInstallationEventLogger<>>("TelemetryInstallationEventLogger content");
     auto* installerLogger = m.make<TelemetryInstallationEventLogger<>>("TelemetryInstallationEventLogger installer");
     auto* relocationLogger = m.make<TelemetryRelocationEventLogger>("TelemetryRelocationEventLogger");
     auto* batchRelocationLogger = m.make<TelemetryBatchRelocationEventLogger>("TelemetryBatchRelocationEventLogger");
-    m_selfUpdateCheck = worker(m.make<DoNothingSelfUpdateCheck>("ApiSelfUpdateCheck", *m_velmoApi, clientProductId(),
+    m_selfUpdateCheck = worker(m.make<StaticSelfUpdateCheck>("ApiSelfUpdateCheck", *m_velmoApi, clientProductId(),
         kSelfUpdateClientVersion, 1, operatingSystemVersion()));
     m_selfUpdateDownload =
         worker(m.make<DoNothingSelfUpdateDownload>("RealSelfUpdateDownload", *m_velmoApi, *pal, *selfUpdateLogger));
@@ -226,29 +231,35 @@ void ClientApplication::buildMembers()
     const int kinds[4] = {2, 2, 1, 3};
     const char* checkNames[4] = {"PALDownloadCheck 1", "PALDownloadCheck 2", "PALDownloadCheck 3", "PALDownloadCheck 4"};
     for (int i = 0; i < 4; ++i)
-        checks[i] = worker(m.make<DoNothingPALDownloadCheck>(checkNames[i], *m_easyPal, *m_velmoApi, kinds[i]));
+        m_downloadChecks[i] = checks[i] = worker(m.make<DoNothingPALDownloadCheck>(checkNames[i], *m_easyPal, *m_velmoApi, kinds[i]));
     auto* apiOwnedCheck = worker(m.make<DoNothingOwnedProductsCheck>("ApiOwnedProductsCheck", *m_velmoApi, *m_easyPal));
+    m_ownedProductsCheck = apiOwnedCheck;
     auto* staticOwnedCheck = m.make<StaticOwnedProductsCheck>("StaticOwnedProductsCheck");
-    auto* globalRefresh = worker(m.make<GlobalRefresh>("GlobalRefresh", *installedScan, *checks[0], *checks[1],
+    auto* globalRefresh = m_globalRefresh = worker(m.make<GlobalRefresh>("GlobalRefresh", *installedScan, *checks[0], *checks[1],
         *checks[2], *checks[3], *apiOwnedCheck, *resources, *relevantProducts));
     m_deploymentOrchestrator = worker(m.make<DoNothingDeploymentOrchestrator>("RealDeploymentOrchestrator", *m_easyPal,
         *m_downloadScheduler, *installerWithScan, *productDownloads, *productInstallations, *ownedProducts,
         *diskSpaceChecker, *installedProducts, *relevantProducts));
     auto* apiLogIn = worker(m.make<ApiLogIn>("ApiLogIn", *m_velmoApi));
+    m_apiLogIn = apiLogIn;
     auto* daemon = m.make<::ploom::Application>("ploom::Application");
     auto* ploomApplication = m.make<DoNothingPloomLogInApplication>("PloomLogInApplication", *daemon);
     auto* ploomLogIn = worker(m.make<DoNothingLogIn>("PloomLogIn", *ploomApplication));
+    m_ploomLogIn = ploomLogIn;
     m_rpcRequestHandler = worker(m.make<RpcRequestHandler>("RpcRequestHandler"));
     auto* contentInstallation = worker(m.make<DoNothingContentInstallation>("RealContentInstallation", *m_easyPal, *m_logModel));
+    m_contentInstallation = contentInstallation;
     m_dispatcher = m.make<PrimaryInstanceDispatcher>("PrimaryInstanceDispatcher", QCoreApplication::arguments(),
         QString::fromLatin1(kApplicationName));
     auto* relocation = worker(m.make<DoNothingProductRelocationModel>("RealProductRelocationModel", *m_easyPal,
         [](const QUrl& folder) { return listFolder(folder); }));
+    m_productRelocationModel = relocation;
 
     // The connectors only connect the signals of the objects above while they are built.
     m_earlyWorkerObjects = {m_settings, m_configuration, m_configurationPersistor, featureToggles,
         featureTogglesPersistor,
-        m.make<FeatureTogglesConnector>("FeatureTogglesConnector", *featureToggles, *featureTogglesPersistor),
+        m_featureTogglesConnector =
+            m.make<FeatureTogglesConnector>("FeatureTogglesConnector", *featureToggles, *featureTogglesPersistor),
         m_velmoApi, notificationServer};
     m.make<VelmoApiRemoteFeatureTogglesConnector>(
         "VelmoApiRemoteFeatureTogglesConnector", *featureToggles, *m_velmoApi, *accountLogIn);
@@ -291,7 +302,7 @@ void ClientApplication::buildMembers()
     m_contentDeploymentOrchestrator = worker(m.make<DoNothingContentDeploymentOrchestrator>(
         "RealContentDeploymentOrchestrator", *m_easyPal, *contentInstallation, *installedScan, *productInstallations,
         *ownedProducts));
-    m.make<DoNothingWelcomePopupModel>("WelcomePopupModel", *m_volumeMonitor);
+    m_welcomePopupModel = m.make<DoNothingWelcomePopupModel>("WelcomePopupModel", *m_volumeMonitor);
 }
 
 } // namespace zel::cloud::client

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GlobalTelemetry.h"
 #include "startup/MemberStack.h"
 
 #include <QApplication>
@@ -32,9 +33,20 @@ class DesktopNotifier;
 class DeviceNotificationPump;
 class DownloadListModel;
 class DownloadScheduler;
-class DummyMainWindow;
 class FeatureTogglesConfiguration;
 class FeatureTogglesConfigurationPersistor;
+class FeatureTogglesConnector;
+class GlobalRefresh;
+class ILogIn;
+class InstalledProductsScan;
+class IWelcomePopupModel;
+class LogInModel;
+class MainWindow;
+class OwnedProductsCheck;
+class PALDownloadCheck;
+class ProductReinstallationModel;
+class ProductRelocationModel;
+class DeployableProductsAvailableCheck;
 class IEasyPAL;
 class InstallerManager;
 class Internationalization;
@@ -48,11 +60,17 @@ class SystemTray;
 class ApplicationLocationCheck;
 class HelperToolInstallCheck;
 class Telemetry;
+class TelemetryTROVA;
 class TemporaryWorkingDirectory;
 class UsageLogModel;
 class VelmoApi;
 struct ViewModels;
 class VolumeMonitor;
+
+struct LogMessage;
+
+// The message shown when a close is refused because a download or an installation runs.
+LogMessage closeRefusedMessage();
 
 // The client application: builds every long-lived object of the client once, in a fixed order,
 // wires them, and in the primary instance runs them on the GUI thread and one worker thread.
@@ -77,6 +95,7 @@ public:
     // Empty until the start-up step.
     SystemTray* systemTray() const { return m_systemTray; }
     ViewModels* viewModels() const { return m_viewModels.get(); }
+    MainWindow* mainWindow() const { return m_mainWindow.get(); }
 
 public slots:
     void showWindow();
@@ -103,7 +122,7 @@ private:
     std::unique_ptr<DeviceNotificationPump> m_deviceNotifications;
     // Built in the start-up step and destroyed after every other member.
     std::unique_ptr<ViewModels> m_viewModels;
-    std::unique_ptr<DummyMainWindow> m_mainWindow;
+    std::unique_ptr<MainWindow> m_mainWindow;
 
     MemberStack m_members;
     zel::robot::OVRobotXmlRpcServer* m_robotServer = nullptr;
@@ -124,7 +143,9 @@ private:
     DownloadListModel* m_installedProductsModel = nullptr;
     LogModel* m_logModel = nullptr;
     UsageLogModel* m_usageLogModel = nullptr;
-    Telemetry* m_telemetry = nullptr;
+    // The process-wide forwarder until the primary instance has started its telemetry.
+    Telemetry* m_telemetry = &GlobalTelemetry::instance();
+    std::unique_ptr<TelemetryTROVA>* m_telemetryTrova = nullptr;
     ApplicationLocationCheck* m_applicationLocationCheck = nullptr;
     HelperToolInstallCheck* m_helperToolInstallCheck = nullptr;
     InstallerManager* m_installerManager = nullptr;
@@ -138,6 +159,20 @@ private:
     PrimaryInstanceDispatcher* m_dispatcher = nullptr;
     ContentDeploymentOrchestrator* m_contentDeploymentOrchestrator = nullptr;
     AvailableDownloadsConnector* m_availableDownloadsConnector = nullptr;
+    // The members the main window joins to its view models.
+    InstalledProductsScan* m_installedProductsScan = nullptr;
+    PALDownloadCheck* m_downloadChecks[4] = {};
+    OwnedProductsCheck* m_ownedProductsCheck = nullptr;
+    FeatureTogglesConnector* m_featureTogglesConnector = nullptr;
+    GlobalRefresh* m_globalRefresh = nullptr;
+    LogInModel* m_accountLogIn = nullptr;
+    ILogIn* m_apiLogIn = nullptr;
+    ILogIn* m_ploomLogIn = nullptr;
+    ContentInstallation* m_contentInstallation = nullptr;
+    DeployableProductsAvailableCheck* m_deployableProductsCheck = nullptr;
+    ProductRelocationModel* m_productRelocationModel = nullptr;
+    ProductReinstallationModel* m_productReinstallationModel = nullptr;
+    IWelcomePopupModel* m_welcomePopupModel = nullptr;
     // Moved to the worker thread in this order: the early ones first, then the others as built.
     QList<QObject*> m_earlyWorkerObjects;
     QList<QObject*> m_workerObjects;

@@ -11,10 +11,11 @@
 #include "DeploymentOrchestrator.h"
 #include "views/DesktopNotifier.h"
 #include "DownloadScheduler.h"
-#include "views/DummyMainWindow.h"
+#include "window/MainWindow.h"
 #include "views/SystemTray.h"
 #include "logging/FileLoggerImpl.h"
 #include "GlobalTelemetry.h"
+#include "TelemetryTROVA.h"
 #include "HelperToolInstallCheck.h"
 #include "InstallerManager.h"
 #include "views/LogModel.h"
@@ -47,6 +48,10 @@ namespace zel::cloud::client {
 
 void ClientApplication::startPrimary()
 {
+    // A second instance only hands its arguments over: it must neither take the run's marker of
+    // abnormal termination nor load and send the cached events a second time.
+    *m_telemetryTrova = std::make_unique<TelemetryTROVA>(kTelemetryClientVersion);
+    m_telemetry = m_telemetryTrova->get();
     std::locale::global(boost::locale::generator()(""));
     boost::filesystem::path::imbue(std::locale());
     keepSystemAwake();
@@ -139,10 +144,32 @@ void ClientApplication::wireSelfUpdate()
 
 void ClientApplication::createMainWindow()
 {
+    m_mainWindow.reset();
     m_viewModels = std::make_unique<ViewModels>(*m_updatesModel, *m_fullProductsModel, *m_installedProductsModel);
-    m_mainWindow = std::make_unique<DummyMainWindow>(*m_configuration, *m_viewModels);
-    // The stand-in has no geometry of its own worth keeping, so it saves none.
-    connect(m_systemTray, &SystemTray::aboutClient, m_mainWindow.get(), &DummyMainWindow::showAboutDialog);
+    const MainWindowCollaborators collaborators{*m_velmoApi, *m_internationalization, *m_installedProductsScan,
+        *m_helperToolInstallCheck, *m_ownedProductsCheck, *m_downloadChecks[0], *m_downloadChecks[2],
+        *m_downloadChecks[3], *m_featureTogglesConnector, *m_globalRefresh, *m_accountLogIn, *m_apiLogIn,
+        *m_ploomLogIn, *m_usageLogModel, *m_contentInstallation, *m_contentDeploymentOrchestrator,
+        *m_applicationLocationCheck, *m_deploymentOrchestrator, *m_logModel, *m_selfUpdateCheck,
+        *m_selfUpdateDownload, *m_selfUpdateInstallation, *m_telemetry, *m_deployableProductsCheck,
+        *m_productRelocationModel, *m_productReinstallationModel, *m_welcomePopupModel,
+        [this] { return activityState(); }, [this](int state) { reportCloseRefused(state); }};
+    m_mainWindow = std::make_unique<MainWindow>(*m_configuration, *m_viewModels, collaborators);
+    MainWindow* window = m_mainWindow.get();
+    Configuration* configuration = m_configuration;
+    // Queued to the worker, where the configuration lives.
+    auto storeGeometry = [window, configuration] {
+        // The platform places the window while it is being mapped; only later moves are the user's.
+        if (!window->isExposed())
+            return;
+        const QRect geometry = window->geometry();
+        QMetaObject::invokeMethod(configuration, [configuration, geometry] { configuration->setWindowGeometry(geometry); });
+    };
+    connect(window, &QWindow::xChanged, this, storeGeometry);
+    connect(window, &QWindow::yChanged, this, storeGeometry);
+    connect(window, &QWindow::widthChanged, this, storeGeometry);
+    connect(window, &QWindow::heightChanged, this, storeGeometry);
+    connect(m_systemTray, &SystemTray::aboutClient, window, &MainWindow::showAboutDialog);
     if (m_commandLineOptions->robotRpc)
         startRobotServer();
     if (!m_commandLineOptions->url.isEmpty())
@@ -152,8 +179,9 @@ void ClientApplication::createMainWindow()
 // Every keyword is registered before the server listens, so none is missing from the first request.
 void ClientApplication::startRobotServer()
 {
+    // The QML objects come first: keywords of the same name registered later are dropped.
     if (m_commandLineOptions->robotQml)
-        qInfo() << "robotQml: QML object keywords need the QML main window; skipped";
+        m_robotServer->addQmlObjectKeywords(*m_mainWindow, m_mainWindow->backend());
     m_robotServer->registerSessionKeywords(m_viewModels->login);
     m_robotServer->registerProductKeywords(*m_fullProductsModel, *m_updatesModel, *m_installedProductsModel,
                                            *m_deploymentOrchestrator);
@@ -206,14 +234,19 @@ int ClientApplication::activityState() const
     return 0;
 }
 
-void ClientApplication::reportCloseRefused(int)
+LogMessage closeRefusedMessage()
 {
     LogMessage message;
     message.severity = ErrorWarningViewModel::Error;
-    message.title = tr("Cannot close right now");
-    message.description = tr("Please wait until all installations are finished.");
+    message.title = ClientApplication::tr("Cannot close right now");
+    message.description = ClientApplication::tr("Please wait until all installations are finished.");
     message.descriptionTextFormat = Qt::RichText;
-    QMetaObject::invokeMethod(m_logModel, "log", Q_ARG(zel::cloud::client::LogMessage, message));
+    return message;
+}
+
+void ClientApplication::reportCloseRefused(int)
+{
+    QMetaObject::invokeMethod(m_logModel, "log", Q_ARG(zel::cloud::client::LogMessage, closeRefusedMessage()));
 }
 
 bool ClientApplication::event(QEvent* event)

@@ -19,4 +19,11 @@
         <translation>Beenden</translation>
     </message>
 </context>
+<context>
+    <name>WelcomeScreen</name>
+    <message>
+        <source>START UPDATE</source>
+        <translation>UPDATE STARTEN</translation>
+    </message>
+</context>
 </TS>

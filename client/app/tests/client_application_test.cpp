@@ -27,6 +27,7 @@ protected:
     void SetUp() override
     {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QUICK_BACKEND", "software");
         QCoreApplication::setOrganizationName("Velmora");
         QCoreApplication::setApplicationName("Orvane");
         static bool registered = false;

@@ -41,6 +41,8 @@ public:
         refuseTelemetryUploads();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        // The offscreen platform has no OpenGL here; the window draws in software.
+        environment.insert("QT_QUICK_BACKEND", "software");
         environment.insert("QT_LOGGING_RULES", "*.debug=true\nqt.*.debug=false");
         environment.insert("ZEL_CLIENT_DISABLE_FILE_LOGGING", "1");
         m_process.setProcessEnvironment(environment);

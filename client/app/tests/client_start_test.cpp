@@ -55,6 +55,7 @@ protected:
     void SetUp() override
     {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QUICK_BACKEND", "software");
         registerMetaTypes();
         clientSettingsStore(); // points the store at this test's own folder
     }

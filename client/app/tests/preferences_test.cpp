@@ -1,6 +1,6 @@
 // The preferences view model kept equal with a real Configuration and its persistor on a worker
 // thread, the settings file in the test's own folder; and the developer panel's setter rules.
-#include "Telemetry.h"
+#include "TelemetryDoNothing.h"
 #include "config/Configuration.h"
 #include "config/ConfigurationPersistor.h"
 #include "config/DefaultLocations.h"
@@ -20,7 +20,7 @@ using namespace zel::cloud::client;
 
 namespace {
 
-class RecordingTelemetry : public Telemetry {
+class RecordingTelemetry : public TelemetryDoNothing {
 public:
     void setEnabled(bool enabled) override
     {

@@ -6,7 +6,6 @@
 #include "startup/ClientApplication.h"
 #include "startup/TypeRegistrations.h"
 #include "views/DesktopNotifier.h"
-#include "views/ErrorWarningViewModelConnector.h"
 #include "views/LogModel.h"
 #include "views/SystemTray.h"
 #include "views/ViewModels.h"
@@ -25,7 +24,11 @@ namespace {
 
 class Tray : public ::testing::Test {
 protected:
-    void SetUp() override { qputenv("QT_QPA_PLATFORM", "offscreen"); }
+    void SetUp() override
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QUICK_BACKEND", "software");
+    }
 
     QStringList menuTexts(const SystemTray& tray) const
     {
@@ -108,14 +111,15 @@ TEST_F(Tray, QuitWhileInstallingLeavesTheClientRunningAndShowsWhy)
     static bool registered = false;
     if (!registered) {
         registerMetaTypes();
+        registerQmlTypes();
         registered = true;
     }
     ClientApplication app(argc, argv);
     ASSERT_TRUE(app.isPrimaryInstance());
     ASSERT_NE(app.systemTray(), nullptr);
     ASSERT_NE(app.viewModels(), nullptr);
+    // The main window joins the log model to the view model.
     ErrorWarningViewModel& errorWarning = app.viewModels()->errorWarning;
-    ErrorWarningViewModelConnector connector(errorWarning, app.logModel());
     auto& installer = static_cast<StaticInstallerManager&>(app.installerManager());
     installer.setProcessingState(1);
 

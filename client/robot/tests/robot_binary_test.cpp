@@ -1,5 +1,6 @@
 // The client program with --robotRpc, headless on its own machine, driven by Python's client.
 #include "RemoteClient.h"
+#include "gp/RegistryKey.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -35,10 +36,24 @@ void setRobotPort(int port)
     settings.write(QByteArray("[General]\nrobotRpcPort=") + QByteArray::number(port) + "\n");
 }
 
+// Telemetry at a loopback port nobody listens on: each upload fails at once instead of waiting
+// out its time limit, so the client ends quickly.
+void refuseTelemetryUploads()
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const int port = closed.serverPort();
+    closed.close();
+    ZEL::GP::RegistryKey key;
+    ASSERT_TRUE(ZEL::GP::openMakerRegistryKey(key, "Orvane", 15));
+    ASSERT_TRUE(key.setString("trova-configuration", "1 http://127.0.0.1:" + std::to_string(port) + "/track"));
+}
+
 class RobotClient {
 public:
     RobotClient()
     {
+        refuseTelemetryUploads();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("QT_QUICK_BACKEND", "software");
@@ -117,15 +132,18 @@ TEST_F(RobotBinary, ServesTheKeywordsAndStopsOnRequest)
     });
     ASSERT_EQ(results.size(), 6) << client.log().toStdString();
     const QJsonArray names = outcome(results[0]).toArray();
-    EXPECT_EQ(names.size(), 16);
-    EXPECT_TRUE(names.contains("stop_remote_server"));
+    for (const char* name : {"stop_remote_server", "login_user_to_api", "logout_user_from_api",
+                             "number_of_available_updates", "is_product_installed", "deploy_update"})
+        EXPECT_TRUE(names.contains(name)) << name;
+    // With --robotQml the "backend" view models and the scene's named objects have keywords too.
+    for (const char* name : {"login.login", "login.login(QString,QString)", "updatesModel:row_count", "login.deleteLater"})
+        EXPECT_TRUE(names.contains(name)) << name;
     EXPECT_EQ(outcome(results[1]), (QJsonObject{{"status", "PASS"}, {"return", 0}}));
     EXPECT_EQ(outcome(results[2]), (QJsonObject{{"status", "PASS"}, {"return", false}}));
     EXPECT_EQ(outcome(results[3]), fault(-32401, "Not String, type=0"));
     EXPECT_EQ(outcome(results[4]), fault(-32601, "Method not found"));
     EXPECT_EQ(outcome(results[5]), (QJsonObject{{"status", "PASS"}, {"return", ""}}));
     EXPECT_EQ(client.waitForExit(), 0) << client.log().toStdString();
-    EXPECT_TRUE(client.log().contains("robotQml: QML object keywords need the QML main window; skipped"));
     EXPECT_FALSE(client.log().contains("someone")) << "no keyword argument reaches the log";
 }
 

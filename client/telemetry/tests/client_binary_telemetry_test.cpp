@@ -25,15 +25,21 @@ protected:
         writeRegistryText("Orvane", "trova-configuration", "1 " + service.uploadUrl());
     }
 
-    // Starts the client and waits until its worker tried its first upload.
-    void run(QProcess& client, std::size_t uploadsBefore)
+    static void prepare(QProcess& client)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("QT_QUICK_BACKEND", "software"); // once the window is a Qt Quick view
         environment.insert("ZEL_CLIENT_DISABLE_FILE_LOGGING", "1");
         environment.insert("QT_LOGGING_RULES", "*.debug=true\nqt.*.debug=false");
         client.setProcessEnvironment(environment);
         client.setProcessChannelMode(QProcess::SeparateChannels);
+    }
+
+    // Starts the client and waits until its worker tried its first upload.
+    void run(QProcess& client, std::size_t uploadsBefore)
+    {
+        prepare(client);
         client.start(ORVANE_CLIENT_BINARY, QStringList());
         ASSERT_TRUE(client.waitForStarted(10000));
         // Started once the banner is out and the worker tried its first upload.
@@ -81,6 +87,26 @@ TEST_F(ClientTelemetry, EndedBySignalTheRunIsInTheOwnerOnlyCache)
              "Feature:ProductDetailView:OpenCount", "Feature:UpdatesNotInstalled:Count"})
         EXPECT_TRUE(end.contains(name)) << name;
     EXPECT_EQ(end["App version build"], 103);
+}
+
+// A second start hands its arguments to the running client and ends: it leaves the running
+// client's marker and cache alone and reports nothing itself.
+TEST_F(ClientTelemetry, SecondStartLeavesTheRunningClientsTelemetryAlone)
+{
+    QProcess primary;
+    run(primary, 0);
+    QProcess secondary;
+    prepare(secondary);
+    secondary.start(ORVANE_CLIENT_BINARY, {"--url", "velmora-client://open"});
+    ASSERT_TRUE(secondary.waitForFinished(20000));
+    EXPECT_EQ(secondary.exitCode(), 0);
+    EXPECT_EQ(registryDword("Orvane", "trova-init"), 1u);
+    end(primary, SIGTERM);
+
+    cachePath = clientCache();
+    const nlohmann::json cached = cacheFile();
+    EXPECT_EQ(eventNames(cached), (std::vector<std::string>{"Application start", "Application end"}));
+    EXPECT_EQ(cached[0]["properties"]["Abnormal termination"], 0);
 }
 
 TEST_F(ClientTelemetry, KilledRunIsReportedByTheNextOne)

@@ -4,6 +4,11 @@ namespace ZEL::PA {
 
 void ClientBase::onNotification(std::uint32_t, const NotificationData&) {}
 
+ClientBase::~ClientBase()
+{
+    unregisterOperationListener(this);
+}
+
 void CommunicationLayer::onNotification(std::uint32_t kind, const NotificationData& data)
 {
     for (ClientBase* listener : broadcastListeners)
@@ -37,8 +42,22 @@ void CommunicationLayer::pumpNotifications()
             if (event.status.message == MessageFinished)
                 operationListeners.erase(found);
         }
-        if (listener != nullptr && listener != this)
-            listener->onOperationEvent(event.status, event.error, *event.data);
+        if (listener == nullptr || listener == this)
+            continue;
+        {
+            std::lock_guard<std::mutex> lock(m_callMutex);
+            // Looked up again: the listener may have been unregistered since.
+            if (!stillListens(listener))
+                continue;
+            m_calling = listener;
+            m_pumpThread = std::this_thread::get_id();
+        }
+        listener->onOperationEvent(event.status, event.error, *event.data);
+        {
+            std::lock_guard<std::mutex> lock(m_callMutex);
+            m_calling = nullptr;
+        }
+        m_callDone.notify_all();
     }
 }
 
@@ -49,9 +68,36 @@ eError CommunicationLayer::registerOperationListener(ClientBase* listener, std::
         return start(operationId);
     std::lock_guard<std::mutex> lock(listenerMutex);
     const eError result = start(operationId);
-    if (result == ERROR_NO_ERROR)
+    if (result == ERROR_NO_ERROR) {
         operationListeners.emplace(operationId, listener);
+        // An address may be used again by a new listener.
+        std::lock_guard<std::mutex> gone(m_unregisteredMutex);
+        m_unregistered.erase(listener);
+    }
     return result;
+}
+
+bool CommunicationLayer::stillListens(ClientBase* listener)
+{
+    std::lock_guard<std::mutex> lock(m_unregisteredMutex);
+    return m_unregistered.count(listener) == 0;
+}
+
+void CommunicationLayer::unregisterListener(ClientBase* listener)
+{
+    {
+        std::lock_guard<std::mutex> lock(listenerMutex);
+        for (auto it = operationListeners.begin(); it != operationListeners.end();)
+            it = it->second == listener ? operationListeners.erase(it) : std::next(it);
+    }
+    std::unique_lock<std::mutex> lock(m_callMutex);
+    {
+        // Events already taken by a running pass must not reach it either.
+        std::lock_guard<std::mutex> gone(m_unregisteredMutex);
+        m_unregistered.insert(listener);
+    }
+    if (std::this_thread::get_id() != m_pumpThread)
+        m_callDone.wait(lock, [&] { return m_calling != listener; });
 }
 
 bool CommunicationLayer::hasListener(std::uint32_t operationId) const

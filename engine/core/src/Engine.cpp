@@ -4,6 +4,8 @@
 #include "engine/Requirement.h"
 #include "engine/TaskScheduler.h"
 
+#include <productdb/infodb/ProductInfoDB.h>
+#include <productdb/statedb/EngineDB.h>
 #include <transfers/DownloadManager2.h>
 #include <transfers/Network.h>
 
@@ -76,9 +78,11 @@ eError Engine::init()
 
     // The product-info database, the state database on kind 7's folder as "pal.db", the update
     // database, the product database and the resource manager are made here, in this order.
+    m_productInfoDB = std::make_shared<ProductInfoDB>(*this);
     ZEL::GP::Path database;
     getPath(7, database);
     database.setFileName("pal.db");
+    m_engineDB = std::make_shared<EngineDB>(database.fullText);
 
     setState(Initializing, true);
     readProxySettings();
@@ -128,11 +132,17 @@ void Engine::deInit()
     TaskScheduler::instance().stop();
     DownloadManager2::instance().clear();
     Network::instance().stop();
+    abortAllOperations(true);
     // A later init registers the engine again.
     OperationManager::instance().removeClient(this);
     {
         std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
+        if (m_productInfoDB)
+            m_productInfoDB->clear();
         m_state = Uninitialized;
+        // The product data go with the databases: a restarted engine loads and scans anew.
+        productInfosLoaded = false;
+        productsScanned = false;
     }
     log("Engine de-initialized", 6);
     engineLogStream().close("\n\n[End of log]");
@@ -268,7 +278,7 @@ bool Engine::notifyNeedImage(ZEL::UIA::Picture* picture, const std::string& imag
 void Engine::onOperation2Message(const tOperationInfo&, std::int32_t, std::int32_t,
                                  const std::shared_ptr<ZEL::PA::MessageData>&)
 {
-    // The engine starts no operation of the newer family of its own yet.
+    // The engine hears the operations it started for itself here (the resource scan).
 }
 
 } // namespace ZEL::PX3

@@ -140,7 +140,7 @@ eError errorOfKind(std::int32_t kind)
 } // namespace
 
 void StaticCommunicator::onOperation2Message(const ZEL::PX3::tOperationInfo& info, std::int32_t message,
-                                             std::int32_t value, const std::shared_ptr<MessageData>&)
+                                             std::int32_t value, const std::shared_ptr<MessageData>& data)
 {
     eOperationMessage kind;
     if (message == 0) {
@@ -159,7 +159,8 @@ void StaticCommunicator::onOperation2Message(const ZEL::PX3::tOperationInfo& inf
     }
     const tOperationStatus status{info.id, std::uint32_t(operationTypeOfKind(info.kind)), std::uint32_t(kind)};
     const eError error = message == 4 ? errorOfKind(value) : ERROR_NO_ERROR;
-    onOperationEvent(status, error, OperationData(error, std::string()));
+    std::unique_ptr<OperationData> converted(Engine::makeOperationData(info, message, value, data));
+    onOperationEvent(status, error, *converted);
 }
 
 // Slots whose engine operations are not there yet.
@@ -595,9 +596,9 @@ eError StaticCommunicator::reserved98()
     return notWired();
 }
 
-eError StaticCommunicator::abortOperation(std::uint32_t /*operationType*/, bool /*wait*/)
+eError StaticCommunicator::abortOperation(std::uint32_t operationType, bool wait)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().abortOperation(std::int32_t(operationType), wait) : ERROR_NOT_CONNECTED;
 }
 
 eError StaticCommunicator::lookupResource(const std::string& /*resourceType*/, const std::string& /*name*/, const std::string& /*version*/, std::string& /*result*/, bool /*flag*/)
@@ -655,9 +656,10 @@ eError StaticCommunicator::startProductScan(std::uint32_t& /*operationId*/, cons
     return notWired();
 }
 
-eError StaticCommunicator::startMetalinkDownload(std::uint32_t& /*operationId*/, const std::string& /*metalink*/, bool /*wait*/)
+eError StaticCommunicator::startMetalinkDownload(std::uint32_t& operationId, const std::string& metalink, bool)
 {
-    return notWired();
+    // Its messages arrive through this communicator's engine-client side.
+    return m_isConnected ? Engine::instance().startMetalinkDownload(this, operationId, metalink) : ERROR_NOT_CONNECTED;
 }
 
 void StaticCommunicator::noOperation()

@@ -109,7 +109,7 @@ TEST_F(EngineTest, ProcessWideEntryPoints)
     EXPECT_TRUE(Engine::instance().isInitialized());
     // the starts reach their slots, which answer 2 until their operations exist; nothing registers
     EXPECT_EQ(startProductScan(&listener, SNPID(1), AfterScanNothing, false), ERROR_NOT_IMPLEMENTED);
-    EXPECT_EQ(startMetalinkDownload(&listener, id, "<metalink/>", false), ERROR_NOT_IMPLEMENTED);
+    EXPECT_EQ(startMetalinkDownload(&listener, id, "not xml", false), ERROR_INVALID_ARGUMENT);
 
     EXPECT_EQ(deinitializeCommunicator(), ERROR_NO_ERROR);
     EXPECT_FALSE(communicatorInitialized());

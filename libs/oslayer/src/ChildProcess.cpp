@@ -120,10 +120,14 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
     return *this;
 }
 
-ChildProcess ChildProcess::start(const ChildStart& what)
+ChildProcess ChildProcess::start(const ChildStart& what) { return launch(what, false); }
+
+ChildProcess ChildProcess::startOnItsOwn(const ChildStart& what) { return launch(what, true); }
+
+ChildProcess ChildProcess::launch(const ChildStart& what, bool detached)
 {
     ChildProcess child;
-    SpawnSetup setup(false);
+    SpawnSetup setup(detached);
     const int pid = setup.spawn(what);
     if (pid < 0) {
         child.m_startError = -pid;

@@ -2,6 +2,9 @@
 
 #include "oslayer/HostPath.h"
 
+#include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
 #include <vector>
 
@@ -25,6 +28,47 @@ std::string executablePath()
 {
     const std::string host = executableHostPath();
     return host.empty() ? std::string() : fromHostPath(host);
+}
+
+std::uint32_t currentProcessId() { return static_cast<std::uint32_t>(::getpid()); }
+
+std::string currentDirectory()
+{
+    std::vector<char> buffer(4096);
+    while (!::getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE || buffer.size() > (1u << 20))
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    return fromHostPath(buffer.data());
+}
+
+std::string processCommandLine()
+{
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> arguments;
+    std::size_t start = 0;
+    while (start < all.size()) {
+        const std::size_t end = all.find('\0', start);
+        arguments.push_back(all.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return joinCommandLine(arguments);
+}
+
+std::string joinCommandLine(const std::vector<std::string>& arguments)
+{
+    std::string line;
+    for (const std::string& argument : arguments) {
+        if (!line.empty())
+            line += ' ';
+        const bool quote = argument.empty() || argument.find_first_of(" \t") != std::string::npos;
+        line += quote ? "\"" + argument + "\"" : argument;
+    }
+    return line;
 }
 
 } // namespace zel::os

@@ -132,14 +132,18 @@ protected:
 
 TEST_F(HttpServer, ListensOnLoopbackOnly)
 {
+    // Another loopback address reaches a wildcard listener, never one bound to 127.0.0.1.
+    const int other = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
-    socklen_t length = sizeof address;
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(0x7F000002); // 127.0.0.2
+    EXPECT_NE(::connect(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(errno, ECONNREFUSED);
+    ::close(other);
+
     Client probe(port);
-    ASSERT_TRUE(probe.connected());
-    server.work(0);
-    // The peer's view of the listener: the accepted socket's local end is the loopback address.
-    ASSERT_EQ(::getpeername(probe.fd(), reinterpret_cast<sockaddr*>(&address), &length), 0);
-    EXPECT_EQ(ntohl(address.sin_addr.s_addr), INADDR_LOOPBACK);
+    EXPECT_TRUE(probe.connected());
     XmlHttpServer second;
     EXPECT_FALSE(second.bindAndListen(port, 5)) << "the port is taken";
 }

@@ -74,7 +74,7 @@ NotificationChannel::~NotificationChannel()
     stop();
 }
 
-void NotificationChannel::start()
+void NotificationChannel::start(int port)
 {
     if (m_impl)
         return;
@@ -111,7 +111,9 @@ void NotificationChannel::start()
     });
 
     websocketpp::lib::error_code error;
-    server.listen(boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0), error);
+    server.set_reuse_addr(true);
+    server.listen(
+        boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), static_cast<unsigned short>(port)), error);
     if (!error)
         server.start_accept(error);
     boost::system::error_code endpointError;

@@ -23,9 +23,9 @@ public:
     NotificationChannel(const NotificationChannel&) = delete;
     NotificationChannel& operator=(const NotificationChannel&) = delete;
 
-    /// Binds a free port on 127.0.0.1 and starts serving; throws std::runtime_error on failure.
-    /// After stop() a new start() serves afresh, on a new port.
-    void start();
+    /// Binds the port on 127.0.0.1 (0: a free one) and starts serving; throws std::runtime_error on
+    /// failure. After stop() a new start() serves afresh, on a new free port unless one is given.
+    void start(int port = 0);
     void stop();
     int port() const;
 

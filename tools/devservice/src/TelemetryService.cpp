@@ -187,6 +187,13 @@ std::vector<TelemetryService::Upload> TelemetryService::uploads() const
     return m_uploads;
 }
 
+void TelemetryService::clearUploads()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_released = m_released > m_uploads.size() ? m_released - m_uploads.size() : 0;
+    m_uploads.clear();
+}
+
 bool TelemetryService::waitForUploads(std::size_t count, std::chrono::milliseconds limit) const
 {
     std::unique_lock<std::mutex> lock(m_mutex);

@@ -9,8 +9,9 @@ namespace {
 
 void usage()
 {
-    std::cerr << "usage: velmo-devservice [--port N] [--data FILE] [--hints FILE]\n"
+    std::cerr << "usage: velmo-devservice [--port N] [--notification-port N] [--data FILE] [--hints FILE]\n"
                  "Serves the development account service on http://127.0.0.1:N/v1 until interrupted;\n"
+                 "--notification-port fixes the port of the notification websocket (else a free one),\n"
                  "--hints names the file served as /static/phints.\n";
 }
 
@@ -23,7 +24,7 @@ int main(int argc, char** argv)
     options.dataFile = ORVANE_DEVSERVICE_DEFAULT_DATA;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--port" || arg == "--data" || arg == "--hints") && i + 1 < argc) {
+        if ((arg == "--port" || arg == "--notification-port" || arg == "--data" || arg == "--hints") && i + 1 < argc) {
             const std::string value = argv[++i];
             if (arg == "--data") {
                 options.dataFile = value;
@@ -33,15 +34,16 @@ int main(int argc, char** argv)
                 options.productHintsFile = value;
                 continue;
             }
+            int port = -1;
             try {
-                options.port = std::stoi(value);
+                port = std::stoi(value);
             } catch (const std::exception&) {
-                options.port = -1;
             }
-            if (options.port < 0 || options.port > 65535) {
+            if (port < 0 || port > 65535) {
                 std::cerr << "velmo-devservice: not a port number: " << value << "\n";
                 return 2;
             }
+            (arg == "--port" ? options.port : options.notificationPort) = port;
         } else {
             usage();
             return arg == "--help" ? 0 : 2;

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "engine/EngineApi.h"
+#include "engine/Operation.h"
 #include "engine/OperationManager.h"
 #include "engine/SharedSpinLock.h"
 #include "engine/SupportsLogging.h"
+
+#include <productdb/infodb/EngineServices.h>
 
 #include <commons/VersionNumber.h>
 #include <gp/Path.h>
@@ -11,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -27,11 +31,12 @@ class EngineDB;
 class UpdateDB;
 class ResourceManager;
 
-// What every engine has: the clients that hear its broadcasts.
+// What every engine has: the clients that hear its broadcasts and the registry of its running
+// operations of the older family, each with the client that started it.
 class EngineBase : public SupportsLogging {
 public:
     EngineBase() = default;
-    ~EngineBase() override = default;
+    ~EngineBase() override;
 
     virtual ZEL::PA::eError init() { return ZEL::PA::ERROR_NO_ERROR; }
     virtual void deInit() {}
@@ -40,16 +45,37 @@ public:
     // 12 for a null client or one not registered.
     virtual ZEL::PA::eError removeClient(ZEL::PA::ClientBase* client);
 
+    // 21 when an operation of that kind runs; else startImpl's result (the operation is destroyed
+    // on failure) or 0; with wait, polls every 100 ms and answers the operation's result.
+    ZEL::PA::eError startOperation(ZEL::PA::ClientBase* client, std::unique_ptr<Operation> operation,
+                                   std::uint32_t& id, bool wait);
+    // An operation's report: forwarded to its client; message 3 ends it (it stays as the retired
+    // operation until the next one ends) and then runs onOperationFinished.
+    virtual void onOperationMessage(Operation* operation, std::int32_t message, std::int32_t value,
+                                    const ZEL::PA::OperationData& data);
+    virtual void onOperationFinished(Operation* operation, std::int32_t result, const ZEL::PA::OperationData& data);
+    Operation* findOperationOfKind(std::int32_t kind) const;
+    // Kind 0 aborts every operation without waiting; another kind its running operation: 0, or 12
+    // when it ended meanwhile; waiting polls every 100 ms until it has finished.
+    ZEL::PA::eError abortOperation(std::int32_t kind, bool wait);
+    // Takes the operations out of the registry, then aborts, waits for and destroys them outside it.
+    ZEL::PA::eError abortAllOperations(bool wait);
+    std::size_t runningOperations() const;
+
 protected:
     std::set<ZEL::PA::ClientBase*> m_clients;
     mutable std::mutex m_registryMutex;
+
+private:
+    std::map<Operation*, std::pair<std::unique_ptr<Operation>, ZEL::PA::ClientBase*>> m_operations;
+    std::unique_ptr<Operation> m_retired;
 };
 
 enum EngineState : std::int32_t { Uninitialized = 0, Initializing = 1, Deinitializing = 2, Ready = 3 };
 
 // The product engine, one per process. Its settings live in the current user's
 // "Software\Velmora\Praxide" ("LogLevel", "LogFile", "Database", "ProxyHost", "ProxyPort").
-class Engine : public EngineBase, public OperationManager::Client {
+class Engine : public EngineBase, public OperationManager::Client, public EngineServices {
 public:
     static Engine& instance();
 
@@ -81,10 +107,26 @@ public:
     bool notifyNeedImage(ZEL::UIA::Picture* picture, const std::string& imageName);
 
     // The engine's folders and files by kind (0 to 11); false, with the path empty, for other kinds.
-    bool getPath(std::int32_t kind, ZEL::GP::Path& path, bool flag = false);
+    bool getPath(std::int32_t kind, ZEL::GP::Path& path, bool flag = false) override;
+    const zel::commons::VersionNumber& engineVersion() const override { return m_version; }
+
+    // Made by init; empty before it.
+    std::shared_ptr<ProductInfoDB> productInfoDB() const { return m_productInfoDB; }
+    std::shared_ptr<EngineDB> engineDB() const { return m_engineDB; }
 
     void onOperation2Message(const tOperationInfo& info, std::int32_t message, std::int32_t value,
                              const std::shared_ptr<ZEL::PA::MessageData>& data) override;
+    void onOperationMessage(Operation* operation, std::int32_t message, std::int32_t value,
+                            const ZEL::PA::OperationData& data) override;
+    void onOperationFinished(Operation* operation, std::int32_t result, const ZEL::PA::OperationData& data) override;
+
+    // Parses the metalink text and starts its download for the client: 0, 3 not initialised,
+    // 12 not a metalink, else the operation manager's answer translated.
+    ZEL::PA::eError startMetalinkDownload(EngineClient* client, std::uint32_t& id, const std::string& metalink);
+
+    // The listeners' data of one message of the newer family; the caller owns it.
+    static ZEL::PA::OperationData* makeOperationData(const tOperationInfo& info, std::int32_t message, std::int32_t value,
+                                                     const std::shared_ptr<ZEL::PA::MessageData>& data);
 
     // Product queries hold it shared, scans exclusively; the update list has its own.
     SharedSpinLock stateLock;

@@ -41,6 +41,9 @@ public:
 
     // Starts the program. On failure the handle is empty and startError() says why (errno).
     static ChildProcess start(const ChildStart& what);
+    // Starts the program on its own, as startDetached does, but keeps the handle, so that the starter
+    // can see whether it ends early before it lets it go with detach().
+    static ChildProcess startOnItsOwn(const ChildStart& what);
 
     bool started() const { return m_pid > 0; }
     int startError() const { return m_startError; }
@@ -56,6 +59,7 @@ public:
     void detach();
 
 private:
+    static ChildProcess launch(const ChildStart& what, bool detached);
     void collect(int status);
 
     int m_pid = -1;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zel::os {
 
@@ -10,5 +12,19 @@ std::string executableHostPath();
 
 // Windows form of executableHostPath().
 std::string executablePath();
+
+// GetCurrentProcessId.
+std::uint32_t currentProcessId();
+
+// GetCurrentDirectory: the Windows form of the current folder; empty when it cannot be read.
+std::string currentDirectory();
+
+// The process's command line as one text (GetCommandLineW): the argument vector as started, joined
+// by joinCommandLine.
+std::string processCommandLine();
+
+// Arguments joined with one blank; an element that is empty or holds a blank or a tab is put
+// between double quotes.
+std::string joinCommandLine(const std::vector<std::string>& arguments);
 
 } // namespace zel::os

@@ -33,6 +33,8 @@ public:
         std::string privateKeyFile;
         /// Host file served as "/static/phints"; while it does not exist the path answers 404.
         std::string productHintsFile;
+        /// Port of the notification websocket; 0 picks a free one.
+        int notificationPort = 0;
     };
 
     /// Loads the catalogue; throws std::runtime_error when it cannot.

@@ -64,6 +64,8 @@ public:
     void releaseUploads(std::size_t count);
 
     std::vector<Upload> uploads() const;
+    /// Forgets the uploads recorded so far (for long runs such as benchmarks).
+    void clearUploads();
     /// Waits until at least `count` uploads arrived; false when the time ran out first.
     bool waitForUploads(std::size_t count, std::chrono::milliseconds limit) const;
 

@@ -26,23 +26,25 @@ int sextet(char c)
 std::string base64Encode(const void* data, std::size_t size)
 {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    std::string text;
-    text.reserve((size + 2) / 3 * 4);
+    std::string text((size + 2) / 3 * 4, '=');
+    char* out = text.data();
     std::size_t i = 0;
-    for (; i + 3 <= size; i += 3) {
+    for (; i + 3 <= size; i += 3, out += 4) {
         const std::uint32_t group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        for (int shift = 18; shift >= 0; shift -= 6)
-            text += kAlphabet[(group >> shift) & 0x3F];
+        out[0] = kAlphabet[(group >> 18) & 0x3F];
+        out[1] = kAlphabet[(group >> 12) & 0x3F];
+        out[2] = kAlphabet[(group >> 6) & 0x3F];
+        out[3] = kAlphabet[group & 0x3F];
     }
     const std::size_t rest = size - i;
     if (rest > 0) {
         std::uint32_t group = bytes[i] << 16;
         if (rest == 2)
             group |= bytes[i + 1] << 8;
-        text += kAlphabet[(group >> 18) & 0x3F];
-        text += kAlphabet[(group >> 12) & 0x3F];
-        text += rest == 2 ? kAlphabet[(group >> 6) & 0x3F] : '=';
-        text += '=';
+        out[0] = kAlphabet[(group >> 18) & 0x3F];
+        out[1] = kAlphabet[(group >> 12) & 0x3F];
+        if (rest == 2)
+            out[2] = kAlphabet[(group >> 6) & 0x3F];
     }
     return text;
 }

@@ -1,0 +1,229 @@
+// Loading the generated catalogue's product-info files, each case against the plain work beneath
+// it: the same files parsed by the XML layer (the JSON reader for the database) and walked, the
+// layer asked for each file's last-write time, and MD5 of the files that changed.
+#include "CatalogueFiles.h"
+#include "PlainWalks.h"
+
+#include "productdb/infodb/ProductInfoDB.h"
+
+#include <engine/Engine.h>
+#include <gp/FileInformation.h>
+#include <gp/Library.h>
+#include <gp/StreamDigest.h>
+#include <testsupport/ProcessMemory.h>
+#include <testsupport/ScopedSystemRoot.h>
+#include <zelxml/Document.h>
+#include <zelxml/Init.h>
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+
+using namespace ZEL::PX3;
+
+namespace {
+
+ZEL::GP::Path fileIn(const ZEL::GP::Path& folder, const std::string& name)
+{
+    ZEL::GP::Path file(folder.getDirectory());
+    file.setFileName(name);
+    return file;
+}
+
+struct Fixture {
+    Fixture()
+    {
+        std::filesystem::create_directories(root.path() + "/drives/C");
+        ZEL::GP::initialize(ZEL::GP::fourCC("Orva"), "Orvane", ZEL::GP::kInterfaceVersion, ZEL::GP::kLibraryVersion);
+        zelxml::initialize(0x2000000, 0xF0002);
+        catalogue = productdb_fixtures::generateCatalogue({});
+        Engine::instance().getPath(2, shared);
+        files = productdb_fixtures::writeRecordFiles(catalogue, shared);
+        ZEL::GP::Path own;
+        own.localAppData(true, "Orvane");
+        hints = fileIn(own, "ProductHints.xml");
+        productdb_fixtures::writeHintsFile(catalogue, hints);
+        ZEL::GP::Path data;
+        data.localAppData(true, "Catalogue");
+        json = fileIn(data, "products.json");
+        productdb_fixtures::writeJsonDatabase(catalogue, files, json);
+    }
+
+    zel::test::ScopedSystemRoot root;
+    productdb_fixtures::Catalogue catalogue;
+    ZEL::GP::Path shared;
+    std::vector<ZEL::GP::Path> files;
+    ZEL::GP::Path hints;
+    ZEL::GP::Path json;
+};
+
+Fixture& fixture()
+{
+    static Fixture instance;
+    return instance;
+}
+
+void walkXmlFile(const ZEL::GP::Path& file, std::vector<std::string>& strings)
+{
+    zelxml::Document document;
+    zelxml::loadFromFile(document, file);
+    xercesc::DOMElement* root = nullptr;
+    if (document.element(root, -1) && root)
+        plain::walkElement(root, strings);
+}
+
+void reportPeak(benchmark::State& state)
+{
+    state.counters["peak_MiB"] = static_cast<double>(zel::test::peakResidentKib()) / 1024.0;
+}
+
+void ColdLoadFiles(benchmark::State& state)
+{
+    auto& f = fixture();
+    zel::test::resetPeakResident();
+    for (auto _ : state) {
+        ProductInfoDB db(Engine::instance());
+        db.loadProductInfosFromDirectory(f.shared, 0);
+        benchmark::DoNotOptimize(db.size());
+    }
+    reportPeak(state);
+}
+
+void ColdLoadFiles_Floor(benchmark::State& state)
+{
+    auto& f = fixture();
+    zel::test::resetPeakResident();
+    std::vector<std::string> strings;
+    for (auto _ : state)
+        for (const auto& file : f.files) {
+            strings.clear();
+            walkXmlFile(file, strings);
+            benchmark::DoNotOptimize(strings.data());
+        }
+    reportPeak(state);
+}
+
+void ColdLoadHints(benchmark::State& state)
+{
+    auto& f = fixture();
+    zel::test::resetPeakResident();
+    for (auto _ : state) {
+        ProductInfoDB db(Engine::instance());
+        db.readProductInfo(f.hints, 0);
+        benchmark::DoNotOptimize(db.size());
+    }
+    reportPeak(state);
+}
+
+void ColdLoadHints_Floor(benchmark::State& state)
+{
+    auto& f = fixture();
+    zel::test::resetPeakResident();
+    std::vector<std::string> strings;
+    for (auto _ : state) {
+        strings.clear();
+        walkXmlFile(f.hints, strings);
+        benchmark::DoNotOptimize(strings.data());
+    }
+    reportPeak(state);
+}
+
+void ColdLoadJson(benchmark::State& state)
+{
+    auto& f = fixture();
+    zel::test::resetPeakResident();
+    for (auto _ : state) {
+        ProductInfoDB db(Engine::instance());
+        db.readProductInfo(f.json, 0);
+        benchmark::DoNotOptimize(db.size());
+    }
+    reportPeak(state);
+}
+
+void ColdLoadJson_Floor(benchmark::State& state)
+{
+    auto& f = fixture();
+    zel::test::resetPeakResident();
+    std::vector<std::string> strings;
+    double numbers = 0;
+    for (auto _ : state) {
+        JSON::ObjectBase* root = nullptr;
+        JSON::parseFile(root, f.json);
+        std::unique_ptr<JSON::ObjectBase> owned(root);
+        strings.clear();
+        if (auto* object = dynamic_cast<JSON::Object*>(root))
+            plain::walkObject(*object, strings, numbers);
+        benchmark::DoNotOptimize(strings.data());
+    }
+    reportPeak(state);
+}
+
+void UpdateUnchanged(benchmark::State& state)
+{
+    auto& f = fixture();
+    ProductInfoDB db(Engine::instance());
+    db.loadProductInfosFromDirectory(f.shared, 1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(db.loadProductInfosFromDirectory(f.shared, 1));
+}
+
+void UpdateUnchanged_Floor(benchmark::State& state)
+{
+    auto& f = fixture();
+    for (auto _ : state)
+        for (const auto& file : f.files) {
+            ZEL::GP::FileInformation information;
+            benchmark::DoNotOptimize(file.fileInfo(information));
+        }
+}
+
+// Every twentieth file written again with the same bytes: a new time, the same digest.
+void touchFivePercent(const Fixture& f)
+{
+    for (std::size_t i = 0; i < f.files.size(); i += 20)
+        productdb_fixtures::writeTextFile(f.files[i], "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ProductHints spec=\"1.0.16\">" +
+                                                         f.catalogue.records[i].xml + "</ProductHints>");
+}
+
+void UpdateTouched(benchmark::State& state)
+{
+    auto& f = fixture();
+    ProductInfoDB db(Engine::instance());
+    db.loadProductInfosFromDirectory(f.shared, 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        touchFivePercent(f);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(db.loadProductInfosFromDirectory(f.shared, 1));
+    }
+}
+
+void UpdateTouched_Floor(benchmark::State& state)
+{
+    auto& f = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        touchFivePercent(f);
+        state.ResumeTiming();
+        for (std::size_t i = 0; i < f.files.size(); ++i) {
+            ZEL::GP::FileInformation information;
+            benchmark::DoNotOptimize(f.files[i].fileInfo(information));
+            if (i % 20 == 0)
+                benchmark::DoNotOptimize(ZEL::GP::fileChecksum(f.files[i], 1));
+        }
+    }
+}
+
+} // namespace
+
+BENCHMARK(ColdLoadFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColdLoadFiles_Floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColdLoadHints)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColdLoadHints_Floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColdLoadJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColdLoadJson_Floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(UpdateUnchanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(UpdateUnchanged_Floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(UpdateTouched)->Unit(benchmark::kMillisecond);
+BENCHMARK(UpdateTouched_Floor)->Unit(benchmark::kMillisecond);

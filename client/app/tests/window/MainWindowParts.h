@@ -1,0 +1,165 @@
+#pragma once
+
+// What a real MainWindow is built from: a real view-model set, a real Configuration with its
+// persistor on a worker thread, and small recording doubles for the domain objects it joins.
+// Used by the window tests and the window benchmark.
+#include "ApplicationLocationCheck.h"
+#include "ContentDeploymentOrchestrator.h"
+#include "ContentInstallation.h"
+#include "DeployableProductsAvailableCheck.h"
+#include "DeploymentOrchestrator.h"
+#include "EasyPAL.h"
+#include "DoNothingInstalledProductsScan.h"
+#include "DoNothingLogIn.h"
+#include "DoNothingOwnedProductsCheck.h"
+#include "TheRealPAL.h"
+#include "DoNothingPALDownloadCheck.h"
+#include "DoNothingProductResourcesRetrieval.h"
+#include "DoNothingSelfUpdateDownload.h"
+#include "DoNothingSelfUpdateInstallation.h"
+#include "DownloadListModel.h"
+#include "DummyLogInModel.h"
+#include "RelevantProductsModel.h"
+#include "TelemetryDownloadEventLogger.h"
+#include "UsageLogModel.h"
+#include "HelperToolInstallCheck.h"
+#include "IWelcomePopupModel.h"
+#include "PALLoggerQT.h"
+#include "ProductReinstallationModel.h"
+#include "ProductRelocationModel.h"
+#include "StaticInstallerManager.h"
+#include "StaticSelfUpdateCheck.h"
+#include "TelemetryDoNothing.h"
+#include "VelmoApi.h"
+#include "devservice/DevService.h"
+#include "config/Configuration.h"
+#include "config/ConfigurationPersistor.h"
+#include "config/FeatureTogglesConfiguration.h"
+#include "config/FeatureTogglesConfigurationPersistor.h"
+#include "config/FeatureTogglesConnector.h"
+#include "i18n/Internationalization.h"
+#include "startup/ClientApplication.h"
+#include "views/GlobalRefresh.h"
+#include "views/LogModel.h"
+#include "views/ViewModels.h"
+#include "window/MainWindow.h"
+
+#include "../TestSettings.h"
+
+#include <QDir>
+#include <QQuickItem>
+#include <QThread>
+
+#include <memory>
+
+namespace zel::cloud::client::test {
+
+// The development service in this process, on a free port.
+std::unique_ptr<zel::devservice::DevService> startDevelopmentService();
+
+class SettableLocationCheck : public ApplicationLocationCheck {
+public:
+    int status() const override { return value; }
+    int value = 2;
+};
+
+class SettableHelperToolCheck : public HelperToolInstallCheck {
+public:
+    HelperToolInstallStatus helperToolInstallStatus() const override { return static_cast<HelperToolInstallStatus>(value); }
+    void retryInstall() override { ++retries; }
+    int value = 2;
+    int retries = 0;
+};
+
+class RecordingWelcomePopupModel : public IWelcomePopupModel {
+public:
+    void onAccountCreationResult(const VelmoApi::Result&) override { ++results; }
+    int results = 0;
+};
+
+class NoDeployment : public DeploymentOrchestrator {
+public:
+    void deploy(zel::commons::DownloadID) override {}
+};
+
+class NoRelevantProducts : public RelevantProductsModel {
+public:
+    void reset() override {}
+};
+
+// A list whose deployable count the test reports.
+class CountedList : public DownloadListModel {
+public:
+    int rowCount(const QModelIndex& = QModelIndex()) const override { return 0; }
+    QVariant data(const QModelIndex&, int) const override { return {}; }
+    int deployableCount() const override { return m_count; }
+    void report(int count)
+    {
+        m_count = count;
+        emit deployableCountChanged(count);
+    }
+
+private:
+    int m_count = 0;
+};
+
+// Owns every part; the window is built by build(), a new view-model set with each window.
+struct MainWindowParts {
+    MainWindowParts();
+    ~MainWindowParts();
+    MainWindowParts(const MainWindowParts&) = delete;
+    MainWindowParts& operator=(const MainWindowParts&) = delete;
+
+    // Builds (and shows) the window, replacing an earlier one and its view-model set.
+    MainWindow& build();
+    // Runs a step on the configuration's thread and waits for it.
+    void onWorker(const std::function<void()>& step);
+
+    std::unique_ptr<QSettings> store = clientSettingsStore();
+    Configuration configuration;
+    ConfigurationPersistor persistor{store.get(), &configuration};
+    QThread worker;
+    CountedList updates, fullProducts, installedProducts;
+    // Built anew with each window, as the start-up step does.
+    std::unique_ptr<ViewModels> viewModels = std::make_unique<ViewModels>(updates, fullProducts, installedProducts);
+
+    // The real facade against the development service, where the window's requests go.
+    std::unique_ptr<zel::devservice::DevService> service = startDevelopmentService();
+    VelmoApi api{&configuration};
+    Internationalization internationalization{&configuration};
+    TheRealPAL pal;
+    PALLoggerQT palLogger;
+    EasyPAL easyPal{pal, palLogger};
+    DoNothingInstalledProductsScan installedScan{pal, easyPal};
+    DoNothingPALDownloadCheck checks[4] = {{easyPal, api, 2}, {easyPal, api, 2}, {easyPal, api, 1}, {easyPal, api, 3}};
+    DoNothingOwnedProductsCheck ownedCheck{api, easyPal};
+    DoNothingProductResourcesRetrieval resources{api};
+    NoRelevantProducts relevant;
+    GlobalRefresh globalRefresh{installedScan, checks[0], checks[1], checks[2], checks[3], ownedCheck, resources, relevant};
+    FeatureTogglesConfiguration featureToggles;
+    FeatureTogglesConfigurationPersistor featureTogglesPersistor{*store};
+    FeatureTogglesConnector featureTogglesConnector{featureToggles, featureTogglesPersistor};
+    SettableHelperToolCheck helperTool;
+    SettableLocationCheck location;
+    DummyLogInModel accountLogIn;
+    DoNothingLogIn apiLogIn{api};
+    DoNothingLogIn ploomLogIn{api};
+    UsageLogModel usageLog;
+    ContentInstallation contentInstallation;
+    ContentDeploymentOrchestrator contentDeployment;
+    NoDeployment deployment;
+    LogModel logModel;
+    StaticSelfUpdateCheck selfUpdateCheck{api, {}, {}, 1, {}};
+    TelemetryDownloadEventLogger<> downloadLogger;
+    DoNothingSelfUpdateDownload selfUpdateDownload{api, pal, downloadLogger};
+    DoNothingSelfUpdateInstallation selfUpdateInstallation;
+    TelemetryDoNothing telemetry;
+    DeployableProductsAvailableCheck deployableCheck;
+    ProductRelocationModel relocation;
+    ProductReinstallationModel reinstallation;
+    RecordingWelcomePopupModel welcomePopupModel;
+    StaticInstallerManager installer{easyPal, configuration, QString(), reinstallation};
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace zel::cloud::client::test

@@ -1,0 +1,35 @@
+#pragma once
+
+// The window tests' fixture: a MainWindow from its real parts in a real window. Fails the test on
+// any QML warning and saves screenshots into the build folder.
+#include "MainWindowParts.h"
+
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+namespace zel::cloud::client::test {
+
+class WindowTest : public ::testing::Test, protected MainWindowParts {
+protected:
+    WindowTest();
+    ~WindowTest() override;
+
+    // Builds the window as the start-up step does, after the test has prepared the configuration,
+    // and waits until it is shown and active.
+    MainWindow& open();
+    void makeUpToDate() { selfUpdateCheck.start(); }
+
+    // Lets the queued hops between the threads run.
+    void settle();
+    QVariant storedInFile(const QString& key);
+
+    QQuickItem* item(const char* objectName) const;
+    QVariant property(const char* objectName, const char* name) const { return item(objectName)->property(name); }
+    bool shows(const char* objectName) const { return item(objectName)->isVisible(); }
+    void click(const char* objectName);
+    void typeInto(const char* objectName, const QString& text);
+    void screenshot(const QString& name);
+};
+
+} // namespace zel::cloud::client::test

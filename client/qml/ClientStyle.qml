@@ -1,0 +1,114 @@
+pragma Singleton
+import QtQuick 2.7
+
+// The constants every view shares: colours, font sizes, the faces and the icon font's letters.
+QtObject {
+    // This client is the Windows client on our platform layer: the views take the Windows forms.
+    readonly property bool windowsForms: true
+
+    readonly property QtObject colors: QtObject {
+        readonly property color regular: "#000000"
+        readonly property color secondary: "#888888"
+        readonly property color disabled: "#cccccc"
+        readonly property color critical: "#ee383f"
+        readonly property color error: "#ee383f"
+        readonly property color warning: "#f2890d"
+        readonly property color information: "#3e8cbb"
+        readonly property color success: "#42a814"
+        readonly property color zelBlueLink: "#3e8cbb"
+        readonly property color buttonBlue: "#3e8cbb"
+        readonly property color buttonBlueHover: "#376895"
+        readonly property color zelBlue: "#5d86a0"
+        readonly property color zelLightBlue: "#a4c3de"
+        readonly property color zelVeryLightBlue: "#e6ecf2"
+        readonly property color zelDarkBlue: "#465b71"
+        readonly property color borderColor: "#e6e6e6"
+        readonly property color sidebarBg: "#f9f9f9"
+        readonly property color headerBg: "#2a2c2e"
+        readonly property color buttonDisabled: "#cccccc"
+        readonly property color white: "#FFFFFF"
+        readonly property color white90: "#E6FFFFFF"
+        readonly property color white80: "#CCFFFFFF"
+        readonly property color white60: "#99FFFFFF"
+        readonly property color white50: "#80FFFFFF"
+        readonly property color white10: "#1AFFFFFF"
+        readonly property color white05: "#0DFFFFFF"
+        readonly property color black: "#000000"
+        readonly property color black90: "#E6000000"
+        readonly property color black80: "#CC000000"
+        readonly property color black60: "#99000000"
+        readonly property color black50: "#80000000"
+        readonly property color black10: "#1A000000"
+        readonly property color black05: "#0D000000"
+        readonly property color popupBackground: black60
+        readonly property color sidebarText: regular
+        readonly property color loginScreenTitle: black
+        readonly property color loginScreenText: black60
+        readonly property color headerText: white
+        readonly property color bodyBg: white
+    }
+
+    readonly property QtObject fontSize: QtObject {
+        readonly property int xsmall: 10
+        readonly property int small: 12
+        readonly property int regular: 13
+        readonly property int medium: 15
+        readonly property int big: 18
+    }
+
+    readonly property QtObject lineHeight: QtObject {
+        readonly property real paragraph: 1.2
+    }
+
+    readonly property QtObject fonts: QtObject {
+        readonly property FontLoader regular: FontLoader { source: "qrc:/fonts/Roboto-Regular.ttf" }
+        readonly property FontLoader bold: FontLoader { source: "qrc:/fonts/Roboto-Bold.ttf" }
+        readonly property FontLoader light: FontLoader { source: "qrc:/fonts/Roboto-Light.ttf" }
+        readonly property FontLoader medium: FontLoader { source: "qrc:/fonts/Roboto-Medium.ttf" }
+        readonly property FontLoader black: FontLoader { source: "qrc:/fonts/Roboto-Black.ttf" }
+        readonly property FontLoader zelIconFont: FontLoader { source: "qrc:/fonts/zelIconFont.ttf" }
+    }
+
+    // The letter of each symbol in the icon font (the font is made by fonts/make-icon-font.py).
+    readonly property QtObject iconCode: QtObject {
+        readonly property string zelLogo: "a"
+        readonly property string user: "b"
+        readonly property string addUser: "c"
+        readonly property string key: "d"
+        readonly property string login: "e"
+        readonly property string refresh: "f"
+        readonly property string retry: "g"
+        readonly property string angleRight: "h"
+        readonly property string install: "i"
+        readonly property string checkCircle: "j"
+        readonly property string nothingInstalled: "k"
+        readonly property string relocateAll: "m"
+        readonly property string check: "n"
+        readonly property string clock: "o"
+        readonly property string drive: "q"
+        readonly property string ellipsis: "u"
+        readonly property string update: "v"
+        readonly property string abort: "w"
+        readonly property string close: "x"
+        readonly property string warning: "y"
+        readonly property string extLink: "z"
+        readonly property string eyeOpen: "E"
+        readonly property string eyeClosed: "F"
+        readonly property string caretDown: "I"
+        readonly property string caretUp: "J"
+        readonly property string caretLeft: "K"
+        readonly property string caretRight: "L"
+        readonly property string play: "M"
+        readonly property string pause: "N"
+        readonly property string cards: "O"
+        readonly property string list: "P"
+        readonly property string arrowDown: "Q"
+        readonly property string cloudFull: "R"
+        readonly property string folder: "S"
+        readonly property string player: "T"
+        readonly property string playerRetina: "U"
+        readonly property string pauseCircle: "V"
+        readonly property string abortCircle: "W"
+        readonly property string magnifier: "X"
+    }
+}

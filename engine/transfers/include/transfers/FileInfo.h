@@ -1,0 +1,46 @@
+#pragma once
+
+#include <xercesc/dom/DOM.hpp>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ZEL::PX3 {
+
+// One file of a metalink description: its name, size, hashes (type -> lower-case hex) and sources
+// in document order. Equal member by member, so that an equal running download can be joined.
+struct FileInfo {
+    struct Source {
+        std::string url;
+        std::int32_t priority = 0;
+        std::string location;
+        friend bool operator==(const Source& a, const Source& b)
+        {
+            return a.url == b.url && a.priority == b.priority && a.location == b.location;
+        }
+    };
+
+    std::string name;
+    std::uint64_t size = 0;
+    bool hasSize = false;
+    std::map<std::string, std::string> hashes;
+    std::vector<Source> sources;
+
+    friend bool operator==(const FileInfo& a, const FileInfo& b)
+    {
+        return a.name == b.name && a.size == b.size && a.hasSize == b.hasSize && a.hashes == b.hashes
+            && a.sources == b.sources;
+    }
+    friend bool operator!=(const FileInfo& a, const FileInfo& b) { return !(a == b); }
+
+    // Reads every "file" element of a metalink root into `files` (emptied first); false when the
+    // root is not "metalink".
+    static bool readMetalink(const xercesc::DOMElement* root, std::vector<FileInfo>& files);
+    // Every entry has a plain name (no folder, drive or "..", no control characters) and a source;
+    // names are unique whatever their letter case; the list is not empty.
+    static bool validateList(const std::vector<FileInfo>& files);
+};
+
+} // namespace ZEL::PX3

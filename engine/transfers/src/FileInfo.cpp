@@ -1,0 +1,115 @@
+#include "transfers/FileInfo.h"
+
+#include <gp/Text.h>
+#include <zelxml/Nodes.h>
+
+#include <set>
+
+namespace ZEL::PX3 {
+
+namespace {
+
+std::string textOf(const xercesc::DOMNode* node)
+{
+    std::string text;
+    for (const xercesc::DOMNode* child = node->getFirstChild(); child; child = child->getNextSibling())
+        if (child->getNodeType() == xercesc::DOMNode::TEXT_NODE || child->getNodeType() == xercesc::DOMNode::CDATA_SECTION_NODE) {
+            const XMLCh* value = child->getNodeValue();
+            char* utf8 = xercesc::XMLString::transcode(value);
+            text += utf8;
+            xercesc::XMLString::release(&utf8);
+        }
+    ZEL::GP::trimWhitespace(text, true, true, true, true);
+    return text;
+}
+
+// The element's local name, so that the metalink namespace prefix (if any) does not matter.
+std::string localName(const xercesc::DOMNode* node)
+{
+    std::string name = zelxml::nodeName(node);
+    const std::size_t colon = name.find(':');
+    return colon == std::string::npos ? name : name.substr(colon + 1);
+}
+
+bool plainName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':')
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool FileInfo::readMetalink(const xercesc::DOMElement* root, std::vector<FileInfo>& files)
+{
+    if (root == nullptr || localName(root) != "metalink")
+        return false;
+    files.clear();
+    for (const xercesc::DOMNode* node = root->getFirstChild(); node; node = node->getNextSibling()) {
+        if (node->getNodeType() != xercesc::DOMNode::ELEMENT_NODE || localName(node) != "file")
+            continue;
+        FileInfo file;
+        zelxml::attributeValue(node, "name", file.name);
+        for (const xercesc::DOMNode* child = node->getFirstChild(); child; child = child->getNextSibling()) {
+            if (child->getNodeType() != xercesc::DOMNode::ELEMENT_NODE)
+                continue;
+            const std::string name = localName(child);
+            if (name == "size") {
+                const std::string text = textOf(child);
+                try {
+                    std::size_t used = 0;
+                    file.size = std::stoull(text, &used);
+                    file.hasSize = used == text.size();
+                } catch (const std::exception&) {
+                    file.hasSize = false;
+                }
+            } else if (name == "hash") {
+                std::string type;
+                zelxml::attributeValue(child, "type", type);
+                std::string value = textOf(child);
+                try {
+                    ZEL::GP::toLower(type);
+                    ZEL::GP::toLower(value);
+                } catch (const std::exception&) {
+                    continue;
+                }
+                file.hashes.emplace(type, value);
+            } else if (name == "url") {
+                Source source;
+                source.url = textOf(child);
+                std::string priority;
+                if (zelxml::attributeValue(child, "priority", priority))
+                    source.priority = zelxml::toInt(priority);
+                zelxml::attributeValue(child, "location", source.location);
+                file.sources.push_back(source);
+            }
+        }
+        files.push_back(std::move(file));
+    }
+    return true;
+}
+
+bool FileInfo::validateList(const std::vector<FileInfo>& files)
+{
+    if (files.empty())
+        return false;
+    std::set<std::string> names;
+    for (const FileInfo& file : files) {
+        if (!plainName(file.name) || file.sources.empty())
+            return false;
+        std::string lower = file.name;
+        try {
+            ZEL::GP::toLower(lower);
+        } catch (const std::exception&) {
+            return false;
+        }
+        if (!names.insert(lower).second)
+            return false;
+    }
+    return true;
+}
+
+} // namespace ZEL::PX3
