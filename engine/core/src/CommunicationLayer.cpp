@@ -31,6 +31,10 @@ void CommunicationLayer::pumpNotifications()
             return; // an engine thread is queueing: the events wait for the next pass
         taken.swap(eventQueue);
     }
+    {
+        std::lock_guard<std::mutex> lock(listenerMutex);
+        m_pumpThread = std::this_thread::get_id();
+    }
     for (const Event& event : taken) {
         ClientBase* listener = nullptr;
         {
@@ -41,23 +45,17 @@ void CommunicationLayer::pumpNotifications()
             listener = found->second;
             if (event.status.message == MessageFinished)
                 operationListeners.erase(found);
-        }
-        if (listener == nullptr || listener == this)
-            continue;
-        {
-            std::lock_guard<std::mutex> lock(m_callMutex);
-            // Looked up again: the listener may have been unregistered since.
-            if (!stillListens(listener))
+            // A listener unregistered after this pass took its events is not called either.
+            if (listener == nullptr || listener == this || m_unregistered.count(listener) != 0)
                 continue;
-            m_calling = listener;
-            m_pumpThread = std::this_thread::get_id();
+            m_calling.store(listener);
         }
         listener->onOperationEvent(event.status, event.error, *event.data);
-        {
+        m_calling.store(nullptr);
+        if (m_waiters.load() != 0) {
             std::lock_guard<std::mutex> lock(m_callMutex);
-            m_calling = nullptr;
+            m_callDone.notify_all();
         }
-        m_callDone.notify_all();
     }
 }
 
@@ -71,16 +69,9 @@ eError CommunicationLayer::registerOperationListener(ClientBase* listener, std::
     if (result == ERROR_NO_ERROR) {
         operationListeners.emplace(operationId, listener);
         // An address may be used again by a new listener.
-        std::lock_guard<std::mutex> gone(m_unregisteredMutex);
         m_unregistered.erase(listener);
     }
     return result;
-}
-
-bool CommunicationLayer::stillListens(ClientBase* listener)
-{
-    std::lock_guard<std::mutex> lock(m_unregisteredMutex);
-    return m_unregistered.count(listener) == 0;
 }
 
 void CommunicationLayer::unregisterListener(ClientBase* listener)
@@ -89,15 +80,14 @@ void CommunicationLayer::unregisterListener(ClientBase* listener)
         std::lock_guard<std::mutex> lock(listenerMutex);
         for (auto it = operationListeners.begin(); it != operationListeners.end();)
             it = it->second == listener ? operationListeners.erase(it) : std::next(it);
+        m_unregistered.insert(listener);
+        if (m_pumpThread == std::this_thread::get_id())
+            return; // called from inside a listener call: waiting would never end
     }
     std::unique_lock<std::mutex> lock(m_callMutex);
-    {
-        // Events already taken by a running pass must not reach it either.
-        std::lock_guard<std::mutex> gone(m_unregisteredMutex);
-        m_unregistered.insert(listener);
-    }
-    if (std::this_thread::get_id() != m_pumpThread)
-        m_callDone.wait(lock, [&] { return m_calling != listener; });
+    ++m_waiters;
+    m_callDone.wait(lock, [&] { return m_calling.load() != listener; });
+    --m_waiters;
 }
 
 bool CommunicationLayer::hasListener(std::uint32_t operationId) const

@@ -189,6 +189,30 @@ TEST_F(ProductScan, RegistryWrites)
 
     Fixture app("<Name>A</Name><Type>app</Type><RegKey>RegApp</RegKey>");
     EXPECT_EQ(app.product->registerContentLibrary("C:\\X", v("1")), ZEL::PA::ERROR_INVALID_REQUEST);
+
+    // With the 32-bit key open, a moved folder is written to both views.
+    setValues(System64, "Both", {{"InstallDir", "C:\\Old"}});
+    setValues(System32, "Both", {{"InstallDir", "C:\\Old"}});
+    Fixture both("<Name>B</Name><Type>utility</Type><RegKey>Both</RegKey>");
+    both.product->scanProductInstallation();
+    ASSERT_EQ(both.product->setInstallDir(1, "C:\\New", false), ZEL::PA::ERROR_NO_ERROR);
+    for (std::uint32_t view : {17u, 81u}) {
+        ZEL::GP::RegistryKey written;
+        ASSERT_TRUE(ZEL::GP::openMakerRegistryKey(written, "Both", view));
+        EXPECT_TRUE(written.readString("InstallDir", text));
+        EXPECT_EQ(text, "C:\\New\\") << view;
+    }
+
+    // A value of the wrong type counts as absent.
+    {
+        ZEL::GP::RegistryKey wrong;
+        ASSERT_TRUE(ZEL::GP::openMakerRegistryKey(wrong, "Wrong", System64));
+        ASSERT_TRUE(wrong.setDword("InstallDir", 5));
+    }
+    Fixture wrongType("<Name>W</Name><Type>utility</Type><RegKey>Wrong</RegKey>");
+    wrongType.product->scanProductInstallation();
+    EXPECT_EQ(wrongType.product->getInstallDir(1), "");
+    EXPECT_EQ(wrongType.product->installState, 0);
 }
 
 TEST_F(ProductScan, ShopLinksNamesAndRelations)

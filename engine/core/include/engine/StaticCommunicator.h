@@ -3,6 +3,7 @@
 #include "engine/EngineApi.h"
 #include "engine/OperationManager.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -70,14 +71,14 @@ protected:
     mutable std::mutex listenerMutex;
 
 private:
-    bool stillListens(ClientBase* listener);
-
-    std::mutex m_unregisteredMutex;
-    std::set<ClientBase*> m_unregistered; // listeners gone since they registered
+    // Under listenerMutex: listeners gone since they registered, the thread that pumps.
+    std::set<ClientBase*> m_unregistered;
+    std::thread::id m_pumpThread;
+    // The listener the pump is calling, and who waits for that call to end.
+    std::atomic<ClientBase*> m_calling{nullptr};
+    std::atomic<int> m_waiters{0};
     std::mutex m_callMutex;
     std::condition_variable m_callDone;
-    ClientBase* m_calling = nullptr;          // the listener the pump is calling
-    std::thread::id m_pumpThread;
 };
 
 // The engine's public API: each slot forwards to one engine operation once connected (else 4,
