@@ -90,6 +90,7 @@ class RecordingFilter : public UpdateDB::UpdateFilter {
 public:
     using UpdateFilter::UpdateFilter;
     void log(const std::string& text, unsigned level) const override { lines.push_back({text, level}); }
+    bool logging() const override { return true; }
     // The reason given right after the entry's visit of the pass.
     std::string verdict(int step, const std::string& title) const
     {

@@ -2,8 +2,12 @@
 
 #include "productdb/products/Product.h"
 
+#include <engine/EngineLogStream.h>
+
 #include <algorithm>
+#include <cstring>
 #include <tuple>
+#include <utility>
 
 namespace ZEL::PX3 {
 
@@ -31,12 +35,20 @@ struct GroupKeyHash {
     {
         std::size_t seed = std::hash<std::int32_t>()(key.type);
         for (const UPID& upid : *key.products)
-            seed ^= std::hash<UPID>()(upid) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+            seed ^= UpidWordsHash()(upid) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
         return seed;
     }
 };
 
 } // namespace
+
+std::size_t UpidWordsHash::operator()(const UPID& upid) const noexcept
+{
+    std::uint64_t low = 0, high = 0;
+    std::memcpy(&low, upid.bytes().data(), 8);
+    std::memcpy(&high, upid.bytes().data() + 8, 8);
+    return std::size_t((low ^ (high * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL >> 7);
+}
 
 // A version is below another when both have a fourth number and the four compare lower, or else
 // when the first three compare lower. So an entry is outdated exactly when its version is below
@@ -70,8 +82,47 @@ struct UpdateDB::UpdateFilter::GroupTop {
 };
 
 UpdateDB::UpdateFilter::UpdateFilter(UpdateList& list, InstalledProductsProvider provider)
-    : m_list(list), m_provider(std::move(provider))
+    : m_view(list), m_list(&list), m_provider(std::move(provider))
 {
+}
+
+UpdateDB::UpdateFilter::UpdateFilter(const UpdateList& list, InstalledProductsProvider provider)
+    : m_view(list), m_provider(std::move(provider))
+{
+}
+
+UpdateDB::UpdateFilter::~UpdateFilter() = default;
+
+bool UpdateDB::UpdateFilter::logging() const { return engineLogStream().isOpen(); }
+
+void UpdateDB::UpdateFilter::takeEntries()
+{
+    m_entries.clear();
+    m_entries.reserve(m_view.size());
+    for (const UpdateListEntry& entry : m_view.get<ByUpdateId>())
+        m_entries.push_back(&entry);
+    m_alive.assign(m_entries.size(), 1);
+}
+
+std::size_t UpdateDB::UpdateFilter::positionOf(const UpdateListEntry& entry) const
+{
+    const auto found = std::lower_bound(m_entries.begin(), m_entries.end(), entry.updateId,
+                                        [](const UpdateListEntry* e, const UPID& id) { return e->updateId < id; });
+    return found != m_entries.end() && (*found)->updateId == entry.updateId ? std::size_t(found - m_entries.begin())
+                                                                           : m_entries.size();
+}
+
+bool UpdateDB::UpdateFilter::kept(const UpdateListEntry& entry) const
+{
+    if (m_byAddress.size() != m_entries.size()) {
+        m_byAddress.clear();
+        m_byAddress.reserve(m_entries.size());
+        for (std::size_t i = 0; i < m_entries.size(); ++i)
+            m_byAddress.emplace_back(m_entries[i], i);
+        std::sort(m_byAddress.begin(), m_byAddress.end());
+    }
+    const auto found = std::lower_bound(m_byAddress.begin(), m_byAddress.end(), std::make_pair(&entry, std::size_t(0)));
+    return found != m_byAddress.end() && found->first == &entry && m_alive[found->second];
 }
 
 Product* UpdateDB::UpdateFilter::installed(const UPID& upid)
@@ -123,7 +174,8 @@ bool UpdateDB::UpdateFilter::isNewerThanInstalled(const UpdateListEntry& entry)
         ++withVersion;
         if (!(version < info.version))
             return false;
-        log("Installed version for target " + std::to_string(target) + " is < update version", 7);
+        if (logging())
+            log("Installed version for target " + std::to_string(target) + " is < update version", 7);
         if (target != 8)
             return true;
         target8Lower = true;
@@ -146,49 +198,50 @@ bool UpdateDB::UpdateFilter::isNewerThanInstalled(const UpdateListEntry& entry)
 
 void UpdateDB::UpdateFilter::indexGroups()
 {
-    std::unordered_map<GroupKey, std::shared_ptr<GroupTop>, GroupKeyHash> groups;
-    m_groupOf.clear();
-    for (const UpdateListEntry& entry : m_list.get<ByUpdateId>()) {
-        if (!isGroupedType(entry.type))
+    std::unordered_map<GroupKey, std::size_t, GroupKeyHash> groups;
+    m_groups.clear();
+    m_groupOf.assign(m_entries.size(), std::size_t(-1));
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const UpdateListEntry& entry = *m_entries[i];
+        if (!m_alive[i] || !isGroupedType(entry.type))
             continue;
-        auto& top = groups[GroupKey{entry.type, &entry.info->products}];
-        if (!top)
-            top = std::make_shared<GroupTop>();
-        top->add(entry.info->version);
-        m_groupOf.emplace(entry.info.get(), top);
+        const auto inserted = groups.emplace(GroupKey{entry.type, &entry.info->products}, m_groups.size());
+        if (inserted.second)
+            m_groups.emplace_back();
+        m_groups[inserted.first->second].add(entry.info->version);
+        m_groupOf[i] = inserted.first->second;
     }
 }
 
 bool UpdateDB::UpdateFilter::isLatestForProducts(const UpdateListEntry& entry)
 {
-    if (entry.type == 3 || entry.type == 4)
-        return true;
     if (!isGroupedType(entry.type))
         return true;
-    const auto found = m_groupOf.find(entry.info.get());
-    if (found == m_groupOf.end()) {
-        // Asked outside a run: index the list as it stands.
+    if (m_entries.empty())
+        takeEntries();
+    if (m_groupOf.size() != m_entries.size())
         indexGroups();
-        return isLatestForProducts(entry);
-    }
-    return !found->second->outdates(entry.info->version);
+    const std::size_t position = positionOf(entry);
+    if (position >= m_groupOf.size() || m_groupOf[position] == std::size_t(-1))
+        return true;
+    return !m_groups[m_groupOf[position]].outdates(entry.info->version);
 }
 
 void UpdateDB::UpdateFilter::indexProducts()
 {
-    m_candidates.clear();
     m_updatesOfProduct.clear();
-    for (const UpdateListEntry& entry : m_list.get<ByUpdateId>()) {
-        for (const UPID& product : entry.info->products)
-            m_updatesOfProduct[product].push_back(m_candidates.size());
-        m_candidates.push_back({entry.info.get(), true});
-    }
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (m_alive[i])
+            for (const UPID& product : m_entries[i]->info->products)
+                m_updatesOfProduct[product].push_back(i);
 }
 
 bool UpdateDB::UpdateFilter::resolveDependencies(const UpdateListEntry& entry)
 {
-    if (m_candidates.empty() && !m_list.empty())
+    if (m_entries.empty()) {
+        takeEntries();
         indexProducts();
+    }
     for (const UpdateDependency& dependency : entry.info->dependencies) {
         if (installedMatches(dependency))
             continue;
@@ -197,8 +250,7 @@ bool UpdateDB::UpdateFilter::resolveDependencies(const UpdateListEntry& entry)
             return false;
         bool met = false;
         for (std::size_t position : found->second) {
-            const Candidate& candidate = m_candidates[position];
-            if (candidate.alive && matchesPlatform(dependency.second, 1, candidate.info->version)) {
+            if (m_alive[position] && matchesPlatform(dependency.second, 1, m_entries[position]->info->version)) {
                 met = true;
                 break;
             }
@@ -211,54 +263,61 @@ bool UpdateDB::UpdateFilter::resolveDependencies(const UpdateListEntry& entry)
 
 void UpdateDB::UpdateFilter::postProcessUpdateList()
 {
-    log("UpdateDB::UpdateFilter::postProcessUpdateList", 5);
-    auto& byId = m_list.get<ByUpdateId>();
+    const bool lines = logging();
+    auto judge = [&](std::size_t i, bool feasible, const char* removal, unsigned level, const char* feasibleLine) {
+        if (!feasible)
+            m_alive[i] = 0;
+        if (lines)
+            log(feasible ? feasibleLine : removal, feasible ? 8 : level);
+    };
+    if (lines)
+        log("UpdateDB::UpdateFilter::postProcessUpdateList", 5);
+    takeEntries();
 
-    for (auto it = byId.begin(); it != byId.end();) {
-        log("Processing step 1: " + it->info->title, 7);
-        if (!requirementsMet(*it->info)) {
-            log("Requirements for update not fulfilled", 8);
-            it = byId.erase(it);
-        } else if (!isNewerThanInstalled(*it)) {
-            log("Installed version equal or higher than update version", 8);
-            it = byId.erase(it);
-        } else {
-            log("Update is feasible (step 1)", 8);
-            ++it;
-        }
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const UpdateListEntry& entry = *m_entries[i];
+        if (lines)
+            log("Processing step 1: " + entry.info->title, 7);
+        if (!requirementsMet(*entry.info))
+            judge(i, false, "Requirements for update not fulfilled", 8, nullptr);
+        else
+            judge(i, isNewerThanInstalled(entry), "Installed version equal or higher than update version", 8,
+                  "Update is feasible (step 1)");
     }
 
     // Only the highest versions of a group survive, whatever the order of visits, so the group
     // tops taken before the pass decide every entry.
     indexGroups();
-    for (auto it = byId.begin(); it != byId.end();) {
-        log("Processing step 2: " + it->info->title, 7);
-        if (!isLatestForProducts(*it)) {
-            log("Update w/ higher version found", 8);
-            it = byId.erase(it);
-        } else {
-            log("Update is feasible (step 2)", 8);
-            ++it;
-        }
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (!m_alive[i])
+            continue;
+        const UpdateListEntry& entry = *m_entries[i];
+        if (lines)
+            log("Processing step 2: " + entry.info->title, 7);
+        judge(i, isLatestForProducts(entry), "Update w/ higher version found", 8, "Update is feasible (step 2)");
     }
-    m_groupOf.clear();
 
     indexProducts();
-    std::size_t position = 0;
-    for (auto it = byId.begin(); it != byId.end(); ++it, ++position) {
-        log("Processing step 3: " + it->info->title, 7);
-        if (!resolveDependencies(*it)) {
-            log("Unresolvable dependency", 1);
-            m_candidates[position].alive = false;
-        } else {
-            log("Update is feasible (step 3)", 8);
-        }
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (!m_alive[i])
+            continue;
+        const UpdateListEntry& entry = *m_entries[i];
+        if (lines)
+            log("Processing step 3: " + entry.info->title, 7);
+        judge(i, resolveDependencies(entry), "Unresolvable dependency", 1, "Update is feasible (step 3)");
     }
-    position = 0;
-    for (auto it = byId.begin(); it != byId.end(); ++position)
-        it = m_candidates[position].alive ? std::next(it) : byId.erase(it);
-    m_candidates.clear();
+    m_groups.clear();
+    m_groupOf.clear();
     m_updatesOfProduct.clear();
+
+    if (m_list) {
+        auto& byId = m_list->get<ByUpdateId>();
+        for (std::size_t i = 0; i < m_entries.size(); ++i)
+            if (!m_alive[i])
+                byId.erase(byId.iterator_to(*m_entries[i]));
+        m_entries.clear();
+        m_alive.clear();
+    }
 }
 
 UpdateDB::UpdateDB(InstalledProductsProvider provider) : m_provider(std::move(provider)) {}
@@ -267,7 +326,8 @@ void UpdateDB::addUpdateInfo(const UpdateInfo2& info)
 {
     if (info.updateId.isNull() || !matchesOsVersion(info.platform))
         return;
-    log("UpdateDB::addUpdateInfo(2): " + info.title, 5);
+    if (engineLogStream().isOpen())
+        log("UpdateDB::addUpdateInfo(2): " + info.title, 5);
     auto& byId = rawList.get<ByUpdateId>();
     const auto found = byId.find(info.updateId);
     if (found == byId.end())
@@ -279,8 +339,14 @@ void UpdateDB::addUpdateInfo(const UpdateInfo2& info)
 void UpdateDB::postProcessUpdateList()
 {
     log("UpdateDB::postProcessUpdateList", 5);
-    availableList = rawList;
-    UpdateFilter(availableList, m_provider).postProcessUpdateList();
+    // The filtered copy of the raw list, made from the survivors alone: the same entries, in the
+    // same type order, as copying everything and removing the rest.
+    UpdateFilter filter(std::as_const(rawList), m_provider);
+    filter.postProcessUpdateList();
+    availableList.clear();
+    for (const UpdateListEntry& entry : rawList.get<ByType>())
+        if (filter.kept(entry))
+            availableList.insert(entry);
 }
 
 ZEL::PA::eError UpdateDB::getUpdateInfo(const UPID& updateId, std::shared_ptr<const UpdateInfo2>& out) const
@@ -303,19 +369,31 @@ void UpdateDB::getAvailableDownloads(ZEL::PA::eDownloadType type, std::vector<UP
 {
     log("UpdateDB::getAvailableDownloads (InstalledProductsProvider)", 5);
     out.clear();
-    UpdateList copy = rawList;
-    UpdateFilter(copy, std::move(provider)).postProcessUpdateList();
-    collectUpdateIds(copy, type, out);
+    // Judging the raw list leaves it as it is and gives the ids a filtered copy would hold.
+    UpdateFilter filter(rawList, std::move(provider));
+    filter.postProcessUpdateList();
+    collectUpdateIds(rawList, type, out, [&filter](const UpdateListEntry& entry) { return filter.kept(entry); });
 }
 
 void UpdateDB::collectUpdateIds(const UpdateList& list, ZEL::PA::eDownloadType type, std::vector<UPID>& out) const
+{
+    collectUpdateIds(list, type, out, {});
+}
+
+void UpdateDB::collectUpdateIds(const UpdateList& list, ZEL::PA::eDownloadType type, std::vector<UPID>& out,
+                                const std::function<bool(const UpdateListEntry&)>& keep) const
 {
     out.clear();
     const auto& rawById = rawList.get<ByUpdateId>();
     std::vector<std::pair<const std::string*, UPID>> titled;
     for (const UpdateListEntry& entry : list.get<ByType>()) {
-        if (type != 0 && entry.type != type)
+        if ((type != 0 && entry.type != type) || (keep && !keep(entry)))
             continue;
+        // The available list holds the raw list's own records; any other list's ids are looked up.
+        if (&list == &rawList || &list == &availableList) {
+            titled.emplace_back(&entry.info->title, entry.updateId);
+            continue;
+        }
         const auto found = rawById.find(entry.updateId);
         titled.emplace_back(found == rawById.end() ? nullptr : &found->info->title, entry.updateId);
     }
