@@ -3,6 +3,7 @@
 #include <gp/Text.h>
 #include <zelxml/Nodes.h>
 
+#include <algorithm>
 #include <set>
 
 namespace ZEL::PX3 {
@@ -29,6 +30,35 @@ std::string localName(const xercesc::DOMNode* node)
     std::string name = zelxml::nodeName(node);
     const std::size_t colon = name.find(':');
     return colon == std::string::npos ? name : name.substr(colon + 1);
+}
+
+// Sources a download can use: the checksum, which comes over the service's authenticated
+// connection, makes a plain-http mirror harmless.
+bool acceptableSource(const std::string& url)
+{
+    const std::string scheme = url.substr(0, url.find("://"));
+    return url.find("://") != std::string::npos && (scheme == "http" || scheme == "https" || scheme == "HTTP" || scheme == "HTTPS");
+}
+
+bool sha256Text(const std::string& text)
+{
+    return text.size() == 64
+        && std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::string escaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
 }
 
 bool plainName(const std::string& name)
@@ -80,6 +110,8 @@ bool FileInfo::readMetalink(const xercesc::DOMElement* root, std::vector<FileInf
             } else if (name == "url") {
                 Source source;
                 source.url = textOf(child);
+                if (!acceptableSource(source.url))
+                    continue;
                 std::string priority;
                 if (zelxml::attributeValue(child, "priority", priority))
                     source.priority = zelxml::toInt(priority);
@@ -98,7 +130,12 @@ bool FileInfo::validateList(const std::vector<FileInfo>& files)
         return false;
     std::set<std::string> names;
     for (const FileInfo& file : files) {
-        if (!plainName(file.name) || file.sources.empty())
+        if (!plainName(file.name) || file.sources.empty() || !file.hasSize)
+            return false;
+        const auto sha = file.hashes.find("sha-256");
+        if (sha == file.hashes.end() || !sha256Text(sha->second))
+            return false;
+        if (std::none_of(file.sources.begin(), file.sources.end(), [](const Source& s) { return acceptableSource(s.url); }))
             return false;
         std::string lower = file.name;
         try {
@@ -110,6 +147,26 @@ bool FileInfo::validateList(const std::vector<FileInfo>& files)
             return false;
     }
     return true;
+}
+
+std::string FileInfo::writeMetalink(const std::vector<FileInfo>& files)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<metalink xmlns=\"urn:ietf:params:xml:ns:metalink\">\n";
+    for (const FileInfo& file : files) {
+        text += "  <file name=\"" + escaped(file.name) + "\">\n";
+        if (file.hasSize)
+            text += "    <size>" + std::to_string(file.size) + "</size>\n";
+        for (const auto& [type, value] : file.hashes)
+            text += "    <hash type=\"" + escaped(type) + "\">" + escaped(value) + "</hash>\n";
+        for (const Source& source : file.sources) {
+            text += "    <url priority=\"" + std::to_string(source.priority) + "\"";
+            if (!source.location.empty())
+                text += " location=\"" + escaped(source.location) + "\"";
+            text += ">" + escaped(source.url) + "</url>\n";
+        }
+        text += "  </file>\n";
+    }
+    return text + "</metalink>\n";
 }
 
 } // namespace ZEL::PX3

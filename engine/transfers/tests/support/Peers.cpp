@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 
 namespace transfers_test {
 
@@ -72,6 +73,15 @@ void stopAll(std::mutex& mutex, bool& stopping, tcp::acceptor& acceptor, std::ve
 }
 
 } // namespace
+
+std::string randomBytes(std::size_t size, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::string data(size, '\0');
+    for (auto& c : data)
+        c = static_cast<char>(generator());
+    return data;
+}
 
 TestPki::TestPki()
 {

@@ -82,5 +82,7 @@ private:
 std::string readHead(int fd, std::string& rest);
 bool writeAll(int fd, const std::string& data);
 std::string base64(const std::string& plain);
+// Reproducible bytes that no compression or pattern check can mistake for others.
+std::string randomBytes(std::size_t size, unsigned seed = 7);
 
 } // namespace transfers_test
