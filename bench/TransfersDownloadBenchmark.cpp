@@ -128,7 +128,9 @@ void aria2c(benchmark::State& state, bool tls)
     Setup setup(size, tls);
     const std::string folder = setup.root.path() + "/aria";
     std::filesystem::create_directories(folder);
-    std::ofstream(folder + "/big.meta4") << ZEL::PX3::FileInfo::writeMetalink({setup.file()});
+    std::string metalink;
+    ZEL::PX3::FileInfo::writeMetalink({setup.file()}, metalink);
+    std::ofstream(folder + "/big.meta4") << metalink;
     std::string command = "aria2c --quiet --max-connection-per-server=1 --split=1 --check-integrity=true "
                           "--file-allocation=none --allow-overwrite=true --auto-file-renaming=false "
                           "--no-conf --dir='" + folder + "/out' --metalink-file='" + folder + "/big.meta4'";

@@ -1,6 +1,7 @@
 #include "transfers/FileInfo.h"
 
 #include <gp/Text.h>
+#include <zelxml/Document.h>
 #include <zelxml/Nodes.h>
 
 #include <algorithm>
@@ -44,21 +45,6 @@ bool sha256Text(const std::string& text)
 {
     return text.size() == 64
         && std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-std::string escaped(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
 }
 
 bool plainName(const std::string& name)
@@ -149,24 +135,46 @@ bool FileInfo::validateList(const std::vector<FileInfo>& files)
     return true;
 }
 
-std::string FileInfo::writeMetalink(const std::vector<FileInfo>& files)
+bool FileInfo::writeMetalink(const std::vector<FileInfo>& files, std::string& document)
 {
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<metalink xmlns=\"urn:ietf:params:xml:ns:metalink\">\n";
+    zelxml::Document xml;
+    xercesc::DOMElement* root = nullptr;
+    if (!xml.create("metalink") || !xml.element(root, -1) || root == nullptr)
+        return false;
+    zelxml::setAttribute(root, "xmlns", "urn:ietf:params:xml:ns:metalink");
     for (const FileInfo& file : files) {
-        text += "  <file name=\"" + escaped(file.name) + "\">\n";
-        if (file.hasSize)
-            text += "    <size>" + std::to_string(file.size) + "</size>\n";
-        for (const auto& [type, value] : file.hashes)
-            text += "    <hash type=\"" + escaped(type) + "\">" + escaped(value) + "</hash>\n";
-        for (const Source& source : file.sources) {
-            text += "    <url priority=\"" + std::to_string(source.priority) + "\"";
-            if (!source.location.empty())
-                text += " location=\"" + escaped(source.location) + "\"";
-            text += ">" + escaped(source.url) + "</url>\n";
+        xercesc::DOMElement* element = nullptr;
+        zelxml::createChildElement(root, "file", nullptr, element);
+        if (element == nullptr)
+            return false;
+        zelxml::setAttribute(element, "name", file.name);
+        xercesc::DOMElement* child = nullptr;
+        if (file.hasSize) {
+            const std::string size = std::to_string(file.size);
+            zelxml::createChildElement(element, "size", &size, child);
+            if (child == nullptr)
+                return false;
         }
-        text += "  </file>\n";
+        for (const auto& [type, value] : file.hashes) {
+            zelxml::createChildElement(element, "hash", &value, child);
+            if (child == nullptr)
+                return false;
+            zelxml::setAttribute(child, "type", type);
+        }
+        for (const Source& source : file.sources) {
+            zelxml::createChildElement(element, "url", &source.url, child);
+            if (child == nullptr)
+                return false;
+            zelxml::setAttribute(child, "priority", std::to_string(source.priority));
+            if (!source.location.empty())
+                zelxml::setAttribute(child, "location", source.location);
+        }
     }
-    return text + "</metalink>\n";
+    std::vector<std::uint8_t> bytes;
+    if (!zelxml::serialize(xml, bytes))
+        return false;
+    document.assign(bytes.begin(), bytes.end());
+    return true;
 }
 
 } // namespace ZEL::PX3

@@ -1,98 +1,124 @@
-#include <transfers/FileInfo.h>
+#include "transfers/FileInfo.h"
 
 #include <zelxml/Document.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using ZEL::PX3::FileInfo;
 
 namespace {
 
-const std::string kSha(64, 'a');
-
-// Parses a document and reads it; nullopt when readMetalink refused it.
-std::optional<std::vector<FileInfo>> read(const std::string& text)
+// Reads a metalink text; false when it is no metalink.
+bool read(const std::string& text, std::vector<FileInfo>& files)
 {
     zelxml::Document document;
     document.parse(text.data(), text.size());
     xercesc::DOMElement* root = nullptr;
-    std::vector<FileInfo> files;
-    if (!document.element(root, -1) || root == nullptr || !FileInfo::readMetalink(root, files))
-        return std::nullopt;
-    return files;
+    return document.element(root, -1) && FileInfo::readMetalink(root, files);
 }
 
-FileInfo entry(const std::string& name)
+FileInfo file(const std::string& name)
 {
-    FileInfo file;
-    file.name = name;
-    file.size = 10;
-    file.hasSize = true;
-    file.hashes["sha-256"] = kSha;
-    file.sources.push_back({"https://mirror.example/" + name, 1, "de"});
-    return file;
+    FileInfo f;
+    f.name = name;
+    f.size = 1234;
+    f.hasSize = true;
+    f.hashes["sha-256"] = std::string(64, 'a');
+    f.sources.push_back({"https://mirror.example/" + name, 1, "de"});
+    return f;
 }
 
 } // namespace
 
-TEST(Metalink, ReadsFilesInDocumentOrderAndKeepsWebSourcesOnly)
+TEST(FileInfo, ReadsEntriesInDocumentOrder)
 {
-    const auto files = read(R"(<?xml version="1.0"?>
-<metalink xmlns="urn:ietf:params:xml:ns:metalink">
-  <file name="b.zip"><size>5</size><hash type="SHA-256">ABCDEF</hash><hash type="md5">00</hash>
-    <url priority="2" location="us">http://one/b.zip</url><url>ftp://two/b.zip</url>
-    <url priority="1">https://three/b.zip</url><url>file:///etc/passwd</url></file>
-  <file name="a.zip"><size>7</size></file>
-</metalink>)");
-    ASSERT_TRUE(files);
-    ASSERT_EQ(files->size(), 2u);
-    const FileInfo& b = (*files)[0];
-    EXPECT_EQ(b.name, "b.zip");
-    EXPECT_EQ(b.size, 5u);
-    EXPECT_EQ(b.hashes.at("sha-256"), "abcdef");
-    ASSERT_EQ(b.sources.size(), 2u);
-    EXPECT_EQ(b.sources[0], (FileInfo::Source{"http://one/b.zip", 2, "us"}));
-    EXPECT_EQ(b.sources[1], (FileInfo::Source{"https://three/b.zip", 1, ""}));
-    EXPECT_EQ((*files)[1].name, "a.zip");
+    const std::string text =
+        "<metalink xmlns=\"urn:ietf:params:xml:ns:metalink\">"
+        "<file name=\"a.zip\"><size>10</size><hash type=\"SHA-256\">ABCDEF</hash>"
+        "<url priority=\"2\" location=\"us\">https://one.example/a.zip</url><url priority=\"1\">http://two.example/a.zip</url></file>"
+        "<other/><file name=\"b.exe\"><size>x12</size></file></metalink>";
+    std::vector<FileInfo> files{file("stale")};
+    ASSERT_TRUE(read(text, files));
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].name, "a.zip");
+    EXPECT_EQ(files[0].size, 10u);
+    EXPECT_TRUE(files[0].hasSize);
+    EXPECT_EQ(files[0].hashes.at("sha-256"), "abcdef");
+    ASSERT_EQ(files[0].sources.size(), 2u);
+    EXPECT_EQ(files[0].sources[0].url, "https://one.example/a.zip");
+    EXPECT_EQ(files[0].sources[0].priority, 2);
+    EXPECT_EQ(files[0].sources[0].location, "us");
+    EXPECT_FALSE(files[1].hasSize); // not a number
+    EXPECT_TRUE(files[1].sources.empty());
 
-    EXPECT_FALSE(read("<other/>"));
-    EXPECT_FALSE(read("not xml at all"));
+    EXPECT_FALSE(read("<html><file name=\"a\"/></html>", files));
+    EXPECT_TRUE(read("<metalink/>", files));
+    EXPECT_TRUE(files.empty());
 }
 
-TEST(Metalink, TheWriterIsReadBackAsWritten)
+TEST(FileInfo, ValidateList)
 {
-    std::vector<FileInfo> files{entry("one & <two>.zip"), entry("three.zip")};
-    files[1].sources.push_back({"http://127.0.0.1:9/three.zip?a=1&b=2", 3, ""});
-    const auto back = read(FileInfo::writeMetalink(files));
-    ASSERT_TRUE(back);
-    EXPECT_EQ(*back, files);
+    EXPECT_TRUE(FileInfo::validateList({file("a.zip"), file("b.zip")}));
+    EXPECT_FALSE(FileInfo::validateList({}));
+    EXPECT_FALSE(FileInfo::validateList({file("a.zip"), file("A.ZIP")}));
+    for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\\\b", "C:x", "tab\\there", "bell\a"})
+        EXPECT_FALSE(FileInfo::validateList({file(bad)})) << bad;
+    FileInfo noSource = file("n.zip");
+    noSource.sources.clear();
+    EXPECT_FALSE(FileInfo::validateList({noSource}));
 }
 
-TEST(Metalink, ValidateList)
+TEST(FileInfo, WrittenMetalinksReadBackEqual)
+{
+    FileInfo second = file("second.bin");
+    second.hasSize = false;
+    second.size = 0;
+    second.hashes["md5"] = std::string(32, 'b');
+    second.sources.push_back({"http://plain.example/second.bin?x=1&y=\"2\"", 5, ""});
+    const std::vector<FileInfo> files{file("first <&> one.zip"), second};
+    std::string text;
+    ASSERT_TRUE(FileInfo::writeMetalink(files, text));
+    std::vector<FileInfo> back;
+    ASSERT_TRUE(read(text, back));
+    EXPECT_EQ(back, files);
+
+    std::string empty;
+    ASSERT_TRUE(FileInfo::writeMetalink({}, empty));
+    ASSERT_TRUE(read(empty, back));
+    EXPECT_TRUE(back.empty());
+}
+
+TEST(FileInfo, OnlyWebSourcesAreRead)
+{
+    std::vector<FileInfo> files;
+    ASSERT_TRUE(read("<metalink><file name=\"b.zip\"><url>ftp://two/b.zip</url><url>file:///etc/passwd</url>"
+                     "<url>HTTPS://three/b.zip</url><url>http://four/b.zip</url></file></metalink>",
+                     files));
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_EQ(files[0].sources.size(), 2u);
+    EXPECT_EQ(files[0].sources[0].url, "HTTPS://three/b.zip");
+    EXPECT_EQ(files[0].sources[1].url, "http://four/b.zip");
+}
+
+TEST(FileInfo, AListNeedsSizeSha256AndAWebSource)
 {
     struct Case {
         const char* what;
-        std::function<void(std::vector<FileInfo>&)> change;
-        bool valid;
+        std::function<void(FileInfo&)> change;
     };
     const Case cases[] = {
-        {"good", [](auto&) {}, true},
-        {"empty list", [](auto& l) { l.clear(); }, false},
-        {"climbs out", [](auto& l) { l[0].name = "../../x"; }, false},
-        {"backslash", [](auto& l) { l[0].name = "a\\b"; }, false},
-        {"drive", [](auto& l) { l[0].name = "C:x"; }, false},
-        {"control character", [](auto& l) { l[0].name = "a\tb"; }, false},
-        {"empty name", [](auto& l) { l[0].name.clear(); }, false},
-        {"dot dot", [](auto& l) { l[0].name = ".."; }, false},
-        {"no size", [](auto& l) { l[0].hasSize = false; }, false},
-        {"md5 only", [](auto& l) { l[0].hashes = {{"md5", std::string(32, '0')}}; }, false},
-        {"sha-256 too short", [](auto& l) { l[0].hashes["sha-256"] = "abc"; }, false},
-        {"no acceptable source", [](auto& l) { l[0].sources = {{"ftp://x/y", 1, ""}}; }, false},
-        {"same name in other case", [](auto& l) { l[1].name = "A.ZIP"; }, false},
+        {"no size", [](FileInfo& f) { f.hasSize = false; }},
+        {"md5 only", [](FileInfo& f) { f.hashes = {{"md5", std::string(32, '0')}}; }},
+        {"sha-1 only", [](FileInfo& f) { f.hashes = {{"sha-1", std::string(40, '0')}}; }},
+        {"sha-256 too short", [](FileInfo& f) { f.hashes["sha-256"] = "abc"; }},
+        {"sha-256 not hex", [](FileInfo& f) { f.hashes["sha-256"] = std::string(64, 'g'); }},
+        {"no acceptable source", [](FileInfo& f) { f.sources = {{"ftp://x/y", 1, ""}}; }},
     };
     for (const Case& c : cases) {
-        std::vector<FileInfo> list{entry("a.zip"), entry("b.zip")};
-        c.change(list);
-        EXPECT_EQ(FileInfo::validateList(list), c.valid) << c.what;
+        FileInfo f = file("a.zip");
+        c.change(f);
+        EXPECT_FALSE(FileInfo::validateList({f})) << c.what;
     }
 }

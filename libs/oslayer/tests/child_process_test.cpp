@@ -1,4 +1,5 @@
 #include "oslayer/ChildProcess.h"
+#include "oslayer/Process.h"
 
 #include "testsupport/TempDir.h"
 
@@ -362,6 +363,29 @@ TEST(ChildProcess, OwnerExecuteOnlyForOwnRegularFiles)
         ::stat(foreign.c_str(), &info);
         EXPECT_EQ(info.st_mode & 0100, 0u);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProcessStillRunning, RunningEndedZombieAndIdsThatAreNoProcess)
+{
+    EXPECT_TRUE(processStillRunning(static_cast<std::uint32_t>(::getpid())));
+    EXPECT_TRUE(processStillRunning(1)); // another user's process answers EPERM: it runs
+
+    ChildProcess child = ChildProcess::start(shell("exec sleep 30"));
+    ASSERT_TRUE(child.started());
+    const auto pid = static_cast<std::uint32_t>(child.pid());
+    EXPECT_TRUE(processStillRunning(pid));
+    ASSERT_TRUE(child.kill());
+    // Killed but not reaped yet: a zombie has ended.
+    EXPECT_TRUE(waitUntil([pid] { return !processStillRunning(pid); }));
+    child.wait();
+    EXPECT_FALSE(processStillRunning(pid));
+
+    for (const std::uint32_t id : {0u, 4294967295u, 4294967294u, 99999999u})
+        EXPECT_FALSE(processStillRunning(id)) << id;
 }
 
 } // namespace

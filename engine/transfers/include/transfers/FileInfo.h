@@ -42,8 +42,10 @@ struct FileInfo {
     // SHA-256 ("sha-256", lower-case hex) and an http or https source; names are unique whatever
     // their letter case; the list is not empty.
     static bool validateList(const std::vector<FileInfo>& files);
-    // The Metalink 4 document of the files, as readMetalink reads it back.
-    static std::string writeMetalink(const std::vector<FileInfo>& files);
+    // The files as a Metalink 4 document, which readMetalink reads back to equal entries (sources
+    // in order with their priority and location, hashes by type). False when a name, hash or
+    // source text cannot be put into XML.
+    static bool writeMetalink(const std::vector<FileInfo>& files, std::string& document);
 };
 
 } // namespace ZEL::PX3
