@@ -39,7 +39,7 @@
 #include "DoNothingInstalledProductsScan.h"
 #include "DoNothingInstallerManagerWithProductsScan.h"
 #include "DoNothingLogIn.h"
-#include "DoNothingOrvaneRpcNotificationServer.h"
+#include "RealOrvaneRpcNotificationServer.h"
 #include "DoNothingOwnedProductsCheck.h"
 #include "DoNothingPAL.h"
 #include "DoNothingPALDownloadCheck.h"
@@ -51,7 +51,7 @@
 #include "DoNothingSelfUpdateDownload.h"
 #include "DoNothingSelfUpdateInstallation.h"
 #include "DoNothingVolumeMonitor.h"
-#include "DoNothingWelcomePopupModel.h"
+#include "WelcomePopupModel.h"
 #include "DownloadSchedulerTelemetry.h"
 #include "DummyDiskSpaceCalculator.h"
 #include "DummyDownloadListModel.h"
@@ -155,7 +155,7 @@ void ClientApplication::buildMembers()
     auto* pal = m.make<DoNothingPAL>("TheRealPAL");
     auto* palLogger = m.make<PALLoggerQT>("PALLoggerQT");
     m_easyPal = m.make<DoNothingEasyPAL>("EasyPAL", *pal, *palLogger);
-    auto* notificationServer = m.make<DoNothingOrvaneRpcNotificationServer>("RealOrvaneRpcNotificationServer");
+    auto* notificationServer = m.make<RealOrvaneRpcNotificationServer>("RealOrvaneRpcNotificationServer");
     m_internationalization = m.make<Internationalization>("Internationalization", m_configuration);
     auto* productsModel = worker(m.make<DummyProductsModel>("ProductsModel", *m_easyPal));
     auto* installedProducts = worker(m.make<DummyInstalledProductsModel>("InstalledProductsModel"));
@@ -301,7 +301,7 @@ void ClientApplication::buildMembers()
     m_contentDeploymentOrchestrator = worker(m.make<DoNothingContentDeploymentOrchestrator>(
         "RealContentDeploymentOrchestrator", *m_easyPal, *contentInstallation, *installedScan, *productInstallations,
         *ownedProducts));
-    m_welcomePopupModel = m.make<DoNothingWelcomePopupModel>("WelcomePopupModel", *m_volumeMonitor);
+    m_welcomePopupModel = m.make<WelcomePopupModel>("WelcomePopupModel", *m_volumeMonitor);
 }
 
 } // namespace zel::cloud::client
