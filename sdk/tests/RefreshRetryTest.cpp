@@ -6,6 +6,8 @@
 
 #include <pplx/threadpool.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 using namespace sdktest;
@@ -53,7 +55,11 @@ TEST_F(RefreshRetry, ConcurrentExpiredRequestsShareOneRefreshEvenBeyondThePoolSi
         const std::string refresh = session.refreshToken();
         service->expireAccessTokensNow();
         service->control().resetCallCounts();
-        // Slow refreshes make every request meet the expiry before the new token exists.
+        // Every request of the burst reaches the service with the old token before the first
+        // expiry answer goes back, so each one meets the expiry, however loaded the machine is.
+        service->control().holdRepliesUntilCalled(dev::endpoint::ownedProducts, static_cast<int>(count),
+                                                  std::chrono::seconds(20));
+        // Slow refreshes make the resends wait for the new token together.
         service->control().delayReplies(dev::endpoint::refreshToken, std::chrono::milliseconds(200));
 
         auto tasks = ownedProductsRequests(session, count);
@@ -76,7 +82,11 @@ TEST_F(RefreshRetry, RequestThatMeetsAnEarlierRefreshResendsWithoutRefreshingAga
     service->control().delayReplies(dev::endpoint::ownedProducts, std::chrono::milliseconds(200));
 
     auto task = client().ownedProducts(session);
-    // Another party refreshes the session while the request is on its way.
+    // Another party refreshes the session while the request is on its way (it has arrived with
+    // the old token and its answer is held back).
+    const auto arrivedBy = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (service->callCount(dev::endpoint::ownedProducts) < 1 && std::chrono::steady_clock::now() < arrivedBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(session.beginRefresh());
     sdk::Session refreshed = client().refreshToken(refresh)->result();
     session.setTokens(refreshed.accessToken(), refreshed.refreshToken());
@@ -93,6 +103,8 @@ TEST_F(RefreshRetry, RefusedRefreshFailsTheRefresherAndReleasesTheWaiters)
     sdk::Session session = signIn();
     service->expireAccessTokensNow();
     service->rejectAllRefreshTokens(true);
+    // All three reach the service with the expired token before any answer goes back.
+    service->control().holdRepliesUntilCalled(dev::endpoint::ownedProducts, 3, std::chrono::seconds(20));
     service->control().delayReplies(dev::endpoint::refreshToken, std::chrono::milliseconds(200));
 
     auto tasks = ownedProductsRequests(session, 3);

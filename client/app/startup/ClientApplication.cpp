@@ -35,13 +35,11 @@
 #include "DoNothingDeploymentOrchestrator.h"
 #include "DoNothingDiskSpaceChecker.h"
 #include "DoNothingDownloadScheduler.h"
-#include "DoNothingEasyPAL.h"
 #include "DoNothingInstalledProductsScan.h"
 #include "DoNothingInstallerManagerWithProductsScan.h"
 #include "DoNothingLogIn.h"
 #include "RealOrvaneRpcNotificationServer.h"
 #include "DoNothingOwnedProductsCheck.h"
-#include "DoNothingPAL.h"
 #include "DoNothingPALDownloadCheck.h"
 #include "DoNothingPloomLogInApplication.h"
 #include "DoNothingProductInfoDownload.h"
@@ -72,7 +70,9 @@
 #include "OVRobotXmlRpcServer.h"
 #include "OrvaneRpcNotificationServerConnector.h"
 #include "OwnedProductsConnector.h"
+#include "EasyPAL.h"
 #include "PALLoggerQT.h"
+#include "TheRealPAL.h"
 #include "ProductDownloadConnector.h"
 #include "ProductInfoDownloadConnector.h"
 #include "ProductInstallationConnector.h"
@@ -152,9 +152,9 @@ void ClientApplication::buildMembers()
     m_commandLineArgumentsPersistor =
         m.make<CommandLineArgumentsPersistor>("CommandLineArgumentsPersistor", m_settings);
     m_velmoApi = m.make<VelmoApi>("VelmoApi", m_configuration);
-    auto* pal = m.make<DoNothingPAL>("TheRealPAL");
+    auto* pal = m.make<TheRealPAL>("TheRealPAL");
     auto* palLogger = m.make<PALLoggerQT>("PALLoggerQT");
-    m_easyPal = m.make<DoNothingEasyPAL>("EasyPAL", *pal, *palLogger);
+    m_easyPal = m.make<EasyPAL>("EasyPAL", *pal, *palLogger);
     auto* notificationServer = m.make<RealOrvaneRpcNotificationServer>("RealOrvaneRpcNotificationServer");
     m_internationalization = m.make<Internationalization>("Internationalization", m_configuration);
     auto* productsModel = worker(m.make<DummyProductsModel>("ProductsModel", *m_easyPal));

@@ -179,8 +179,9 @@ void ClientApplication::createMainWindow()
 // Every keyword is registered before the server listens, so none is missing from the first request.
 void ClientApplication::startRobotServer()
 {
+    // The QML objects come first: keywords of the same name registered later are dropped.
     if (m_commandLineOptions->robotQml)
-        qInfo() << "robotQml: QML object keywords need the QML main window; skipped";
+        m_robotServer->addQmlObjectKeywords(*m_mainWindow, m_mainWindow->backend());
     m_robotServer->registerSessionKeywords(m_viewModels->login);
     m_robotServer->registerProductKeywords(*m_fullProductsModel, *m_updatesModel, *m_installedProductsModel,
                                            *m_deploymentOrchestrator);

@@ -1,9 +1,9 @@
 // The global refresh on a worker thread, its QML mirror on the test's thread, and participants that
 // report their refreshing state on a script.
-#include "DoNothingEasyPAL.h"
+#include "EasyPAL.h"
 #include "DoNothingInstalledProductsScan.h"
 #include "DoNothingOwnedProductsCheck.h"
-#include "DoNothingPAL.h"
+#include "TheRealPAL.h"
 #include "DoNothingPALDownloadCheck.h"
 #include "DoNothingProductResourcesRetrieval.h"
 #include "VelmoApi.h"
@@ -286,9 +286,9 @@ TEST(GlobalRefreshWithStandIns, TheStandInScanLetsTheRefreshEnd)
     QCoreApplication application(argc, argv);
     Configuration configuration;
     VelmoApi api(&configuration);
-    DoNothingPAL pal;
+    TheRealPAL pal;
     PALLoggerQT palLogger;
-    DoNothingEasyPAL easyPal(pal, palLogger);
+    EasyPAL easyPal(pal, palLogger);
     DoNothingInstalledProductsScan scan(pal, easyPal);
     DoNothingPALDownloadCheck check1(easyPal, api, 2), check2(easyPal, api, 2), check3(easyPal, api, 1),
         check4(easyPal, api, 3);

@@ -135,9 +135,9 @@ TEST_F(RobotBinary, ServesTheKeywordsAndStopsOnRequest)
     for (const char* name : {"stop_remote_server", "login_user_to_api", "logout_user_from_api",
                              "number_of_available_updates", "is_product_installed", "deploy_update"})
         EXPECT_TRUE(names.contains(name)) << name;
-    // The QML object keywords come with the QML main window; until then their absence is logged.
-    const bool qmlSkipped = client.log().contains("robotQml: QML object keywords need the QML main window; skipped");
-    EXPECT_EQ(names.contains("login.login"), !qmlSkipped);
+    // With --robotQml the "backend" view models and the scene's named objects have keywords too.
+    for (const char* name : {"login.login", "login.login(QString,QString)", "updatesModel:row_count", "login.deleteLater"})
+        EXPECT_TRUE(names.contains(name)) << name;
     EXPECT_EQ(outcome(results[1]), (QJsonObject{{"status", "PASS"}, {"return", 0}}));
     EXPECT_EQ(outcome(results[2]), (QJsonObject{{"status", "PASS"}, {"return", false}}));
     EXPECT_EQ(outcome(results[3]), fault(-32401, "Not String, type=0"));

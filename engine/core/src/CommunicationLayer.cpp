@@ -4,6 +4,11 @@ namespace ZEL::PA {
 
 void ClientBase::onNotification(std::uint32_t, const NotificationData&) {}
 
+ClientBase::~ClientBase()
+{
+    unregisterOperationListener(this);
+}
+
 void CommunicationLayer::onNotification(std::uint32_t kind, const NotificationData& data)
 {
     for (ClientBase* listener : broadcastListeners)
@@ -26,6 +31,10 @@ void CommunicationLayer::pumpNotifications()
             return; // an engine thread is queueing: the events wait for the next pass
         taken.swap(eventQueue);
     }
+    {
+        std::lock_guard<std::mutex> lock(listenerMutex);
+        m_pumpThread = std::this_thread::get_id();
+    }
     for (const Event& event : taken) {
         ClientBase* listener = nullptr;
         {
@@ -36,9 +45,17 @@ void CommunicationLayer::pumpNotifications()
             listener = found->second;
             if (event.status.message == MessageFinished)
                 operationListeners.erase(found);
+            // A listener unregistered after this pass took its events is not called either.
+            if (listener == nullptr || listener == this || m_unregistered.count(listener) != 0)
+                continue;
+            m_calling.store(listener);
         }
-        if (listener != nullptr && listener != this)
-            listener->onOperationEvent(event.status, event.error, *event.data);
+        listener->onOperationEvent(event.status, event.error, *event.data);
+        m_calling.store(nullptr);
+        if (m_waiters.load() != 0) {
+            std::lock_guard<std::mutex> lock(m_callMutex);
+            m_callDone.notify_all();
+        }
     }
 }
 
@@ -49,9 +66,28 @@ eError CommunicationLayer::registerOperationListener(ClientBase* listener, std::
         return start(operationId);
     std::lock_guard<std::mutex> lock(listenerMutex);
     const eError result = start(operationId);
-    if (result == ERROR_NO_ERROR)
+    if (result == ERROR_NO_ERROR) {
         operationListeners.emplace(operationId, listener);
+        // An address may be used again by a new listener.
+        m_unregistered.erase(listener);
+    }
     return result;
+}
+
+void CommunicationLayer::unregisterListener(ClientBase* listener)
+{
+    {
+        std::lock_guard<std::mutex> lock(listenerMutex);
+        for (auto it = operationListeners.begin(); it != operationListeners.end();)
+            it = it->second == listener ? operationListeners.erase(it) : std::next(it);
+        m_unregistered.insert(listener);
+        if (m_pumpThread == std::this_thread::get_id())
+            return; // called from inside a listener call: waiting would never end
+    }
+    std::unique_lock<std::mutex> lock(m_callMutex);
+    ++m_waiters;
+    m_callDone.wait(lock, [&] { return m_calling.load() != listener; });
+    --m_waiters;
 }
 
 bool CommunicationLayer::hasListener(std::uint32_t operationId) const

@@ -69,6 +69,13 @@ void pumpNotifications()
         communicator->pumpNotifications();
 }
 
+void unregisterOperationListener(ClientBase* listener)
+{
+    StaticCommunicator* current = g_communicator;
+    if (current != nullptr && listener != static_cast<ClientBase*>(current))
+        current->unregisterListener(listener);
+}
+
 eError startLoadProductInfos(ClientBase* listener, const std::string& path, bool wait)
 {
     std::uint32_t id = 0;

@@ -8,5 +8,8 @@ int main()
 {
     if (!ZEL::GP::initialize(ZEL::GP::fourCC("Orva"), "Orvane", ZEL::GP::kInterfaceVersion, ZEL::GP::kLibraryVersion))
         return 2;
-    return ZEL::PA::initializeCommunicator() == ZEL::PA::ERROR_NO_ERROR ? 0 : 3;
+    const bool started = ZEL::PA::initializeCommunicator() == ZEL::PA::ERROR_NO_ERROR;
+    // The library stops as main ends; the engine itself is left to its destructor.
+    ZEL::GP::terminate();
+    return started ? 0 : 3;
 }

@@ -151,6 +151,10 @@ private:
         }
         body.element("Company", "Velmora");
         body.member("Company", q("Velmora"));
+        if (i % 20 == 9) { // its entries live in the user hive
+            body.element("ScanMode", "user");
+            body.member("ScanMode", q("user"));
+        }
         body.element("SNPID", pids);
         body.member("SNPID", q(pids));
         pictures(i, body);
@@ -158,6 +162,7 @@ private:
         // Registry key: most name one, some add a key for another platform, some fall back to the Name.
         std::string resolved;
         std::vector<std::string> regLines;
+        record.userHive = i % 20 == 9;
         if (kind == Kind::Driver || i % 11 != 0) {
             const std::string key = "GenKey" + std::to_string(i);
             resolved = key;
@@ -196,8 +201,8 @@ private:
             break;
         case Kind::Driver:
         case Kind::Utility:
-            body.element("BinName", "tool" + std::to_string(i) + ".exe");
-            body.member("BinName", q("tool" + std::to_string(i) + ".exe"));
+            body.element("BinName", "tool" + std::to_string(i));
+            body.member("BinName", q("tool" + std::to_string(i)));
             break;
         }
 
@@ -227,6 +232,7 @@ private:
             record.supersessions = 1;
         }
 
+        record.regKey = resolved;
         checksumText += pids + resolved + sorted(regLines) + sorted(relevanceLines) + sorted(flavourLines) +
                         ORVANE_PRODUCT_INFO_CHECKSUM_CONSTANT;
         record.checksum = ZEL::GP::digestHexOfText(checksumText, ZEL::GP::DigestRipemd160);
@@ -340,11 +346,12 @@ private:
     void plugin(std::size_t i, RecordBuilder& body)
     {
         const std::string base = "gen" + std::to_string(i);
-        body.element("BinName", base + ".dll", " target=\"VST\"");
-        body.element("BinName", base + "_x64.dll", " target=\"VST64\"");
-        body.element("BinName", base + ".aaxplugin", " target=\"AAX64\"");
-        body.member("BinName", "[{\"target\":\"VST\",\"Value\":" + q(base + ".dll") + "},{\"target\":\"VST64\",\"Value\":" +
-                                   q(base + "_x64.dll") + "},{\"target\":\"AAX64\",\"Value\":" + q(base + ".aaxplugin") + "}]");
+        // Binary names without their extension: the target gives it.
+        body.element("BinName", base, " target=\"VST\"");
+        body.element("BinName", base + "_x64", " target=\"VST64\"");
+        body.element("BinName", base + "_aax", " target=\"AAX64\"");
+        body.member("BinName", "[{\"target\":\"VST\",\"Value\":" + q(base) + "},{\"target\":\"VST64\",\"Value\":" +
+                                   q(base + "_x64") + "},{\"target\":\"AAX64\",\"Value\":" + q(base + "_aax") + "}]");
         const std::string id = std::to_string(100000 + i);
         body.element("PluginID", id);
         std::string ids = "{\"id\":" + id + "}";
@@ -365,8 +372,8 @@ private:
         body.member("ProductFamily", "{\"Name\":" + q(family) + ",\"Version\":1}");
         body.element("HostMode", modes[j % 3]);
         body.member("HostMode", q(modes[j % 3]));
-        body.element("BinName", "app" + std::to_string(i) + ".exe");
-        body.member("BinName", q("app" + std::to_string(i) + ".exe"));
+        body.element("BinName", "app" + std::to_string(i));
+        body.member("BinName", q("app" + std::to_string(i)));
         const std::string authApp = std::to_string(3000 + j);
         body.element("AuthAppID", authApp);
         body.member("AuthAppID", authApp);

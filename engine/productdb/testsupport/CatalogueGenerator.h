@@ -29,6 +29,8 @@ struct GeneratedRecord {
     std::size_t directMembers = 0;
     std::size_t nestedBundles = 0;
     bool legacyBundleName = false;
+    std::string regKey;           // the registry key its entries are found under
+    bool userHive = false;        // ScanMode "user"
 };
 
 struct Catalogue {

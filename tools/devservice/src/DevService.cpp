@@ -151,6 +151,20 @@ private:
         const std::string name = RequestRouter::endpointOf(incoming);
         auto [delay, canned] = m_service.m_control.enter(name, recordOf(incoming));
         Reply reply = canned ? *canned : m_router.dispatch(name, incoming);
+        sendWhenReleased(request, reply, name, delay);
+    }
+
+    // Held replies wait on the timer thread, never on a listener thread.
+    void sendWhenReleased(http_request request, const Reply& reply, const std::string& name,
+                          std::chrono::milliseconds delay)
+    {
+        if (m_service.m_control.repliesHeld(name)) {
+            auto timer = std::make_shared<boost::asio::steady_timer>(m_timers, std::chrono::milliseconds(2));
+            timer->async_wait([this, timer, request, reply, name, delay](const boost::system::error_code&) {
+                sendWhenReleased(request, reply, name, delay);
+            });
+            return;
+        }
         if (delay.count() <= 0) {
             send(request, reply);
             return;

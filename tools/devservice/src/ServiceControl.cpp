@@ -45,6 +45,24 @@ void ServiceControl::delayReplies(const std::string& endpoint, std::chrono::mill
     m_delays[endpoint] = delay;
 }
 
+void ServiceControl::holdRepliesUntilCalled(const std::string& endpoint, int calls,
+                                            std::chrono::milliseconds atMost)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_holds[endpoint] = Hold{calls, std::chrono::steady_clock::now() + atMost};
+}
+
+bool ServiceControl::repliesHeld(const std::string& endpoint) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto hold = m_holds.find(endpoint);
+    if (hold == m_holds.end())
+        return false;
+    auto count = m_counts.find(endpoint);
+    const int calls = count == m_counts.end() ? 0 : count->second;
+    return calls < hold->second.calls && std::chrono::steady_clock::now() < hold->second.until;
+}
+
 void ServiceControl::setCannedReply(const std::string& endpoint, const Reply& reply)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

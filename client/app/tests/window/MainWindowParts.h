@@ -8,11 +8,11 @@
 #include "ContentInstallation.h"
 #include "DeployableProductsAvailableCheck.h"
 #include "DeploymentOrchestrator.h"
-#include "DoNothingEasyPAL.h"
+#include "EasyPAL.h"
 #include "DoNothingInstalledProductsScan.h"
 #include "DoNothingLogIn.h"
 #include "DoNothingOwnedProductsCheck.h"
-#include "DoNothingPAL.h"
+#include "TheRealPAL.h"
 #include "DoNothingPALDownloadCheck.h"
 #include "DoNothingProductResourcesRetrieval.h"
 #include "DoNothingSelfUpdateDownload.h"
@@ -127,9 +127,9 @@ struct MainWindowParts {
     std::unique_ptr<zel::devservice::DevService> service = startDevelopmentService();
     VelmoApi api{&configuration};
     Internationalization internationalization{&configuration};
-    DoNothingPAL pal;
+    TheRealPAL pal;
     PALLoggerQT palLogger;
-    DoNothingEasyPAL easyPal{pal, palLogger};
+    EasyPAL easyPal{pal, palLogger};
     DoNothingInstalledProductsScan installedScan{pal, easyPal};
     DoNothingPALDownloadCheck checks[4] = {{easyPal, api, 2}, {easyPal, api, 2}, {easyPal, api, 1}, {easyPal, api, 3}};
     DoNothingOwnedProductsCheck ownedCheck{api, easyPal};

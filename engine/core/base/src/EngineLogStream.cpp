@@ -68,11 +68,12 @@ EngineLogStream& engineLogStream()
 namespace {
 
 // "[2026-Dec-27 17:15:27] [" for the current second, kept per thread so that only the first line
-// of each second pays for the local-time conversion.
-const std::string& timePrefix()
+// of each second pays for the local-time conversion. Plain arrays: the engine still logs at process
+// exit, after the thread's objects with destructors are gone.
+const char* timePrefix()
 {
     thread_local std::time_t cachedSecond = -1;
-    thread_local std::string cached;
+    thread_local char cached[48];
     const std::time_t now = std::time(nullptr);
     if (now != cachedSecond) {
         static std::mutex localTimeMutex; // std::localtime shares one buffer between threads
@@ -84,13 +85,19 @@ const std::string& timePrefix()
         }
         static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-        char text[48];
-        std::snprintf(text, sizeof text, "[%04d-%s-%02d %02d:%02d:%02d] [", parts.tm_year + 1900,
+        std::snprintf(cached, sizeof cached, "[%04d-%s-%02d %02d:%02d:%02d] [", parts.tm_year + 1900,
                       months[parts.tm_mon % 12], parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
-        cached = text;
         cachedSecond = now;
     }
     return cached;
+}
+
+const char* threadIdText()
+{
+    thread_local char text[24] = {};
+    if (text[0] == '\0')
+        std::snprintf(text, sizeof text, "%ld", zel::os::currentThreadId());
+    return text;
 }
 
 } // namespace
@@ -103,8 +110,7 @@ void formatLogLine(EngineLogStream& stream, const std::string& text, unsigned le
     std::string line;
     line.reserve(48 + 2 * level + text.size());
     line += timePrefix();
-    thread_local const std::string threadId = std::to_string(zel::os::currentThreadId());
-    line += threadId;
+    line += threadIdText();
     line += ']';
     line.append(2 * std::size_t(level), ' ');
     if (level == 1)

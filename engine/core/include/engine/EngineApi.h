@@ -50,7 +50,8 @@ struct tOperationStatus {
 // thread with no lock held.
 class ClientBase {
 public:
-    virtual ~ClientBase() = default;
+    // Drops the listener's registrations first, so that it is never called once destroyed.
+    virtual ~ClientBase();
     // Broadcasts to all listeners; nothing by default.
     virtual void onNotification(std::uint32_t kind, const NotificationData& data);
     virtual void onOperationEvent(const tOperationStatus& status, eError error, const OperationData& data) = 0;

@@ -10,16 +10,34 @@ namespace ZEL::PX3 {
 // neither. Waiting retries every 10 ms (the holders are scans that run for seconds).
 class SharedSpinLock {
 public:
-    bool lockShared(bool wait) { return acquire(false, wait); }
-    bool lockExclusive(bool wait) { return acquire(true, wait); }
-    void unlockShared();
-    void unlockExclusive();
+    bool lockShared(bool wait) { return tryOnce(false) || (wait && acquire(false, wait)); }
+    bool lockExclusive(bool wait) { return tryOnce(true) || (wait && acquire(true, wait)); }
+    void unlockShared()
+    {
+        takeSpin();
+        if (m_readers != 0)
+            --m_readers;
+        releaseSpin();
+    }
+    void unlockExclusive()
+    {
+        takeSpin();
+        m_writer = false;
+        releaseSpin();
+    }
 
     // Acquires on construction and releases at its end, when it got the lock.
     class Guard {
     public:
-        Guard(SharedSpinLock& lock, bool exclusive, bool wait);
-        ~Guard();
+        Guard(SharedSpinLock& lock, bool exclusive, bool wait)
+            : m_lock(lock), m_exclusive(exclusive), m_owns(exclusive ? lock.lockExclusive(wait) : lock.lockShared(wait))
+        {
+        }
+        ~Guard()
+        {
+            if (m_owns)
+                m_exclusive ? m_lock.unlockExclusive() : m_lock.unlockShared();
+        }
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
 
@@ -34,8 +52,26 @@ public:
 
 private:
     bool acquire(bool exclusive, bool wait);
-    bool tryOnce(bool exclusive);
-    void takeSpin();
+    bool tryOnce(bool exclusive)
+    {
+        takeSpin();
+        const bool free = !m_writer && (!exclusive || m_readers == 0);
+        if (free) {
+            if (exclusive)
+                m_writer = true;
+            else
+                ++m_readers;
+        }
+        releaseSpin();
+        return free;
+    }
+    void takeSpin()
+    {
+        // Held for a few instructions only.
+        while (m_spin.exchange(true, std::memory_order_acquire))
+            spinWait();
+    }
+    static void spinWait();
     void releaseSpin() { m_spin.store(false, std::memory_order_release); }
 
     std::atomic<bool> m_spin{false};

@@ -3,8 +3,11 @@
 #include "engine/EngineApi.h"
 #include "engine/OperationManager.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -50,6 +53,9 @@ public:
     eError registerOperationListener(ClientBase* listener, std::uint32_t& operationId, bool wait,
                                      const std::function<eError(std::uint32_t&)>& start);
     bool hasListener(std::uint32_t operationId) const;
+    // Drops the listener's registrations and, off the pump thread, waits until a call into it
+    // has returned.
+    void unregisterListener(ClientBase* listener);
 
 protected:
     struct Event {
@@ -63,6 +69,16 @@ protected:
     std::vector<Event> eventQueue;
     std::mutex eventQueueMutex;
     mutable std::mutex listenerMutex;
+
+private:
+    // Under listenerMutex: listeners gone since they registered, the thread that pumps.
+    std::set<ClientBase*> m_unregistered;
+    std::thread::id m_pumpThread;
+    // The listener the pump is calling, and who waits for that call to end.
+    std::atomic<ClientBase*> m_calling{nullptr};
+    std::atomic<int> m_waiters{0};
+    std::mutex m_callMutex;
+    std::condition_variable m_callDone;
 };
 
 // The engine's public API: each slot forwards to one engine operation once connected (else 4,
@@ -214,6 +230,9 @@ bool communicatorInitialized();
 StaticCommunicator* communicator();
 // One delivery pass of the communicator's queue; the communicator must exist.
 void pumpNotifications();
+// Forgets every registration of the listener (see CommunicationLayer::unregisterListener); nothing
+// for the communicator itself or when there is none.
+void unregisterOperationListener(ClientBase* listener);
 
 // Operation starts that register their listener; 3 while not initialised.
 eError startLoadProductInfos(ClientBase* listener, const std::string& path, bool wait);

@@ -23,6 +23,11 @@ public:
     void resetCallCounts();
     std::optional<RecordedRequest> lastRequest(const std::string& endpoint) const;
     void delayReplies(const std::string& endpoint, std::chrono::milliseconds delay);
+    /// Holds the endpoint's replies back until it has been called `calls` times in all, or until
+    /// `atMost` has passed: a test can then be sure every request of a burst arrived first.
+    void holdRepliesUntilCalled(const std::string& endpoint, int calls, std::chrono::milliseconds atMost);
+    /// Whether a reply of the endpoint is still held back.
+    bool repliesHeld(const std::string& endpoint) const;
     void setCannedReply(const std::string& endpoint, const Reply& reply);
     void clearCannedReply(const std::string& endpoint);
 
@@ -32,6 +37,12 @@ private:
     std::map<std::string, RecordedRequest> m_lastRequests;
     std::map<std::string, std::chrono::milliseconds> m_delays;
     std::map<std::string, Reply> m_canned;
+    struct Hold
+    {
+        int calls;
+        std::chrono::steady_clock::time_point until;
+    };
+    std::map<std::string, Hold> m_holds;
 };
 
 } // namespace zel::devservice

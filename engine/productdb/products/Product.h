@@ -1,0 +1,137 @@
+#pragma once
+
+#include "productdb/records/ProductInfo.h"
+
+#include <commons/UPID.h>
+#include <commons/VersionNumber.h>
+#include <engine/EngineError.h>
+#include <engine/SupportsLogging.h>
+#include <gp/RegistryKey.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ZEL::PX3 {
+
+// The one product that relevance family 11 (the older product-management tool) stands for.
+const zel::commons::UPID& family11ProductUpid();
+// The maker's web address, absolute and ending in "/" (a build setting).
+const std::string& makerWebAddress();
+
+// The engine's view of one product on this computer, built from its product-info record: where
+// it is installed per binary target, which versions, its content folder and its installation
+// state, read from the maker's registry keys and the binaries' version resources.
+//
+// No lock of its own: the engine serialises scans, queries and writes.
+class Product : public SupportsLogging {
+public:
+    enum InstallState : std::int32_t {
+        NotInstalled = 0,
+        MaybeIntegratedEngine = 1,
+        MaybeBundle = 2,
+        Installed = 3,
+        BundleMember = 4,
+        IntegratedEngine = 5,
+        FactoryLibrary = 6,
+    };
+
+    struct TargetInstallation {
+        zel::commons::VersionNumber version;
+        std::string folder; // ends in a backslash when set
+    };
+
+    // The record is not owned; the product-info database outlives every product.
+    explicit Product(ProductInfo* record);
+    ~Product() override;
+    Product(const Product&) = delete;
+    Product& operator=(const Product&) = delete;
+
+    // Scanning.
+    void scanProductInstallation();
+    void setRegistryBase(const std::string&) {}
+    void scanInstallationInfo(ZEL::GP::RegistryKey& key);
+    bool readTargetDir(ZEL::GP::RegistryKey& key, std::int32_t target, const char* valueName);
+    void scanInstalledVersions();
+    void evaluateInstallationState();
+    bool getBinaryVersion(std::int32_t target);
+    bool readFileVersion(const std::string& path, zel::commons::VersionNumber& version);
+    std::string getBinaryName(std::int32_t target) const;
+
+    // Reading.
+    std::string getInstallDir(std::int32_t target) const;
+    zel::commons::VersionNumber getInstalledVersion(std::int32_t target) const;
+    std::u16string getContentDir() const;
+    std::string getDisplayName() const;
+    std::string getFlavourName(std::uint32_t productNumber) const;
+    int namingKind() const;
+    bool isInstalled(bool allowFactoryLibrary) const;
+    bool isUpgradeable() const;
+    std::string getShopLink() const;
+    const ImageSource& getImageSource(int kind) const;
+    std::uint32_t getImageId(int kind) const;
+    void setImageId(int kind, std::uint32_t id);
+    bool getProductSpecificValue(const std::string& name, std::string& out) const;
+    bool getProductSpecificNumber(const std::string& name, std::uint32_t& out) const;
+    bool readRegistryString(const std::string& name, std::string& out) const;
+    bool getNumProductSpecificValues(std::uint32_t& count) const;
+    std::string getFactoryLibraryName() const;
+    std::string getFactoryLibraryDirectory() const;
+    void addVisibility(std::uint32_t value);
+
+    // Relevance and supersession.
+    bool isRelevantFor(std::uint32_t family, const zel::commons::VersionNumber& hostVersion) const;
+    bool hasNativeContent(std::uint32_t family, const zel::commons::VersionNumber& hostVersion) const;
+    bool hasNativeContentForVersionsFrom(std::uint32_t family, const zel::commons::VersionNumber& version) const;
+    bool relevanceFamilies(std::vector<std::uint32_t>& families) const;
+    const SupportsSupersession::Declarations& getSupersessions() const;
+    bool supersedes(const zel::commons::UPID& upid, const zel::commons::VersionNumber& own,
+                    const zel::commons::VersionNumber& other) const;
+    void addSupersededProduct(Product* product);
+    void hideSupersededProducts();
+
+    // Bundles.
+    void addMember(Product* member);
+    void setBundleParent(Product* bundle);
+    std::size_t countInstalledMembers() const;
+
+    // Registry writes.
+    ZEL::PA::eError setInstallDir(std::int32_t target, const std::string& folder, bool skipRegistry);
+    ZEL::PA::eError setContentDir(const std::string& folder, bool skipRegistry);
+    void setInstalledVersion(std::int32_t target, const zel::commons::VersionNumber& version);
+    void setContentVersion(const zel::commons::VersionNumber& version) { contentVersion = version; }
+    ZEL::PA::eError registerContentLibrary(const std::string& folder, const zel::commons::VersionNumber& version);
+    bool openKeysForWriting(bool create, bool user);
+    bool writeStringValue(const std::string& name, const std::string& value);
+
+    ProductInfo* record = nullptr;
+    ZEL::GP::RegistryKey systemKey;
+    ZEL::GP::RegistryKey systemWowKey;
+    ZEL::GP::RegistryKey userKey;
+    bool userKeyWritable = false;
+    bool systemKeysWritable = false;
+    std::int32_t installState = NotInstalled;
+    std::int32_t installationChange = 0;
+    bool useInternalName = false;
+    bool legacyBundle = false;
+    bool superseded = false;
+    std::string registryKeyPath;
+    std::string contentDir;
+    std::map<std::int32_t, TargetInstallation> targets;
+    std::set<Product*> members;
+    zel::commons::VersionNumber contentVersion;
+    std::set<Product*> supersededProducts;
+    Product* bundleParent = nullptr;
+    std::array<std::uint32_t, 3> imageId{};
+
+private:
+    zel::commons::VersionNumber ownVersion() const;
+    bool isType(std::uint32_t type) const { return record && record->Type == type; }
+    bool isAppOrPlugin() const { return isType(1) || isType(8); }
+    bool isContentOrUndefined() const { return isType(0) || isType(4); }
+};
+
+} // namespace ZEL::PX3
