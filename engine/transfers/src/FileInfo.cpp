@@ -1,6 +1,7 @@
 #include "transfers/FileInfo.h"
 
 #include <gp/Text.h>
+#include <zelxml/Document.h>
 #include <zelxml/Nodes.h>
 
 #include <set>
@@ -109,6 +110,48 @@ bool FileInfo::validateList(const std::vector<FileInfo>& files)
         if (!names.insert(lower).second)
             return false;
     }
+    return true;
+}
+
+bool FileInfo::writeMetalink(const std::vector<FileInfo>& files, std::string& document)
+{
+    zelxml::Document xml;
+    xercesc::DOMElement* root = nullptr;
+    if (!xml.create("metalink") || !xml.element(root, -1) || root == nullptr)
+        return false;
+    zelxml::setAttribute(root, "xmlns", "urn:ietf:params:xml:ns:metalink");
+    for (const FileInfo& file : files) {
+        xercesc::DOMElement* element = nullptr;
+        zelxml::createChildElement(root, "file", nullptr, element);
+        if (element == nullptr)
+            return false;
+        zelxml::setAttribute(element, "name", file.name);
+        xercesc::DOMElement* child = nullptr;
+        if (file.hasSize) {
+            const std::string size = std::to_string(file.size);
+            zelxml::createChildElement(element, "size", &size, child);
+            if (child == nullptr)
+                return false;
+        }
+        for (const auto& [type, value] : file.hashes) {
+            zelxml::createChildElement(element, "hash", &value, child);
+            if (child == nullptr)
+                return false;
+            zelxml::setAttribute(child, "type", type);
+        }
+        for (const Source& source : file.sources) {
+            zelxml::createChildElement(element, "url", &source.url, child);
+            if (child == nullptr)
+                return false;
+            zelxml::setAttribute(child, "priority", std::to_string(source.priority));
+            if (!source.location.empty())
+                zelxml::setAttribute(child, "location", source.location);
+        }
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!zelxml::serialize(xml, bytes))
+        return false;
+    document.assign(bytes.begin(), bytes.end());
     return true;
 }
 

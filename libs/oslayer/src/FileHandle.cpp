@@ -24,6 +24,7 @@ bool FileHandle::open(const std::string& hostPath, Access access)
     case Access::WriteTruncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case Access::Update: flags |= O_RDWR; break;
     case Access::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    case Access::WriteNoFollow: flags |= O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
     }
     int fd;
     do {
@@ -136,6 +137,22 @@ void FileHandle::unlock()
 {
     if (m_fd >= 0)
         ::flock(m_fd, LOCK_UN);
+}
+
+} // namespace zel::os
+
+namespace zel::os {
+
+bool FileHandle::setModifiedTime(std::int64_t secondsSince1970)
+{
+    if (m_fd < 0)
+        return false;
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(secondsSince1970);
+    times[1].tv_nsec = 0;
+    return ::futimens(m_fd, times) == 0;
 }
 
 } // namespace zel::os

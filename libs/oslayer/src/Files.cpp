@@ -4,6 +4,7 @@
 #include "oslayer/HostPath.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -132,5 +133,93 @@ bool setFileAttributes(const std::string& windowsText, std::uint32_t attributes)
 std::optional<FileRecord> fileRecordByHandle(const std::string& windowsText) { return record(windowsText, true, false); }
 
 std::optional<FileRecord> findFileRecord(const std::string& windowsText) { return record(windowsText, false, true); }
+
+} // namespace zel::os
+
+namespace zel::os {
+
+namespace {
+
+// Removes below an open folder descriptor, never leaving it through a link.
+int removeBelow(int folder)
+{
+    DIR* dir = ::fdopendir(::dup(folder));
+    if (!dir)
+        return errno;
+    int failure = 0;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat info {};
+        if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            failure = failure ? failure : errno;
+            continue;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            const int child = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child < 0) {
+                failure = failure ? failure : errno;
+                continue;
+            }
+            const int inner = removeBelow(child);
+            ::close(child);
+            failure = failure ? failure : inner;
+            if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0)
+                failure = failure ? failure : errno;
+        } else if (::unlinkat(folder, name.c_str(), 0) != 0) {
+            failure = failure ? failure : errno;
+        }
+    }
+    ::closedir(dir);
+    return failure;
+}
+
+} // namespace
+
+bool createFolderPath(const std::string& windowsText)
+{
+    const auto host = toHostPath(windowsText);
+    if (!host)
+        return false;
+    std::string partial;
+    std::size_t at = 0;
+    while (at != std::string::npos) {
+        const std::size_t next = host->find('/', at + 1);
+        partial = host->substr(0, next);
+        if (!partial.empty())
+            ::mkdir(partial.c_str(), 0777);
+        at = next;
+    }
+    struct stat info {};
+    return ::stat(host->c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool deleteTree(const std::string& windowsText, int* error)
+{
+    int failure = 0;
+    const auto host = toHostPath(windowsText);
+    struct stat info {};
+    if (!host)
+        failure = ENOENT;
+    else if (::lstat(host->c_str(), &info) != 0)
+        failure = errno == ENOENT ? 0 : errno;
+    else if (!S_ISDIR(info.st_mode))
+        failure = ::unlink(host->c_str()) == 0 ? 0 : errno;
+    else {
+        const int folder = ::open(host->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder < 0) {
+            failure = errno;
+        } else {
+            failure = removeBelow(folder);
+            ::close(folder);
+            if (::rmdir(host->c_str()) != 0 && !failure)
+                failure = errno;
+        }
+    }
+    if (error)
+        *error = failure;
+    return failure == 0;
+}
 
 } // namespace zel::os

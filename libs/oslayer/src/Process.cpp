@@ -3,6 +3,7 @@
 #include "oslayer/HostPath.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
@@ -22,6 +23,35 @@ std::string executableHostPath()
             return std::string(buffer.data(), static_cast<std::size_t>(length));
     }
     return {};
+}
+
+namespace {
+
+std::uint64_t largestProcessId()
+{
+    std::ifstream in("/proc/sys/kernel/pid_max");
+    std::uint64_t value = 0;
+    return (in >> value) && value > 0 ? value : 4194304; // the kernel's own ceiling
+}
+
+bool isZombie(std::uint32_t processId)
+{
+    std::ifstream in("/proc/" + std::to_string(processId) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The state follows the command in parentheses, which may itself hold ") ".
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+} // namespace
+
+bool processStillRunning(std::uint32_t processId)
+{
+    if (processId == 0 || processId > largestProcessId())
+        return false;
+    if (::kill(static_cast<pid_t>(processId), 0) != 0 && errno != EPERM)
+        return false;
+    return !isZombie(processId);
 }
 
 std::string executablePath()

@@ -1,9 +1,11 @@
 #include "oslayer/ChildProcess.h"
+#include "oslayer/Process.h"
 
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -231,3 +233,159 @@ TEST(ChildProcess, UrlGoesToTheDefaultHandlerAsOneArgument)
     EXPECT_EQ(lines(readFile(dir.file("bin/xdg-open.log"))),
               (std::vector<std::string>{"1", "https://example.invalid/log in?a=1&b=$x"}));
 }
+
+namespace {
+
+TEST(ChildProcess, EnvironmentEntriesReachTheChildOnly)
+{
+    ::setenv("ZEL_TEST_KEPT", "ours", 1);
+    ::setenv("ZEL_TEST_REPLACED", "ours", 1);
+    // Another thread reads our environment all the while: it must never see the child's entries.
+    std::atomic<bool> running{true};
+    std::atomic<bool> leaked{false};
+    std::thread reader([&] {
+        while (running) {
+            const char* value = ::getenv("ZEL_TEST_REPLACED");
+            if (!value || std::string(value) != "ours" || ::getenv("ZEL_TEST_ADDED"))
+                leaked = true;
+        }
+    });
+    std::string output;
+    for (int round = 0; round < 20; ++round) {
+        ChildStart what = shell("echo \"$ZEL_TEST_KEPT/$ZEL_TEST_REPLACED/$ZEL_TEST_ADDED\"");
+        what.environment = {"ZEL_TEST_REPLACED=child", "ZEL_TEST_ADDED=C:\\Temp\\x"};
+        what.captureOutput = true;
+        ChildProcess child = ChildProcess::start(what);
+        ASSERT_TRUE(child.readLine(output));
+        EXPECT_TRUE(child.wait().succeeded());
+    }
+    running = false;
+    reader.join();
+    EXPECT_EQ(output, "ours/child/C:\\Temp\\x");
+    EXPECT_FALSE(leaked);
+    ::unsetenv("ZEL_TEST_KEPT");
+    ::unsetenv("ZEL_TEST_REPLACED");
+}
+
+TEST(ChildProcess, WorkingFolderAndOutputLineByLine)
+{
+    TempDir dir;
+    ChildStart what = shell("pwd; printf 'two\\r\\nthree\\n' ; printf 'err\\n' >&2; printf 'last'");
+    what.workingFolder = dir.path();
+    what.captureOutput = true;
+    ChildProcess child = ChildProcess::start(what);
+    std::vector<std::string> got;
+    std::string line;
+    while (child.readLine(line))
+        got.push_back(line);
+    EXPECT_EQ(got, (std::vector<std::string>{dir.path(), "two", "three", "err", "last"}));
+    EXPECT_TRUE(child.wait().succeeded());
+    EXPECT_FALSE(child.readLine(line));
+
+    what.workingFolder = dir.file("missing");
+    EXPECT_EQ(ChildProcess::start(what).wait().startError, ENOENT);
+}
+
+TEST(ChildProcess, StopRequestAndKill)
+{
+    // A child that ends cleanly on SIGTERM, and one that ignores it and only a kill ends.
+    ChildStart polite = shell("trap 'exit 7' TERM; echo ready; while :; do sleep 0.01; done");
+    polite.captureOutput = true;
+    ChildProcess first = ChildProcess::start(polite);
+    std::string line;
+    ASSERT_TRUE(first.readLine(line));
+    EXPECT_TRUE(first.requestStop());
+    const ChildOutcome stopped = first.wait();
+    EXPECT_TRUE(stopped.exited);
+    EXPECT_EQ(stopped.exitCode, 7);
+    EXPECT_FALSE(first.requestStop());
+
+    ChildStart stubborn = shell("trap '' TERM; echo ready; while :; do sleep 0.01; done");
+    stubborn.captureOutput = true;
+    ChildProcess second = ChildProcess::start(stubborn);
+    ASSERT_TRUE(second.readLine(line));
+    EXPECT_TRUE(second.requestStop());
+    ChildOutcome outcome;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(second.tryWait(outcome));
+    EXPECT_TRUE(second.kill());
+    outcome = second.wait();
+    EXPECT_FALSE(outcome.succeeded());
+    EXPECT_EQ(outcome.signal, SIGKILL);
+    EXPECT_FALSE(second.kill());
+}
+
+TEST(WindowsCommandLine, SplitsAsASetupProgramReadsIt)
+{
+    const struct {
+        const char* text;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"", {}},
+        {"   ", {}},
+        {"\"C:\\Apps\\Setup.exe\" /s", {"C:\\Apps\\Setup.exe", "/s"}},
+        {" TARGETDIR=\"C:\\Apps\\Foo\\\"", {"TARGETDIR=C:\\Apps\\Foo\\"}},
+        {"\"C:\\a b\\Setup.exe\" /quiet TARGETDIR=\"C:\\Program Files\\X\\\" CONTENTDIR=\"\"",
+         {"C:\\a b\\Setup.exe", "/quiet", "TARGETDIR=C:\\Program Files\\X\\", "CONTENTDIR="}},
+        {"a\tb  c", {"a", "b", "c"}},
+        {"\"\"", {""}},
+        {"x\\\\\"y z\"", {"x\\\\y z"}},
+        {"\"unterminated tail", {"unterminated tail"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(splitWindowsCommandLine(c.text), c.arguments) << c.text;
+}
+
+TEST(ChildProcess, OwnerExecuteOnlyForOwnRegularFiles)
+{
+    TempDir dir;
+    const std::string setup = dir.file("Setup.exe");
+    ASSERT_TRUE(writeFile(setup, "#!/bin/sh\nexit 3\n"));
+    ::chmod(setup.c_str(), 0644);
+    EXPECT_EQ(runChild(ChildStart{setup, {}}).startError, EACCES);
+    EXPECT_EQ(grantOwnerExecute(setup), 0);
+    struct stat info {};
+    ::stat(setup.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0744u); // owner only: group and others gain nothing
+    EXPECT_EQ(runChild(ChildStart{setup, {}}).exitCode, 3);
+
+    const std::string link = dir.file("Link.exe");
+    ASSERT_EQ(::symlink(setup.c_str(), link.c_str()), 0);
+    EXPECT_EQ(grantOwnerExecute(link), EINVAL);
+    EXPECT_EQ(grantOwnerExecute(dir.path()), EINVAL);
+    EXPECT_EQ(grantOwnerExecute(dir.file("missing.exe")), ENOENT);
+
+    const std::string foreign = dir.file("Foreign.exe");
+    ASSERT_TRUE(writeFile(foreign, "x"));
+    ::chmod(foreign.c_str(), 0644);
+    if (::chown(foreign.c_str(), ::geteuid() == 65534 ? 65533 : 65534, static_cast<gid_t>(-1)) == 0) {
+        EXPECT_EQ(grantOwnerExecute(foreign), EPERM);
+        ::stat(foreign.c_str(), &info);
+        EXPECT_EQ(info.st_mode & 0100, 0u);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProcessStillRunning, RunningEndedZombieAndIdsThatAreNoProcess)
+{
+    EXPECT_TRUE(processStillRunning(static_cast<std::uint32_t>(::getpid())));
+    EXPECT_TRUE(processStillRunning(1)); // another user's process answers EPERM: it runs
+
+    ChildProcess child = ChildProcess::start(shell("exec sleep 30"));
+    ASSERT_TRUE(child.started());
+    const auto pid = static_cast<std::uint32_t>(child.pid());
+    EXPECT_TRUE(processStillRunning(pid));
+    ASSERT_TRUE(child.kill());
+    // Killed but not reaped yet: a zombie has ended.
+    EXPECT_TRUE(waitUntil([pid] { return !processStillRunning(pid); }));
+    child.wait();
+    EXPECT_FALSE(processStillRunning(pid));
+
+    for (const std::uint32_t id : {0u, 4294967295u, 4294967294u, 99999999u})
+        EXPECT_FALSE(processStillRunning(id)) << id;
+}
+
+} // namespace

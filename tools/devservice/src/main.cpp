@@ -1,8 +1,10 @@
 #include "devservice/DevService.h"
+#include "devservice/FileServer.h"
 
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -10,9 +12,11 @@ namespace {
 void usage()
 {
     std::cerr << "usage: velmo-devservice [--port N] [--notification-port N] [--data FILE] [--hints FILE]\n"
+                 "                        [--files DIR] [--files-port N]\n"
                  "Serves the development account service on http://127.0.0.1:N/v1 until interrupted;\n"
                  "--notification-port fixes the port of the notification websocket (else a free one),\n"
-                 "--hints names the file served as /static/phints.\n";
+                 "--hints names the file served as /static/phints, --files serves the files below DIR\n"
+                 "on a port of its own (--files-port, 8701 by default).\n";
 }
 
 } // namespace
@@ -22,10 +26,18 @@ int main(int argc, char** argv)
     zel::devservice::DevService::Options options;
     options.port = 8700;
     options.dataFile = ORVANE_DEVSERVICE_DEFAULT_DATA;
+    zel::devservice::FileServer::Options files;
+    files.port = 8701;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--port" || arg == "--notification-port" || arg == "--data" || arg == "--hints") && i + 1 < argc) {
+        if ((arg == "--port" || arg == "--notification-port" || arg == "--data" || arg == "--hints"
+             || arg == "--files" || arg == "--files-port")
+            && i + 1 < argc) {
             const std::string value = argv[++i];
+            if (arg == "--files") {
+                files.root = value;
+                continue;
+            }
             if (arg == "--data") {
                 options.dataFile = value;
                 continue;
@@ -43,7 +55,7 @@ int main(int argc, char** argv)
                 std::cerr << "velmo-devservice: not a port number: " << value << "\n";
                 return 2;
             }
-            (arg == "--port" ? options.port : options.notificationPort) = port;
+            (arg == "--port" ? options.port : arg == "--files-port" ? files.port : options.notificationPort) = port;
         } else {
             usage();
             return arg == "--help" ? 0 : 2;
@@ -60,6 +72,12 @@ int main(int argc, char** argv)
         service.start();
         std::cout << "velmo-devservice listening on " << service.baseUrl() << "/v1" << std::endl;
         std::cout << "notifications on " << service.notificationUrl() << std::endl;
+        std::unique_ptr<zel::devservice::FileServer> fileServer;
+        if (!files.root.empty()) {
+            fileServer = std::make_unique<zel::devservice::FileServer>(files);
+            fileServer->start();
+            std::cout << "files on " << fileServer->baseUrl() << std::endl;
+        }
         int received = 0;
         sigwait(&signals, &received);
     } catch (const std::exception& e) {

@@ -41,6 +41,10 @@ struct FileInfo {
     // Every entry has a plain name (no folder, drive or "..", no control characters) and a source;
     // names are unique whatever their letter case; the list is not empty.
     static bool validateList(const std::vector<FileInfo>& files);
+    // The files as a Metalink 4 document, which readMetalink reads back to equal entries (sources
+    // in order with their priority and location, hashes by type). False when a name, hash or
+    // source text cannot be put into XML.
+    static bool writeMetalink(const std::vector<FileInfo>& files, std::string& document);
 };
 
 } // namespace ZEL::PX3

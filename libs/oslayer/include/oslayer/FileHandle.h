@@ -10,7 +10,9 @@ namespace zel::os {
 // once, so flush has nothing to do and a whole-file lock guards exactly what is on disk.
 class FileHandle {
 public:
-    enum class Access { Read, WriteTruncate, Update, CreateNew }; // "rb", "wb", "r+b", create-new
+    // "rb", "wb", "r+b", create-new; WriteNoFollow is "wb" that refuses a symbolic link in the last
+    // component, for files written where an archive's names decide (never through a planted link).
+    enum class Access { Read, WriteTruncate, Update, CreateNew, WriteNoFollow };
 
     FileHandle() = default;
     ~FileHandle();
@@ -35,6 +37,8 @@ public:
     // Size of the open file, -1 on failure.
     std::int64_t size() const;
 
+    // SetFileTime of the last-write time of the open file, in seconds since 1970-01-01 UTC.
+    bool setModifiedTime(std::int64_t secondsSince1970);
     // Whole-file exclusive lock (stands for LockFileEx over the whole range). Also excludes a
     // second handle of the same process on the same file.
     bool lockExclusive(bool wait);

@@ -65,4 +65,13 @@ bool replaceFile(const std::string& sourceText, const std::string& targetText);
 // Copying a file onto itself fails and leaves it untouched.
 bool copyFile(const std::string& sourceText, const std::string& targetText, bool failIfExists);
 
+// SHCreateDirectoryEx: the folder and every missing folder above it. True when it exists as a folder
+// afterwards.
+bool createFolderPath(const std::string& windowsText);
+
+// SHFileOperation(FO_DELETE) of a folder with everything in it, or of one file. Symbolic links are
+// removed, never followed. True when nothing is left; a missing entry is not an error. `error` gets
+// the errno of the first failure.
+bool deleteTree(const std::string& windowsText, int* error = nullptr);
+
 } // namespace zel::os

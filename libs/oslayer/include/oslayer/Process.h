@@ -16,6 +16,12 @@ std::string executablePath();
 // GetCurrentProcessId.
 std::uint32_t currentProcessId();
 
+// OpenProcess + GetExitCodeProcess == STILL_ACTIVE as one question: whether the process of that id
+// still runs. A process of another user runs too; one that has ended but was not reaped yet (a
+// zombie) has ended. 0 and ids above the host's largest process id answer false without asking the
+// system (as a host pid, 0 and 4294967295 would address whole process groups).
+bool processStillRunning(std::uint32_t processId);
+
 // GetCurrentDirectory: the Windows form of the current folder; empty when it cannot be read.
 std::string currentDirectory();
 

@@ -1,0 +1,89 @@
+#include "transfers/FileInfo.h"
+
+#include <zelxml/Document.h>
+
+#include <gtest/gtest.h>
+
+using ZEL::PX3::FileInfo;
+
+namespace {
+
+// Reads a metalink text; false when it is no metalink.
+bool read(const std::string& text, std::vector<FileInfo>& files)
+{
+    zelxml::Document document;
+    document.parse(text.data(), text.size());
+    xercesc::DOMElement* root = nullptr;
+    return document.element(root, -1) && FileInfo::readMetalink(root, files);
+}
+
+FileInfo file(const std::string& name)
+{
+    FileInfo f;
+    f.name = name;
+    f.size = 1234;
+    f.hasSize = true;
+    f.hashes["sha-256"] = std::string(64, 'a');
+    f.sources.push_back({"https://mirror.example/" + name, 1, "de"});
+    return f;
+}
+
+} // namespace
+
+TEST(FileInfo, ReadsEntriesInDocumentOrder)
+{
+    const std::string text =
+        "<metalink xmlns=\"urn:ietf:params:xml:ns:metalink\">"
+        "<file name=\"a.zip\"><size>10</size><hash type=\"SHA-256\">ABCDEF</hash>"
+        "<url priority=\"2\" location=\"us\">https://one.example/a.zip</url><url priority=\"1\">http://two.example/a.zip</url></file>"
+        "<other/><file name=\"b.exe\"><size>x12</size></file></metalink>";
+    std::vector<FileInfo> files{file("stale")};
+    ASSERT_TRUE(read(text, files));
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].name, "a.zip");
+    EXPECT_EQ(files[0].size, 10u);
+    EXPECT_TRUE(files[0].hasSize);
+    EXPECT_EQ(files[0].hashes.at("sha-256"), "abcdef");
+    ASSERT_EQ(files[0].sources.size(), 2u);
+    EXPECT_EQ(files[0].sources[0].url, "https://one.example/a.zip");
+    EXPECT_EQ(files[0].sources[0].priority, 2);
+    EXPECT_EQ(files[0].sources[0].location, "us");
+    EXPECT_FALSE(files[1].hasSize); // not a number
+    EXPECT_TRUE(files[1].sources.empty());
+
+    EXPECT_FALSE(read("<html><file name=\"a\"/></html>", files));
+    EXPECT_TRUE(read("<metalink/>", files));
+    EXPECT_TRUE(files.empty());
+}
+
+TEST(FileInfo, ValidateList)
+{
+    EXPECT_TRUE(FileInfo::validateList({file("a.zip"), file("b.zip")}));
+    EXPECT_FALSE(FileInfo::validateList({}));
+    EXPECT_FALSE(FileInfo::validateList({file("a.zip"), file("A.ZIP")}));
+    for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\\\b", "C:x", "tab\\there", "bell\a"})
+        EXPECT_FALSE(FileInfo::validateList({file(bad)})) << bad;
+    FileInfo noSource = file("n.zip");
+    noSource.sources.clear();
+    EXPECT_FALSE(FileInfo::validateList({noSource}));
+}
+
+TEST(FileInfo, WrittenMetalinksReadBackEqual)
+{
+    FileInfo second = file("second.bin");
+    second.hasSize = false;
+    second.size = 0;
+    second.hashes["md5"] = std::string(32, 'b');
+    second.sources.push_back({"http://plain.example/second.bin?x=1&y=\"2\"", 5, ""});
+    const std::vector<FileInfo> files{file("first <&> one.zip"), second};
+    std::string text;
+    ASSERT_TRUE(FileInfo::writeMetalink(files, text));
+    std::vector<FileInfo> back;
+    ASSERT_TRUE(read(text, back));
+    EXPECT_EQ(back, files);
+
+    std::string empty;
+    ASSERT_TRUE(FileInfo::writeMetalink({}, empty));
+    ASSERT_TRUE(read(empty, back));
+    EXPECT_TRUE(back.empty());
+}
