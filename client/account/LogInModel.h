@@ -9,7 +9,7 @@ namespace zel::cloud::client {
 class LogInModel : public QObject {
     Q_OBJECT
 public:
-    enum AuthenticationState { NotAuthenticated = 0, Authenticating = 1, Authenticated = 2 };
+    enum AuthenticationState { notAuthenticated = 0, authenticating = 1, authenticated = 2 };
     Q_ENUM(AuthenticationState)
     using QObject::QObject;
 

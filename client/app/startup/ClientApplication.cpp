@@ -25,6 +25,7 @@
 #include "views/ViewModels.h"
 // neighbours
 #include "ploom/Application.h"
+#include "ApiLogIn.h"
 #include "AutoLogInConnector.h"
 #include "AvailableDownloadsConnector.h"
 #include "ContentInstallationConnector.h"
@@ -239,7 +240,7 @@ void ClientApplication::buildMembers()
     m_deploymentOrchestrator = worker(m.make<DoNothingDeploymentOrchestrator>("RealDeploymentOrchestrator", *m_easyPal,
         *m_downloadScheduler, *installerWithScan, *productDownloads, *productInstallations, *ownedProducts,
         *diskSpaceChecker, *installedProducts, *relevantProducts));
-    auto* apiLogIn = worker(m.make<DoNothingLogIn>("ApiLogIn", *m_velmoApi));
+    auto* apiLogIn = worker(m.make<ApiLogIn>("ApiLogIn", *m_velmoApi));
     m_apiLogIn = apiLogIn;
     auto* daemon = m.make<::ploom::Application>("ploom::Application");
     auto* ploomApplication = m.make<DoNothingPloomLogInApplication>("PloomLogInApplication", *daemon);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 
 using namespace zel::cloud::client;
@@ -303,4 +305,33 @@ TEST(EasyPALNotReady, FailuresAreLoggedWithTheirNames)
                                                         "PAL setProxySettings error: ERROR_NOT_INITIALIZED",
                                                         "PAL addProduct error for snpid 00a: ERROR_NOT_INITIALIZED",
                                                         "PAL getRelevantProducts error: ERROR_NOT_INITIALIZED"}));
+}
+
+// The development service's sample catalogue lets a user own every bundle and player of the table,
+// so that the client can be tried with them.
+TEST(BundlePlayersTable, EveryProductIsInTheSampleCatalogue)
+{
+    std::ifstream in(ORVANE_SAMPLE_CATALOGUE);
+    const std::string catalogue((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(catalogue.empty());
+    TheRealPAL pal;
+    Lines lines;
+    EasyPAL easy(pal, lines);
+    const UPID bundles[] = {
+        UPID::fromString("618db1b7-b3e2-4ec4-8dbb-7344e1a8c4e8"), UPID::fromString("8b4ed8bf-6746-44a5-b041-37c658ea36e1"),
+        UPID::fromString("7a60d95a-27dc-4389-b3a4-1c23741b4592"), UPID::fromString("4ed9c64f-a9d8-483b-aa53-6c4dba315e9a"),
+        UPID::fromString("32cc04af-2f21-4a3d-810e-4c356d258655"), UPID::fromString("71c2ac25-069e-4d35-aedf-0f8b9a3dea24"),
+        UPID::fromString("19942b32-6b18-4e63-8bc6-62358fc88f72"), UPID::fromString("6d5e7a0c-f7c1-4920-b6be-baa7aa5ac917"),
+    };
+    std::set<UPID> players;
+    for (const UPID& bundle : bundles) {
+        const auto& contained = easy.getBundlePlayers(bundle);
+        EXPECT_FALSE(contained.empty()) << bundle.toString();
+        EXPECT_LE(contained.size(), 2u);
+        players.insert(contained.begin(), contained.end());
+        EXPECT_NE(catalogue.find(bundle.toString()), std::string::npos) << bundle.toString();
+    }
+    EXPECT_EQ(players.size(), 3u);
+    for (const UPID& player : players)
+        EXPECT_NE(catalogue.find(player.toString()), std::string::npos) << player.toString();
 }
