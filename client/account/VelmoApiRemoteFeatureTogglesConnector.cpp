@@ -18,7 +18,7 @@ VelmoApiRemoteFeatureTogglesConnector::VelmoApiRemoteFeatureTogglesConnector(
 
 void VelmoApiRemoteFeatureTogglesConnector::onAuthenticationStateChanged(LogInModel::AuthenticationState state)
 {
-    if (state == LogInModel::Authenticated)
+    if (state == LogInModel::authenticated)
         m_api.impl().startFeatureTogglesRetrieval();
 }
 

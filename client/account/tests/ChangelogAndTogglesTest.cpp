@@ -127,10 +127,10 @@ TEST_F(RemoteToggles, EverySignInAsksForTheTogglesAndSigningOutAsksNothing)
     const auto requests = [this] { return service->callCount(dev::endpoint::featureToggles); };
 
     for (int signIns = 1; signIns <= 2; ++signIns) {
-        emit logIn.authenticationStateChanged(S::Authenticating);
-        emit logIn.authenticationStateChanged(S::Authenticated);
+        emit logIn.authenticationStateChanged(S::authenticating);
+        emit logIn.authenticationStateChanged(S::authenticated);
         ASSERT_TRUE(waitFor([&] { return recorder->count("featureToggles") == signIns; }));
-        emit logIn.authenticationStateChanged(S::NotAuthenticated);
+        emit logIn.authenticationStateChanged(S::notAuthenticated);
         settle();
         EXPECT_EQ(requests(), signIns);
     }
