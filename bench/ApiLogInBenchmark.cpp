@@ -193,3 +193,19 @@ void BM_TokenWrite_LibsecretStore(benchmark::State& state)
 BENCHMARK(BM_TokenWrite_LibsecretStore)->UseRealTime();
 
 } // namespace
+
+namespace {
+
+// The read half of the start-up on its own: the layer's read against the same look-up.
+void BM_TokenRead_Layer(benchmark::State& state)
+{
+    bench();
+    zel::os::writeGenericCredential("Orvane/API", "ref-0123456789abcdef0123456789abcdef");
+    for (auto _ : state) {
+        std::string secret;
+        benchmark::DoNotOptimize(zel::os::readGenericCredential("Orvane/API", secret));
+    }
+}
+BENCHMARK(BM_TokenRead_Layer)->UseRealTime();
+
+} // namespace

@@ -38,6 +38,7 @@ QtObject {
         readonly property color black80: "#CC000000"
         readonly property color black60: "#99000000"
         readonly property color black50: "#80000000"
+        readonly property color black30: "#4D000000"
         readonly property color black10: "#1A000000"
         readonly property color black05: "#0D000000"
         readonly property color popupBackground: black60

@@ -3,20 +3,39 @@ import QtGraphicalEffects 1.0
 import com.velmora.client.Types 1.0
 import com.velmora.client.Style 1.0
 import "ui"
+import "preferences"
 
 // The frame every screen sits in, from bottom to top: the content (sign-in or the signed-in
-// frame), the update layer, the start-up error layer.
+// frame), the update layer, the start-up error layer, the About dialog.
 Item {
     id: form
     objectName: "qmlMainForm"
     readonly property bool signedIn: backend.login.authenticationState === LogInViewModel.Authenticated
-    readonly property bool popupVisible: welcomePopup.visible
+    readonly property bool popupVisible: welcomePopup.visible || preferences.visible || aboutDialog.visible
 
     state: popupVisible ? "popupEnabled" : "popupDisabled"
     states: [
         State { name: "popupEnabled" },
         State { name: "popupDisabled" }
     ]
+
+    Component.onCompleted: {
+        backend.about.showAboutDialog.connect(aboutDialog.open)
+        backend.preferences.showPreferencesRequested.connect(preferences.open)
+    }
+    Shortcut {
+        sequence: StandardKey.Preferences
+        onActivated: preferences.open()
+    }
+    Shortcut {
+        sequence: StandardKey.Cancel
+        enabled: preferences.visible || aboutDialog.visible
+        onActivated: {
+            preferences.reset()
+            preferences.close()
+            aboutDialog.close()
+        }
+    }
 
     Item {
         id: content
@@ -59,7 +78,9 @@ Item {
                 objectName: "qmlMainHeader"
                 width: parent.width
                 enabled: form.state === "popupDisabled"
+                userMenuOpen: userMenu.open
                 onAboutRequested: backend.about.showAboutDialog()
+                onUserMenuToggled: userMenu.open = !userMenu.open
             }
             Rectangle {
                 anchors.top: header.bottom
@@ -76,6 +97,38 @@ Item {
                 anchors.fill: parent
                 onViewProductsRequested: sidebar.select("availableFullProducts")
             }
+
+            Preferences {
+                id: preferences
+                anchors.fill: parent
+            }
+
+            ErrorWarning {
+                id: errorWarning
+                anchors.left: sidebar.right
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                Connections {
+                    target: backend.login
+                    function onAuthenticationStateChanged() { if (!form.signedIn) errorWarning.hide() }
+                }
+            }
+
+            MouseArea {
+                objectName: "qmlUserMenuCloser"
+                anchors.fill: parent
+                visible: userMenu.open
+                onClicked: userMenu.open = false
+            }
+
+            UserMenu {
+                id: userMenu
+                anchors.top: header.bottom
+                anchors.right: parent.right
+                anchors.rightMargin: userName !== "" ? 257 : 167
+                onPreferencesRequested: preferences.open()
+                onLoggedOut: errorWarning.hide()
+            }
         }
     }
 
@@ -84,11 +137,15 @@ Item {
         objectName: "qmlUpdateLayer"
         anchors.fill: parent
         visible: !backend.selfUpdate.upToDate
-        busy: backend.preferences.hideWelcomeScreen
         WelcomeScreen {
             y: 60 - 30
             anchors.horizontalCenter: parent.horizontalCenter
             visible: !backend.preferences.hideWelcomeScreen
+        }
+        SelfUpdate {
+            y: 60 - 30
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: backend.preferences.hideWelcomeScreen
         }
     }
 
@@ -100,5 +157,10 @@ Item {
         StartupErrorOverlay {
             anchors.horizontalCenter: parent.horizontalCenter
         }
+    }
+
+    AboutDialog {
+        id: aboutDialog
+        anchors.fill: parent
     }
 }

@@ -21,6 +21,12 @@ Rectangle {
         font.family: ClientStyle.fonts.black.name
         font.weight: Font.Black
         font.pixelSize: 17
+        MouseArea {
+            objectName: "qmlHeaderProductLogo"
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: header.aboutRequested()
+        }
     }
 
     Item {

@@ -5,6 +5,9 @@ var passwordReset = "https://id.velmora.com/password/reset"
 var eula = "https://www.velmora.com/legal/eula"
 var terms = "https://www.velmora.com/legal/terms"
 var velmoIdInfo = "https://id.velmora.com/about"
+var usageDataArticle = "https://support.velmora.com/articles/usage-data"
+var ariaProject = "https://aria2.github.io/"
+var ariaSource = "https://github.com/aria2/aria2"
 
 // Opens a link in the browser, but only a web address: a file: or custom-scheme link could start
 // a local program.

@@ -128,21 +128,29 @@ TEST_F(RobotBinary, ServesTheKeywordsAndStopsOnRequest)
         call("run_keyword", {"is_product_installed", QJsonArray{"Nothing"}}),
         call("run_keyword", {"login_user_to_api", QJsonArray{"someone"}}),
         call("get_library_information"),
+        // A "backend" view model and a named object of the window's scene.
+        call("run_keyword", {"preferences.usageDataEnabled =", QJsonArray{true}}),
+        call("run_keyword", {"preferences.usageDataEnabled", QJsonArray{}}),
+        call("run_keyword", {"qmlMainForm.objectName", QJsonArray{}}),
         call("run_keyword", {"stop_remote_server", QJsonArray{}}),
     });
-    ASSERT_EQ(results.size(), 6) << client.log().toStdString();
+    ASSERT_EQ(results.size(), 9) << client.log().toStdString();
     const QJsonArray names = outcome(results[0]).toArray();
     for (const char* name : {"stop_remote_server", "login_user_to_api", "logout_user_from_api",
                              "number_of_available_updates", "is_product_installed", "deploy_update"})
         EXPECT_TRUE(names.contains(name)) << name;
     // With --robotQml the "backend" view models and the scene's named objects have keywords too.
-    for (const char* name : {"login.login", "login.login(QString,QString)", "updatesModel:row_count", "login.deleteLater"})
+    for (const char* name : {"login.login", "login.login(QString,QString)", "updatesModel:row_count", "login.deleteLater",
+                             "preferences.usageDataEnabled =", "qmlMainForm.visible"})
         EXPECT_TRUE(names.contains(name)) << name;
     EXPECT_EQ(outcome(results[1]), (QJsonObject{{"status", "PASS"}, {"return", 0}}));
     EXPECT_EQ(outcome(results[2]), (QJsonObject{{"status", "PASS"}, {"return", false}}));
     EXPECT_EQ(outcome(results[3]), fault(-32401, "Not String, type=0"));
     EXPECT_EQ(outcome(results[4]), fault(-32601, "Method not found"));
     EXPECT_EQ(outcome(results[5]), (QJsonObject{{"status", "PASS"}, {"return", ""}}));
+    EXPECT_EQ(outcome(results[6]), (QJsonObject{{"status", "PASS"}, {"return", true}}));
+    EXPECT_EQ(outcome(results[7]), (QJsonObject{{"status", "PASS"}, {"return", "qmlMainForm"}}));
+    EXPECT_EQ(outcome(results[8]), (QJsonObject{{"status", "PASS"}, {"return", ""}}));
     EXPECT_EQ(client.waitForExit(), 0) << client.log().toStdString();
     EXPECT_FALSE(client.log().contains("someone")) << "no keyword argument reaches the log";
 }

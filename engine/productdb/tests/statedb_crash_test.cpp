@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <poll.h>
 #include <random>
 #include <spawn.h>
 #include <sstream>
@@ -42,12 +43,20 @@ TEST(EngineDBCrash, KilledWritersLoseNothingTheyReported)
         ASSERT_EQ(posix_spawn(&child, PRODUCTDB_STATEDB_PROBE, &actions, nullptr, argv, environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100 + random() % 200));
+        // The kill comes at a random moment after the writer's first report: on a loaded machine
+        // a fixed time alone could end it before it wrote anything at all.
+        std::string text;
+        char buffer[4096];
+        pollfd first{out[0], POLLIN, 0};
+        if (poll(&first, 1, 30000) == 1) {
+            const ssize_t n = read(out[0], buffer, sizeof buffer);
+            if (n > 0)
+                text.append(buffer, static_cast<std::size_t>(n));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 200));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
-        std::string text;
-        char buffer[4096];
         for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
             text.append(buffer, static_cast<std::size_t>(n));
         close(out[0]);

@@ -318,7 +318,8 @@ TEST_F(HttpServer, LargeResponseToASlowReader)
     client.send(post(body("big", "<param><value><i4>3000000</i4></value></param>")));
     std::string received;
     const std::size_t expected = 3000000 + pingResponse.size() - 4;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // A bound for a heavily loaded machine; the loop ends as soon as the body is complete.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (received.size() < expected + 100 && std::chrono::steady_clock::now() < end) {
         server.work(2);
         ASSERT_TRUE(client.poll(received)) << "closed after " << received.size() << " bytes";

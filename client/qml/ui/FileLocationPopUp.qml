@@ -1,0 +1,95 @@
+import QtQuick 2.7
+import com.velmora.client.Style 1.0
+import "js/Conversion.js" as Conversion
+
+// A folder line: its header, the chosen folder's path and "BROWSE", which opens the folder chooser.
+Rectangle {
+    id: line
+    property alias header: headerText.text
+    property url location
+    property url selectedFolder: location
+    signal accepted()
+
+    // Takes a folder from the chooser: what was picked, else where the chooser stood.
+    function choose(folder) {
+        selectedFolder = folder
+        location = folder
+        accepted()
+    }
+
+    height: 52
+    color: area.containsMouse ? ClientStyle.colors.black05 : "transparent"
+    states: State { name: "invalidLocation" }
+
+    Text {
+        id: headerText
+        x: 10
+        y: 8
+        color: ClientStyle.colors.regular
+        font.family: ClientStyle.fonts.medium.name
+        font.weight: Font.Medium
+        font.pixelSize: 13
+    }
+    Row {
+        x: 10
+        anchors.top: headerText.bottom
+        anchors.topMargin: 5
+        width: browse.x - 20
+        spacing: 4
+        Text {
+            id: invalidGlyph
+            objectName: "qmlFileLocationInvalid"
+            visible: line.state === "invalidLocation"
+            text: ClientStyle.iconCode.warning
+            color: ClientStyle.colors.error
+            font.family: ClientStyle.fonts.zelIconFont.name
+            font.pixelSize: 12
+        }
+        Text {
+            objectName: "qmlFileLocationPath"
+            width: parent.width - (invalidGlyph.visible ? invalidGlyph.width + parent.spacing : 0)
+            text: Conversion.urlToString(line.location)
+            textFormat: Text.PlainText
+            elide: Text.ElideMiddle
+            color: ClientStyle.colors.secondary
+            font.family: ClientStyle.fonts.regular.name
+            font.pixelSize: 12
+        }
+    }
+    Row {
+        id: browse
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 6
+        Text {
+            text: ClientStyle.iconCode.folder
+            color: browseLabel.color
+            font.family: ClientStyle.fonts.zelIconFont.name
+            font.pixelSize: 12
+        }
+        Text {
+            id: browseLabel
+            text: qsTr("BROWSE") + backend.i18n.workaroundString
+            color: area.containsMouse ? ClientStyle.colors.buttonBlue : ClientStyle.colors.secondary
+            font.family: ClientStyle.fonts.medium.name
+            font.weight: Font.Medium
+            font.pixelSize: 12
+        }
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: {
+            chooser.folder = line.selectedFolder
+            chooser.open()
+        }
+    }
+    FolderDialog {
+        id: chooser
+        title: line.header
+        onAccepted: line.choose(chooser.fileUrl.toString() !== "" ? chooser.fileUrl : chooser.folder)
+    }
+}
