@@ -1,4 +1,5 @@
 #include "engine/Engine.h"
+#include "ProductDB.h"
 
 #include "engine/EngineLogStream.h"
 #include "engine/Requirement.h"
@@ -83,6 +84,10 @@ eError Engine::init()
     getPath(7, database);
     database.setFileName("pal.db");
     m_engineDB = std::make_shared<EngineDB>(database.fullText);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
+        m_productDB = std::make_shared<ProductDB>(m_productInfoDB, m_engineDB);
+    }
 
     setState(Initializing, true);
     readProxySettings();
@@ -137,6 +142,8 @@ void Engine::deInit()
     OperationManager::instance().removeClient(this);
     {
         std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
+        if (m_productDB)
+            m_productDB->clear();
         if (m_productInfoDB)
             m_productInfoDB->clear();
         m_state = Uninitialized;

@@ -22,13 +22,6 @@ namespace {
 // Registry flag sets for reading: hive, view and access (see RegistryKey::Flags).
 constexpr std::uint32_t kUserRead = 9, kSystemRead = 17, kWowRead = 81;
 
-std::string withBackslash(std::string folder)
-{
-    if (!folder.empty() && folder.back() != '\\')
-        folder += '\\';
-    return folder;
-}
-
 std::string targetText(const char* format, std::int32_t target)
 {
     char buffer[128];
@@ -42,7 +35,7 @@ bool commonFolder(bool x86, const std::string& subFolder, std::string& out)
     ZEL::GP::Path folder;
     if (!(x86 ? folder.commonProgramFilesX86(false) : folder.commonProgramFiles(false)))
         return false;
-    out = withBackslash(folder.getDirectory() + subFolder);
+    out = folder.getDirectory() + subFolder + "\\";
     return true;
 }
 
@@ -58,6 +51,13 @@ const std::string& makerWebAddress()
 {
     static const std::string address = ORVANE_MAKER_WEB_ADDRESS;
     return address;
+}
+
+std::string Product::withBackslash(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '\\')
+        folder += '\\';
+    return folder;
 }
 
 Product::Product(ProductInfo* info) : record(info)

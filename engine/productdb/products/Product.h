@@ -128,6 +128,8 @@ public:
     std::array<std::uint32_t, 3> imageId{};
 
 private:
+    // Folders are kept with a final backslash.
+    static std::string withBackslash(std::string folder);
     zel::commons::VersionNumber ownVersion() const;
     bool isType(std::uint32_t type) const { return record && record->Type == type; }
     bool isAppOrPlugin() const { return isType(1) || isType(8); }

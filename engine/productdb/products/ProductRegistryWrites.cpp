@@ -13,13 +13,6 @@ constexpr std::uint32_t kUserWrite = 11, kUserCreate = 15;
 constexpr std::uint32_t kSystemWrite = 19, kSystemCreate = 23;
 constexpr std::uint32_t kWowWrite = 83, kWowCreate = 87;
 
-std::string withBackslash(std::string folder)
-{
-    if (!folder.empty() && folder.back() != '\\')
-        folder += '\\';
-    return folder;
-}
-
 } // namespace
 
 void Product::setInstalledVersion(std::int32_t target, const VersionNumber& version)

@@ -411,13 +411,8 @@ std::uint32_t ProductInfo::readPoweredByXml(const xercesc::DOMElement* element)
     if (firstChildElement(poweredBy, "Engine")) {
         readPlatformText(poweredBy, "Engine", key);
         std::string versionText;
-        if (readPlatformText(poweredBy, "Version", versionText)) {
-            std::size_t end = 0;
-            while (end < versionText.size() && static_cast<unsigned char>(versionText[end]) >= 1 &&
-                   static_cast<unsigned char>(versionText[end]) <= 127)
-                ++end;
-            PoweredByVersion = VersionNumber::fromString(versionText.substr(0, end));
-        }
+        if (readPlatformText(poweredBy, "Version", versionText))
+            PoweredByVersion = VersionNumber::fromString(asciiPrefix(versionText));
     } else {
         readPlatformText(element, "PoweredBy", key);
     }

@@ -1,5 +1,6 @@
 #include "productdb/records/Supersession.h"
 
+#include "productdb/values/TextCase.h"
 #include "productdb/values/XmlElements.h"
 
 #include <engine/JSON.h>
@@ -16,15 +17,6 @@ using zel::commons::UPID;
 using zel::commons::VersionNumber;
 
 namespace {
-
-// Texts are cut at their first byte outside 1..127 before they are read as a UPID.
-std::string asciiPrefix(const std::string& text)
-{
-    std::size_t end = 0;
-    while (end < text.size() && static_cast<unsigned char>(text[end]) >= 1 && static_cast<unsigned char>(text[end]) <= 127)
-        ++end;
-    return text.substr(0, end);
-}
 
 // False when the group ends here: the null UPID, or a text that is no UPID (logged).
 bool readUpid(const std::string& text, UPID& upid, const SupportsLogging& log, const std::string& recordName)

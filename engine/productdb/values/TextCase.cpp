@@ -20,4 +20,12 @@ std::string lowerCaseCopy(const std::string& text)
     return lower;
 }
 
+std::string asciiPrefix(const std::string& text)
+{
+    std::size_t end = 0;
+    while (end < text.size() && static_cast<unsigned char>(text[end]) >= 1 && static_cast<unsigned char>(text[end]) <= 127)
+        ++end;
+    return text.substr(0, end);
+}
+
 } // namespace ZEL::PX3
