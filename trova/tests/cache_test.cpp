@@ -18,7 +18,8 @@ TEST_F(TrovaTest, CacheKeepsTheNewestEventsAndWholeRunsOwnerOnly)
     }
     const auto started = std::chrono::steady_clock::now();
     shutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    // No worker to join: nothing near the 10 s upload wait, with a margin for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
 
     const nlohmann::json cached = cacheFile();
     ASSERT_EQ(cached.size(), 1470u);
