@@ -6,6 +6,9 @@
 #include <productdb/infodb/ProductInfoDB.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -228,4 +231,22 @@ TEST_F(ScanTest, EveryScanKindRunsThroughTheCommunicatorWithWait)
     EXPECT_TRUE(engine.productsScanned);
     // A folder named by a path that does not exist is an empty load, not a failure.
     EXPECT_EQ(startLoadProductInfos(&listener, "C:\\Nowhere\\At\\All", true), ERROR_NO_ERROR);
+}
+
+TEST(EngineFixtureProgram, WritesAWholeMachineIntoTheRootItIsGiven)
+{
+    const zel::test::TempDir root;
+    const std::string command = std::string(ENGINE_FIXTURE_PROGRAM) + " --root " + root.path() +
+                                " --installed 6 --known 4 --seed 7 2>&1";
+    FILE* child = ::popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, child) != nullptr)
+        output += buffer;
+    EXPECT_EQ(::pclose(child), 0) << output;
+    EXPECT_NE(output.find("records 10, installed 6,"), std::string::npos) << output;
+    // A count that is no number is refused with the usage line, before anything is written.
+    const std::string refused = std::string(ENGINE_FIXTURE_PROGRAM) + " --root " + root.path() + " --installed x";
+    EXPECT_EQ(WEXITSTATUS(std::system((refused + " 2>/dev/null").c_str())), 2);
 }
