@@ -300,15 +300,17 @@ eError Engine::productGetProductSpecificValue(const UPID& upid, const std::strin
 
 namespace {
 
-// The index-th entry in key order, or none; the key is handed out whenever the entry exists.
-const ProductSpecificValue* entryAt(const ProductInfo& record, std::int32_t index, std::string& key)
+// The index-th entry in key order when it holds a value of the kind, else none; the key is handed
+// out whenever the entry exists.
+const ProductSpecificValue* entryAt(const ProductInfo& record, std::int32_t index, ProductSpecificValue::Type kind,
+                                    std::string& key)
 {
     if (index < 0 || std::size_t(index) >= record.ProductSpecific.size())
         return nullptr;
     auto entry = record.ProductSpecific.begin();
     std::advance(entry, index);
     key = entry->first;
-    return &entry->second;
+    return entry->second.type() == kind ? &entry->second : nullptr;
 }
 
 } // namespace
@@ -318,11 +320,10 @@ eError Engine::productGetProductSpecificKeyAndStringValue(const UPID& upid, std:
 {
     return readProduct(withUpid("productGetProductSpecificKeyAndStringValue", upid), upid, wait,
                        [&](Product&, ProductInfo& record) {
-                           const ProductSpecificValue* entry = entryAt(record, index, key);
-                           if (entry == nullptr || entry->type() != ProductSpecificValue::String)
-                               return ZEL::PA::ERROR_DOES_NOT_EXIST;
-                           value = entry->text();
-                           return ZEL::PA::ERROR_NO_ERROR;
+                           const auto* entry = entryAt(record, index, ProductSpecificValue::String, key);
+                           if (entry != nullptr)
+                               value = entry->text();
+                           return entry ? ZEL::PA::ERROR_NO_ERROR : ZEL::PA::ERROR_DOES_NOT_EXIST;
                        });
 }
 
@@ -331,11 +332,10 @@ eError Engine::productGetProductSpecificKeyAndIntValue(const UPID& upid, std::in
 {
     return readProduct(withUpid("productGetProductSpecificKeyAndIntValue", upid), upid, wait,
                        [&](Product&, ProductInfo& record) {
-                           const ProductSpecificValue* entry = entryAt(record, index, key);
-                           if (entry == nullptr || entry->type() != ProductSpecificValue::Number)
-                               return ZEL::PA::ERROR_DOES_NOT_EXIST;
-                           value = entry->number();
-                           return ZEL::PA::ERROR_NO_ERROR;
+                           const auto* entry = entryAt(record, index, ProductSpecificValue::Number, key);
+                           if (entry != nullptr)
+                               value = entry->number();
+                           return entry ? ZEL::PA::ERROR_NO_ERROR : ZEL::PA::ERROR_DOES_NOT_EXIST;
                        });
 }
 

@@ -171,6 +171,26 @@ TEST_F(ProductQueryTest, AnswersComeFromTheProductAndItsRecord)
     std::string key;
     EXPECT_EQ(engine.productGetProductSpecificKeyAndIntValue(upidOf(plain), 100000, key, value, true),
               ERROR_DOES_NOT_EXIST);
+    // By index: the key comes out even when the entry holds the other kind of value.
+    const std::size_t specific = firstIndex([](std::size_t i) {
+        Product* product = productOf(i);
+        return product != nullptr && !product->record->ProductSpecific.empty();
+    });
+    if (specific < catalogue().records.size()) {
+        const auto& first = *productOf(specific)->record->ProductSpecific.begin();
+        const bool isText = first.second.type() == ProductSpecificValue::String;
+        std::string entryKey, entryText;
+        std::int32_t entryNumber = 0;
+        EXPECT_EQ(engine.productGetProductSpecificKeyAndIntValue(upidOf(specific), 0, entryKey, entryNumber, true),
+                  isText ? ERROR_DOES_NOT_EXIST : ERROR_NO_ERROR);
+        EXPECT_EQ(entryKey, first.first);
+        entryKey.clear();
+        EXPECT_EQ(engine.productGetProductSpecificKeyAndStringValue(upidOf(specific), 0, entryKey, entryText, true),
+                  isText ? ERROR_NO_ERROR : ERROR_DOES_NOT_EXIST);
+        EXPECT_EQ(entryKey, first.first);
+        EXPECT_EQ(isText ? entryText : std::to_string(entryNumber),
+                  isText ? first.second.text() : std::to_string(first.second.number()));
+    }
     std::int32_t parent = 7;
     if (productOf(plain)->bundleParent == nullptr) {
         EXPECT_EQ(engine.productGetBundleParentID(upidOf(plain), parent, true), ERROR_INVALID_ARGUMENT);

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 using namespace ZEL::PX3;
@@ -249,4 +250,27 @@ TEST(EngineFixtureProgram, WritesAWholeMachineIntoTheRootItIsGiven)
     // A count that is no number is refused with the usage line, before anything is written.
     const std::string refused = std::string(ENGINE_FIXTURE_PROGRAM) + " --root " + root.path() + " --installed x";
     EXPECT_EQ(WEXITSTATUS(std::system((refused + " 2>/dev/null").c_str())), 2);
+}
+
+namespace {
+
+// An engine whose folders cannot be asked for without an exception, as a faulty reader would throw.
+struct ThrowingEngine : EngineBase, EngineServices {
+    bool getPath(std::int32_t, ZEL::GP::Path&, bool) override { throw std::runtime_error("no folders today"); }
+    const zel::commons::VersionNumber& engineVersion() const override { return version; }
+    zel::commons::VersionNumber version = zel::commons::VersionNumber::fromString("0.11.16");
+};
+
+} // namespace
+
+TEST_F(EngineTest, AnExceptionOnTheScanThreadFinishesTheScanWith22)
+{
+    ThrowingEngine engine;
+    std::recursive_mutex mutex;
+    auto scan = std::make_unique<ProductScan>(engine, ProductScan::CompleteScan,
+                                              std::make_shared<ProductInfoDB>(engine), nullptr, mutex, std::string(),
+                                              std::string(), SNPID(), false);
+    std::uint32_t id = 0;
+    EXPECT_EQ(engine.startOperation(nullptr, std::move(scan), id, true), ERROR_OPERATION_FAILED);
+    EXPECT_EQ(engine.runningOperations(), 0u);
 }
