@@ -5,6 +5,7 @@
 #include "engine/TaskScheduler.h"
 
 #include <productdb/infodb/ProductInfoDB.h>
+#include <productdb/products/ProductDB.h>
 #include <productdb/statedb/EngineDB.h>
 #include <transfers/DownloadManager2.h>
 #include <transfers/Network.h>
@@ -83,6 +84,11 @@ eError Engine::init()
     getPath(7, database);
     database.setFileName("pal.db");
     m_engineDB = std::make_shared<EngineDB>(database.fullText);
+    {
+        auto productDB = std::make_shared<ProductDB>(m_productInfoDB, m_engineDB);
+        std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
+        m_productDB.swap(productDB);
+    }
 
     setState(Initializing, true);
     readProxySettings();
@@ -137,6 +143,9 @@ void Engine::deInit()
     OperationManager::instance().removeClient(this);
     {
         std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
+        // Products point at records: they go first.
+        if (m_productDB)
+            m_productDB->clear();
         if (m_productInfoDB)
             m_productInfoDB->clear();
         m_state = Uninitialized;

@@ -28,6 +28,7 @@ namespace ZEL::PX3 {
 
 class ProductInfoDB;
 class EngineDB;
+class ProductDB;
 class UpdateDB;
 class ResourceManager;
 
@@ -113,6 +114,7 @@ public:
     // Made by init; empty before it.
     std::shared_ptr<ProductInfoDB> productInfoDB() const { return m_productInfoDB; }
     std::shared_ptr<EngineDB> engineDB() const { return m_engineDB; }
+    std::shared_ptr<ProductDB> productDB() const { return m_productDB; }
 
     void onOperation2Message(const tOperationInfo& info, std::int32_t message, std::int32_t value,
                              const std::shared_ptr<ZEL::PA::MessageData>& data) override;
@@ -154,6 +156,7 @@ private:
     std::shared_ptr<EngineDB> m_engineDB;
     std::shared_ptr<UpdateDB> m_updateDB;
     std::recursive_mutex m_productDBMutex; // held by every user of the product database
+    std::shared_ptr<ProductDB> m_productDB;
     std::shared_ptr<ResourceManager> m_resourceManager;
 
     ZEL::GP::RegistryKey m_systemKey;
