@@ -85,9 +85,8 @@ eError Engine::init()
     database.setFileName("pal.db");
     m_engineDB = std::make_shared<EngineDB>(database.fullText);
     {
-        auto productDB = std::make_shared<ProductDB>(m_productInfoDB, m_engineDB);
         std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
-        m_productDB.swap(productDB);
+        m_productDB = std::make_shared<ProductDB>(m_productInfoDB, m_engineDB);
     }
 
     setState(Initializing, true);

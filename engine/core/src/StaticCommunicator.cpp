@@ -631,29 +631,31 @@ eError StaticCommunicator::getCategoryProducts(const std::string& /*category*/, 
     return notWired();
 }
 
-eError StaticCommunicator::startCompleteScan(std::uint32_t& /*operationId*/, bool /*wait*/)
+eError StaticCommunicator::startCompleteScan(std::uint32_t& operationId, bool wait)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().startCompleteScan(this, operationId, wait) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::startLoadProductInfos(std::uint32_t& /*operationId*/, const std::string& /*path*/, bool /*wait*/)
+eError StaticCommunicator::startLoadProductInfos(std::uint32_t& operationId, const std::string& path, bool wait)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().startLoadProductInfos(this, operationId, path, wait) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::startLoadProductInfos(std::uint32_t& /*operationId*/, bool /*wait*/)
+eError StaticCommunicator::startLoadProductInfos(std::uint32_t& operationId, bool wait)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().startLoadProductInfos(this, operationId, wait) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::startProductScan(std::uint32_t& /*operationId*/, SNPID /*snpid*/, eAfterProductScan /*afterScan*/, bool /*wait*/)
+eError StaticCommunicator::startProductScan(std::uint32_t& operationId, SNPID snpid, eAfterProductScan afterScan, bool wait)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().startProductScan(this, operationId, snpid, afterScan, wait)
+                         : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::startProductScan(std::uint32_t& /*operationId*/, const zel::commons::UPID& /*upid*/, eAfterProductScan /*afterScan*/, bool /*wait*/)
+eError StaticCommunicator::startProductScan(std::uint32_t& operationId, const zel::commons::UPID& upid, eAfterProductScan afterScan, bool wait)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().startProductScan(this, operationId, upid, afterScan, wait)
+                         : ERROR_NOT_CONNECTED;
 }
 
 eError StaticCommunicator::startMetalinkDownload(std::uint32_t& operationId, const std::string& metalink, bool)

@@ -107,8 +107,8 @@ TEST_F(EngineTest, ProcessWideEntryPoints)
     ASSERT_EQ(initializeCommunicator(), ERROR_NO_ERROR);
     EXPECT_EQ(communicator(), first);
     EXPECT_TRUE(Engine::instance().isInitialized());
-    // the starts reach their slots, which answer 2 until their operations exist; nothing registers
-    EXPECT_EQ(startProductScan(&listener, SNPID(1), AfterScanNothing, false), ERROR_NOT_IMPLEMENTED);
+    // the starts reach their slots; a refused start registers nothing
+    EXPECT_EQ(startProductScan(&listener, SNPID(1), AfterScanNothing, false), ERROR_INVALID_REQUEST);
     EXPECT_EQ(startMetalinkDownload(&listener, id, "not xml", false), ERROR_INVALID_ARGUMENT);
 
     EXPECT_EQ(deinitializeCommunicator(), ERROR_NO_ERROR);

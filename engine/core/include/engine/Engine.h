@@ -19,6 +19,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <variant>
 
 namespace ZEL::UIA {
 class Picture;
@@ -115,6 +116,20 @@ public:
     std::shared_ptr<ProductInfoDB> productInfoDB() const { return m_productInfoDB; }
     std::shared_ptr<EngineDB> engineDB() const { return m_engineDB; }
     std::shared_ptr<ProductDB> productDB() const { return m_productDB; }
+    // Every use of the product database holds it.
+    std::recursive_mutex& productDBMutex() { return m_productDBMutex; }
+
+    // The scans: 0 with the scan's id; 3 not initialised, 13 a product scan before product infos
+    // were loaded, 11 while a scan or a product query holds the product lock, 21 while a scan of
+    // the kind runs. With wait, the scan's result.
+    ZEL::PA::eError startLoadProductInfos(ZEL::PA::ClientBase* client, std::uint32_t& id, bool wait);
+    ZEL::PA::eError startLoadProductInfos(ZEL::PA::ClientBase* client, std::uint32_t& id, const std::string& path,
+                                          bool wait);
+    ZEL::PA::eError startProductScan(ZEL::PA::ClientBase* client, std::uint32_t& id, ZEL::PA::SNPID number,
+                                     ZEL::PA::eAfterProductScan afterScan, bool wait);
+    ZEL::PA::eError startProductScan(ZEL::PA::ClientBase* client, std::uint32_t& id, const zel::commons::UPID& upid,
+                                     ZEL::PA::eAfterProductScan afterScan, bool wait);
+    ZEL::PA::eError startCompleteScan(ZEL::PA::ClientBase* client, std::uint32_t& id, bool wait);
 
     void onOperation2Message(const tOperationInfo& info, std::int32_t message, std::int32_t value,
                              const std::shared_ptr<ZEL::PA::MessageData>& data) override;
@@ -146,6 +161,9 @@ private:
     void readProxySettings();
     // Undoes the steps of a start that failed after the log was opened.
     void undoStart();
+    ZEL::PA::eError startScan(const char* name, ZEL::PA::ClientBase* client, std::uint32_t& id, std::int32_t kind,
+                              const std::string& path, std::variant<ZEL::PA::SNPID, zel::commons::UPID> target,
+                              bool resourceScanAfter, bool wait);
 
     std::atomic<EngineState> m_state{Uninitialized};
     std::atomic<bool> m_initialized{false};

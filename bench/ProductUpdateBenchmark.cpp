@@ -1,0 +1,194 @@
+// The update database over the generated answer of 10,000 artifacts and the 2,400 generated
+// records, 2,000 of them installed: each case against the plain work it stands on (the same
+// members copied out of the same JSON model, the plain three-pass filter over plain structs).
+#include "UpdateAnswer.h"
+
+#include "productdb/updates/UDM2Parser.h"
+#include "productdb/updates/UpdateDB.h"
+
+#include <engine/JSON.h>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace ZEL::PX3;
+using namespace productdb_fixtures;
+
+namespace {
+
+struct Fixture {
+    Fixture()
+        : catalogue(generateCatalogue({})), answer(generateUpdateAnswer(catalogue, {})),
+          installed(catalogue, firstIndexes(2000)), caller(catalogue, firstIndexes(300))
+    {
+        JSON::ObjectBase* parsed = nullptr;
+        JSON::parseText(parsed, answer.text);
+        root.reset(parsed);
+        std::shared_ptr<JSON::Object> body;
+        std::shared_ptr<JSON::Array> array;
+        static_cast<JSON::Object*>(parsed)->getObject("response_body", body);
+        body->getArray("artifacts", array);
+        for (std::size_t i = 0; i < array->size(); ++i) {
+            std::shared_ptr<JSON::Object> object;
+            array->getObject(i, object);
+            artifacts.push_back(object);
+            infos.push_back(*readUpdateInfo(*object, {}));
+        }
+        UpdateDB db;
+        for (const UpdateInfo2& info : infos)
+            db.addUpdateInfo(info);
+        plain = plainUpdatesOf(db.rawList);
+    }
+
+    Catalogue catalogue;
+    UpdateAnswer answer;
+    AnswerProducts installed;
+    AnswerProducts caller;
+    std::unique_ptr<JSON::ObjectBase> root;
+    std::vector<std::shared_ptr<JSON::Object>> artifacts;
+    std::vector<UpdateInfo2> infos;
+    std::vector<PlainUpdate> plain;
+};
+
+Fixture& fixture()
+{
+    static Fixture instance;
+    return instance;
+}
+
+struct PlainFile {
+    std::string url, type, targetDir;
+    double size = 0;
+};
+
+struct PlainRead {
+    PlainUpdate update;
+    std::string info, date, priority;
+    std::vector<PlainFile> files;
+};
+
+void ReadUpdateInfo(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state)
+        for (const auto& artifact : f.artifacts)
+            benchmark::DoNotOptimize(readUpdateInfo(*artifact, {}));
+}
+
+void ReadUpdateInfo_Floor(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    auto dependencies = [](const JSON::Object& object, const char* name,
+                           std::vector<std::pair<zel::commons::UPID, Requirement>>& out) {
+        std::shared_ptr<JSON::Array> array;
+        if (!object.getArray(name, array))
+            return;
+        for (const auto& element : array->elements) {
+            const auto& entry = std::get<std::shared_ptr<JSON::Object>>(element);
+            std::string upid, minimum;
+            entry->getString("upid", upid);
+            entry->getString("min_version", minimum);
+            Requirement condition(255);
+            condition.setMinVersion(minimum);
+            out.emplace_back(zel::commons::UPID::fromString(upid), condition);
+        }
+    };
+    for (auto _ : state) {
+        for (const auto& artifact : f.artifacts) {
+            PlainRead read;
+            std::string text;
+            artifact->getString("update_id", text);
+            read.update.id = zel::commons::UPID::fromString(text);
+            artifact->getString("upid", text);
+            read.update.products.push_back(zel::commons::UPID::fromString(text));
+            artifact->getString("title", read.update.title);
+            artifact->getString("version", text);
+            read.update.version = zel::commons::VersionNumber::fromString(text);
+            artifact->getString("release_date", read.date);
+            artifact->getString("type", text);
+            read.update.type = ZEL::PA::downloadTypeFromText(text);
+            artifact->getString("info", read.info);
+            artifact->getString("priority", read.priority);
+            dependencies(*artifact, "dependencies", read.update.dependencies);
+            dependencies(*artifact, "requirements", read.update.requirements);
+            std::shared_ptr<JSON::Array> files;
+            artifact->getArray("files", files);
+            for (const auto& element : files->elements) {
+                const auto& file = std::get<std::shared_ptr<JSON::Object>>(element);
+                PlainFile plainFile;
+                file->getString("url", plainFile.url);
+                file->getNumber("filesize", plainFile.size);
+                file->getString("type", plainFile.type);
+                file->getString("target_dir", plainFile.targetDir);
+                read.files.push_back(std::move(plainFile));
+            }
+            benchmark::DoNotOptimize(read);
+        }
+    }
+}
+
+void AddAndFilter(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        UpdateDB db(f.installed.provider());
+        for (const UpdateInfo2& info : f.infos)
+            db.addUpdateInfo(info);
+        db.postProcessUpdateList();
+        benchmark::DoNotOptimize(db.availableList.size());
+    }
+}
+
+void AddAndFilter_Floor(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        // The same copies into a map by id that the list makes, then the plain passes.
+        std::map<zel::commons::UPID, PlainUpdate> byId;
+        for (const UpdateInfo2& info : f.infos)
+            if (matchesOsVersion(info.platform))
+                byId.emplace(info.updateId, PlainUpdate{info.updateId, info.type, info.version, info.title,
+                                                        std::vector<zel::commons::UPID>(info.products.begin(), info.products.end()),
+                                                        info.requirements, info.dependencies});
+        std::vector<PlainUpdate> updates;
+        updates.reserve(byId.size());
+        for (auto& item : byId)
+            updates.push_back(std::move(item.second));
+        benchmark::DoNotOptimize(plainFilter(updates, f.installed.plain(), 0));
+    }
+}
+
+void CallerDownloads(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    UpdateDB db(f.installed.provider());
+    for (const UpdateInfo2& info : f.infos)
+        db.addUpdateInfo(info);
+    db.postProcessUpdateList();
+    std::vector<zel::commons::UPID> ids;
+    for (auto _ : state)
+        for (int i = 0; i < 100; ++i) {
+            db.getAvailableDownloads(ZEL::PA::eDownloadType(0), ids, f.caller.provider());
+            benchmark::DoNotOptimize(ids.data());
+        }
+}
+
+void CallerDownloads_Floor(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state)
+        for (int i = 0; i < 100; ++i)
+            benchmark::DoNotOptimize(plainFilter(f.plain, f.caller.plain(), 0));
+}
+
+} // namespace
+
+BENCHMARK(ReadUpdateInfo)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadUpdateInfo_Floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(AddAndFilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(AddAndFilter_Floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(CallerDownloads)->Unit(benchmark::kMillisecond);
+BENCHMARK(CallerDownloads_Floor)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,419 @@
+#include "productdb/updates/UpdateDB.h"
+
+#include "productdb/products/Product.h"
+
+#include <engine/EngineLogStream.h>
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+#include <utility>
+
+namespace ZEL::PX3 {
+
+using zel::commons::UPID;
+using zel::commons::VersionNumber;
+
+namespace {
+
+using Triple = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
+using Quad = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>;
+
+Triple threeOf(const VersionNumber& v) { return {v.major, v.minor, v.micro}; }
+Quad fourOf(const VersionNumber& v) { return {v.major, v.minor, v.micro, v.build}; }
+
+bool isGroupedType(std::int32_t type) { return type == 1 || type == 2 || type == 6; }
+
+struct GroupKey {
+    std::int32_t type;
+    const std::set<UPID>* products;
+    friend bool operator==(const GroupKey& a, const GroupKey& b) { return a.type == b.type && *a.products == *b.products; }
+};
+
+struct GroupKeyHash {
+    std::size_t operator()(const GroupKey& key) const noexcept
+    {
+        std::size_t seed = std::hash<std::int32_t>()(key.type);
+        for (const UPID& upid : *key.products)
+            seed ^= UpidWordsHash()(upid) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+        return seed;
+    }
+};
+
+} // namespace
+
+std::size_t UpidWordsHash::operator()(const UPID& upid) const noexcept
+{
+    std::uint64_t low = 0, high = 0;
+    std::memcpy(&low, upid.bytes().data(), 8);
+    std::memcpy(&high, upid.bytes().data() + 8, 8);
+    return std::size_t((low ^ (high * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL >> 7);
+}
+
+// A version is below another when both have a fourth number and the four compare lower, or else
+// when the first three compare lower. So an entry is outdated exactly when its version is below
+// the highest four of the group's versions with a fourth number (when it has one itself) or below
+// the highest three of the versions that it compares by three.
+struct UpdateDB::UpdateFilter::GroupTop {
+    bool anyWithBuild = false;
+    bool anyWithoutBuild = false;
+    Quad topWithBuild{};
+    Triple topThreeWithoutBuild{};
+    Triple topThreeOfAll{};
+
+    void add(const VersionNumber& v)
+    {
+        topThreeOfAll = std::max(topThreeOfAll, threeOf(v));
+        if (v.hasBuild) {
+            topWithBuild = anyWithBuild ? std::max(topWithBuild, fourOf(v)) : fourOf(v);
+            anyWithBuild = true;
+        } else {
+            topThreeWithoutBuild = anyWithoutBuild ? std::max(topThreeWithoutBuild, threeOf(v)) : threeOf(v);
+            anyWithoutBuild = true;
+        }
+    }
+
+    bool outdates(const VersionNumber& v) const
+    {
+        if (!v.hasBuild)
+            return threeOf(v) < topThreeOfAll;
+        return (anyWithBuild && fourOf(v) < topWithBuild) || (anyWithoutBuild && threeOf(v) < topThreeWithoutBuild);
+    }
+};
+
+UpdateDB::UpdateFilter::UpdateFilter(UpdateList& list, InstalledProductsProvider provider)
+    : m_view(list), m_list(&list), m_provider(std::move(provider))
+{
+}
+
+UpdateDB::UpdateFilter::UpdateFilter(const UpdateList& list, InstalledProductsProvider provider)
+    : m_view(list), m_provider(std::move(provider))
+{
+}
+
+UpdateDB::UpdateFilter::~UpdateFilter() = default;
+
+bool UpdateDB::UpdateFilter::logging() const { return engineLogStream().isOpen(); }
+
+void UpdateDB::UpdateFilter::takeEntries()
+{
+    m_entries.clear();
+    m_entries.reserve(m_view.size());
+    for (const UpdateListEntry& entry : m_view.get<ByUpdateId>())
+        m_entries.push_back(&entry);
+    m_alive.assign(m_entries.size(), 1);
+}
+
+std::size_t UpdateDB::UpdateFilter::positionOf(const UpdateListEntry& entry) const
+{
+    const auto found = std::lower_bound(m_entries.begin(), m_entries.end(), entry.updateId,
+                                        [](const UpdateListEntry* e, const UPID& id) { return e->updateId < id; });
+    return found != m_entries.end() && (*found)->updateId == entry.updateId ? std::size_t(found - m_entries.begin())
+                                                                           : m_entries.size();
+}
+
+bool UpdateDB::UpdateFilter::kept(const UpdateListEntry& entry) const
+{
+    if (m_byAddress.size() != m_entries.size()) {
+        m_byAddress.clear();
+        m_byAddress.reserve(m_entries.size());
+        for (std::size_t i = 0; i < m_entries.size(); ++i)
+            m_byAddress.emplace_back(m_entries[i], i);
+        std::sort(m_byAddress.begin(), m_byAddress.end());
+    }
+    const auto found = std::lower_bound(m_byAddress.begin(), m_byAddress.end(), std::make_pair(&entry, std::size_t(0)));
+    return found != m_byAddress.end() && found->first == &entry && m_alive[found->second];
+}
+
+Product* UpdateDB::UpdateFilter::installed(const UPID& upid)
+{
+    const auto found = m_installed.find(upid);
+    if (found != m_installed.end())
+        return found->second;
+    Product* product = nullptr;
+    if (!m_provider || !m_provider(upid, product))
+        product = nullptr;
+    m_installed.emplace(upid, product);
+    return product;
+}
+
+bool UpdateDB::UpdateFilter::installedMatches(const UpdateDependency& dependency)
+{
+    Product* product = installed(dependency.first);
+    return product && matchesPlatform(dependency.second, 1, product->getInstalledVersion(4096));
+}
+
+bool UpdateDB::UpdateFilter::requirementsMet(const UpdateInfo2& info)
+{
+    for (const UpdateDependency& requirement : info.requirements) {
+        Product* product = installed(requirement.first);
+        if (!product)
+            return false;
+        if (!isUnrestrictedPlatform(requirement.second)
+            && !matchesPlatform(requirement.second, 1, product->getInstalledVersion(4096)))
+            return false;
+    }
+    return true;
+}
+
+bool UpdateDB::UpdateFilter::isNewerThanInstalled(const UpdateListEntry& entry)
+{
+    if (entry.type != ZEL::PA::Update)
+        return true;
+    const UpdateInfo2& info = *entry.info;
+    Product* product = info.products.empty() ? nullptr : installed(*info.products.begin());
+    if (!product)
+        return false;
+    const std::uint32_t productType = product->record ? product->record->Type : 0;
+    const bool everyTarget = productType == 1 || productType == 8;
+    int withVersion = 0;
+    bool target8Lower = false;
+    auto visit = [&](std::int32_t target, const VersionNumber& version) {
+        if (version.isNull())
+            return false;
+        ++withVersion;
+        if (!(version < info.version))
+            return false;
+        if (logging())
+            log("Installed version for target " + std::to_string(target) + " is < update version", 7);
+        if (target != 8)
+            return true;
+        target8Lower = true;
+        return false;
+    };
+    if (everyTarget) {
+        // The targets with a version, in ascending order: the same visits as asking 1 to 254.
+        for (const auto& [target, installation] : product->targets)
+            if (target >= 1 && target <= 254 && target != 128 && visit(target, product->getInstalledVersion(target)))
+                return true;
+    } else if (visit(1, product->getInstalledVersion(1))) {
+        return true;
+    }
+    if (target8Lower && withVersion == 1)
+        return true;
+    if (withVersion > 0)
+        return false;
+    return everyTarget;
+}
+
+void UpdateDB::UpdateFilter::indexGroups()
+{
+    std::unordered_map<GroupKey, std::size_t, GroupKeyHash> groups;
+    m_groups.clear();
+    m_groupOf.assign(m_entries.size(), std::size_t(-1));
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const UpdateListEntry& entry = *m_entries[i];
+        if (!m_alive[i] || !isGroupedType(entry.type))
+            continue;
+        const auto inserted = groups.emplace(GroupKey{entry.type, &entry.info->products}, m_groups.size());
+        if (inserted.second)
+            m_groups.emplace_back();
+        m_groups[inserted.first->second].add(entry.info->version);
+        m_groupOf[i] = inserted.first->second;
+    }
+}
+
+bool UpdateDB::UpdateFilter::isLatestForProducts(const UpdateListEntry& entry)
+{
+    if (!isGroupedType(entry.type))
+        return true;
+    if (m_entries.empty())
+        takeEntries();
+    if (m_groupOf.size() != m_entries.size())
+        indexGroups();
+    const std::size_t position = positionOf(entry);
+    if (position >= m_groupOf.size() || m_groupOf[position] == std::size_t(-1))
+        return true;
+    return !m_groups[m_groupOf[position]].outdates(entry.info->version);
+}
+
+void UpdateDB::UpdateFilter::indexProducts()
+{
+    m_updatesOfProduct.clear();
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (m_alive[i])
+            for (const UPID& product : m_entries[i]->info->products)
+                m_updatesOfProduct[product].push_back(i);
+}
+
+bool UpdateDB::UpdateFilter::resolveDependencies(const UpdateListEntry& entry)
+{
+    if (m_entries.empty()) {
+        takeEntries();
+        indexProducts();
+    }
+    for (const UpdateDependency& dependency : entry.info->dependencies) {
+        if (installedMatches(dependency))
+            continue;
+        const auto found = m_updatesOfProduct.find(dependency.first);
+        if (found == m_updatesOfProduct.end())
+            return false;
+        bool met = false;
+        for (std::size_t position : found->second) {
+            if (m_alive[position] && matchesPlatform(dependency.second, 1, m_entries[position]->info->version)) {
+                met = true;
+                break;
+            }
+        }
+        if (!met)
+            return false;
+    }
+    return true;
+}
+
+void UpdateDB::UpdateFilter::postProcessUpdateList()
+{
+    const bool lines = logging();
+    auto judge = [&](std::size_t i, bool feasible, const char* removal, unsigned level, const char* feasibleLine) {
+        if (!feasible)
+            m_alive[i] = 0;
+        if (lines)
+            log(feasible ? feasibleLine : removal, feasible ? 8 : level);
+    };
+    if (lines)
+        log("UpdateDB::UpdateFilter::postProcessUpdateList", 5);
+    takeEntries();
+
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const UpdateListEntry& entry = *m_entries[i];
+        if (lines)
+            log("Processing step 1: " + entry.info->title, 7);
+        if (!requirementsMet(*entry.info))
+            judge(i, false, "Requirements for update not fulfilled", 8, nullptr);
+        else
+            judge(i, isNewerThanInstalled(entry), "Installed version equal or higher than update version", 8,
+                  "Update is feasible (step 1)");
+    }
+
+    // Only the highest versions of a group survive, whatever the order of visits, so the group
+    // tops taken before the pass decide every entry.
+    indexGroups();
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (!m_alive[i])
+            continue;
+        const UpdateListEntry& entry = *m_entries[i];
+        if (lines)
+            log("Processing step 2: " + entry.info->title, 7);
+        judge(i, isLatestForProducts(entry), "Update w/ higher version found", 8, "Update is feasible (step 2)");
+    }
+
+    indexProducts();
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (!m_alive[i])
+            continue;
+        const UpdateListEntry& entry = *m_entries[i];
+        if (lines)
+            log("Processing step 3: " + entry.info->title, 7);
+        judge(i, resolveDependencies(entry), "Unresolvable dependency", 1, "Update is feasible (step 3)");
+    }
+    m_groups.clear();
+    m_groupOf.clear();
+    m_updatesOfProduct.clear();
+
+    if (m_list) {
+        auto& byId = m_list->get<ByUpdateId>();
+        for (std::size_t i = 0; i < m_entries.size(); ++i)
+            if (!m_alive[i])
+                byId.erase(byId.iterator_to(*m_entries[i]));
+        m_entries.clear();
+        m_alive.clear();
+    }
+}
+
+UpdateDB::UpdateDB(InstalledProductsProvider provider) : m_provider(std::move(provider)) {}
+
+void UpdateDB::addUpdateInfo(const UpdateInfo2& info)
+{
+    if (info.updateId.isNull() || !matchesOsVersion(info.platform))
+        return;
+    if (engineLogStream().isOpen())
+        log("UpdateDB::addUpdateInfo(2): " + info.title, 5);
+    auto& byId = rawList.get<ByUpdateId>();
+    const auto found = byId.find(info.updateId);
+    if (found == byId.end())
+        byId.insert(UpdateListEntry{info.updateId, info.type, std::make_shared<UpdateInfo2>(info)});
+    else
+        found->info->products.insert(info.products.begin(), info.products.end());
+}
+
+void UpdateDB::postProcessUpdateList()
+{
+    log("UpdateDB::postProcessUpdateList", 5);
+    // The filtered copy of the raw list, made from the survivors alone: the same entries, in the
+    // same type order, as copying everything and removing the rest.
+    UpdateFilter filter(std::as_const(rawList), m_provider);
+    filter.postProcessUpdateList();
+    availableList.clear();
+    for (const UpdateListEntry& entry : rawList.get<ByType>())
+        if (filter.kept(entry))
+            availableList.insert(entry);
+}
+
+ZEL::PA::eError UpdateDB::getUpdateInfo(const UPID& updateId, std::shared_ptr<const UpdateInfo2>& out) const
+{
+    const auto& byId = rawList.get<ByUpdateId>();
+    const auto found = byId.find(updateId);
+    if (found == byId.end())
+        return ZEL::PA::ERROR_INVALID_ARGUMENT;
+    out = found->info;
+    return ZEL::PA::ERROR_NO_ERROR;
+}
+
+void UpdateDB::getAvailableDownloads(ZEL::PA::eDownloadType type, std::vector<UPID>& out) const
+{
+    collectUpdateIds(availableList, type, out);
+}
+
+void UpdateDB::getAvailableDownloads(ZEL::PA::eDownloadType type, std::vector<UPID>& out,
+                                     InstalledProductsProvider provider) const
+{
+    log("UpdateDB::getAvailableDownloads (InstalledProductsProvider)", 5);
+    out.clear();
+    // Judging the raw list leaves it as it is and gives the ids a filtered copy would hold.
+    UpdateFilter filter(rawList, std::move(provider));
+    filter.postProcessUpdateList();
+    collectUpdateIds(rawList, type, out, [&filter](const UpdateListEntry& entry) { return filter.kept(entry); });
+}
+
+void UpdateDB::collectUpdateIds(const UpdateList& list, ZEL::PA::eDownloadType type, std::vector<UPID>& out) const
+{
+    collectUpdateIds(list, type, out, {});
+}
+
+void UpdateDB::collectUpdateIds(const UpdateList& list, ZEL::PA::eDownloadType type, std::vector<UPID>& out,
+                                const std::function<bool(const UpdateListEntry&)>& keep) const
+{
+    out.clear();
+    const auto& rawById = rawList.get<ByUpdateId>();
+    std::vector<std::pair<const std::string*, UPID>> titled;
+    for (const UpdateListEntry& entry : list.get<ByType>()) {
+        if ((type != 0 && entry.type != type) || (keep && !keep(entry)))
+            continue;
+        // The available list holds the raw list's own records; any other list's ids are looked up.
+        if (&list == &rawList || &list == &availableList) {
+            titled.emplace_back(&entry.info->title, entry.updateId);
+            continue;
+        }
+        const auto found = rawById.find(entry.updateId);
+        titled.emplace_back(found == rawById.end() ? nullptr : &found->info->title, entry.updateId);
+    }
+    // Byte-wise by title; an id missing from the raw list never counts as smaller.
+    std::stable_sort(titled.begin(), titled.end(), [](const auto& a, const auto& b) {
+        if (!a.first)
+            return false;
+        if (!b.first)
+            return true;
+        return *a.first < *b.first;
+    });
+    out.reserve(titled.size());
+    for (const auto& item : titled)
+        out.push_back(item.second);
+}
+
+void UpdateDB::clear()
+{
+    rawList.clear();
+    availableList.clear();
+}
+
+} // namespace ZEL::PX3
