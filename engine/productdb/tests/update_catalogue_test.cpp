@@ -1,7 +1,10 @@
 // The update database over a generated answer of the account service: the reader takes every
 // artifact meant for this system, and the filter keeps exactly what the plain filter keeps, for
 // the installed products and for products a caller lists.
+#include "CatalogueInstallation.h"
 #include "UpdateAnswer.h"
+
+#include "support/InfoDbFixture.h"
 
 #include "productdb/updates/UDM2Parser.h"
 
@@ -85,6 +88,62 @@ TEST(UpdateCatalogue, FilterAgreesWithThePlainFilterOnTheGeneratedAnswer)
             std::sort(ids.begin(), ids.end());
             std::sort(expected.begin(), expected.end());
             EXPECT_EQ(ids, expected);
+        }
+    }
+}
+
+// Products found on the machine by their own scan (registry values and binaries in the test's
+// system root), as the engine's provider hands them out: the stored product when installed.
+using UpdateScan = productdb_test::StartedLibrary;
+
+TEST_F(UpdateScan, UpdatesJudgedAgainstScannedProducts)
+{
+    const Catalogue catalogue = generateCatalogue({20261227, 100});
+    const auto facts = installCatalogue(catalogue, 70, "C:\\Data\\pal.db", 0, 0);
+    std::vector<std::unique_ptr<ProductInfo>> records;
+    std::unordered_map<zel::commons::UPID, std::unique_ptr<Product>> products;
+    PlainInstallation plainInstalled;
+    for (const GeneratedRecord& generated : catalogue.records) {
+        productdb_test::Xml xml;
+        auto record = std::make_unique<ProductInfo>();
+        ASSERT_TRUE(record->readXml(xml.parse(generated.xml)));
+        auto product = std::make_unique<Product>(record.get());
+        product->scanProductInstallation();
+        if (product->isInstalled(false)) {
+            PlainInstalled& plain = plainInstalled[record->UPID];
+            plain.productType = record->Type;
+            for (const auto& [target, installation] : product->targets)
+                plain.targets.emplace_back(target, installation.version);
+        }
+        products[record->UPID] = std::move(product);
+        records.push_back(std::move(record));
+    }
+    EXPECT_GE(plainInstalled.size(), facts.installed.size() * 9 / 10);
+    const InstalledProductsProvider provider = [&](const zel::commons::UPID& upid, Product*& out) {
+        const auto found = products.find(upid);
+        if (found == products.end() || !found->second->isInstalled(false))
+            return false;
+        out = found->second.get();
+        return true;
+    };
+
+    const UpdateAnswer answer = generateUpdateAnswer(catalogue, {7, 500});
+    UpdateDB db(provider);
+    for (const auto& artifact : artifactsOf(answer.text))
+        if (const std::optional<UpdateInfo2> info = readUpdateInfo(*artifact, {}))
+            db.addUpdateInfo(*info);
+    db.postProcessUpdateList();
+    const std::vector<PlainUpdate> plain = plainUpdatesOf(db.rawList);
+    for (std::int32_t type : {0, 1, 2, 4, 6}) {
+        SCOPED_TRACE(type);
+        std::vector<zel::commons::UPID> ids;
+        db.getAvailableDownloads(ZEL::PA::eDownloadType(type), ids);
+        std::vector<zel::commons::UPID> expected = plainFilter(plain, plainInstalled, type);
+        std::sort(ids.begin(), ids.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(ids, expected);
+        if (type == 2) {
+            EXPECT_GT(ids.size(), 10u) << "updates above the scanned versions are offered";
         }
     }
 }

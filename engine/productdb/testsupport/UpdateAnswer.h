@@ -21,9 +21,6 @@ namespace productdb_fixtures {
 struct UpdateAnswerOptions {
     std::uint32_t seed = 20261228;
     std::size_t artifacts = 10000;
-    // Records 0 .. installed-1 count as installed with installedVersionText (dependencies aim at
-    // both installed and missing ones).
-    std::size_t installed = 2000;
 };
 
 struct UpdateAnswer {
