@@ -1,4 +1,4 @@
-#include "ProductDB.h"
+#include <productdb/products/ProductDB.h>
 #include "engine/Engine.h"
 
 #include <productdb/infodb/ProductInfoDB.h>

@@ -1,6 +1,6 @@
 #include "EngineFixture.h"
 
-#include "ProductDB.h"
+#include <productdb/products/ProductDB.h>
 
 #include <CatalogueFiles.h>
 #include <CatalogueInstallation.h>

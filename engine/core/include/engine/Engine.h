@@ -29,9 +29,9 @@ class Picture;
 namespace ZEL::PX3 {
 
 class ProductInfoDB;
-class ProductDB;
 class Product;
 class EngineDB;
+class ProductDB;
 class UpdateDB;
 class ResourceManager;
 
