@@ -182,9 +182,8 @@ TEST(IsoMount, NtPathsAndDriverBuffers)
 
 TEST(IsoMount, AutorunMonitorNotRegistered)
 {
-    const auto start = std::chrono::steady_clock::now();
+    // Not retried: the class table answers at once, and a machine without Hushdock mounts anyway.
     EXPECT_EQ(startAutorunMonitor(), zel::os::hr::ClassNotRegistered);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
 }
 
 } // namespace

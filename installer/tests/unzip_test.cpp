@@ -3,6 +3,8 @@
 #include "installer/Exception.h"
 #include "installer/util/ScopedInstallerArtifactImpl.h"
 
+#include <oslayer/ChildProcess.h>
+#include <oslayer/HostPath.h>
 #include <oslayer/LocalTime.h>
 #include <testsupport/TempDir.h>
 
@@ -191,17 +193,29 @@ TEST(ZipStaging, FolderNamesCountUpAndCleanUpFailureIsReported)
         EXPECT_EQ(error.code, 19);
     }
 
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root removes files below a folder without write rights";
+    // A file that cannot be removed: below a folder without write rights, or for root (who may
+    // remove anything else) an immutable one.
+    std::string stuckFile;
+    const bool root = ::geteuid() == 0;
+    const auto pin = [&](bool on) {
+        if (root)
+            return zel::os::runChild({"chattr", {on ? "+i" : "-i", stuckFile}}).succeeded();
+        return ::chmod(stuckFile.substr(0, stuckFile.rfind('/')).c_str(), on ? 0500 : 0755) == 0;
+    };
     ExitState reported = ExitState::None;
+    bool pinned = false;
     {
         ScopedInstallerArtifactImplWin stuck(ArtifactKind::Zip, windowsC("dl/Product-1.zip"), windowsC("tmp"), nullptr,
                                              [&reported](ExitState state) { reported = state; });
         stuck.stage(InstallerType::None);
-        ::chmod(hostC("tmp/Product-1-3").c_str(), 0500);
+        const std::wstring found = stuck.installerPath();
+        stuckFile = zel::os::toHostPath(std::string(found.begin(), found.end())).value_or("");
+        pinned = pin(true);
     }
+    if (!pinned)
+        GTEST_SKIP() << "this file system cannot keep a file from being removed";
     EXPECT_EQ(reported, ExitState::CleanupFailed);
-    ::chmod(hostC("tmp/Product-1-3").c_str(), 0755);
+    pin(false);
 }
 
 TEST(ZipStaging, DmgHasNoSetupProgramHere)
