@@ -51,6 +51,125 @@ eError Engine::getDetectedProduct(const UPID& upid, Product*& product, bool wait
     return ZEL::PA::ERROR_NO_ERROR;
 }
 
+namespace {
+
+// The readiness checks every look-up starts with.
+eError ready(bool initialized, bool scanned)
+{
+    if (!initialized)
+        return ZEL::PA::ERROR_NOT_INITIALIZED;
+    return scanned ? ZEL::PA::ERROR_NO_ERROR : ZEL::PA::ERROR_PRODUCT_SCAN_NOT_DONE;
+}
+
+} // namespace
+
+eError Engine::getDetectedProduct(ZEL::PA::SNPID number, Product*& product, bool wait)
+{
+    log("Engine::getDetectedProduct " + ZEL::PA::snpidText(number), 4);
+    if (const eError checked = ready(m_initialized, productsScanned); checked != ZEL::PA::ERROR_NO_ERROR)
+        return checked;
+    const SharedSpinLock::Guard hold(productLock, false, wait);
+    if (!hold)
+        return ZEL::PA::ERROR_ENGINE_BUSY;
+    std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
+    Product* found = m_productDB ? m_productDB->findProductByNumber(number) : nullptr;
+    if (found == nullptr)
+        return ZEL::PA::ERROR_PRODUCT_NOT_FOUND;
+    product = found;
+    return ZEL::PA::ERROR_NO_ERROR;
+}
+
+eError Engine::getInstalledProduct(const UPID& upid, Product*& product, bool wait)
+{
+    log(withUpid("getInstalledProduct", upid), 4);
+    Product* found = nullptr;
+    if (const eError result = getDetectedProduct(upid, found, wait); result != ZEL::PA::ERROR_NO_ERROR)
+        return result;
+    if (!found->isInstalled(true))
+        return ZEL::PA::ERROR_PRODUCT_NOT_FOUND;
+    product = found;
+    return ZEL::PA::ERROR_NO_ERROR;
+}
+
+eError Engine::getInstalledProduct(ZEL::PA::SNPID number, Product*& product, bool wait)
+{
+    log("Engine::getInstalledProduct " + ZEL::PA::snpidText(number), 4);
+    Product* found = nullptr;
+    if (const eError result = getDetectedProduct(number, found, wait); result != ZEL::PA::ERROR_NO_ERROR)
+        return result;
+    if (!found->isInstalled(true))
+        return ZEL::PA::ERROR_PRODUCT_NOT_FOUND;
+    product = found;
+    return ZEL::PA::ERROR_NO_ERROR;
+}
+
+eError Engine::getProduct(const UPID& upid, Product*& product, bool wait)
+{
+    log(withUpid("getProduct", upid), 4);
+    product = nullptr;
+    if (const eError checked = ready(m_initialized, productsScanned); checked != ZEL::PA::ERROR_NO_ERROR)
+        return checked;
+    // Exclusive: it may add a product to the store.
+    const SharedSpinLock::Guard hold(productLock, true, wait);
+    if (!hold)
+        return ZEL::PA::ERROR_ENGINE_BUSY;
+    std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
+    if (!m_productDB)
+        return ZEL::PA::ERROR_PRODUCT_NOT_FOUND;
+    if (const eError ensured = m_productDB->ensureProduct(upid); ensured != ZEL::PA::ERROR_NO_ERROR)
+        return ensured;
+    product = m_productDB->findProduct(upid);
+    return ZEL::PA::ERROR_NO_ERROR;
+}
+
+eError Engine::getNumInstalledProducts(std::uint64_t& count, bool getSuperseded, bool wait)
+{
+    log("Engine::getNumInstalledProducts", 4);
+    if (const eError checked = ready(m_initialized, productsScanned); checked != ZEL::PA::ERROR_NO_ERROR)
+        return checked;
+    const SharedSpinLock::Guard hold(productLock, false, wait);
+    if (!hold)
+        return ZEL::PA::ERROR_ENGINE_BUSY;
+    std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
+    count = m_productDB ? m_productDB->getNumInstalledProducts(getSuperseded) : 0;
+    return ZEL::PA::ERROR_NO_ERROR;
+}
+
+eError Engine::createProduct(ZEL::PA::SNPID number, Product*& product)
+{
+    log("Engine::createProduct " + ZEL::PA::snpidText(number), 4);
+    if (!m_initialized)
+        return ZEL::PA::ERROR_NOT_INITIALIZED;
+    const SharedSpinLock::Guard hold(productLock, true, true);
+    if (!hold)
+        return ZEL::PA::ERROR_ENGINE_BUSY;
+    std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
+    Product* made = m_productDB ? m_productDB->createProduct(ProductIdRecord{number.value}) : nullptr;
+    if (made == nullptr)
+        return ZEL::PA::ERROR_INVALID_ARGUMENT;
+    product = made;
+    return ZEL::PA::ERROR_NO_ERROR;
+}
+
+eError Engine::getAuthAppFileExt(std::int32_t authApp, std::int32_t kind, std::string& extension, bool wait)
+{
+    log("Engine::getAuthAppFileExt", 4);
+    if (!m_initialized)
+        return ZEL::PA::ERROR_NOT_INITIALIZED;
+    if (!productInfosLoaded)
+        return ZEL::PA::ERROR_INFO_SCAN_NOT_DONE;
+    const SharedSpinLock::Guard hold(productLock, false, wait);
+    if (!hold)
+        return ZEL::PA::ERROR_ENGINE_BUSY;
+    std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
+    const ProductInfo* record =
+        m_productInfoDB ? m_productInfoDB->findAuthApp(std::uint32_t(authApp), std::uint32_t(kind)) : nullptr;
+    if (record == nullptr)
+        return ZEL::PA::ERROR_INVALID_ARGUMENT;
+    extension = record->FileExtension;
+    return ZEL::PA::ERROR_NO_ERROR;
+}
+
 template <class Read>
 eError Engine::readProduct(const std::string& line, const UPID& upid, bool wait, Read read)
 {

@@ -4,6 +4,8 @@
 
 #include "engine/Engine.h"
 
+#include <productdb/products/Product.h>
+
 #include <atomic>
 
 namespace ZEL::PA {
@@ -167,21 +169,35 @@ void StaticCommunicator::onOperation2Message(const ZEL::PX3::tOperationInfo& inf
 
 // Slots whose engine operations are not there yet.
 
-eError StaticCommunicator::getNumInstalledProducts(std::uint64_t& /*count*/, bool /*getSuperseded*/)
+eError StaticCommunicator::getNumInstalledProducts(std::uint64_t& count, bool getSuperseded)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().getNumInstalledProducts(count, getSuperseded, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::getProduct(SNPID /*snpid*/, HProduct& product, bool /*installed*/)
+eError StaticCommunicator::getProduct(SNPID snpid, HProduct& product, bool installed)
 {
     product.clear();
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    ZEL::PX3::Product* found = nullptr;
+    Engine& engine = Engine::instance();
+    const eError result =
+        installed ? engine.getInstalledProduct(snpid, found, true) : engine.getDetectedProduct(snpid, found, true);
+    if (result == ERROR_NO_ERROR && found != nullptr)
+        product = HProduct{this, found->record->UPID};
+    return result;
 }
 
-eError StaticCommunicator::getProduct(const zel::commons::UPID& /*upid*/, HProduct& product)
+eError StaticCommunicator::getProduct(const zel::commons::UPID& upid, HProduct& product)
 {
     product.clear();
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    ZEL::PX3::Product* found = nullptr;
+    const eError result = Engine::instance().getProduct(upid, found, true);
+    if (result == ERROR_NO_ERROR && found != nullptr)
+        product = HProduct{this, upid};
+    return result;
 }
 
 eError StaticCommunicator::getInstalledAuthApps(std::int32_t /*appId*/, const zel::commons::VersionNumber& /*minVersion*/, std::vector<HProduct>& products)
@@ -217,10 +233,16 @@ eError StaticCommunicator::addProduct(SNPID /*snpid*/, const std::string& /*path
     return notWired();
 }
 
-eError StaticCommunicator::createProduct(SNPID /*snpid*/, HProduct& product)
+eError StaticCommunicator::createProduct(SNPID snpid, HProduct& product)
 {
     product.clear();
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    ZEL::PX3::Product* made = nullptr;
+    const eError result = Engine::instance().createProduct(snpid, made);
+    if (result == ERROR_NO_ERROR && made != nullptr)
+        product = HProduct{this, made->record->UPID};
+    return result;
 }
 
 eError StaticCommunicator::notImplemented()
@@ -228,9 +250,9 @@ eError StaticCommunicator::notImplemented()
     return notWired();
 }
 
-eError StaticCommunicator::getAuthAppFileExt(std::int32_t /*authApp*/, std::int32_t /*kind*/, std::string& /*extension*/)
+eError StaticCommunicator::getAuthAppFileExt(std::int32_t authApp, std::int32_t kind, std::string& extension)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().getAuthAppFileExt(authApp, kind, extension, true) : ERROR_NOT_CONNECTED;
 }
 
 eError StaticCommunicator::productGetProductName(const zel::commons::UPID& upid, std::string& name)

@@ -265,3 +265,44 @@ TEST_F(ProductQueryTest, HandlesAskTheEngineThroughTheCommunicator)
     EXPECT_EQ(unknown.productGetCompany(name), ERROR_PRODUCT_NOT_FOUND);
     EXPECT_EQ(HProduct().productGetCompany(name), ERROR_INVALID_HNDL);
 }
+
+TEST_F(ProductQueryTest, LookUpsHandOutHandlesOfTheRightProducts)
+{
+    StaticCommunicator& c = *communicator();
+    std::uint64_t count = 99;
+    EXPECT_EQ(c.getNumInstalledProducts(count, false), ERROR_PRODUCT_SCAN_NOT_DONE);
+    EXPECT_EQ(count, 99u);
+    scanProducts();
+    EXPECT_EQ(c.getNumInstalledProducts(count, true), ERROR_NO_ERROR);
+    EXPECT_GT(count, 0u);
+    EXPECT_LE(count, 20u); // the machine has 20 installed
+
+    const std::size_t installed = firstIndex([](std::size_t i) {
+        Product* product = productOf(i);
+        return product != nullptr && product->isInstalled(true) && catalogue().records[i].flavours == 0 &&
+               !catalogue().records[i].snpids.empty();
+    });
+    ASSERT_LT(installed, catalogue().records.size());
+    const std::size_t absent = firstIndex([](std::size_t i) {
+        Product* product = productOf(i);
+        return product != nullptr && !product->isInstalled(true) && !catalogue().records[i].snpids.empty();
+    });
+    ASSERT_LT(absent, catalogue().records.size());
+
+    HProduct handle;
+    EXPECT_EQ(c.getProduct(SNPID(catalogue().records[installed].snpids.front()), handle, true), ERROR_NO_ERROR);
+    EXPECT_EQ(handle.upid, upidOf(installed));
+    EXPECT_EQ(c.getProduct(SNPID(catalogue().records[absent].snpids.front()), handle, true), ERROR_PRODUCT_NOT_FOUND);
+    EXPECT_EQ(handle.owner, nullptr);
+
+    // By UPID a product is there for every known record, installed or not.
+    EXPECT_EQ(c.getProduct(upidOf(absent), handle), ERROR_NO_ERROR);
+    EXPECT_EQ(handle.upid, upidOf(absent));
+    EXPECT_NE(c.getProduct(UPID::random(), handle), ERROR_NO_ERROR);
+    EXPECT_EQ(handle.owner, nullptr);
+    EXPECT_EQ(c.createProduct(SNPID(0), handle), ERROR_INVALID_ARGUMENT);
+
+    std::string extension = "kept";
+    EXPECT_EQ(c.getAuthAppFileExt(999999, 0, extension), ERROR_INVALID_ARGUMENT);
+    EXPECT_EQ(extension, "kept");
+}

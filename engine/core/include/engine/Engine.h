@@ -138,6 +138,18 @@ public:
     // product; out-arguments keep their content on an error. The product lock is held shared until
     // the answer is copied, so a scan never rewrites a product while it is read.
     ZEL::PA::eError getDetectedProduct(const zel::commons::UPID& upid, Product*& product, bool wait);
+    ZEL::PA::eError getDetectedProduct(ZEL::PA::SNPID number, Product*& product, bool wait);
+    // Only installed products (state 3 or 6); 20 for others.
+    ZEL::PA::eError getInstalledProduct(const zel::commons::UPID& upid, Product*& product, bool wait);
+    ZEL::PA::eError getInstalledProduct(ZEL::PA::SNPID number, Product*& product, bool wait);
+    // Makes a product that is not installed from its record when there is none; waits until the
+    // product lock has no holder at all.
+    ZEL::PA::eError getProduct(const zel::commons::UPID& upid, Product*& product, bool wait);
+    ZEL::PA::eError getNumInstalledProducts(std::uint64_t& count, bool getSuperseded, bool wait);
+    // 12 when no record of the number can make a product.
+    ZEL::PA::eError createProduct(ZEL::PA::SNPID number, Product*& product);
+    // 6 before product infos were loaded, 12 for an unknown application.
+    ZEL::PA::eError getAuthAppFileExt(std::int32_t authApp, std::int32_t kind, std::string& extension, bool wait);
     ZEL::PA::eError productGetProductName(const zel::commons::UPID& upid, std::string& name, bool wait);
     ZEL::PA::eError productGetFlavourName(const zel::commons::UPID& upid, ZEL::PA::SNPID number, std::string& name,
                                           bool wait);
