@@ -5,6 +5,8 @@
 #include <engine/ProgressData.h>
 #include <transfers/DownloadManager2.h>
 
+#include <devservice/FileServer.h>
+
 #include <gp/Digest.h>
 
 #include <chrono>
@@ -67,21 +69,29 @@ protected:
         ASSERT_EQ(Engine::instance().init(), ZEL::PA::ERROR_NO_ERROR);
         zel::test::putFile("C:\\Downloads\\keep", "");
         ASSERT_EQ(Engine::instance().setDownloadDir("C:\\Downloads"), ZEL::PA::ERROR_NO_ERROR);
+        zel::test::putFile("C:\\sources\\keep", "");
+        fileServer = std::make_unique<zel::devservice::FileServer>(
+            zel::devservice::FileServer::Options{zel::test::hostOf("C:\\sources"), 0, {}, {}});
+        fileServer->start();
+    }
+    void TearDown() override
+    {
+        fileServer.reset();
+        EngineTest::TearDown();
     }
 
-    // A source file on drive C: with its metalink entry.
-    static FileInfo source(const std::string& name, const std::string& bytes, bool withHash = true)
+    // A file of the file server with its metalink entry.
+    FileInfo source(const std::string& name, const std::string& bytes) const
     {
         static int counter = 0;
-        const std::string windows = "C:\\sources\\" + std::to_string(++counter);
-        zel::test::putFile(windows, bytes);
+        const std::string served = std::to_string(++counter);
+        zel::test::putFile("C:\\sources\\" + served, bytes);
         FileInfo file;
         file.name = name;
         file.size = bytes.size();
         file.hasSize = true;
-        if (withHash)
-            file.hashes["sha-256"] = ZEL::GP::digestHexOfBytes(bytes.data(), bytes.size(), ZEL::GP::DigestSha256);
-        file.sources.push_back({"file://" + zel::test::hostOf(windows), 1, ""});
+        file.hashes["sha-256"] = ZEL::GP::digestHexOfBytes(bytes.data(), bytes.size(), ZEL::GP::DigestSha256);
+        file.sources.push_back({fileServer->urlOf(served), 1, ""});
         return file;
     }
 
@@ -115,6 +125,7 @@ protected:
     static bool partLeft(const std::string& name) { return ZEL::GP::Path("C:\\Downloads\\" + name + ".part").exists(); }
 
     Recorder recorder;
+    std::unique_ptr<zel::devservice::FileServer> fileServer;
 };
 
 } // namespace
@@ -134,12 +145,12 @@ TEST_F(Downloads, MessageSequences)
     FileInfo wrongSize = source("size.bin", "content");
     wrongSize.size = 3;
     FileInfo missing = source("missing.bin", "x");
-    missing.sources[0].url = "file:///nowhere/at/all";
+    missing.sources[0].url += ".missing";
     FileInfo bad = source("../escape.bin", "x");
     const Case cases[] = {
         {"complete", {source("a.bin", big)}, 2, {{0, 2}, {0, 3}, {0, 3}, {1, 9}, {0, 4}, {2, 0}, {0, 0}}, true},
-        {"two files", {source("one.bin", "1"), source("two.bin", "22", false)}, 2, {{0, 2}, {0, 3}, {0, 3}, {1, 9}, {0, 4}, {2, 0}, {0, 0}}, true},
-        {"hash mismatch", {wrongHash}, 4, {{0, 2}, {0, 3}, {0, 3}, {1, 9}, {4, 9}}, false},
+        {"two files", {source("one.bin", "1"), source("two.bin", "22")}, 2, {{0, 2}, {0, 3}, {0, 3}, {1, 9}, {0, 4}, {2, 0}, {0, 0}}, true},
+        {"hash mismatch", {wrongHash}, 4, {{0, 2}, {0, 3}, {0, 3}, {1, 9}, {0, 4}, {4, 9}}, false}, // the hash is checked while finalizing
         {"size mismatch", {wrongSize}, 4, {{0, 2}, {0, 3}, {0, 3}, {4, 9}}, false},
         {"missing source", {missing}, 4, {{0, 2}, {0, 3}, {0, 3}, {4, 9}}, false},
         {"invalid list", {bad}, 4, {{0, 2}, {4, 2}}, false},
@@ -178,7 +189,8 @@ TEST_F(Downloads, MessageSequences)
 
 TEST_F(Downloads, AnEqualDownloadJoinsTheRunningOne)
 {
-    const std::vector<FileInfo> files{source("same.bin", std::string(64 << 20, 's'))};
+    fileServer->setRateLimit(8 << 20);
+    const std::vector<FileInfo> files{source("same.bin", std::string(1 << 20, 's'))};
     Recorder other;
     std::uint32_t first = 0, second = 0, again = 0;
     ASSERT_EQ(Engine::instance().startMetalinkDownload(&recorder, first, metalink(files)), ZEL::PA::ERROR_NO_ERROR);
@@ -197,7 +209,8 @@ TEST_F(Downloads, AnEqualDownloadJoinsTheRunningOne)
 TEST_F(Downloads, PauseResumeAndAbort)
 {
     // Big enough that the job is still running when it is paused.
-    const std::vector<FileInfo> files{source("slow.bin", std::string(256 << 20, 'p'), false)};
+    fileServer->setRateLimit(8 << 20);
+    const std::vector<FileInfo> files{source("slow.bin", std::string(16 << 20, 'p'))};
     auto operation = startHeard(files);
     ASSERT_TRUE(recorder.waitFor(1));
     operation->pause();
@@ -224,7 +237,8 @@ TEST_F(Downloads, PauseResumeAndAbort)
 
 TEST_F(Downloads, AbortThroughTheOperationAndClear)
 {
-    const std::vector<FileInfo> files{source("aborted.bin", std::string(256 << 20, 'a'), false)};
+    fileServer->setRateLimit(8 << 20);
+    const std::vector<FileInfo> files{source("aborted.bin", std::string(16 << 20, 'a'))};
     auto operation = startHeard(files);
     ASSERT_TRUE(recorder.waitFor(1));
     EXPECT_EQ(operation->abort(false), 0);

@@ -1,15 +1,40 @@
 #include "transfers/DownloadManager2.h"
 
-#include <gp/FileStream.h>
+#include "PartToc.h"
+
+#include "transfers/HTTPClient2.h"
+#include "transfers/Network.h"
+
+#include <gp/Digest.h>
 #include <gp/FileType.h>
-#include <gp/Text.h>
+#include <gp/StreamDigest.h>
+#include <gp/VolumeInfo.h>
+#include <oslayer/FileHandle.h>
+#include <oslayer/Files.h>
 #include <oslayer/HostPath.h>
 
-#include <openssl/evp.h>
-
+#include <algorithm>
 #include <atomic>
 
 namespace ZEL::PX3 {
+
+namespace {
+
+// Internal outcomes of a transfer that are no transfer codes.
+constexpr int kPaused = -5;
+constexpr int kAborted = -6;
+
+bool retryableStatus(int status)
+{
+    return status == 408 || status == 429 || (status >= 500 && status <= 599);
+}
+
+} // namespace
+
+struct DownloadManager2::Outcome {
+    int code = 0;
+    bool retryable = false;
+};
 
 struct DownloadManager2::Job {
     std::uint32_t id = 0;
@@ -22,7 +47,10 @@ struct DownloadManager2::Job {
     bool paused = false;
     bool aborted = false;
     bool silenced = false; // no message any more
-    std::atomic<bool> ended{false};
+    bool started = false;
+    bool running = false;  // a thread works on it (or waits to)
+    int restarts = 0;
+    std::size_t nextFile = 0;
     std::thread thread;
 
     void report(std::int32_t message, std::int32_t value, std::shared_ptr<ZEL::PA::MessageData> data = nullptr)
@@ -35,44 +63,30 @@ struct DownloadManager2::Job {
         callback(message, value, data);
     }
 
-    ZEL::GP::Path partPath(std::size_t index) const
+    std::string pathOf(std::size_t index, const std::string& suffix) const
     {
         ZEL::GP::Path path = folder;
-        path.setFileName(files[index].name + ".part");
+        path.setFileName(files[index].name + suffix);
         path.setFileType(ZEL::GP::FileType::byIndex(0));
-        return path;
+        return path.fullText;
     }
+    std::string part(std::size_t index) const { return pathOf(index, ".part"); }
+    std::string toc(std::size_t index) const { return pathOf(index, ".part.toc"); }
+    std::string final(std::size_t index) const { return pathOf(index, ""); }
 
-    ZEL::GP::Path finalPath(std::size_t index) const
+    // Waits while paused; false when the job was aborted meanwhile.
+    bool waitWhilePaused()
     {
-        ZEL::GP::Path path = folder;
-        path.setFileName(files[index].name);
-        path.setFileType(ZEL::GP::FileType::byIndex(0));
-        return path;
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [&] { return !paused || aborted; });
+        return !aborted;
+    }
+    int interruption()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return aborted ? kAborted : paused ? kPaused : 0;
     }
 };
-
-namespace {
-
-constexpr std::size_t kChunk = 1 << 20;
-
-// The platform path of a "file:" source; empty for other schemes.
-ZEL::GP::Path sourcePath(const FileInfo& file)
-{
-    for (const FileInfo::Source& source : file.sources) {
-        if (source.url.compare(0, 5, "file:") != 0)
-            continue;
-        std::string rest = source.url.substr(5);
-        if (rest.compare(0, 2, "//") == 0)
-            rest.erase(0, 2);
-        if (!rest.empty() && rest[0] == '/')
-            return ZEL::GP::Path(zel::os::fromHostPath(rest));
-        return ZEL::GP::Path(rest);
-    }
-    return ZEL::GP::Path();
-}
-
-} // namespace
 
 DownloadManager2& DownloadManager2::instance()
 {
@@ -118,9 +132,14 @@ ZEL::GP::Path DownloadManager2::downloadDir() const
     return m_folder;
 }
 
+void DownloadManager2::setRetryDelay(std::chrono::milliseconds delay)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_retryDelay = delay;
+}
+
 int DownloadManager2::scheduleDownload(const std::vector<FileInfo>& files, MessageCallback callback, std::uint32_t& jobId)
 {
-    std::vector<std::shared_ptr<Job>> ended;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_enabled)
         return 112;
@@ -128,15 +147,6 @@ int DownloadManager2::scheduleDownload(const std::vector<FileInfo>& files, Messa
         return 113;
     if (m_folder.isEmpty() || !m_folder.directoryExists())
         return 116;
-    // Jobs whose threads have ended go now.
-    for (auto it = m_jobs.begin(); it != m_jobs.end();) {
-        if (it->second->ended && it->second->thread.joinable()) {
-            it->second->thread.join();
-            it = m_jobs.erase(it);
-        } else {
-            ++it;
-        }
-    }
     auto job = std::make_shared<Job>();
     job->id = m_nextJob++;
     job->files = files;
@@ -154,14 +164,31 @@ std::shared_ptr<DownloadManager2::Job> DownloadManager2::find(std::uint32_t jobI
     return found == m_jobs.end() ? nullptr : found->second;
 }
 
+void DownloadManager2::launch(const std::shared_ptr<Job>& job, std::chrono::milliseconds wait)
+{
+    // Called with the job's lock held and `running` just set.
+    // The last run has ended: it cleared `running` before its last message, which may be the one
+    // that asked for this restart on the job's own thread.
+    if (job->thread.joinable() && job->thread.get_id() == std::this_thread::get_id())
+        job->thread.detach();
+    else if (job->thread.joinable())
+        job->thread.join();
+    job->thread = std::thread([this, job, wait] { run(job, wait); });
+}
+
 int DownloadManager2::startDownload(std::uint32_t jobId)
 {
     if (!isEnabled())
         return 112;
     std::shared_ptr<Job> job = find(jobId);
-    if (!job || job->thread.joinable())
+    if (!job)
         return 113;
-    job->thread = std::thread([this, job] { run(job); });
+    std::lock_guard<std::mutex> lock(job->mutex);
+    if (job->started)
+        return 113;
+    job->started = true;
+    job->running = true;
+    launch(job, std::chrono::milliseconds(0));
     return 0;
 }
 
@@ -193,26 +220,35 @@ int DownloadManager2::abortDownload(std::uint32_t jobId)
     std::shared_ptr<Job> job = find(jobId);
     if (!job)
         return 113;
+    bool idle = false;
     {
         std::lock_guard<std::mutex> lock(job->mutex);
         job->aborted = true;
+        idle = !job->running;
+        if (idle)
+            job->running = true; // no run may start any more; this call ends the job
     }
     job->wake.notify_all();
+    if (idle) {
+        removeParts(job);
+        job->report(ConnectionBase::Aborted, 0);
+    }
     return 0;
 }
 
 int DownloadManager2::restartDownload(std::uint32_t jobId)
 {
-    std::shared_ptr<Job> job = find(jobId);
-    if (!job)
+    std::lock_guard<std::mutex> managerLock(m_mutex);
+    const auto found = m_jobs.find(jobId);
+    if (found == m_jobs.end())
         return 113;
-    // Only a job whose thread has ended can run again.
-    if (!job->ended)
+    const std::shared_ptr<Job> job = found->second;
+    std::lock_guard<std::mutex> lock(job->mutex);
+    if (job->running || job->aborted || !job->started)
         return 0;
-    if (job->thread.joinable())
-        job->thread.join();
-    job->ended = false;
-    job->thread = std::thread([this, job] { run(job); });
+    const int restart = job->restarts++;
+    job->running = true;
+    launch(job, m_retryDelay * (1 << restart));
     return 0;
 }
 
@@ -247,118 +283,240 @@ std::size_t DownloadManager2::jobCount() const
     return m_jobs.size();
 }
 
-void DownloadManager2::run(const std::shared_ptr<Job>& job)
+void DownloadManager2::removeParts(const std::shared_ptr<Job>& job) const
 {
-    job->report(ConnectionBase::StateChanged, ConnectionBase::Connecting);
+    for (std::size_t i = job->nextFile; i < job->files.size(); ++i) {
+        zel::os::deleteFile(job->part(i));
+        zel::os::deleteFile(job->toc(i));
+    }
+}
+
+void DownloadManager2::run(const std::shared_ptr<Job>& job, std::chrono::milliseconds wait)
+{
+    auto end = [&] {
+        std::lock_guard<std::mutex> lock(job->mutex);
+        job->running = false;
+    };
+    {
+        std::unique_lock<std::mutex> lock(job->mutex);
+        job->wake.wait_for(lock, wait, [&] { return job->aborted; });
+    }
     std::uint64_t total = 0;
     for (const FileInfo& file : job->files)
         total += file.size;
-    std::uint64_t done = 0;
-    bool ok = true;
-    for (std::size_t i = 0; ok && i < job->files.size(); ++i)
-        ok = fetchFile(job, i, done, total);
-    if (ok) {
-        job->report(ConnectionBase::StateChanged, ConnectionBase::Finalizing);
-        for (std::size_t i = 0; i < job->files.size(); ++i) {
-            const ZEL::GP::Path part = job->partPath(i);
-            const ZEL::GP::Path target = job->finalPath(i);
-            if (target.exists())
-                target.remove();
-            if (!part.moveTo(target)) {
-                part.remove();
-                job->report(ConnectionBase::Error, 117);
-                ok = false;
+    Outcome outcome;
+    if (job->interruption() != kAborted) {
+        job->report(ConnectionBase::StateChanged, ConnectionBase::Connecting);
+        for (; job->nextFile < job->files.size(); ++job->nextFile) {
+            outcome = fetchFile(job, job->nextFile, total);
+            if (outcome.code != 0)
                 break;
-            }
         }
+    } else
+        outcome.code = kAborted;
+
+    if (outcome.code == kAborted) {
+        removeParts(job);
+        end();
+        job->report(ConnectionBase::Aborted, 0);
+        return;
     }
-    if (ok)
-        job->report(ConnectionBase::Received, 0, std::make_shared<ZEL::PA::MsgDownloadCompletedData>(job->finalPath(0)));
-    job->ended = true;
+    if (outcome.code == 0) {
+        end();
+        job->report(ConnectionBase::Received, 0, std::make_shared<ZEL::PA::MsgDownloadCompletedData>(ZEL::GP::Path(job->final(0))));
+        return;
+    }
+    int restarts;
+    {
+        std::lock_guard<std::mutex> lock(job->mutex);
+        restarts = job->restarts;
+    }
+    end();
+    if (outcome.retryable && restarts < maxRestarts)
+        job->report(ConnectionBase::StateChanged, ConnectionBase::Ready);
+    else
+        job->report(ConnectionBase::Error, outcome.code,
+                    std::make_shared<ZEL::PA::MsgErrorData>(
+                        std::make_shared<ZEL::PA::ErrorStack>(outcome.code, ConnectionBase::errorText(outcome.code))));
 }
 
-bool DownloadManager2::fetchFile(const std::shared_ptr<Job>& job, std::size_t index, std::uint64_t& jobDone,
-                                 std::uint64_t jobTotal)
+DownloadManager2::Outcome DownloadManager2::fetchFile(const std::shared_ptr<Job>& job, std::size_t index, std::uint64_t jobTotal)
 {
     const FileInfo& file = job->files[index];
-    const ZEL::GP::Path part = job->partPath(index);
-    auto fail = [&](std::int32_t code) {
-        part.remove();
-        for (std::size_t i = 0; i < index; ++i)
-            job->partPath(i).remove();
-        job->report(ConnectionBase::Error, code);
-        return false;
-    };
-    ZEL::GP::FileStream in;
-    const ZEL::GP::Path source = sourcePath(file);
-    if (source.isEmpty() || !in.open(source, ZEL::GP::OpenRead, ZEL::GP::LockNone))
-        return fail(106);
-    ZEL::GP::FileStream out;
-    if (!out.open(part, ZEL::GP::OpenWrite, ZEL::GP::LockNone))
-        return fail(117);
+    const std::string part = job->part(index);
+    const std::string tocPath = job->toc(index);
+    const auto sha = file.hashes.find("sha-256");
+    const std::string expectedHash = sha == file.hashes.end() ? std::string() : sha->second;
 
-    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> sha(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr);
-    std::vector<char> buffer(kChunk);
-    std::uint64_t fileDone = 0;
-    bool announcedPause = false;
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(job->mutex);
-            if (job->paused && !job->aborted && !announcedPause) {
-                lock.unlock();
-                job->report(ConnectionBase::Paused, 0);
-                announcedPause = true;
-                lock.lock();
-            }
-            job->wake.wait(lock, [&] { return !job->paused || job->aborted; });
-            if (job->aborted) {
-                lock.unlock();
-                in.close();
-                out.close();
-                part.remove();
-                for (std::size_t i = 0; i < index; ++i)
-                    job->partPath(i).remove();
-                job->report(ConnectionBase::Aborted, 0);
-                return false;
-            }
-        }
-        if (announcedPause) {
-            announcedPause = false;
-            job->report(ConnectionBase::StateChanged, ConnectionBase::Transferring);
-        }
-        const std::uint64_t got = in.read(buffer.data(), buffer.size());
-        if (got == 0)
+    // What an earlier run left is only kept when it was fetched for this very file.
+    std::uint64_t have = 0;
+    const std::optional<PartToc> toc = PartToc::read(tocPath);
+    const auto record = zel::os::fileRecordByHandle(part);
+    if (toc && record && toc->size == file.size && toc->sha256 == expectedHash && record->size <= file.size)
+        have = record->size;
+    else {
+        zel::os::deleteFile(part);
+        zel::os::deleteFile(tocPath);
+    }
+
+    std::vector<FileInfo::Source> sources = file.sources;
+    std::stable_sort(sources.begin(), sources.end(),
+                     [](const FileInfo::Source& a, const FileInfo::Source& b) { return a.priority < b.priority; });
+    // The source the part file came from goes first, so that its validator means something.
+    if (toc && have > 0) {
+        std::stable_partition(sources.begin(), sources.end(), [&](const FileInfo::Source& s) {
+            const auto url = Url::parse(s.url);
+            return url && url->text() == toc->url;
+        });
+    }
+
+    Outcome outcome{106, false};
+    bool retryable = false;
+    for (const FileInfo::Source& source : sources) {
+        if (have >= file.size)
             break;
-        if (file.hasSize && fileDone + got > file.size) {
-            in.close();
-            out.close();
-            return fail(111); // nothing is written beyond the expected size
-        }
-        if (out.write(buffer.data(), got) != got) {
-            in.close();
-            out.close();
-            return fail(117);
-        }
-        EVP_DigestUpdate(sha.get(), buffer.data(), got);
-        fileDone += got;
-        jobDone += got;
-        job->report(ConnectionBase::Progress, ConnectionBase::Transferring,
-                    std::make_shared<ZEL::PA::MsgProgressData>(jobTotal, jobDone, job->files.size(), index));
+        outcome = transfer(job, index, source, have, jobTotal);
+        if (outcome.code == 0 || outcome.code == kAborted || outcome.code == 111 || outcome.code == 115
+            || outcome.code == 117)
+            break;
+        retryable = retryable || outcome.retryable;
     }
-    in.close();
-    out.close();
-    if (file.hasSize && fileDone != file.size)
-        return fail(111);
-    const auto hash = file.hashes.find("sha-256");
-    if (hash != file.hashes.end()) {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(sha.get(), digest, &length);
-        if (ZEL::GP::bytesToHex(digest, length) != hash->second)
-            return fail(114);
+    if (have < file.size) {
+        if (outcome.code == 0)
+            outcome.code = 111; // the server's file ended early
+        if (outcome.code == 111) {
+            zel::os::deleteFile(part);
+            zel::os::deleteFile(tocPath);
+        }
+        outcome.retryable = outcome.retryable || retryable;
+        return outcome;
     }
-    return true;
+
+    if (index + 1 == job->files.size())
+        job->report(ConnectionBase::StateChanged, ConnectionBase::Finalizing);
+    if (file.size == 0 && !zel::os::entryExists(part)) {
+        zel::os::FileHandle empty;
+        const auto host = zel::os::toHostPath(part);
+        if (!host || !empty.open(*host, zel::os::FileHandle::Access::WriteTruncate))
+            return {117, false};
+    }
+    const auto size = zel::os::fileRecordByHandle(part);
+    if (!size || size->size != file.size) {
+        zel::os::deleteFile(part);
+        zel::os::deleteFile(tocPath);
+        return {111, false};
+    }
+    if (ZEL::GP::fileChecksum(ZEL::GP::Path(part), ZEL::GP::DigestSha256) != expectedHash) {
+        zel::os::deleteFile(part);
+        zel::os::deleteFile(tocPath);
+        return {114, false};
+    }
+    if (!zel::os::replaceFile(part, job->final(index)))
+        return {117, false};
+    zel::os::deleteFile(tocPath);
+    return {0, false};
+}
+
+DownloadManager2::Outcome DownloadManager2::transfer(const std::shared_ptr<Job>& job, std::size_t index,
+                                                     const FileInfo::Source& source, std::uint64_t& have,
+                                                     std::uint64_t jobTotal)
+{
+    const FileInfo& file = job->files[index];
+    const std::optional<Url> url = Url::parse(source.url);
+    if (!url)
+        return {113, false};
+    std::uint64_t before = 0;
+    for (std::size_t i = 0; i < index; ++i)
+        before += job->files[i].size;
+
+    Network& network = Network::instance();
+    HTTPClient2::Settings settings;
+    settings.proxyHost = network.proxyHost();
+    settings.proxyPort = network.proxyPort();
+    settings.userAgent = network.userAgent();
+    settings.extraCaFile = network.trustedCaFile();
+
+    const std::string part = job->part(index);
+    const auto host = zel::os::toHostPath(part);
+    if (!host)
+        return {117, false};
+    const auto sha = file.hashes.find("sha-256");
+
+    for (;;) {
+        const std::optional<PartToc> toc = PartToc::read(job->toc(index));
+        // The volume must hold what is still to come before a byte is asked for.
+        ZEL::GP::VolumeEntry volume;
+        if (ZEL::GP::VolumeInfo::findDrive(job->folder, volume) && volume.freeKiB() * 1024 < file.size - have)
+            return {115, false};
+
+        zel::os::FileHandle out;
+        HTTPClient2 client(settings);
+        HTTPClient2::Response response;
+        HTTPClient2::Request request{source.url, {}, {}};
+        if (have > 0) {
+            request.rangeFrom = have;
+            request.ifRange = toc ? toc->validator() : std::string();
+        }
+        log("DownloadManager2: GET " + url->describe() + (have ? " from " + std::to_string(have) : ""), 3);
+        auto lastReport = std::chrono::steady_clock::now();
+        const auto onHead = [&](const HTTPClient2::Response& head) -> int {
+            std::uint64_t start = 0;
+            if (head.status == 206) {
+                const std::string range = head.header("content-range");
+                try {
+                    start = range.rfind("bytes ", 0) == 0 ? std::stoull(range.substr(6)) : ~0ull;
+                } catch (const std::exception&) {
+                    start = ~0ull;
+                }
+                if (start != have)
+                    return 106;
+            }
+            have = start; // 200: the whole file again
+            if (head.contentLength && *head.contentLength > file.size - have)
+                return 111;
+            if (!out.open(*host, have > 0 ? zel::os::FileHandle::Access::Update : zel::os::FileHandle::Access::WriteTruncate)
+                || !out.seek(static_cast<std::int64_t>(have), SEEK_SET))
+                return 117;
+            PartToc written{head.url.text(), head.header("etag"), head.header("last-modified"), file.size,
+                            sha == file.hashes.end() ? std::string() : sha->second};
+            return written.write(job->toc(index)) ? 0 : 117;
+        };
+        const auto sink = [&](const char* data, std::size_t size) -> int {
+            if (const int stop = job->interruption())
+                return stop;
+            if (size > file.size - have)
+                return 111; // nothing beyond the expected size is written
+            if (out.write(data, size) != size) {
+                ZEL::GP::VolumeEntry full;
+                return ZEL::GP::VolumeInfo::findDrive(job->folder, full) && full.freeKiB() * 1024 < size ? 115 : 117;
+            }
+            have += size;
+            const auto now = std::chrono::steady_clock::now();
+            if (have == file.size || now - lastReport >= std::chrono::milliseconds(50)) {
+                lastReport = now;
+                job->report(ConnectionBase::Progress, ConnectionBase::Transferring,
+                            std::make_shared<ZEL::PA::MsgProgressData>(jobTotal, before + have, job->files.size(), index));
+            }
+            return 0;
+        };
+        const int code = client.get(request, response, onHead, sink);
+        out.close();
+        if (code == kPaused) {
+            job->report(ConnectionBase::Paused, 0);
+            if (!job->waitWhilePaused())
+                return {kAborted, false};
+            job->report(ConnectionBase::StateChanged, ConnectionBase::Transferring);
+            continue;
+        }
+        if (code == 106 && response.status == 416 && have > 0) {
+            // The part file is no prefix of what the server has now: start over.
+            zel::os::deleteFile(part);
+            have = 0;
+            continue;
+        }
+        const bool retryable = code == 104 || code == 105 || (code == 106 && retryableStatus(response.status));
+        return {code, retryable};
+    }
 }
 
 } // namespace ZEL::PX3

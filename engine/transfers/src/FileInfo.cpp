@@ -4,6 +4,7 @@
 #include <zelxml/Document.h>
 #include <zelxml/Nodes.h>
 
+#include <algorithm>
 #include <set>
 
 namespace ZEL::PX3 {
@@ -30,6 +31,20 @@ std::string localName(const xercesc::DOMNode* node)
     std::string name = zelxml::nodeName(node);
     const std::size_t colon = name.find(':');
     return colon == std::string::npos ? name : name.substr(colon + 1);
+}
+
+// Sources a download can use: the checksum, which comes over the service's authenticated
+// connection, makes a plain-http mirror harmless.
+bool acceptableSource(const std::string& url)
+{
+    const std::string scheme = url.substr(0, url.find("://"));
+    return url.find("://") != std::string::npos && (scheme == "http" || scheme == "https" || scheme == "HTTP" || scheme == "HTTPS");
+}
+
+bool sha256Text(const std::string& text)
+{
+    return text.size() == 64
+        && std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 bool plainName(const std::string& name)
@@ -81,6 +96,8 @@ bool FileInfo::readMetalink(const xercesc::DOMElement* root, std::vector<FileInf
             } else if (name == "url") {
                 Source source;
                 source.url = textOf(child);
+                if (!acceptableSource(source.url))
+                    continue;
                 std::string priority;
                 if (zelxml::attributeValue(child, "priority", priority))
                     source.priority = zelxml::toInt(priority);
@@ -99,7 +116,12 @@ bool FileInfo::validateList(const std::vector<FileInfo>& files)
         return false;
     std::set<std::string> names;
     for (const FileInfo& file : files) {
-        if (!plainName(file.name) || file.sources.empty())
+        if (!plainName(file.name) || file.sources.empty() || !file.hasSize)
+            return false;
+        const auto sha = file.hashes.find("sha-256");
+        if (sha == file.hashes.end() || !sha256Text(sha->second))
+            return false;
+        if (std::none_of(file.sources.begin(), file.sources.end(), [](const Source& s) { return acceptableSource(s.url); }))
             return false;
         std::string lower = file.name;
         try {

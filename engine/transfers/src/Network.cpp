@@ -76,4 +76,16 @@ std::string Network::userAgent() const
     return m_userAgent;
 }
 
+void Network::setTrustedCaFile(const std::string& pemFile)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_trustedCaFile = pemFile;
+}
+
+std::string Network::trustedCaFile() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_trustedCaFile;
+}
+
 } // namespace ZEL::PX3

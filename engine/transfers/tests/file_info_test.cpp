@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using ZEL::PX3::FileInfo;
 
 namespace {
@@ -86,4 +88,37 @@ TEST(FileInfo, WrittenMetalinksReadBackEqual)
     ASSERT_TRUE(FileInfo::writeMetalink({}, empty));
     ASSERT_TRUE(read(empty, back));
     EXPECT_TRUE(back.empty());
+}
+
+TEST(FileInfo, OnlyWebSourcesAreRead)
+{
+    std::vector<FileInfo> files;
+    ASSERT_TRUE(read("<metalink><file name=\"b.zip\"><url>ftp://two/b.zip</url><url>file:///etc/passwd</url>"
+                     "<url>HTTPS://three/b.zip</url><url>http://four/b.zip</url></file></metalink>",
+                     files));
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_EQ(files[0].sources.size(), 2u);
+    EXPECT_EQ(files[0].sources[0].url, "HTTPS://three/b.zip");
+    EXPECT_EQ(files[0].sources[1].url, "http://four/b.zip");
+}
+
+TEST(FileInfo, AListNeedsSizeSha256AndAWebSource)
+{
+    struct Case {
+        const char* what;
+        std::function<void(FileInfo&)> change;
+    };
+    const Case cases[] = {
+        {"no size", [](FileInfo& f) { f.hasSize = false; }},
+        {"md5 only", [](FileInfo& f) { f.hashes = {{"md5", std::string(32, '0')}}; }},
+        {"sha-1 only", [](FileInfo& f) { f.hashes = {{"sha-1", std::string(40, '0')}}; }},
+        {"sha-256 too short", [](FileInfo& f) { f.hashes["sha-256"] = "abc"; }},
+        {"sha-256 not hex", [](FileInfo& f) { f.hashes["sha-256"] = std::string(64, 'g'); }},
+        {"no acceptable source", [](FileInfo& f) { f.sources = {{"ftp://x/y", 1, ""}}; }},
+    };
+    for (const Case& c : cases) {
+        FileInfo f = file("a.zip");
+        c.change(f);
+        EXPECT_FALSE(FileInfo::validateList({f})) << c.what;
+    }
 }

@@ -8,22 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 using namespace transfers_test;
 using ZEL::PX3::HTTPClient2;
 using zel::devservice::FileServer;
 
 namespace {
-
-std::string randomBytes(std::size_t size)
-{
-    std::mt19937 generator(7);
-    std::string data(size, '\0');
-    for (auto& c : data)
-        c = static_cast<char>(generator());
-    return data;
-}
 
 std::string systemRoot()
 {

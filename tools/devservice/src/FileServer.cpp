@@ -198,6 +198,15 @@ void FileServer::acceptLoop()
             continue;
         }
         connection->socket.set_option(tcp::no_delay(true), error);
+        // Connections that have ended give their threads back, so that many short requests do
+        // not pile up threads until stop.
+        for (auto it = m_impl->connections.begin(); it != m_impl->connections.end();) {
+            if (it->first->closed) {
+                it->second.join();
+                it = m_impl->connections.erase(it);
+            } else
+                ++it;
+        }
         m_impl->connections.emplace_back(connection, std::thread([this, connection] { serve(connection); }));
     }
 }

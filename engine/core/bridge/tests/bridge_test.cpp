@@ -7,6 +7,8 @@
 #include <engine/ProgressData.h>
 #include <transfers/DownloadManager2.h>
 
+#include <devservice/FileServer.h>
+
 #include <gp/Digest.h>
 
 #include <QString>
@@ -68,12 +70,15 @@ struct Heard : ClientBase {
     std::function<void(const tOperationStatus&)> onEvent;
 };
 
+// The file server of the running test, serving the folder "C:\\src".
+zel::devservice::FileServer* g_files = nullptr;
+
 std::string metalinkOf(const std::string& name, const std::string& bytes, const std::string& windowsSource)
 {
     zel::test::putFile(windowsSource, bytes);
     return "<metalink><file name=\"" + name + "\"><size>" + std::to_string(bytes.size()) + "</size><hash type=\"sha-256\">"
-        + ZEL::GP::digestHexOfBytes(bytes.data(), bytes.size(), ZEL::GP::DigestSha256) + "</hash><url>file://"
-        + zel::test::hostOf(windowsSource) + "</url></file></metalink>";
+        + ZEL::GP::digestHexOfBytes(bytes.data(), bytes.size(), ZEL::GP::DigestSha256) + "</hash><url>"
+        + g_files->urlOf(windowsSource.substr(windowsSource.rfind('\\') + 1)) + "</url></file></metalink>";
 }
 
 class Bridge : public EngineTest {
@@ -84,13 +89,21 @@ protected:
         ASSERT_EQ(ZEL::PA::initializeCommunicator(), ZEL::PA::ERROR_NO_ERROR);
         zel::test::putFile("C:\\Downloads\\keep", "");
         ASSERT_EQ(pal.setDownloadDir("C:\\Downloads"), ZEL::PA::ERROR_NO_ERROR);
+        zel::test::putFile("C:\\src\\keep", "");
+        files = std::make_unique<zel::devservice::FileServer>(
+            zel::devservice::FileServer::Options{zel::test::hostOf("C:\\src"), 0, {}, {}});
+        files->start();
+        g_files = files.get();
     }
     // The bridge goes before the communicator, as in the client.
     void TearDown() override
     {
         palHolder.reset();
         EngineTest::TearDown();
+        g_files = nullptr;
+        files.reset();
     }
+    std::unique_ptr<zel::devservice::FileServer> files;
     std::unique_ptr<TheRealPAL> palHolder = std::make_unique<TheRealPAL>();
     TheRealPAL& pal = *palHolder;
 };

@@ -35,11 +35,12 @@ struct FileInfo {
     }
     friend bool operator!=(const FileInfo& a, const FileInfo& b) { return !(a == b); }
 
-    // Reads every "file" element of a metalink root into `files` (emptied first); false when the
-    // root is not "metalink".
+    // Reads every "file" element of a metalink root into `files` (emptied first), keeping only
+    // http and https sources; false when the root is not "metalink".
     static bool readMetalink(const xercesc::DOMElement* root, std::vector<FileInfo>& files);
-    // Every entry has a plain name (no folder, drive or "..", no control characters) and a source;
-    // names are unique whatever their letter case; the list is not empty.
+    // Every entry has a plain name (no folder, drive or "..", no control characters), a size, a
+    // SHA-256 ("sha-256", lower-case hex) and an http or https source; names are unique whatever
+    // their letter case; the list is not empty.
     static bool validateList(const std::vector<FileInfo>& files);
     // The files as a Metalink 4 document, which readMetalink reads back to equal entries (sources
     // in order with their priority and location, hashes by type). False when a name, hash or

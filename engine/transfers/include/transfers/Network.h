@@ -29,6 +29,9 @@ public:
     int proxyPort() const;
     void setUserAgent(const std::string& text);
     std::string userAgent() const;
+    // A PEM file of certificates trusted beside the system's CA store (empty: the store alone).
+    void setTrustedCaFile(const std::string& pemFile);
+    std::string trustedCaFile() const;
 
     boost::asio::io_context& context() { return m_context; }
 
@@ -40,6 +43,7 @@ private:
     std::string m_proxyHost;
     int m_proxyPort = 0;
     std::string m_userAgent;
+    std::string m_trustedCaFile;
     boost::asio::io_context m_context;
     std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> m_work;
     std::vector<std::thread> m_threads;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 
 namespace transfers_test {
 
@@ -39,39 +40,16 @@ int connectLoopback(int port)
     return error ? -1 : socket.release();
 }
 
-// Remembers an open descriptor so that stop can wake the thread blocked on it.
-void track(std::mutex& mutex, std::vector<int>& open, int fd, bool add)
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    if (add)
-        open.push_back(fd);
-    else
-        open.erase(std::remove(open.begin(), open.end(), fd), open.end());
-}
-
-void closeTracked(std::mutex& mutex, std::vector<int>& open, int fd)
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    open.erase(std::remove(open.begin(), open.end(), fd), open.end());
-    ::close(fd);
-}
-
-void stopAll(std::mutex& mutex, bool& stopping, tcp::acceptor& acceptor, std::vector<int>& open, std::thread& thread,
-             std::vector<std::thread>& connections)
-{
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        stopping = true;
-        ::shutdown(acceptor.native_handle(), SHUT_RDWR);
-        for (int fd : open)
-            ::shutdown(fd, SHUT_RDWR);
-    }
-    thread.join();
-    for (auto& connection : connections)
-        connection.join();
-}
-
 } // namespace
+
+std::string randomBytes(std::size_t size, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::string data(size, '\0');
+    for (auto& c : data)
+        c = static_cast<char>(generator());
+    return data;
+}
 
 TestPki::TestPki()
 {
@@ -125,36 +103,51 @@ std::string base64(const std::string& plain)
     return encoded;
 }
 
-ScriptedServer::ScriptedServer(Handler handler, const TestPki* tls) : m_handler(std::move(handler)), m_acceptor(m_io)
-{
-    if (tls) {
-        m_tls = SSL_CTX_new(TLS_server_method());
-        SSL_CTX_use_certificate_chain_file(m_tls, tls->certificateFile.c_str());
-        SSL_CTX_use_PrivateKey_file(m_tls, tls->keyFile.c_str(), SSL_FILETYPE_PEM);
-    }
-    m_port = listenOnLoopback(m_acceptor);
-    m_thread = std::thread([this] { run(); });
-}
-
-ScriptedServer::~ScriptedServer()
-{
-    stopAll(m_mutex, m_stopping, m_acceptor, m_open, m_thread, m_connections);
-    if (m_tls)
-        SSL_CTX_free(m_tls);
-}
-
-std::string ScriptedServer::url(const std::string& path) const
-{
-    return std::string(m_tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_port) + path;
-}
-
-std::vector<std::string> ScriptedServer::heads() const
+std::vector<std::string> LoopbackPeer::heads() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_heads;
 }
 
-void ScriptedServer::run()
+void LoopbackPeer::remember(const std::string& head)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_heads.push_back(head);
+}
+
+// Remembers an open descriptor so that stop can wake the thread blocked on it.
+void LoopbackPeer::track(int fd, bool add)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (add)
+        m_open.push_back(fd);
+    else {
+        m_open.erase(std::remove(m_open.begin(), m_open.end(), fd), m_open.end());
+        ::close(fd);
+    }
+}
+
+void LoopbackPeer::start()
+{
+    m_port = listenOnLoopback(m_acceptor);
+    m_thread = std::thread([this] { run(); });
+}
+
+void LoopbackPeer::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+        ::shutdown(m_acceptor.native_handle(), SHUT_RDWR);
+        for (int fd : m_open)
+            ::shutdown(fd, SHUT_RDWR);
+    }
+    m_thread.join();
+    for (auto& connection : m_connections)
+        connection.join();
+}
+
+void LoopbackPeer::run()
 {
     for (;;) {
         const int fd = ::accept(m_acceptor.native_handle(), nullptr, nullptr);
@@ -167,9 +160,31 @@ void ScriptedServer::run()
         m_open.push_back(fd);
         m_connections.emplace_back([this, fd] {
             serve(fd);
-            closeTracked(m_mutex, m_open, fd);
+            track(fd, false);
         });
     }
+}
+
+ScriptedServer::ScriptedServer(Handler handler, const TestPki* tls) : m_handler(std::move(handler))
+{
+    if (tls) {
+        m_tls = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_use_certificate_chain_file(m_tls, tls->certificateFile.c_str());
+        SSL_CTX_use_PrivateKey_file(m_tls, tls->keyFile.c_str(), SSL_FILETYPE_PEM);
+    }
+    start();
+}
+
+ScriptedServer::~ScriptedServer()
+{
+    stop();
+    if (m_tls)
+        SSL_CTX_free(m_tls);
+}
+
+std::string ScriptedServer::url(const std::string& path) const
+{
+    return std::string(m_tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port()) + path;
 }
 
 void ScriptedServer::serve(int fd)
@@ -194,10 +209,7 @@ void ScriptedServer::serve(int fd)
     const auto end = data.find("\r\n\r\n");
     if (end != std::string::npos) {
         const std::string head = data.substr(0, end + 4);
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_heads.push_back(head);
-        }
+        remember(head);
         const std::string answer = m_handler(head);
         if (answer.empty()) {
             char byte;
@@ -215,39 +227,14 @@ void ScriptedServer::serve(int fd)
 }
 
 TestProxy::TestProxy(std::string credentials, bool refuse)
-    : m_expected(credentials.empty() ? std::string() : "Basic " + base64(credentials)), m_refuse(refuse), m_acceptor(m_io)
+    : m_expected(credentials.empty() ? std::string() : "Basic " + base64(credentials)), m_refuse(refuse)
 {
-    m_port = listenOnLoopback(m_acceptor);
-    m_thread = std::thread([this] { run(); });
+    start();
 }
 
 TestProxy::~TestProxy()
 {
-    stopAll(m_mutex, m_stopping, m_acceptor, m_open, m_thread, m_connections);
-}
-
-std::vector<std::string> TestProxy::heads() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_heads;
-}
-
-void TestProxy::run()
-{
-    for (;;) {
-        const int fd = ::accept(m_acceptor.native_handle(), nullptr, nullptr);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (fd < 0 || m_stopping) {
-            if (fd >= 0)
-                ::close(fd);
-            return;
-        }
-        m_open.push_back(fd);
-        m_connections.emplace_back([this, fd] {
-            serve(fd);
-            closeTracked(m_mutex, m_open, fd);
-        });
-    }
+    stop();
 }
 
 void TestProxy::serve(int fd)
@@ -256,10 +243,7 @@ void TestProxy::serve(int fd)
     const std::string head = readHead(fd, rest);
     if (head.empty())
         return;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_heads.push_back(head);
-    }
+    remember(head);
     if (!m_expected.empty() && head.find("Proxy-Authorization: " + m_expected + "\r\n") == std::string::npos) {
         writeAll(fd, "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"test\"\r\n"
                      "Content-Length: 0\r\n\r\n");
@@ -282,7 +266,7 @@ void TestProxy::serve(int fd)
         writeAll(fd, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
         return;
     }
-    track(m_mutex, m_open, upstream, true);
+    track(upstream, true);
     if (tunnel)
         writeAll(fd, "HTTP/1.1 200 Connection established\r\n\r\n");
     else {
@@ -312,7 +296,7 @@ void TestProxy::serve(int fd)
             break;
     ::shutdown(upstream, SHUT_RDWR);
     back.join();
-    closeTracked(m_mutex, m_open, upstream);
+    track(upstream, false);
 }
 
 } // namespace transfers_test

@@ -24,25 +24,25 @@ struct TestPki {
     TestPki();
 };
 
-// A loopback HTTP peer (plain, or TLS with the test certificate) answering each connection's
-// first request head with what the handler returns (raw bytes, head and body), then closing. An
-// empty answer leaves the request unanswered until stop. Keeps the heads it received.
-class ScriptedServer {
+// A peer listening on 127.0.0.1 (a free port), one thread per connection, keeping the request
+// heads it received. Subclasses call start() in their constructor and stop() in their destructor.
+class LoopbackPeer {
 public:
-    using Handler = std::function<std::string(const std::string& head)>;
-    explicit ScriptedServer(Handler handler, const TestPki* tls = nullptr);
-    ~ScriptedServer();
+    virtual ~LoopbackPeer() = default;
     int port() const { return m_port; }
-    std::string url(const std::string& path) const;
     std::vector<std::string> heads() const;
+
+protected:
+    void start();
+    void stop();
+    void remember(const std::string& head);
+    void track(int fd, bool add);
+    virtual void serve(int fd) = 0;
 
 private:
     void run();
-    void serve(int fd);
-    Handler m_handler;
-    SSL_CTX* m_tls = nullptr;
     boost::asio::io_context m_io;
-    boost::asio::ip::tcp::acceptor m_acceptor;
+    boost::asio::ip::tcp::acceptor m_acceptor{m_io};
     int m_port = 0;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_heads;
@@ -52,35 +52,41 @@ private:
     std::vector<std::thread> m_connections;
 };
 
+// A loopback HTTP peer (plain, or TLS with the test certificate) answering each connection's
+// first request head with what the handler returns (raw bytes, head and body), then closing. An
+// empty answer leaves the request unanswered until stop.
+class ScriptedServer : public LoopbackPeer {
+public:
+    using Handler = std::function<std::string(const std::string& head)>;
+    explicit ScriptedServer(Handler handler, const TestPki* tls = nullptr);
+    ~ScriptedServer() override;
+    std::string url(const std::string& path) const;
+
+private:
+    void serve(int fd) override;
+    Handler m_handler;
+    SSL_CTX* m_tls = nullptr;
+};
+
 // A loopback proxy: CONNECT tunnels and absolute-form requests, forwarding to 127.0.0.1 only.
 // With credentials set it answers 407 to requests without the matching Proxy-Authorization.
 // `refuse` answers every CONNECT with 403.
-class TestProxy {
+class TestProxy : public LoopbackPeer {
 public:
     explicit TestProxy(std::string credentials = {}, bool refuse = false);
-    ~TestProxy();
-    int port() const { return m_port; }
-    std::vector<std::string> heads() const;
+    ~TestProxy() override;
 
 private:
-    void run();
-    void serve(int fd);
+    void serve(int fd) override;
     std::string m_expected;
     bool m_refuse;
-    boost::asio::io_context m_io;
-    boost::asio::ip::tcp::acceptor m_acceptor;
-    int m_port = 0;
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_heads;
-    std::vector<int> m_open;
-    bool m_stopping = false;
-    std::thread m_thread;
-    std::vector<std::thread> m_connections;
 };
 
 // Reads a request or answer head (up to the empty line) from a descriptor; empty on failure.
 std::string readHead(int fd, std::string& rest);
 bool writeAll(int fd, const std::string& data);
 std::string base64(const std::string& plain);
+// Reproducible bytes that no compression or pattern check can mistake for others.
+std::string randomBytes(std::size_t size, unsigned seed = 7);
 
 } // namespace transfers_test
