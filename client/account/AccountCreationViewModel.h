@@ -8,18 +8,17 @@
 
 namespace zel::cloud::client {
 
-// The account-creation form's state. Until the facade's own view model lands: the input is kept,
-// no field is checked, `createAccount` hands the data on and any result ends the running state.
+// The account-creation form: the input, its checks, the service's answer per field.
 class AccountCreationViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY emailChanged)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY passwordChanged)
     Q_PROPERTY(bool eulaAccepted READ eulaAccepted WRITE setEulaAccepted NOTIFY eulaAcceptedChanged)
-    Q_PROPERTY(QString errorEmail READ empty CONSTANT)
-    Q_PROPERTY(QString errorPassword READ empty CONSTANT)
-    Q_PROPERTY(QString errorEulaAccepted READ empty CONSTANT)
-    Q_PROPERTY(QString error READ empty CONSTANT)
-    Q_PROPERTY(bool hasFieldErrors READ hasFieldErrors CONSTANT)
+    Q_PROPERTY(QString errorEmail READ errorEmail NOTIFY errorEmailChanged)
+    Q_PROPERTY(QString errorPassword READ errorPassword NOTIFY errorPasswordChanged)
+    Q_PROPERTY(QString errorEulaAccepted READ errorEulaAccepted NOTIFY errorEulaAcceptedChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(bool hasFieldErrors READ hasFieldErrors NOTIFY hasFieldErrorsChanged)
     Q_PROPERTY(State state READ state NOTIFY stateChanged)
 public:
     enum State { IdleState = 0, RunningState = 1 };
@@ -30,56 +29,51 @@ public:
     QString email() const { return m_email; }
     QString password() const { return m_password; }
     bool eulaAccepted() const { return m_eulaAccepted; }
-    QString empty() const { return {}; }
-    bool hasFieldErrors() const { return false; }
+    QString errorEmail() const { return m_errorEmail; }
+    QString errorPassword() const { return m_errorPassword; }
+    QString errorEulaAccepted() const { return m_errorEulaAccepted; }
+    QString error() const { return m_error; }
+    bool hasFieldErrors() const { return m_hasFieldErrors; }
     State state() const { return m_state; }
 
 public slots:
-    void createAccount()
-    {
-        setState(RunningState);
-        emit accountCreationTriggered(AccountCreationData{m_email, m_password});
-    }
-    void accountCreationResult(const zel::cloud::client::VelmoApi::Result&) { setState(IdleState); }
-    void reset()
-    {
-        setEmail({});
-        setPassword({});
-        setEulaAccepted(false);
-    }
-    void setEmail(const QString& email)
-    {
-        if (m_email != email)
-            emit emailChanged(m_email = email);
-    }
-    void setPassword(const QString& password)
-    {
-        if (m_password != password)
-            emit passwordChanged(m_password = password);
-    }
-    void setEulaAccepted(bool accepted)
-    {
-        if (m_eulaAccepted != accepted)
-            emit eulaAcceptedChanged(m_eulaAccepted = accepted);
-    }
+    void createAccount();
+    void accountCreationResult(const zel::cloud::client::VelmoApi::Result& result);
+    void reset();
+    void setEmail(const QString& email);
+    void setPassword(const QString& password);
+    void setEulaAccepted(bool accepted);
+    void setErrorEmail(const QString& error);
+    void setErrorPassword(const QString& error);
+    void setErrorEulaAccepted(const QString& error);
+    void setError(const QString& error);
+    void setHasFieldErrors(bool hasFieldErrors);
+    void setState(zel::cloud::client::AccountCreationViewModel::State state);
 
 signals:
     void emailChanged(const QString& email);
     void passwordChanged(const QString& password);
     void eulaAcceptedChanged(bool accepted);
+    void errorEmailChanged(const QString& errorEmail);
+    void errorPasswordChanged(const QString& errorPassword);
+    void errorEulaAcceptedChanged(const QString& errorEulaAccepted);
+    void errorChanged(const QString& error);
+    void hasFieldErrorsChanged(bool hasFieldErrors);
     void stateChanged(zel::cloud::client::AccountCreationViewModel::State state);
     void accountCreationTriggered(const zel::cloud::client::AccountCreationData& data);
 
 private:
-    void setState(State state)
-    {
-        if (m_state != state)
-            emit stateChanged(m_state = state);
-    }
+    // True when every field passes; sets or clears each field's own message.
+    bool validate();
 
     QString m_email;
     QString m_password;
     bool m_eulaAccepted = false;
+    QString m_errorEmail;
+    QString m_errorPassword;
+    QString m_errorEulaAccepted;
+    QString m_error;
+    bool m_hasFieldErrors = false;
     State m_state = IdleState;
 };
 

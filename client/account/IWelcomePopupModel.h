@@ -4,10 +4,6 @@
 #include "VelmoApi.h"
 
 namespace zel::cloud::client {
-class VolumeMonitor;
-}
-
-namespace zel::cloud::client {
 
 // Decides when the welcome popup shows.
 class IWelcomePopupModel : public QObject {
@@ -16,7 +12,7 @@ public:
     using QObject::QObject;
 
 public slots:
-    virtual void onAccountCreationResult(const VelmoApi::Result&) = 0;
+    virtual void onAccountCreationResult(const zel::cloud::client::VelmoApi::Result& result) = 0;
 
 signals:
     void showWelcomePopup();

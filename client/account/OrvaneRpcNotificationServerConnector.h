@@ -10,11 +10,11 @@ class InstallerManager;
 
 namespace zel::cloud::client {
 
+// Announces every finished installation, first or repeated, of products and content libraries.
 // Connects the signals of the objects it is built from; it owns nothing.
 class OrvaneRpcNotificationServerConnector : public QObject {
-    Q_OBJECT
 public:
-    OrvaneRpcNotificationServerConnector(OrvaneRpcNotificationServer&, ContentInstallation&, InstallerManager&) {}
+    OrvaneRpcNotificationServerConnector(OrvaneRpcNotificationServer&, ContentInstallation&, InstallerManager&);
 };
 
 } // namespace zel::cloud::client

@@ -9,11 +9,10 @@ class WelcomePopupViewModel;
 
 namespace zel::cloud::client {
 
-// Shows the welcome popup when the popup model asks. Until its own issue lands it connects nothing.
+// Shows the welcome popup when the popup model asks; the view clears the flag when it closes.
 class WelcomePopupViewModelConnector : public QObject {
-    Q_OBJECT
 public:
-    WelcomePopupViewModelConnector(WelcomePopupViewModel&, IWelcomePopupModel&) {}
+    WelcomePopupViewModelConnector(WelcomePopupViewModel& viewModel, IWelcomePopupModel& model);
 };
 
 } // namespace zel::cloud::client

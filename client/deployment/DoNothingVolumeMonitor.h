@@ -4,10 +4,11 @@
 
 namespace zel::cloud::client {
 
-// Watches nothing.
+// Watches nothing, so it never holds a volume locked.
 class DoNothingVolumeMonitor : public VolumeMonitor {
 public:
     DoNothingVolumeMonitor() {}
+    int lockedVolumeCount() const override { return 0; }
     void checkAllVolumes() override {}
 };
 

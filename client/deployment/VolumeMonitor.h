@@ -10,6 +10,9 @@ class VolumeMonitor : public QObject {
 public:
     using QObject::QObject;
 
+    // Volumes held locked while an installation from an install medium runs.
+    virtual int lockedVolumeCount() const = 0;
+
 public slots:
     virtual void checkAllVolumes() = 0;
 };

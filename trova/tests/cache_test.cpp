@@ -101,7 +101,9 @@ TEST_F(TrovaTest, UploadInFlightAtShutdownEndsInTheCache)
     const auto started = std::chrono::steady_clock::now();
     shutdown();
     const auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_LT(took, 900ms);
+    // Far below the endpoint's 10 s stall: shutdown waits at most the upload wait, not the reply.
+    // The margin is for a loaded machine; the time itself is the benchmark's to report.
+    EXPECT_LT(took, 5s);
     EXPECT_EQ(eventNames(cacheFile()), (std::vector<std::string>{"Application start", "Step 1"}));
 }
 

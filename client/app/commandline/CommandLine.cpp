@@ -1,6 +1,6 @@
 #include "commandline/CommandLine.h"
 
-#include "commandline/RpcRequestUrl.h"
+#include "RpcRequestUrl.h"
 
 #include <QCommandLineParser>
 #include <QDebug>

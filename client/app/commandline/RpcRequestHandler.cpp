@@ -1,6 +1,6 @@
 #include "commandline/RpcRequestHandler.h"
 
-#include "commandline/RpcRequestUrl.h"
+#include "RpcRequestUrl.h"
 #include "logging/LoggingCategories.h"
 
 #include <stdexcept>

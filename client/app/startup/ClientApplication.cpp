@@ -39,7 +39,7 @@
 #include "DoNothingInstalledProductsScan.h"
 #include "DoNothingInstallerManagerWithProductsScan.h"
 #include "DoNothingLogIn.h"
-#include "DoNothingOrvaneRpcNotificationServer.h"
+#include "RealOrvaneRpcNotificationServer.h"
 #include "DoNothingOwnedProductsCheck.h"
 #include "DoNothingPALDownloadCheck.h"
 #include "DoNothingPloomLogInApplication.h"
@@ -50,7 +50,7 @@
 #include "DoNothingSelfUpdateDownload.h"
 #include "DoNothingSelfUpdateInstallation.h"
 #include "DoNothingVolumeMonitor.h"
-#include "DoNothingWelcomePopupModel.h"
+#include "WelcomePopupModel.h"
 #include "DownloadSchedulerTelemetry.h"
 #include "DummyDiskSpaceCalculator.h"
 #include "DummyDownloadListModel.h"
@@ -156,7 +156,7 @@ void ClientApplication::buildMembers()
     auto* pal = m.make<TheRealPAL>("TheRealPAL");
     auto* palLogger = m.make<PALLoggerQT>("PALLoggerQT");
     m_easyPal = m.make<EasyPAL>("EasyPAL", *pal, *palLogger);
-    auto* notificationServer = m.make<DoNothingOrvaneRpcNotificationServer>("RealOrvaneRpcNotificationServer");
+    auto* notificationServer = m.make<RealOrvaneRpcNotificationServer>("RealOrvaneRpcNotificationServer");
     m_internationalization = m.make<Internationalization>("Internationalization", m_configuration);
     auto* productsModel = worker(m.make<DummyProductsModel>("ProductsModel", *m_easyPal));
     auto* installedProducts = worker(m.make<DummyInstalledProductsModel>("InstalledProductsModel"));
@@ -302,7 +302,7 @@ void ClientApplication::buildMembers()
     m_contentDeploymentOrchestrator = worker(m.make<DoNothingContentDeploymentOrchestrator>(
         "RealContentDeploymentOrchestrator", *m_easyPal, *contentInstallation, *installedScan, *productInstallations,
         *ownedProducts));
-    m_welcomePopupModel = m.make<DoNothingWelcomePopupModel>("WelcomePopupModel", *m_volumeMonitor);
+    m_welcomePopupModel = m.make<WelcomePopupModel>("WelcomePopupModel", *m_volumeMonitor);
 }
 
 } // namespace zel::cloud::client

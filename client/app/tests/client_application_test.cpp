@@ -4,8 +4,12 @@
 #include "oslayer/Power.h"
 #include "startup/ClientApplication.h"
 #include "startup/TypeRegistrations.h"
+#include "views/SystemTray.h"
+#include "window/MainWindow.h"
 #include "views/LogModel.h"
 
+#include <QMenu>
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -33,6 +37,7 @@ protected:
         static bool registered = false;
         if (!registered) {
             registerMetaTypes();
+            registerQmlTypes();
             registered = true;
         }
         g_log.clear();
@@ -98,4 +103,26 @@ TEST_F(ClientApplicationTest, CloseIsRefusedWhileInstallationsRunAndAllowedAfter
     EXPECT_EQ(message.description, "Please wait until all installations are finished.");
     EXPECT_EQ(message.descriptionTextFormat, Qt::RichText);
     EXPECT_EQ(logged.count(), 1);
+}
+
+TEST_F(ClientApplicationTest, TheTraysAboutShowsTheWindowWithTheAboutDialog)
+{
+    ClientApplication app(argc, argv);
+    ASSERT_TRUE(app.isPrimaryInstance());
+    ASSERT_NE(app.mainWindow(), nullptr);
+    QQuickItem* about = app.mainWindow()->rootObject()->findChild<QQuickItem*>("qmlAboutDialog");
+    ASSERT_NE(about, nullptr);
+    EXPECT_FALSE(about->isVisible());
+    bool windowShown = false;
+    bool aboutShown = false;
+    QTimer::singleShot(0, &app, [&] {
+        app.systemTray()->menu()->actions().at(0)->trigger();
+        QCoreApplication::processEvents();
+        windowShown = app.mainWindow()->isVisible();
+        aboutShown = about->isVisible();
+        app.requestQuit();
+    });
+    EXPECT_EQ(app.exec(), 0);
+    EXPECT_TRUE(windowShown);
+    EXPECT_TRUE(aboutShown);
 }

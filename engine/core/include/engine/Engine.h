@@ -28,8 +28,8 @@ class Picture;
 namespace ZEL::PX3 {
 
 class ProductInfoDB;
-class ProductDB;
 class EngineDB;
+class ProductDB;
 class UpdateDB;
 class ResourceManager;
 

@@ -1,4 +1,4 @@
-#include "commandline/RpcRequestUrl.h"
+#include "RpcRequestUrl.h"
 
 #include <regex>
 #include <stdexcept>

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "IWelcomePopupModel.h"
+
+namespace zel::cloud::client {
+class VolumeMonitor;
+}
+
+namespace zel::cloud::client {
+
+// Welcomes a new user once the account is made, unless an installation from an install medium
+// is running: the popup would stand in its way.
+class WelcomePopupModel : public IWelcomePopupModel {
+public:
+    explicit WelcomePopupModel(VolumeMonitor& volumeMonitor) : m_volumeMonitor(volumeMonitor) {}
+
+    void onAccountCreationResult(const VelmoApi::Result& result) override;
+
+private:
+    VolumeMonitor& m_volumeMonitor;
+};
+
+} // namespace zel::cloud::client
