@@ -506,6 +506,88 @@ ZEL::PA::eError ProductDB::removeProduct(const ProductIdRecord& id)
 // ---------------------------------------------------------------------------------------------
 // Queries
 
+void ProductDB::getRelevantProducts(std::uint32_t family, const VersionNumber& version, std::vector<UPID>& out,
+                                    bool includeSuperseded) const
+{
+    log("ProductDB::getRelevantProducts", 5);
+    out.clear();
+    for (const ProductRef& product : products.get<ByName>()) {
+        const std::uint32_t type = product->record->Type;
+        // Family 11 is the older product-management tool, to which every product is relevant.
+        if (type != 4 && type != 0 && family != 11)
+            continue;
+        if (product->isInstalled(true) && (includeSuperseded || !product->superseded) && product->isRelevantFor(family, version))
+            out.push_back(product->record->UPID);
+    }
+}
+
+void ProductDB::collectInstalledAuthApps(std::uint32_t authAppId, const VersionRange& range,
+                                         std::vector<std::pair<Product*, std::int32_t>>& out) const
+{
+    for (const ProductRef& product : products.get<ByUpid>()) {
+        if (product->record->AuthAppID != authAppId)
+            continue;
+        for (std::int32_t target : {4, 2, 16}) {
+            const VersionNumber version = product->getInstalledVersion(target);
+            if (!version.isNull() && range.contains(version)) {
+                out.emplace_back(product.get(), target);
+                break;
+            }
+        }
+    }
+}
+
+Product* ProductDB::getInstalledAuthApp(std::uint32_t authAppId, const VersionNumber& minimum) const
+{
+    if (authAppId == 0)
+        return nullptr;
+    VersionRange range;
+    range.min = minimum;
+    std::vector<std::pair<Product*, std::int32_t>> found;
+    collectInstalledAuthApps(authAppId, range, found);
+    Product* best = nullptr;
+    VersionNumber bestVersion;
+    for (const auto& [product, target] : found) {
+        const VersionNumber version = product->getInstalledVersion(target);
+        if (version > bestVersion) {
+            best = product;
+            bestVersion = version;
+        }
+    }
+    return best;
+}
+
+void ProductDB::getInstalledAuthApps(std::uint32_t authAppId, const VersionNumber& minimum, std::vector<UPID>& out) const
+{
+    log("ProductDB::getInstalledAuthApps", 5);
+    out.clear();
+    VersionRange range;
+    range.min = minimum;
+    std::vector<std::pair<Product*, std::int32_t>> found;
+    collectInstalledAuthApps(authAppId, range, found);
+    for (const auto& entry : found)
+        out.push_back(entry.first->record->UPID);
+}
+
+ZEL::PA::eError ProductDB::getInstalledAuthAppsForProduct(const UPID& upid, std::vector<UPID>& out) const
+{
+    log("ProductDB::getInstalledAuthAppsForProduct", 5);
+    out.clear();
+    const Product* product = findProduct(upid);
+    std::vector<std::uint32_t> families;
+    if (!product || (product->record->Type != 0 && product->record->Type != 4) || !product->relevanceFamilies(families))
+        return ZEL::PA::ERROR_INVALID_ARGUMENT;
+    for (std::uint32_t family : families) {
+        std::vector<std::pair<Product*, std::int32_t>> found;
+        collectInstalledAuthApps(family, VersionRange(), found);
+        for (const auto& [application, target] : found) {
+            if (product->isRelevantFor(family, application->getInstalledVersion(target)))
+                out.push_back(application->record->UPID);
+        }
+    }
+    return ZEL::PA::ERROR_NO_ERROR;
+}
+
 ZEL::PA::eError ProductDB::getInstalledProducts(std::vector<Product*>& out) const
 {
     out.clear();

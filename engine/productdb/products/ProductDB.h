@@ -75,6 +75,16 @@ public:
     ZEL::PA::eError removeProduct(const ProductIdRecord& id);
 
     // Queries.
+    void getRelevantProducts(std::uint32_t family, const zel::commons::VersionNumber& version, std::vector<zel::commons::UPID>& out,
+                             bool includeSuperseded) const;
+    // Per host application of the id (UPID order), the first of the targets 4, 2, 16 whose
+    // installed version lies in the range.
+    void collectInstalledAuthApps(std::uint32_t authAppId, const VersionRange& range,
+                                  std::vector<std::pair<Product*, std::int32_t>>& out) const;
+    Product* getInstalledAuthApp(std::uint32_t authAppId, const zel::commons::VersionNumber& minimum) const;
+    void getInstalledAuthApps(std::uint32_t authAppId, const zel::commons::VersionNumber& minimum,
+                              std::vector<zel::commons::UPID>& out) const;
+    ZEL::PA::eError getInstalledAuthAppsForProduct(const zel::commons::UPID& upid, std::vector<zel::commons::UPID>& out) const;
     ZEL::PA::eError getInstalledProducts(std::vector<Product*>& out) const;
     std::size_t getNumInstalledProducts(bool includeSuperseded) const;
 

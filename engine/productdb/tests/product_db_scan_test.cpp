@@ -5,6 +5,9 @@
 
 #include "support/InfoDbFixture.h"
 
+#include <oslayer/HostPath.h>
+#include <testsupport/PeWriter.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -397,6 +400,58 @@ TEST_F(ProductDBScan, SingleProductScanLoadsMissingRecords)
     EXPECT_EQ(byUpid(5)->installState, Product::Installed);
     db->scanSingleProduct(UPID::fromString(upidText(6)));
     EXPECT_EQ(db->size(), 1u);
+}
+
+TEST_F(ProductDBScan, HostApplicationsAndRelevantContent)
+{
+    // Host applications of family 7 (plug-ins, whose binaries carry the target versions): by the
+    // first of the targets 4, 2, 16 that has a version.
+    const struct {
+        int upid;
+        const char* folder;  // registry value name, or null
+        const char* binary;  // the binary's path
+        std::uint16_t major; // 0: no binary
+    } hosts[] = {
+        {1, "InstallVST64Dir", "C:\\H1\\h1.dll", 2},
+        {2, "InstallVSTDir", "C:\\H2\\h2.dll", 3},
+        {3, "InstallVST64Dir", "C:\\H3\\h3.dll", 0},
+    };
+    for (const auto& h : hosts) {
+        const std::string n = std::to_string(h.upid);
+        registry("KeyHost" + n, {{"InstallDir", "C:\\H" + n}, {h.folder, "C:\\H" + n}});
+        if (h.major != 0)
+            ASSERT_TRUE(zel::test::writePeFile(zel::os::toHostPath(h.binary).value_or(""), {h.major, 0, 0, 0}));
+        add(h.upid, "<Name>Host " + n + "</Name><Type>plugin</Type><AuthAppID>7</AuthAppID>"
+                    "<FileExtension>h</FileExtension><BinName>h" + n + "</BinName><RegKey>KeyHost" + n + "</RegKey>");
+    }
+    content(10, "Zeta", "00a", "1.0", "<Relevance><Application minVersion='2.5'>7</Application><Application>5</Application></Relevance>");
+    content(11, "Alpha", "00b", "1.0", "<Relevance><Application>7</Application></Relevance>");
+    content(12, "Other", "00c", "1.0", "<Relevance><Application>5</Application></Relevance>");
+    rescan();
+    const UPID h1 = UPID::fromString(upidText(1)), h2 = UPID::fromString(upidText(2));
+
+    std::vector<UPID> upids;
+    db->getInstalledAuthApps(7, VersionNumber(), upids);
+    EXPECT_EQ(upids, (std::vector<UPID>{h1, h2}));
+    db->getInstalledAuthApps(7, VersionNumber::fromString("2.5"), upids);
+    EXPECT_EQ(upids, (std::vector<UPID>{h2}));
+    EXPECT_EQ(db->getInstalledAuthApp(7, VersionNumber()), byUpid(2));
+    EXPECT_EQ(db->getInstalledAuthApp(7, VersionNumber::fromString("4.0")), nullptr);
+    EXPECT_EQ(db->getInstalledAuthApp(0, VersionNumber()), nullptr);
+
+    // Display-name order; the application itself is no content.
+    db->getRelevantProducts(7, VersionNumber::fromString("3.0"), upids, false);
+    EXPECT_EQ(upids, (std::vector<UPID>{UPID::fromString(upidText(11)), UPID::fromString(upidText(10))}));
+    db->getRelevantProducts(7, VersionNumber::fromString("2.0"), upids, false);
+    EXPECT_EQ(upids, (std::vector<UPID>{UPID::fromString(upidText(11))}));
+
+    // Zeta serves family 7 from 2.5 on: only the second host.
+    EXPECT_EQ(db->getInstalledAuthAppsForProduct(UPID::fromString(upidText(10)), upids), 0);
+    EXPECT_EQ(upids, (std::vector<UPID>{h2}));
+    EXPECT_EQ(db->getInstalledAuthAppsForProduct(UPID::fromString(upidText(11)), upids), 0);
+    EXPECT_EQ(upids, (std::vector<UPID>{h1, h2}));
+    EXPECT_EQ(db->getInstalledAuthAppsForProduct(h1, upids), 12); // an application
+    EXPECT_EQ(db->getInstalledAuthAppsForProduct(UPID::fromString(upidText(99)), upids), 12);
 }
 
 } // namespace
