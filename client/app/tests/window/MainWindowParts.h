@@ -18,7 +18,7 @@
 #include "DoNothingSelfUpdateDownload.h"
 #include "DoNothingSelfUpdateInstallation.h"
 #include "DownloadListModel.h"
-#include "DummyLogInModel.h"
+#include "LogInModel.h"
 #include "RelevantProductsModel.h"
 #include "TelemetryDownloadEventLogger.h"
 #include "UsageLogModel.h"
@@ -141,7 +141,7 @@ struct MainWindowParts {
     FeatureTogglesConnector featureTogglesConnector{featureToggles, featureTogglesPersistor};
     SettableHelperToolCheck helperTool;
     SettableLocationCheck location;
-    DummyLogInModel accountLogIn;
+    LogInModel accountLogIn;
     DoNothingLogIn apiLogIn{api};
     DoNothingLogIn ploomLogIn{api};
     UsageLogModel usageLog;
