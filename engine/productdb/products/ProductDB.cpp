@@ -1,6 +1,10 @@
 #include "productdb/products/ProductDB.h"
 
 #include <engine/SNPID.h>
+#include <gp/FileInformation.h>
+#include <zelxml/Document.h>
+
+#include <boost/bimap.hpp>
 
 #include <utility>
 
@@ -20,6 +24,30 @@ std::string versionText(const VersionNumber& version)
 bool isLegacyBundleName(const std::string& name)
 {
     return name == "ZEL Omnibund 2" || name == "Omnibund 3" || name == "ZEL Omnibund Essentials";
+}
+
+// Legacy library container file name <-> the library's product number.
+using LegacyLibraryTable = boost::bimap<std::string, std::uint32_t>;
+
+const LegacyLibraryTable& legacyLibraryFiles()
+{
+    static const LegacyLibraryTable table = [] {
+        const std::pair<const char*, std::uint32_t> rows[] = {
+#include "productdb/products/LegacyLibraryFiles.inc"
+        };
+        LegacyLibraryTable built;
+        for (const auto& [name, number] : rows)
+            built.insert({name, number});
+        return built;
+    }();
+    return table;
+}
+
+// The extension of the location's file name without its point, as written.
+std::string extensionOf(const std::string& fileName)
+{
+    const std::size_t dot = fileName.rfind('.');
+    return dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
 }
 
 } // namespace
@@ -501,6 +529,141 @@ ZEL::PA::eError ProductDB::removeProduct(const ProductIdRecord& id)
         }
     }
     return ZEL::PA::ERROR_INVALID_ARGUMENT;
+}
+
+ZEL::PA::eError ProductDB::addProduct(const std::uint32_t* expectedNumber, const ZEL::GP::Path& location, Product*& out)
+{
+    log("ProductDB::addProduct: " + location.fullText, 5);
+    ProductInfo* record = nullptr;
+    VersionNumber version;
+    if (checkProductLocationImpl(expectedNumber ? *expectedNumber : 0, location, record, version) != 0)
+        return ZEL::PA::ERROR_INVALID_ARGUMENT;
+    Product* product = makeProduct(record);
+    const ZEL::PA::eError result = product->registerContentLibrary(location.fullText, version);
+    if (result != ZEL::PA::ERROR_NO_ERROR) {
+        delete product;
+        return result;
+    }
+    removeProduct(productIdOf(*record));
+    // The library was just registered at this location: it replaces the stored product of its
+    // UPID too, which a record without a product number would otherwise keep.
+    eraseProduct(findProduct(record->UPID));
+    detectInstallationChange(product);
+    out = findProduct(record->UPID);
+    return ZEL::PA::ERROR_NO_ERROR;
+}
+
+int ProductDB::checkProductLocation(const UPID& expected, const ZEL::GP::Path& location)
+{
+    ProductInfo* record = nullptr;
+    VersionNumber version;
+    return checkProductLocationImpl(expected, location, record, version);
+}
+
+int ProductDB::checkProductLocation(std::uint32_t expectedNumber, const ZEL::GP::Path& location)
+{
+    ProductInfo* record = nullptr;
+    VersionNumber version;
+    return checkProductLocationImpl(expectedNumber, location, record, version);
+}
+
+int ProductDB::checkProductLocationImpl(const UPID& expected, const ZEL::GP::Path& location, ProductInfo*& record,
+                                        VersionNumber& version)
+{
+    VersionNumber found;
+    ProductInfo* read = readLocation(location, found);
+    if (!read)
+        return 2;
+    if (read->UPID != expected)
+        return 1;
+    record = read;
+    version = found;
+    return 0;
+}
+
+int ProductDB::checkProductLocationImpl(std::uint32_t expectedNumber, const ZEL::GP::Path& location, ProductInfo*& record,
+                                        VersionNumber& version)
+{
+    VersionNumber found;
+    ProductInfo* read = readLocation(location, found);
+    if (!read)
+        return 2;
+    if (expectedNumber != 0 && expectedNumber != productIdOf(*read).snpid)
+        return 1;
+    record = read;
+    version = found;
+    return 0;
+}
+
+ProductInfo* ProductDB::readLocation(const ZEL::GP::Path& location, VersionNumber& version)
+{
+    log("ProductDB::checkProductLocationImpl: " + location.fullText, 5);
+    if (location.kind != ZEL::GP::Path::File || location.drive.empty()) {
+        log("Invalid monolith-file name: " + location.fullText, 1);
+        return nullptr;
+    }
+    return readMonolithProductInfo(location, version);
+}
+
+ProductInfo* ProductDB::readMonolithProductInfo(const ZEL::GP::Path& location, VersionNumber& version)
+{
+    zelxml::Document document;
+    VersionNumber found;
+    if (productInfoDB->readMonolithInfo(location, document, found)) {
+        ZEL::GP::FileInformation information;
+        const boost::posix_time::ptime modified = location.fileInfo(information) ? information.modified : boost::posix_time::ptime();
+        ProductInfo* record = nullptr;
+        if (productInfoDB->readProductInfoXml(document, modified, &record, true, true) && record) {
+            productInfoDB->engine().scanMonolith(location);
+            version = found;
+            return record;
+        }
+    }
+    ProductInfo* record = nullptr;
+    if (!findLibraryProductInfo(location, record))
+        return nullptr;
+    version = VersionNumber::fromString("1.0.0.0");
+    return record;
+}
+
+bool ProductDB::findLibraryProductInfo(const ZEL::GP::Path& location, ProductInfo*& record) const
+{
+    const std::string fileName = location.getName(true);
+    const std::string extension = extensionOf(fileName);
+    if (extension == "qwz") {
+        const std::size_t at = fileName.rfind("_info.qwz");
+        if (at == std::string::npos || at == 0)
+            return false;
+        const std::string library = fileName.substr(0, at);
+        const std::vector<ProductInfo*> records = productInfoDB->recordsByUpid();
+        for (ProductInfo* candidate : records) {
+            if (candidate->RegKey.hasResolvedValue && candidate->RegKey.resolvedValue == library) {
+                record = candidate;
+                return true;
+            }
+        }
+        for (ProductInfo* candidate : records) {
+            if (candidate->Name == library) {
+                record = candidate;
+                return true;
+            }
+        }
+        log("No product info for library: " + library, 7);
+        return false;
+    }
+    if (extension == "zpl") {
+        const auto& byName = legacyLibraryFiles().left;
+        const auto found = byName.find(fileName);
+        if (found == byName.end() || found->second == 0)
+            return false;
+        if (ProductInfo* candidate = productInfoDB->findProductInfoBySnpid(found->second)) {
+            record = candidate;
+            return true;
+        }
+        log("No product info for library: " + ZEL::PA::snpidText(found->second), 7);
+        return false;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------

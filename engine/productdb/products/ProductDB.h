@@ -74,6 +74,19 @@ public:
     ZEL::PA::eError ensureProduct(const zel::commons::UPID& upid);
     ZEL::PA::eError removeProduct(const ProductIdRecord& id);
 
+    // The product at a location: the library is registered at the location and the product
+    // stored in place of any product of the record's number or UPID; 0 or 12.
+    ZEL::PA::eError addProduct(const std::uint32_t* expectedNumber, const ZEL::GP::Path& location, Product*& out);
+    // 0 the location holds a product of the expected UPID / number (0 any), 1 another one, 2 none.
+    int checkProductLocation(const zel::commons::UPID& expected, const ZEL::GP::Path& location);
+    int checkProductLocation(std::uint32_t expectedNumber, const ZEL::GP::Path& location);
+    int checkProductLocationImpl(const zel::commons::UPID& expected, const ZEL::GP::Path& location, ProductInfo*& record,
+                                 zel::commons::VersionNumber& version);
+    int checkProductLocationImpl(std::uint32_t expectedNumber, const ZEL::GP::Path& location, ProductInfo*& record,
+                                 zel::commons::VersionNumber& version);
+    ProductInfo* readMonolithProductInfo(const ZEL::GP::Path& location, zel::commons::VersionNumber& version);
+    bool findLibraryProductInfo(const ZEL::GP::Path& location, ProductInfo*& record) const;
+
     // Queries.
     void getRelevantProducts(std::uint32_t family, const zel::commons::VersionNumber& version, std::vector<zel::commons::UPID>& out,
                              bool includeSuperseded) const;
@@ -112,6 +125,8 @@ private:
             boost::multi_index::ordered_non_unique<boost::multi_index::tag<ByInternalName>,
                                                    boost::multi_index::global_fun<const ProductRef&, std::string, &ProductDB::internalNameOf>>>>;
 
+    // The record of a container file with a drive part, or null (logged) for anything else.
+    ProductInfo* readLocation(const ZEL::GP::Path& location, zel::commons::VersionNumber& version);
     // Stores the product; false (product destroyed) when its UPID is already stored.
     bool storeProduct(Product* product);
     void destroyUnstored(Product* product);

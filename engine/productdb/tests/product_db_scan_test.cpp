@@ -454,4 +454,62 @@ TEST_F(ProductDBScan, HostApplicationsAndRelevantContent)
     EXPECT_EQ(db->getInstalledAuthAppsForProduct(UPID::fromString(upidText(99)), upids), 12);
 }
 
+TEST_F(ProductDBScan, LocationsAndAddingLibraries)
+{
+    add(1, "<Name>Keys</Name><Type>content</Type><RegKey>KeysLib</RegKey><SNPID>021</SNPID>");
+    add(2, "<Name>Piano Pack</Name><Type>content</Type><RegKey>PianoKey</RegKey><SNPID>" + ZEL::PA::snpidText(0x206) + "</SNPID>");
+    const UPID keys = UPID::fromString(upidText(1));
+    const struct {
+        const char* location;
+        int byAnyNumber;
+        int byKeysUpid;
+        const char* record; // expected record name, or null
+    } cases[] = {
+        {"C:\\Libs\\KeysLib_info.qwz", 0, 0, "Keys"},   // by resolved RegKey
+        {"C:\\Libs\\Piano Pack_info.qwz", 0, 1, "Piano Pack"}, // by Name
+        {"C:\\Libs\\Grand Piano.zpl", 0, 1, "Piano Pack"},     // the legacy table
+        {"C:\\Libs\\Nobody_info.qwz", 2, 2, nullptr},
+        {"C:\\Libs\\_info.qwz", 2, 2, nullptr},
+        {"C:\\Libs\\plain.qwz", 2, 2, nullptr},
+        {"C:\\Libs\\Unlisted.zpl", 2, 2, nullptr},
+        {"C:\\Libs\\KeysLib_info.QWZ", 2, 2, nullptr}, // extensions are matched as written
+        {"C:\\Libs\\", 2, 2, nullptr},                 // a folder
+    };
+    for (const auto& c : cases) {
+        const ZEL::GP::Path location(c.location);
+        ProductInfo* record = nullptr;
+        VersionNumber version;
+        EXPECT_EQ(db->checkProductLocationImpl(std::uint32_t{0}, location, record, version), c.byAnyNumber) << c.location;
+        EXPECT_EQ(db->checkProductLocation(keys, location), c.byKeysUpid) << c.location;
+        if (c.record) {
+            ASSERT_NE(record, nullptr) << c.location;
+            EXPECT_EQ(record->Name, c.record);
+            EXPECT_EQ(version.toString(4), "1.0.0.0");
+        }
+    }
+    EXPECT_EQ(db->count("No product info for library: Nobody"), 2u);
+    EXPECT_EQ(db->count("Invalid monolith-file name: C:\\Libs\\"), 2u);
+    EXPECT_EQ(db->countStarting("No product info for library: _"), 0u);
+    EXPECT_EQ(db->checkProductLocation(std::uint32_t{0x21}, ZEL::GP::Path("C:\\Libs\\KeysLib_info.qwz")), 0);
+    EXPECT_EQ(db->checkProductLocation(std::uint32_t{0x22}, ZEL::GP::Path("C:\\Libs\\KeysLib_info.qwz")), 1);
+
+    // Adding: the library is registered at the location and replaces the stored product.
+    Product* stale = db->getOrCreateProduct({0x21});
+    ASSERT_NE(stale, nullptr);
+    const std::uint32_t wrong = 0x22, right = 0x21;
+    Product* added = nullptr;
+    EXPECT_EQ(db->addProduct(&wrong, ZEL::GP::Path("C:\\Libs\\KeysLib_info.qwz"), added), 12);
+    EXPECT_EQ(added, nullptr);
+    EXPECT_EQ(db->addProduct(&right, ZEL::GP::Path("C:\\Libs\\KeysLib_info.qwz"), added), 0);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(db->findProduct(keys), added);
+    EXPECT_EQ(db->findProductByNumber(0x21), added);
+    EXPECT_EQ(db->size(), 1u);
+    ZEL::GP::RegistryKey key;
+    ASSERT_TRUE(ZEL::GP::openMakerRegistryKey(key, "KeysLib", 17));
+    std::string folder;
+    EXPECT_TRUE(key.readString("ContentDir", folder) || key.readString("SystemContentDir", folder));
+    EXPECT_FALSE(folder.empty());
+}
+
 } // namespace

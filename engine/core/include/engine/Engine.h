@@ -113,6 +113,8 @@ public:
     // The engine's folders and files by kind (0 to 11); false, with the path empty, for other kinds.
     bool getPath(std::int32_t kind, ZEL::GP::Path& path, bool flag = false) override;
     const zel::commons::VersionNumber& engineVersion() const override { return m_version; }
+    // Nothing until the resource manager is there to take the container's resources.
+    void scanMonolith(const ZEL::GP::Path&) override {}
 
     // Made by init; empty before it.
     std::shared_ptr<ProductInfoDB> productInfoDB() const { return m_productInfoDB; }
