@@ -258,6 +258,7 @@ namespace {
 struct ThrowingEngine : EngineBase, EngineServices {
     bool getPath(std::int32_t, ZEL::GP::Path&, bool) override { throw std::runtime_error("no folders today"); }
     const zel::commons::VersionNumber& engineVersion() const override { return version; }
+    void scanMonolith(const ZEL::GP::Path&) override {}
     zel::commons::VersionNumber version = zel::commons::VersionNumber::fromString("0.11.16");
 };
 
