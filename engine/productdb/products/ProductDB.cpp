@@ -570,25 +570,25 @@ int ProductDB::checkProductLocation(std::uint32_t expectedNumber, const ZEL::GP:
 int ProductDB::checkProductLocationImpl(const UPID& expected, const ZEL::GP::Path& location, ProductInfo*& record,
                                         VersionNumber& version)
 {
-    VersionNumber found;
-    ProductInfo* read = readLocation(location, found);
-    if (!read)
-        return 2;
-    if (read->UPID != expected)
-        return 1;
-    record = read;
-    version = found;
-    return 0;
+    return matchLocation(location, [&](const ProductInfo& read) { return read.UPID == expected; }, record, version);
 }
 
 int ProductDB::checkProductLocationImpl(std::uint32_t expectedNumber, const ZEL::GP::Path& location, ProductInfo*& record,
                                         VersionNumber& version)
 {
+    return matchLocation(
+        location, [&](const ProductInfo& read) { return expectedNumber == 0 || expectedNumber == productIdOf(read).snpid; },
+        record, version);
+}
+
+int ProductDB::matchLocation(const ZEL::GP::Path& location, const std::function<bool(const ProductInfo&)>& expected,
+                             ProductInfo*& record, VersionNumber& version)
+{
     VersionNumber found;
     ProductInfo* read = readLocation(location, found);
     if (!read)
         return 2;
-    if (expectedNumber != 0 && expectedNumber != productIdOf(*read).snpid)
+    if (!expected(*read))
         return 1;
     record = read;
     version = found;

@@ -127,6 +127,9 @@ private:
 
     // The record of a container file with a drive part, or null (logged) for anything else.
     ProductInfo* readLocation(const ZEL::GP::Path& location, zel::commons::VersionNumber& version);
+    // 2 no record at the location, 1 a record that is not the expected one, else 0 with both handed out.
+    int matchLocation(const ZEL::GP::Path& location, const std::function<bool(const ProductInfo&)>& expected, ProductInfo*& record,
+                      zel::commons::VersionNumber& version);
     // Stores the product; false (product destroyed) when its UPID is already stored.
     bool storeProduct(Product* product);
     void destroyUnstored(Product* product);

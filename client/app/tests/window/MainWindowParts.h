@@ -10,6 +10,7 @@
 #include "DeploymentOrchestrator.h"
 #include "EasyPAL.h"
 #include "DoNothingInstalledProductsScan.h"
+#include "ApiLogIn.h"
 #include "DoNothingLogIn.h"
 #include "DoNothingOwnedProductsCheck.h"
 #include "TheRealPAL.h"
@@ -18,7 +19,9 @@
 #include "DoNothingSelfUpdateDownload.h"
 #include "DoNothingSelfUpdateInstallation.h"
 #include "DownloadListModel.h"
+#include "LogInConnector.h"
 #include "LogInModel.h"
+#include "RememberLastLoggedInUsernameConnector.h"
 #include "RelevantProductsModel.h"
 #include "TelemetryDownloadEventLogger.h"
 #include "UsageLogModel.h"
@@ -142,8 +145,11 @@ struct MainWindowParts {
     SettableHelperToolCheck helperTool;
     SettableLocationCheck location;
     LogInModel accountLogIn;
-    DoNothingLogIn apiLogIn{api};
+    ApiLogIn apiLogIn{api};
     DoNothingLogIn ploomLogIn{api};
+    LogInModel daemonLogIn;
+    LogInConnector logInConnector{accountLogIn, apiLogIn, daemonLogIn, ploomLogIn};
+    RememberLastLoggedInUsernameConnector rememberUsername{configuration, apiLogIn};
     UsageLogModel usageLog;
     ContentInstallation contentInstallation;
     ContentDeploymentOrchestrator contentDeployment;
