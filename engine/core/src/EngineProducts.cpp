@@ -33,9 +33,10 @@ const char* trueOrFalse(bool value)
 
 } // namespace
 
-eError Engine::getDetectedProduct(const UPID& upid, Product*& product, bool wait)
+template <class Find>
+eError Engine::findProduct(const std::string& line, bool wait, bool installedOnly, Find find, Product*& product)
 {
-    log(withUpid("getDetectedProduct", upid), 4);
+    log(line, 4);
     if (!m_initialized)
         return ZEL::PA::ERROR_NOT_INITIALIZED;
     if (!productsScanned)
@@ -44,11 +45,35 @@ eError Engine::getDetectedProduct(const UPID& upid, Product*& product, bool wait
     if (!hold)
         return ZEL::PA::ERROR_ENGINE_BUSY;
     std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
-    Product* found = m_productDB ? m_productDB->findProduct(upid) : nullptr;
-    if (found == nullptr)
+    Product* found = m_productDB ? find(*m_productDB) : nullptr;
+    if (found == nullptr || (installedOnly && !found->isInstalled(true)))
         return ZEL::PA::ERROR_PRODUCT_NOT_FOUND;
     product = found;
     return ZEL::PA::ERROR_NO_ERROR;
+}
+
+eError Engine::getDetectedProduct(const UPID& upid, Product*& product, bool wait)
+{
+    return findProduct(withUpid("getDetectedProduct", upid), wait, false,
+                       [&](ProductDB& db) { return db.findProduct(upid); }, product);
+}
+
+eError Engine::getDetectedProduct(ZEL::PA::SNPID number, Product*& product, bool wait)
+{
+    return findProduct("Engine::getDetectedProduct " + ZEL::PA::snpidText(number), wait, false,
+                       [&](ProductDB& db) { return db.findProductByNumber(number); }, product);
+}
+
+eError Engine::getInstalledProduct(const UPID& upid, Product*& product, bool wait)
+{
+    return findProduct(withUpid("getInstalledProduct", upid), wait, true,
+                       [&](ProductDB& db) { return db.findProduct(upid); }, product);
+}
+
+eError Engine::getInstalledProduct(ZEL::PA::SNPID number, Product*& product, bool wait)
+{
+    return findProduct("Engine::getInstalledProduct " + ZEL::PA::snpidText(number), wait, true,
+                       [&](ProductDB& db) { return db.findProductByNumber(number); }, product);
 }
 
 namespace {
@@ -62,46 +87,6 @@ eError ready(bool initialized, bool scanned)
 }
 
 } // namespace
-
-eError Engine::getDetectedProduct(ZEL::PA::SNPID number, Product*& product, bool wait)
-{
-    log("Engine::getDetectedProduct " + ZEL::PA::snpidText(number), 4);
-    if (const eError checked = ready(m_initialized, productsScanned); checked != ZEL::PA::ERROR_NO_ERROR)
-        return checked;
-    const SharedSpinLock::Guard hold(productLock, false, wait);
-    if (!hold)
-        return ZEL::PA::ERROR_ENGINE_BUSY;
-    std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
-    Product* found = m_productDB ? m_productDB->findProductByNumber(number) : nullptr;
-    if (found == nullptr)
-        return ZEL::PA::ERROR_PRODUCT_NOT_FOUND;
-    product = found;
-    return ZEL::PA::ERROR_NO_ERROR;
-}
-
-eError Engine::getInstalledProduct(const UPID& upid, Product*& product, bool wait)
-{
-    log(withUpid("getInstalledProduct", upid), 4);
-    Product* found = nullptr;
-    if (const eError result = getDetectedProduct(upid, found, wait); result != ZEL::PA::ERROR_NO_ERROR)
-        return result;
-    if (!found->isInstalled(true))
-        return ZEL::PA::ERROR_PRODUCT_NOT_FOUND;
-    product = found;
-    return ZEL::PA::ERROR_NO_ERROR;
-}
-
-eError Engine::getInstalledProduct(ZEL::PA::SNPID number, Product*& product, bool wait)
-{
-    log("Engine::getInstalledProduct " + ZEL::PA::snpidText(number), 4);
-    Product* found = nullptr;
-    if (const eError result = getDetectedProduct(number, found, wait); result != ZEL::PA::ERROR_NO_ERROR)
-        return result;
-    if (!found->isInstalled(true))
-        return ZEL::PA::ERROR_PRODUCT_NOT_FOUND;
-    product = found;
-    return ZEL::PA::ERROR_NO_ERROR;
-}
 
 eError Engine::getProduct(const UPID& upid, Product*& product, bool wait)
 {

@@ -240,6 +240,10 @@ private:
     void undoStart();
     // The common guard of the product getters: readiness, the shared hold, the lookup; `read` copies
     // the answer while the hold lasts.
+    // The look-ups by UPID and by number: readiness, the shared hold, `find` under the database's
+    // mutex; 20 for none (or, with installedOnly, none in state 3 or 6).
+    template <class Find>
+    ZEL::PA::eError findProduct(const std::string& line, bool wait, bool installedOnly, Find find, Product*& product);
     template <class Read>
     ZEL::PA::eError readProduct(const std::string& name, const zel::commons::UPID& upid, bool wait, Read read);
     ZEL::PA::eError writeProduct(const zel::commons::UPID& upid, bool wait,
