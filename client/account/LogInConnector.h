@@ -9,11 +9,14 @@ class ILogIn;
 
 namespace zel::cloud::client {
 
-// Connects the signals of the objects it is built from; it owns nothing.
+// Mirrors each sign-in's state and error into its model; it owns nothing.
 class LogInConnector : public QObject {
     Q_OBJECT
 public:
-    LogInConnector(LogInModel&, ILogIn&, LogInModel&, ILogIn&) {}
+    LogInConnector(LogInModel& accountModel, ILogIn& apiLogIn, LogInModel& daemonModel, ILogIn& ploomLogIn);
+
+private:
+    static void mirror(LogInModel& model, ILogIn& logIn);
 };
 
 } // namespace zel::cloud::client

@@ -10,11 +10,11 @@ class LogInViewModel;
 
 namespace zel::cloud::client {
 
-// Joins the sign-in view model to the account sign-in and both logins. Until its own issue lands it connects nothing.
+// Joins the sign-in view model to the account sign-in's model and to both sign-ins; it owns nothing.
 class LogInViewModelConnector : public QObject {
     Q_OBJECT
 public:
-    LogInViewModelConnector(LogInViewModel&, LogInModel&, ILogIn&, ILogIn&) {}
+    LogInViewModelConnector(LogInViewModel& viewModel, LogInModel& accountModel, ILogIn& apiLogIn, ILogIn& ploomLogIn);
 };
 
 } // namespace zel::cloud::client

@@ -9,11 +9,11 @@ class ILogIn;
 
 namespace zel::cloud::client {
 
-// Connects the signals of the objects it is built from; it owns nothing.
+// Keeps the user name of the last sign-in in the configuration, so the form can offer it next time.
 class RememberLastLoggedInUsernameConnector : public QObject {
     Q_OBJECT
 public:
-    RememberLastLoggedInUsernameConnector(Configuration&, ILogIn&) {}
+    RememberLastLoggedInUsernameConnector(Configuration& configuration, ILogIn& apiLogIn);
 };
 
 } // namespace zel::cloud::client

@@ -56,7 +56,7 @@
 #include "DummyDownloadListModel.h"
 #include "DummyHelperToolInstallCheck.h"
 #include "DummyInstalledProductsModel.h"
-#include "DummyLogInModel.h"
+#include "LogInModel.h"
 #include "DummyOwnedProductsModel.h"
 #include "DummyProductDownloadsModel.h"
 #include "DummyProductInstallationsModel.h"
@@ -166,9 +166,9 @@ void ClientApplication::buildMembers()
     m_fullProductsModel = m.make<DummyDownloadListModel>("DownloadListModel full products");
     m_installedProductsModel = m.make<DummyDownloadListModel>("DownloadListModel installed products");
     m_logModel = worker(m.make<LogModel>("LogModel"));
-    auto* accountLogIn = worker(m.make<DummyLogInModel>("LogInModel account"));
+    auto* accountLogIn = worker(m.make<LogInModel>("LogInModel account"));
     m_accountLogIn = accountLogIn;
-    auto* daemonLogIn = worker(m.make<DummyLogInModel>("LogInModel toolkit daemon"));
+    auto* daemonLogIn = worker(m.make<LogInModel>("LogInModel toolkit daemon"));
     auto* ownedProducts = worker(m.make<DummyOwnedProductsModel>("OwnedProductsModel"));
     m_usageLogModel = m.make<UsageLogModel>("UsageLogModel");
     auto* relevantProducts = worker(m.make<DummyRelevantProductsModel>(

@@ -1,11 +1,11 @@
 #include "engine/Engine.h"
-#include "ProductDB.h"
 
 #include "engine/EngineLogStream.h"
 #include "engine/Requirement.h"
 #include "engine/TaskScheduler.h"
 
 #include <productdb/infodb/ProductInfoDB.h>
+#include <productdb/products/ProductDB.h>
 #include <productdb/statedb/EngineDB.h>
 #include <transfers/DownloadManager2.h>
 #include <transfers/Network.h>
@@ -142,6 +142,7 @@ void Engine::deInit()
     OperationManager::instance().removeClient(this);
     {
         std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
+        // Products point at records: they go first.
         if (m_productDB)
             m_productDB->clear();
         if (m_productInfoDB)

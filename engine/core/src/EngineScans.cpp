@@ -1,6 +1,7 @@
-#include "ProductDB.h"
 #include "engine/Engine.h"
 #include "engine/ProductScan.h"
+
+#include <productdb/products/ProductDB.h>
 
 namespace ZEL::PX3 {
 

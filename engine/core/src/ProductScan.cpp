@@ -1,9 +1,9 @@
 #include "engine/ProductScan.h"
 
-#include "ProductDB.h"
 #include "engine/Engine.h"
 
 #include <productdb/infodb/ProductInfoDB.h>
+#include <productdb/products/ProductDB.h>
 
 #include <gp/Path.h>
 

@@ -1,6 +1,10 @@
 #include "engine/StaticCommunicator.h"
 
+#include <oslayer/Unicode.h>
+
 #include "engine/Engine.h"
+
+#include <productdb/products/Product.h>
 
 #include <atomic>
 
@@ -165,21 +169,35 @@ void StaticCommunicator::onOperation2Message(const ZEL::PX3::tOperationInfo& inf
 
 // Slots whose engine operations are not there yet.
 
-eError StaticCommunicator::getNumInstalledProducts(std::uint64_t& /*count*/, bool /*getSuperseded*/)
+eError StaticCommunicator::getNumInstalledProducts(std::uint64_t& count, bool getSuperseded)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().getNumInstalledProducts(count, getSuperseded, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::getProduct(SNPID /*snpid*/, HProduct& product, bool /*installed*/)
+eError StaticCommunicator::getProduct(SNPID snpid, HProduct& product, bool installed)
 {
     product.clear();
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    ZEL::PX3::Product* found = nullptr;
+    Engine& engine = Engine::instance();
+    const eError result =
+        installed ? engine.getInstalledProduct(snpid, found, true) : engine.getDetectedProduct(snpid, found, true);
+    if (result == ERROR_NO_ERROR && found != nullptr)
+        product = HProduct{this, found->record->UPID};
+    return result;
 }
 
-eError StaticCommunicator::getProduct(const zel::commons::UPID& /*upid*/, HProduct& product)
+eError StaticCommunicator::getProduct(const zel::commons::UPID& upid, HProduct& product)
 {
     product.clear();
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    ZEL::PX3::Product* found = nullptr;
+    const eError result = Engine::instance().getProduct(upid, found, true);
+    if (result == ERROR_NO_ERROR && found != nullptr)
+        product = HProduct{this, upid};
+    return result;
 }
 
 eError StaticCommunicator::getInstalledAuthApps(std::int32_t /*appId*/, const zel::commons::VersionNumber& /*minVersion*/, std::vector<HProduct>& products)
@@ -215,10 +233,16 @@ eError StaticCommunicator::addProduct(SNPID /*snpid*/, const std::string& /*path
     return notWired();
 }
 
-eError StaticCommunicator::createProduct(SNPID /*snpid*/, HProduct& product)
+eError StaticCommunicator::createProduct(SNPID snpid, HProduct& product)
 {
     product.clear();
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    ZEL::PX3::Product* made = nullptr;
+    const eError result = Engine::instance().createProduct(snpid, made);
+    if (result == ERROR_NO_ERROR && made != nullptr)
+        product = HProduct{this, made->record->UPID};
+    return result;
 }
 
 eError StaticCommunicator::notImplemented()
@@ -226,49 +250,49 @@ eError StaticCommunicator::notImplemented()
     return notWired();
 }
 
-eError StaticCommunicator::getAuthAppFileExt(std::int32_t /*authApp*/, std::int32_t /*kind*/, std::string& /*extension*/)
+eError StaticCommunicator::getAuthAppFileExt(std::int32_t authApp, std::int32_t kind, std::string& extension)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().getAuthAppFileExt(authApp, kind, extension, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productGetProductName(const zel::commons::UPID& /*upid*/, std::string& /*name*/)
+eError StaticCommunicator::productGetProductName(const zel::commons::UPID& upid, std::string& name)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetProductName(upid, name, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productGetFlavourName(const zel::commons::UPID& /*upid*/, SNPID /*flavour*/, std::string& /*name*/)
+eError StaticCommunicator::productGetFlavourName(const zel::commons::UPID& upid, SNPID flavour, std::string& name)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetFlavourName(upid, flavour, name, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productGetDisplayName(const zel::commons::UPID& /*upid*/, std::string& /*name*/)
+eError StaticCommunicator::productGetDisplayName(const zel::commons::UPID& upid, std::string& name)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetDisplayName(upid, name, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productGetInternalName(const zel::commons::UPID& /*upid*/, std::string& /*name*/)
+eError StaticCommunicator::productGetInternalName(const zel::commons::UPID& upid, std::string& name)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetInternalName(upid, name, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productGetFamilyName(const zel::commons::UPID& /*upid*/, std::string& /*name*/)
+eError StaticCommunicator::productGetFamilyName(const zel::commons::UPID& upid, std::string& name)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetFamilyName(upid, name, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productGetType(const zel::commons::UPID& /*upid*/, std::int32_t& /*type*/)
+eError StaticCommunicator::productGetType(const zel::commons::UPID& upid, std::int32_t& type)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetType(upid, type, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productGetPoweredBy(const zel::commons::UPID& /*upid*/, std::int32_t& /*family*/)
+eError StaticCommunicator::productGetPoweredBy(const zel::commons::UPID& upid, std::int32_t& family)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetPoweredBy(upid, family, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productGetSNPID(const zel::commons::UPID& /*upid*/, SNPID& /*snpid*/)
+eError StaticCommunicator::productGetSNPID(const zel::commons::UPID& upid, SNPID& snpid)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetSNPID(upid, snpid, true) : ERROR_NOT_CONNECTED;
 }
 
 eError StaticCommunicator::reserved34()
@@ -281,9 +305,9 @@ eError StaticCommunicator::reserved35()
     return notWired();
 }
 
-eError StaticCommunicator::productGetProductValue(const zel::commons::UPID& /*upid*/, std::int32_t& /*value*/)
+eError StaticCommunicator::productGetProductValue(const zel::commons::UPID& upid, std::int32_t& value)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetProductValue(upid, value, true) : ERROR_NOT_CONNECTED;
 }
 
 eError StaticCommunicator::reserved37()
@@ -291,19 +315,19 @@ eError StaticCommunicator::reserved37()
     return notWired();
 }
 
-eError StaticCommunicator::productGetRegistryKey(const zel::commons::UPID& /*upid*/, std::string& /*key*/)
+eError StaticCommunicator::productGetRegistryKey(const zel::commons::UPID& upid, std::string& key)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetRegistryKey(upid, key, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productGetPluginID(const zel::commons::UPID& /*upid*/, std::int32_t& /*pluginId*/, std::int32_t /*format*/)
+eError StaticCommunicator::productGetPluginID(const zel::commons::UPID& upid, std::int32_t& pluginId, std::int32_t format)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetPluginID(upid, pluginId, format, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productIsBundle(const zel::commons::UPID& /*upid*/, bool& /*bundle*/)
+eError StaticCommunicator::productIsBundle(const zel::commons::UPID& upid, bool& bundle)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productIsBundle(upid, bundle, true) : ERROR_NOT_CONNECTED;
 }
 
 eError StaticCommunicator::productIsCompatible(const zel::commons::UPID& /*upid*/, std::int32_t /*target*/, bool& /*compatible*/)
@@ -311,14 +335,14 @@ eError StaticCommunicator::productIsCompatible(const zel::commons::UPID& /*upid*
     return notWired();
 }
 
-eError StaticCommunicator::productHasNativeContent(const zel::commons::UPID& /*upid*/, std::int32_t /*authAppId*/, const zel::commons::VersionNumber& /*version*/, bool& /*native*/)
+eError StaticCommunicator::productHasNativeContent(const zel::commons::UPID& upid, std::int32_t authAppId, const zel::commons::VersionNumber& version, bool& native)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productHasNativeContent(upid, authAppId, version, native) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productHasNativeContentForVersionsFrom(const zel::commons::UPID& /*upid*/, std::int32_t /*authAppId*/, const zel::commons::VersionNumber& /*version*/, bool& /*native*/)
+eError StaticCommunicator::productHasNativeContentForVersionsFrom(const zel::commons::UPID& upid, std::int32_t authAppId, const zel::commons::VersionNumber& version, bool& native)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productHasNativeContentForVersionsFrom(upid, authAppId, version, native) : ERROR_NOT_CONNECTED;
 }
 
 eError StaticCommunicator::productNotImplemented(const zel::commons::UPID& /*upid*/)
@@ -326,89 +350,95 @@ eError StaticCommunicator::productNotImplemented(const zel::commons::UPID& /*upi
     return notWired();
 }
 
-eError StaticCommunicator::productGetCompany(const zel::commons::UPID& /*upid*/, std::string& /*company*/)
+eError StaticCommunicator::productGetCompany(const zel::commons::UPID& upid, std::string& company)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetCompany(upid, company, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productGetVendor(const zel::commons::UPID& /*upid*/, std::string& /*vendor*/)
+eError StaticCommunicator::productGetVendor(const zel::commons::UPID& upid, std::string& vendor)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetVendor(upid, vendor, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productGetWebsite(const zel::commons::UPID& /*upid*/, std::string& /*website*/)
+eError StaticCommunicator::productGetWebsite(const zel::commons::UPID& upid, std::string& website)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetWebsite(upid, website, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productGetShopLink(const zel::commons::UPID& /*upid*/, std::string& /*link*/)
+eError StaticCommunicator::productGetShopLink(const zel::commons::UPID& upid, std::string& link)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetShopLink(upid, link, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productGetBinaryName(const zel::commons::UPID& /*upid*/, std::int32_t /*target*/, std::string& /*name*/)
+eError StaticCommunicator::productGetBinaryName(const zel::commons::UPID& upid, std::int32_t target, std::string& name)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetBinaryName(upid, target, name, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productIsZPLEnabled(const zel::commons::UPID& /*upid*/, bool& /*enabled*/)
+eError StaticCommunicator::productIsZPLEnabled(const zel::commons::UPID& upid, bool& enabled)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productIsZPLEnabled(upid, enabled, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productIsFactoryLibrary(const zel::commons::UPID& /*upid*/, bool& /*factoryLibrary*/)
+eError StaticCommunicator::productIsFactoryLibrary(const zel::commons::UPID& upid, bool& factoryLibrary)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productIsFactoryLibrary(upid, factoryLibrary, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productGetParentUPID(const zel::commons::UPID& /*upid*/, zel::commons::UPID& /*parent*/)
+eError StaticCommunicator::productGetParentUPID(const zel::commons::UPID& upid, zel::commons::UPID& parent)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetParentUPID(upid, parent, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productGetInstallName(const zel::commons::UPID& /*upid*/, std::string& /*name*/)
+eError StaticCommunicator::productGetInstallName(const zel::commons::UPID& upid, std::string& name)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetInstallName(upid, name, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productGetFlavourValue(const zel::commons::UPID& /*upid*/, std::int32_t& /*value*/)
+eError StaticCommunicator::productGetFlavourValue(const zel::commons::UPID& upid, std::int32_t& value)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetFlavourValue(upid, value, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productIsUpgradeable(const zel::commons::UPID& /*upid*/, bool& /*upgradeable*/)
+eError StaticCommunicator::productIsUpgradeable(const zel::commons::UPID& upid, bool& upgradeable)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productIsUpgradeable(upid, upgradeable, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productGetInstallDir(const zel::commons::UPID& /*upid*/, std::int32_t /*target*/, std::string& /*folder*/)
+eError StaticCommunicator::productGetInstallDir(const zel::commons::UPID& upid, std::int32_t target, std::string& folder)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetInstallDir(upid, target, folder, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productSetInstallDir(const zel::commons::UPID& /*upid*/, std::int32_t /*target*/, const std::string& /*folder*/)
+eError StaticCommunicator::productSetInstallDir(const zel::commons::UPID& upid, std::int32_t target, const std::string& folder)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productSetInstallDir(upid, target, folder, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productGetContentDir(const zel::commons::UPID& /*upid*/, std::string& /*folder*/)
+eError StaticCommunicator::productGetContentDir(const zel::commons::UPID& upid, std::string& folder)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetContentDir(upid, folder, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productGetContentDirSecondForm(const zel::commons::UPID& /*upid*/, std::string& /*folder*/)
+eError StaticCommunicator::productGetContentDirSecondForm(const zel::commons::UPID& upid, std::string& folder)
 {
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    std::u16string wide;
+    const eError result = Engine::instance().productGetContentDir(upid, wide, true);
+    if (result == ERROR_NO_ERROR)
+        folder = zel::os::utf16ToUtf8(wide);
+    return result;
 }
 
-eError StaticCommunicator::productSetContentDir(const zel::commons::UPID& /*upid*/, const std::string& /*folder*/)
+eError StaticCommunicator::productSetContentDir(const zel::commons::UPID& upid, const std::string& folder)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productSetContentDir(upid, folder, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productGetInstalledVersion(const zel::commons::UPID& /*upid*/, std::int32_t /*target*/, zel::commons::VersionNumber& /*version*/)
+eError StaticCommunicator::productGetInstalledVersion(const zel::commons::UPID& upid, std::int32_t target, zel::commons::VersionNumber& version)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetInstalledVersion(upid, target, version, true) : ERROR_NOT_CONNECTED;
 }
 
 eError StaticCommunicator::reserved62()
@@ -416,29 +446,29 @@ eError StaticCommunicator::reserved62()
     return notWired();
 }
 
-eError StaticCommunicator::productGetProductSpecificValue(const zel::commons::UPID& /*upid*/, const std::string& /*key*/, std::int32_t& /*value*/)
+eError StaticCommunicator::productGetProductSpecificValue(const zel::commons::UPID& upid, const std::string& key, std::int32_t& value)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetProductSpecificValue(upid, key, value, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productGetProductSpecificValue(const zel::commons::UPID& /*upid*/, const std::string& /*key*/, std::string& /*value*/)
+eError StaticCommunicator::productGetProductSpecificValue(const zel::commons::UPID& upid, const std::string& key, std::string& value)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetProductSpecificValue(upid, key, value, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productGetProductSpecificKeyAndStringValue(const zel::commons::UPID& /*upid*/, std::int32_t /*index*/, std::string& /*key*/, std::string& /*value*/)
+eError StaticCommunicator::productGetProductSpecificKeyAndStringValue(const zel::commons::UPID& upid, std::int32_t index, std::string& key, std::string& value)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetProductSpecificKeyAndStringValue(upid, index, key, value, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productGetProductSpecificKeyAndIntValue(const zel::commons::UPID& /*upid*/, std::int32_t /*index*/, std::string& /*key*/, std::int32_t& /*value*/)
+eError StaticCommunicator::productGetProductSpecificKeyAndIntValue(const zel::commons::UPID& upid, std::int32_t index, std::string& key, std::int32_t& value)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetProductSpecificKeyAndIntValue(upid, index, key, value, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productGetNumProductSpecificValue(const zel::commons::UPID& /*upid*/, std::int32_t& /*count*/)
+eError StaticCommunicator::productGetNumProductSpecificValue(const zel::commons::UPID& upid, std::int32_t& count)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetNumProductSpecificValue(upid, count, true) : ERROR_NOT_CONNECTED;
 }
 
 eError StaticCommunicator::productGetInstalledAuthApps(const zel::commons::UPID& /*upid*/, std::vector<HProduct>& /*products*/)
@@ -466,19 +496,19 @@ eError StaticCommunicator::reserved72()
     return notWired();
 }
 
-eError StaticCommunicator::productIsInstalledAsBundleMember(const zel::commons::UPID& /*upid*/, bool& /*member*/)
+eError StaticCommunicator::productIsInstalledAsBundleMember(const zel::commons::UPID& upid, bool& member)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productIsInstalledAsBundleMember(upid, member, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productIsPartOfBundle(const zel::commons::UPID& /*upid*/, SNPID /*bundle*/, bool& /*part*/)
+eError StaticCommunicator::productIsPartOfBundle(const zel::commons::UPID& upid, SNPID bundle, bool& part)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productIsPartOfBundle(upid, bundle, part, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productGetBundleParentID(const zel::commons::UPID& /*upid*/, std::int32_t& /*parent*/)
+eError StaticCommunicator::productGetBundleParentID(const zel::commons::UPID& upid, std::int32_t& parent)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetBundleParentID(upid, parent, true) : ERROR_NOT_CONNECTED;
 }
 
 eError StaticCommunicator::reserved76()
@@ -496,9 +526,9 @@ eError StaticCommunicator::productGetPartsOfBundle(const zel::commons::UPID& /*u
     return notWired();
 }
 
-eError StaticCommunicator::productGetBundleMemberFlavourName(const zel::commons::UPID& /*bundle*/, const zel::commons::UPID& /*member*/, std::string& /*name*/)
+eError StaticCommunicator::productGetBundleMemberFlavourName(const zel::commons::UPID& bundle, const zel::commons::UPID& member, std::string& name)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productGetBundleMemberFlavourName(bundle, member, name) : ERROR_NOT_CONNECTED;
 }
 
 eError StaticCommunicator::updateUpdateDB(const std::string& /*responseJson*/)

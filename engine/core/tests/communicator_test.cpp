@@ -70,7 +70,7 @@ TEST_F(EngineTest, CommunicatorStates)
     EXPECT_EQ(c.getProxySettings(text, number), ERROR_NO_ERROR);
     EXPECT_EQ(c.notImplemented(), ERROR_NOT_IMPLEMENTED);
     EXPECT_EQ(c.productNotImplemented(zel::commons::UPID()), ERROR_NOT_IMPLEMENTED);
-    EXPECT_EQ(handle.productGetProductName(text), ERROR_NOT_IMPLEMENTED);
+    EXPECT_EQ(handle.productGetProductName(text), ERROR_PRODUCT_SCAN_NOT_DONE); // reaches the engine
 
     // slot 14: another `which` clears the handle and answers 1; lists of slots 17/18 are emptied
     HProduct found{&c, zel::commons::UPID::random()};

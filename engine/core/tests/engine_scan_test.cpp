@@ -6,8 +6,12 @@
 #include <productdb/infodb/ProductInfoDB.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 using namespace ZEL::PX3;
@@ -228,4 +232,46 @@ TEST_F(ScanTest, EveryScanKindRunsThroughTheCommunicatorWithWait)
     EXPECT_TRUE(engine.productsScanned);
     // A folder named by a path that does not exist is an empty load, not a failure.
     EXPECT_EQ(startLoadProductInfos(&listener, "C:\\Nowhere\\At\\All", true), ERROR_NO_ERROR);
+}
+
+TEST(EngineFixtureProgram, WritesAWholeMachineIntoTheRootItIsGiven)
+{
+    const zel::test::TempDir root;
+    const std::string command = std::string(ENGINE_FIXTURE_PROGRAM) + " --root " + root.path() +
+                                " --installed 6 --known 4 --seed 7 2>&1";
+    FILE* child = ::popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, child) != nullptr)
+        output += buffer;
+    EXPECT_EQ(::pclose(child), 0) << output;
+    EXPECT_NE(output.find("records 10, installed 6,"), std::string::npos) << output;
+    // A count that is no number is refused with the usage line, before anything is written.
+    const std::string refused = std::string(ENGINE_FIXTURE_PROGRAM) + " --root " + root.path() + " --installed x";
+    EXPECT_EQ(WEXITSTATUS(std::system((refused + " 2>/dev/null").c_str())), 2);
+}
+
+namespace {
+
+// An engine whose folders cannot be asked for without an exception, as a faulty reader would throw.
+struct ThrowingEngine : EngineBase, EngineServices {
+    bool getPath(std::int32_t, ZEL::GP::Path&, bool) override { throw std::runtime_error("no folders today"); }
+    const zel::commons::VersionNumber& engineVersion() const override { return version; }
+    void scanMonolith(const ZEL::GP::Path&) override {}
+    zel::commons::VersionNumber version = zel::commons::VersionNumber::fromString("0.11.16");
+};
+
+} // namespace
+
+TEST_F(EngineTest, AnExceptionOnTheScanThreadFinishesTheScanWith22)
+{
+    ThrowingEngine engine;
+    std::recursive_mutex mutex;
+    auto scan = std::make_unique<ProductScan>(engine, ProductScan::CompleteScan,
+                                              std::make_shared<ProductInfoDB>(engine), nullptr, mutex, std::string(),
+                                              std::string(), SNPID(), false);
+    std::uint32_t id = 0;
+    EXPECT_EQ(engine.startOperation(nullptr, std::move(scan), id, true), ERROR_OPERATION_FAILED);
+    EXPECT_EQ(engine.runningOperations(), 0u);
 }

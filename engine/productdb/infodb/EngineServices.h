@@ -20,6 +20,9 @@ public:
     virtual bool getPath(std::int32_t kind, ZEL::GP::Path& path, bool flag = false) = 0;
     // The engine's own version (0.11.16), which product hints are matched against.
     virtual const zel::commons::VersionNumber& engineVersion() const = 0;
+    // Hands a product container to the resource manager, which extracts its resources. Engines
+    // without one (and test engines) take nothing.
+    virtual void scanMonolith(const ZEL::GP::Path&) {}
 };
 
 } // namespace ZEL::PX3

@@ -6,6 +6,8 @@
 
 #include "support/InfoDbFixture.h"
 
+#include "productdb/products/ProductDB.h"
+#include "productdb/statedb/EngineDB.h"
 #include "productdb/updates/UDM2Parser.h"
 
 #include <engine/JSON.h>
@@ -92,40 +94,43 @@ TEST(UpdateCatalogue, FilterAgreesWithThePlainFilterOnTheGeneratedAnswer)
     }
 }
 
-// Products found on the machine by their own scan (registry values and binaries in the test's
-// system root), as the engine's provider hands them out: the stored product when installed.
+// Products found on the machine by the product database's scan (registry values and binaries in
+// the test's system root), handed out as the engine's provider does: the stored product when it
+// is installed.
 using UpdateScan = productdb_test::StartedLibrary;
 
 TEST_F(UpdateScan, UpdatesJudgedAgainstScannedProducts)
 {
     const Catalogue catalogue = generateCatalogue({20261227, 100});
     const auto facts = installCatalogue(catalogue, 70, "C:\\Data\\pal.db", 0, 0);
-    std::vector<std::unique_ptr<ProductInfo>> records;
-    std::unordered_map<zel::commons::UPID, std::unique_ptr<Product>> products;
-    PlainInstallation plainInstalled;
+    auto infos = std::make_shared<productdb_test::RecordingInfoDB>();
     for (const GeneratedRecord& generated : catalogue.records) {
         productdb_test::Xml xml;
-        auto record = std::make_unique<ProductInfo>();
-        ASSERT_TRUE(record->readXml(xml.parse(generated.xml)));
-        auto product = std::make_unique<Product>(record.get());
-        product->scanProductInstallation();
-        if (product->isInstalled(false)) {
-            PlainInstalled& plain = plainInstalled[record->UPID];
-            plain.productType = record->Type;
-            for (const auto& [target, installation] : product->targets)
-                plain.targets.emplace_back(target, installation.version);
-        }
-        products[record->UPID] = std::move(product);
-        records.push_back(std::move(record));
+        ProductInfo* info = infos->pool().allocate();
+        ASSERT_TRUE(info->readXml(xml.parse(generated.xml)));
+        infos->addProductInfo(info, false);
     }
-    EXPECT_GE(plainInstalled.size(), facts.installed.size() * 9 / 10);
+    ProductDB scanned(infos, std::make_shared<EngineDB>("C:\\Data\\pal.db"));
+    scanned.scanInstalledProducts(nullptr);
     const InstalledProductsProvider provider = [&](const zel::commons::UPID& upid, Product*& out) {
-        const auto found = products.find(upid);
-        if (found == products.end() || !found->second->isInstalled(false))
+        Product* product = scanned.findProduct(upid);
+        if (!product || !product->isInstalled(false))
             return false;
-        out = found->second.get();
+        out = product;
         return true;
     };
+    PlainInstallation plainInstalled;
+    for (const GeneratedRecord& generated : catalogue.records) {
+        Product* product = nullptr;
+        const auto upid = zel::commons::UPID::fromString(generated.upid);
+        if (!provider(upid, product))
+            continue;
+        PlainInstalled& plain = plainInstalled[upid];
+        plain.productType = product->record->Type;
+        for (const auto& [target, installation] : product->targets)
+            plain.targets.emplace_back(target, installation.version);
+    }
+    EXPECT_GE(plainInstalled.size(), facts.installed.size() * 9 / 10);
 
     const UpdateAnswer answer = generateUpdateAnswer(catalogue, {7, 500});
     UpdateDB db(provider);

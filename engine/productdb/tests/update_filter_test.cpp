@@ -344,6 +344,19 @@ TEST(UpdateDatabase, QueriesOrderByTitleAndFindFilteredRecords)
     db.getAvailableDownloads(ZEL::PA::Update, ids);
     EXPECT_TRUE(ids.empty());
 
+    // Equal titles keep the type order, and among equal types the order of adding, in both forms.
+    for (unsigned id : {30u, 20u, 25u}) {
+        UpdateInfo2 same = update(id, id == 25 ? 1 : 4, "1.0", {7});
+        same.title = "a";
+        db.addUpdateInfo(same);
+    }
+    db.postProcessUpdateList();
+    db.getAvailableDownloads(ZEL::PA::eDownloadType(0), ids);
+    EXPECT_EQ(ids, (std::vector<UPID>{upid(5), upid(3), upid(25), upid(2), upid(30), upid(20), upid(1), upid(4)}));
+    std::vector<UPID> judged;
+    db.getAvailableDownloads(ZEL::PA::eDownloadType(0), judged, installation.provider());
+    EXPECT_EQ(judged, ids);
+
     std::shared_ptr<const UpdateInfo2> info;
     EXPECT_EQ(db.getUpdateInfo(upid(9), info), ZEL::PA::ERROR_NO_ERROR);
     EXPECT_EQ(info->version, v("0.5"));

@@ -125,6 +125,15 @@ bool UpdateDB::UpdateFilter::kept(const UpdateListEntry& entry) const
     return found != m_byAddress.end() && found->first == &entry && m_alive[found->second];
 }
 
+std::vector<const UpdateListEntry*> UpdateDB::UpdateFilter::survivors() const
+{
+    std::vector<const UpdateListEntry*> kept;
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (m_alive[i])
+            kept.push_back(m_entries[i]);
+    return kept;
+}
+
 Product* UpdateDB::UpdateFilter::installed(const UPID& upid)
 {
     const auto found = m_installed.find(upid);
@@ -331,7 +340,7 @@ void UpdateDB::addUpdateInfo(const UpdateInfo2& info)
     auto& byId = rawList.get<ByUpdateId>();
     const auto found = byId.find(info.updateId);
     if (found == byId.end())
-        byId.insert(UpdateListEntry{info.updateId, info.type, std::make_shared<UpdateInfo2>(info)});
+        byId.insert(UpdateListEntry{info.updateId, info.type, std::make_shared<UpdateInfo2>(info), ++m_added});
     else
         found->info->products.insert(info.products.begin(), info.products.end());
 }
@@ -369,25 +378,32 @@ void UpdateDB::getAvailableDownloads(ZEL::PA::eDownloadType type, std::vector<UP
 {
     log("UpdateDB::getAvailableDownloads (InstalledProductsProvider)", 5);
     out.clear();
-    // Judging the raw list leaves it as it is and gives the ids a filtered copy would hold.
+    // Judging the raw list leaves it as it is and gives the ids a filtered copy would hold. Type
+    // order then title order is one sort by title, type and order of adding.
     UpdateFilter filter(rawList, std::move(provider));
     filter.postProcessUpdateList();
-    collectUpdateIds(rawList, type, out, [&filter](const UpdateListEntry& entry) { return filter.kept(entry); });
+    std::vector<const UpdateListEntry*> kept = filter.survivors();
+    if (type != 0)
+        kept.erase(std::remove_if(kept.begin(), kept.end(), [type](const UpdateListEntry* e) { return e->type != type; }),
+                   kept.end());
+    std::sort(kept.begin(), kept.end(), [](const UpdateListEntry* a, const UpdateListEntry* b) {
+        const int order = a->info->title.compare(b->info->title);
+        if (order != 0)
+            return order < 0;
+        return a->type != b->type ? a->type < b->type : a->sequence < b->sequence;
+    });
+    out.reserve(kept.size());
+    for (const UpdateListEntry* entry : kept)
+        out.push_back(entry->updateId);
 }
 
 void UpdateDB::collectUpdateIds(const UpdateList& list, ZEL::PA::eDownloadType type, std::vector<UPID>& out) const
-{
-    collectUpdateIds(list, type, out, {});
-}
-
-void UpdateDB::collectUpdateIds(const UpdateList& list, ZEL::PA::eDownloadType type, std::vector<UPID>& out,
-                                const std::function<bool(const UpdateListEntry&)>& keep) const
 {
     out.clear();
     const auto& rawById = rawList.get<ByUpdateId>();
     std::vector<std::pair<const std::string*, UPID>> titled;
     for (const UpdateListEntry& entry : list.get<ByType>()) {
-        if ((type != 0 && entry.type != type) || (keep && !keep(entry)))
+        if (type != 0 && entry.type != type)
             continue;
         // The available list holds the raw list's own records; any other list's ids are looked up.
         if (&list == &rawList || &list == &availableList) {

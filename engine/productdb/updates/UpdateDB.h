@@ -40,6 +40,8 @@ public:
 
         void postProcessUpdateList();
         bool kept(const UpdateListEntry& entry) const;
+        // After a run: the entries kept, in update id order.
+        std::vector<const UpdateListEntry*> survivors() const;
 
         bool isNewerThanInstalled(const UpdateListEntry& entry);
         bool isLatestForProducts(const UpdateListEntry& entry);
@@ -88,8 +90,6 @@ public:
     void getAvailableDownloads(ZEL::PA::eDownloadType type, std::vector<zel::commons::UPID>& out,
                                InstalledProductsProvider provider) const;
     void collectUpdateIds(const UpdateList& list, ZEL::PA::eDownloadType type, std::vector<zel::commons::UPID>& out) const;
-    void collectUpdateIds(const UpdateList& list, ZEL::PA::eDownloadType type, std::vector<zel::commons::UPID>& out,
-                          const std::function<bool(const UpdateListEntry&)>& keep) const;
     void clear();
 
     UpdateList rawList;
@@ -97,6 +97,7 @@ public:
 
 private:
     InstalledProductsProvider m_provider;
+    std::uint64_t m_added = 0;
 };
 
 } // namespace ZEL::PX3

@@ -15,6 +15,8 @@ struct UpdateListEntry {
     std::int32_t type = 0;
     // Shared by every copy of the list: the filter works on a copy and reads the same records.
     std::shared_ptr<UpdateInfo2> info;
+    // The order of adding: among equal types the type order, kept by every copy.
+    std::uint64_t sequence = 0;
 };
 
 struct ByUpdateId {};

@@ -14,7 +14,6 @@
 #include <oslayer/HostPath.h>
 
 #include <algorithm>
-#include <atomic>
 
 namespace ZEL::PX3 {
 
@@ -316,7 +315,14 @@ void DownloadManager2::run(const std::shared_ptr<Job>& job, std::chrono::millise
         outcome.code = kAborted;
 
     if (outcome.code == kAborted) {
-        removeParts(job);
+        bool cleared;
+        {
+            std::lock_guard<std::mutex> lock(job->mutex);
+            cleared = job->silenced;
+        }
+        // A job dropped by clear (the engine going down) keeps its part files for the next start.
+        if (!cleared)
+            removeParts(job);
         end();
         job->report(ConnectionBase::Aborted, 0);
         return;

@@ -182,6 +182,9 @@ TEST_F(Downloads, PauseResumeAbortAndClear)
     EXPECT_EQ(cleared.waitForEnd(std::chrono::seconds(0)).message, -1);
     EXPECT_EQ(cleared.messages.size(), heardSoFar);
     EXPECT_EQ(manager().pauseDownload(cleared.job), 113);
+    // what it had fetched stays for the next start
+    EXPECT_GT(length("cleared.bin.part"), 0u);
+    EXPECT_TRUE(exists("cleared.bin.part.toc"));
 }
 
 TEST_F(Downloads, SecureSourcesWithATestCa)

@@ -10,6 +10,7 @@
 #include "DeploymentOrchestrator.h"
 #include "EasyPAL.h"
 #include "DoNothingInstalledProductsScan.h"
+#include "ApiLogIn.h"
 #include "DoNothingLogIn.h"
 #include "DoNothingOwnedProductsCheck.h"
 #include "TheRealPAL.h"
@@ -18,7 +19,9 @@
 #include "DoNothingSelfUpdateDownload.h"
 #include "DoNothingSelfUpdateInstallation.h"
 #include "DownloadListModel.h"
-#include "DummyLogInModel.h"
+#include "LogInConnector.h"
+#include "LogInModel.h"
+#include "RememberLastLoggedInUsernameConnector.h"
 #include "RelevantProductsModel.h"
 #include "TelemetryDownloadEventLogger.h"
 #include "UsageLogModel.h"
@@ -141,9 +144,12 @@ struct MainWindowParts {
     FeatureTogglesConnector featureTogglesConnector{featureToggles, featureTogglesPersistor};
     SettableHelperToolCheck helperTool;
     SettableLocationCheck location;
-    DummyLogInModel accountLogIn;
-    DoNothingLogIn apiLogIn{api};
+    LogInModel accountLogIn;
+    ApiLogIn apiLogIn{api};
     DoNothingLogIn ploomLogIn{api};
+    LogInModel daemonLogIn;
+    LogInConnector logInConnector{accountLogIn, apiLogIn, daemonLogIn, ploomLogIn};
+    RememberLastLoggedInUsernameConnector rememberUsername{configuration, apiLogIn};
     UsageLogModel usageLog;
     ContentInstallation contentInstallation;
     ContentDeploymentOrchestrator contentDeployment;

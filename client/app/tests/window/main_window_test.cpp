@@ -1,6 +1,7 @@
 // The main window in a real window on its own X server: the frame's screens, the backend map, the
 // close guard, the geometry, the language switch and the links.
 #include "WindowHarness.h"
+#include "oslayer/Credentials.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -84,6 +85,34 @@ TEST_F(MainWindowTest, LogInHandsOnTheTrimmedNameOnce)
 
     click("qmlLoginFormBtnLogin");
     EXPECT_EQ(triggered.count(), 2);
+}
+
+TEST_F(MainWindowTest, TheDemoAccountSignsInThroughTheFormWhileAWrongPasswordKeepsTheForm)
+{
+    makeUpToDate();
+    open();
+    typeInto("qmlLoginFormTxtUsername", "demo@velmora.example");
+    typeInto("qmlLoginFormTxtPassword", "wrong");
+    click("qmlLoginFormBtnLogin");
+    // The error beside the button shows the view model's text.
+    EXPECT_TRUE(waitFor([&] { return viewModels->login.error() != ""; }));
+    EXPECT_EQ(viewModels->login.error(), "The user name or the password is wrong.");
+    EXPECT_TRUE(shows("qmLogin"));
+    EXPECT_FALSE(shows("qmlMainHeader"));
+    screenshot("sign-in-refused");
+
+    item("qmlLoginFormTxtPassword")->setProperty("text", QString());
+    typeInto("qmlLoginFormTxtPassword", "demo-password");
+    click("qmlLoginFormBtnLogin");
+    EXPECT_TRUE(waitFor([&] { return shows("qmlMainHeader"); }));
+    EXPECT_FALSE(shows("qmLogin"));
+    EXPECT_EQ(service->callCount(zel::devservice::endpoint::logIn), 2);
+    EXPECT_TRUE(waitFor([&] { return configuration.lastLoggedInUsername() == "demo@velmora.example"; }));
+    EXPECT_TRUE(waitFor([&] { return storedInFile("LastLoggedInUsername").toString() == "demo@velmora.example"; }));
+    std::string token;
+    EXPECT_TRUE(zel::os::readGenericCredential("Orvane/API", token));
+    EXPECT_FALSE(token.empty());
+    screenshot("signed-in-demo");
 }
 
 TEST_F(MainWindowTest, CreatingAnAccountReachesTheFacadeAndItsResultComesBack)

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,8 +29,9 @@ class Picture;
 namespace ZEL::PX3 {
 
 class ProductInfoDB;
-class ProductDB;
+class Product;
 class EngineDB;
+class ProductDB;
 class UpdateDB;
 class ResourceManager;
 
@@ -111,6 +113,8 @@ public:
     // The engine's folders and files by kind (0 to 11); false, with the path empty, for other kinds.
     bool getPath(std::int32_t kind, ZEL::GP::Path& path, bool flag = false) override;
     const zel::commons::VersionNumber& engineVersion() const override { return m_version; }
+    // Nothing until the resource manager is there to take the container's resources.
+    void scanMonolith(const ZEL::GP::Path&) override {}
 
     // Made by init; empty before it.
     std::shared_ptr<ProductInfoDB> productInfoDB() const { return m_productInfoDB; }
@@ -130,6 +134,79 @@ public:
     ZEL::PA::eError startProductScan(ZEL::PA::ClientBase* client, std::uint32_t& id, const zel::commons::UPID& upid,
                                      ZEL::PA::eAfterProductScan afterScan, bool wait);
     ZEL::PA::eError startCompleteScan(ZEL::PA::ClientBase* client, std::uint32_t& id, bool wait);
+
+    // Product queries. Each answers 3 before init, 7 (getters) before the first product scan has
+    // finished, 11 when `wait` is false and a scan holds the product lock, 20 for a UPID without a
+    // product; out-arguments keep their content on an error. The product lock is held shared until
+    // the answer is copied, so a scan never rewrites a product while it is read.
+    ZEL::PA::eError getDetectedProduct(const zel::commons::UPID& upid, Product*& product, bool wait);
+    ZEL::PA::eError getDetectedProduct(ZEL::PA::SNPID number, Product*& product, bool wait);
+    // Only installed products (state 3 or 6); 20 for others.
+    ZEL::PA::eError getInstalledProduct(const zel::commons::UPID& upid, Product*& product, bool wait);
+    ZEL::PA::eError getInstalledProduct(ZEL::PA::SNPID number, Product*& product, bool wait);
+    // Makes a product that is not installed from its record when there is none; waits until the
+    // product lock has no holder at all.
+    ZEL::PA::eError getProduct(const zel::commons::UPID& upid, Product*& product, bool wait);
+    ZEL::PA::eError getNumInstalledProducts(std::uint64_t& count, bool getSuperseded, bool wait);
+    // 12 when no record of the number can make a product.
+    ZEL::PA::eError createProduct(ZEL::PA::SNPID number, Product*& product);
+    // 6 before product infos were loaded, 12 for an unknown application.
+    ZEL::PA::eError getAuthAppFileExt(std::int32_t authApp, std::int32_t kind, std::string& extension, bool wait);
+    ZEL::PA::eError productGetProductName(const zel::commons::UPID& upid, std::string& name, bool wait);
+    ZEL::PA::eError productGetFlavourName(const zel::commons::UPID& upid, ZEL::PA::SNPID number, std::string& name,
+                                          bool wait);
+    ZEL::PA::eError productGetDisplayName(const zel::commons::UPID& upid, std::string& name, bool wait);
+    ZEL::PA::eError productGetInternalName(const zel::commons::UPID& upid, std::string& name, bool wait);
+    ZEL::PA::eError productGetFamilyName(const zel::commons::UPID& upid, std::string& name, bool wait);
+    ZEL::PA::eError productGetType(const zel::commons::UPID& upid, std::int32_t& type, bool wait);
+    ZEL::PA::eError productGetPoweredBy(const zel::commons::UPID& upid, std::int32_t& family, bool wait);
+    ZEL::PA::eError productGetSNPID(const zel::commons::UPID& upid, ZEL::PA::SNPID& number, bool wait);
+    ZEL::PA::eError productGetProductValue(const zel::commons::UPID& upid, std::int32_t& value, bool wait);
+    ZEL::PA::eError productGetRegistryKey(const zel::commons::UPID& upid, std::string& key, bool wait);
+    ZEL::PA::eError productGetPluginID(const zel::commons::UPID& upid, std::int32_t& id, std::int32_t kind, bool wait);
+    ZEL::PA::eError productIsBundle(const zel::commons::UPID& upid, bool& bundle, bool wait);
+    ZEL::PA::eError productHasNativeContent(const zel::commons::UPID& upid, std::int32_t family,
+                                            const zel::commons::VersionNumber& version, bool& native);
+    ZEL::PA::eError productHasNativeContentForVersionsFrom(const zel::commons::UPID& upid, std::int32_t family,
+                                                           const zel::commons::VersionNumber& version, bool& native);
+    ZEL::PA::eError productGetCompany(const zel::commons::UPID& upid, std::string& company, bool wait);
+    ZEL::PA::eError productGetVendor(const zel::commons::UPID& upid, std::string& vendor, bool wait);
+    ZEL::PA::eError productGetWebsite(const zel::commons::UPID& upid, std::string& website, bool wait);
+    ZEL::PA::eError productGetShopLink(const zel::commons::UPID& upid, std::string& link, bool wait);
+    ZEL::PA::eError productGetBinaryName(const zel::commons::UPID& upid, std::int32_t target, std::string& name,
+                                         bool wait);
+    ZEL::PA::eError productIsZPLEnabled(const zel::commons::UPID& upid, bool& enabled, bool wait);
+    ZEL::PA::eError productIsFactoryLibrary(const zel::commons::UPID& upid, bool& factoryLibrary, bool wait);
+    ZEL::PA::eError productGetParentUPID(const zel::commons::UPID& upid, zel::commons::UPID& parent, bool wait);
+    ZEL::PA::eError productGetInstallName(const zel::commons::UPID& upid, std::string& name, bool wait);
+    ZEL::PA::eError productGetFlavourValue(const zel::commons::UPID& upid, std::int32_t& value, bool wait);
+    ZEL::PA::eError productIsUpgradeable(const zel::commons::UPID& upid, bool& upgradeable, bool wait);
+    ZEL::PA::eError productGetInstallDir(const zel::commons::UPID& upid, std::int32_t target, std::string& folder,
+                                         bool wait);
+    ZEL::PA::eError productGetContentDir(const zel::commons::UPID& upid, std::string& folder, bool wait);
+    ZEL::PA::eError productGetContentDir(const zel::commons::UPID& upid, std::u16string& folder, bool wait);
+    ZEL::PA::eError productGetInstalledVersion(const zel::commons::UPID& upid, std::int32_t target,
+                                               zel::commons::VersionNumber& version, bool wait);
+    ZEL::PA::eError productGetProductSpecificValue(const zel::commons::UPID& upid, const std::string& key,
+                                                   std::int32_t& value, bool wait);
+    ZEL::PA::eError productGetProductSpecificValue(const zel::commons::UPID& upid, const std::string& key,
+                                                   std::string& value, bool wait);
+    ZEL::PA::eError productGetProductSpecificKeyAndStringValue(const zel::commons::UPID& upid, std::int32_t index,
+                                                               std::string& key, std::string& value, bool wait);
+    ZEL::PA::eError productGetProductSpecificKeyAndIntValue(const zel::commons::UPID& upid, std::int32_t index,
+                                                            std::string& key, std::int32_t& value, bool wait);
+    ZEL::PA::eError productGetNumProductSpecificValue(const zel::commons::UPID& upid, std::int32_t& count, bool wait);
+    ZEL::PA::eError productIsInstalledAsBundleMember(const zel::commons::UPID& upid, bool& member, bool wait);
+    ZEL::PA::eError productIsPartOfBundle(const zel::commons::UPID& upid, ZEL::PA::SNPID bundle, bool& part, bool wait);
+    ZEL::PA::eError productGetBundleParentID(const zel::commons::UPID& upid, std::int32_t& parent, bool wait);
+    ZEL::PA::eError productGetBundleMemberFlavourName(const zel::commons::UPID& bundle, const zel::commons::UPID& member,
+                                                      std::string& name);
+    // Write memory and registry of an installed product (state 3 or 6) under the exclusive lock:
+    // 12 for an install target other than 1, 2 or 4, 20 for a product not installed, else the
+    // product's answer (0, 12 or 22). They work before the first product scan.
+    ZEL::PA::eError productSetInstallDir(const zel::commons::UPID& upid, std::int32_t target, const std::string& folder,
+                                         bool wait);
+    ZEL::PA::eError productSetContentDir(const zel::commons::UPID& upid, const std::string& folder, bool wait);
 
     void onOperation2Message(const tOperationInfo& info, std::int32_t message, std::int32_t value,
                              const std::shared_ptr<ZEL::PA::MessageData>& data) override;
@@ -161,6 +238,16 @@ private:
     void readProxySettings();
     // Undoes the steps of a start that failed after the log was opened.
     void undoStart();
+    // The common guard of the product getters: readiness, the shared hold, the lookup; `read` copies
+    // the answer while the hold lasts.
+    // The look-ups by UPID and by number: readiness, the shared hold, `find` under the database's
+    // mutex; 20 for none (or, with installedOnly, none in state 3 or 6).
+    template <class Find>
+    ZEL::PA::eError findProduct(const std::string& line, bool wait, bool installedOnly, Find find, Product*& product);
+    template <class Read>
+    ZEL::PA::eError readProduct(const std::string& name, const zel::commons::UPID& upid, bool wait, Read read);
+    ZEL::PA::eError writeProduct(const zel::commons::UPID& upid, bool wait,
+                                 const std::function<ZEL::PA::eError(Product&)>& write);
     ZEL::PA::eError startScan(const char* name, ZEL::PA::ClientBase* client, std::uint32_t& id, std::int32_t kind,
                               const std::string& path, std::variant<ZEL::PA::SNPID, zel::commons::UPID> target,
                               bool resourceScanAfter, bool wait);

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "productdb/infodb/ProductInfoDB.h"
+#include "productdb/products/Product.h"
+#include "productdb/statedb/EngineDB.h"
+
+#include <commons/UPID.h>
+#include <engine/ProgressData.h>
+#include <engine/SupportsLogging.h>
+
+#include <boost/multi_index/global_fun.hpp>
+#include <boost/multi_index/ordered_index.hpp>
+#include <boost/multi_index/tag.hpp>
+#include <boost/multi_index_container.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace ZEL::PX3 {
+
+// The engine's picture of the products present on this computer: one product per installed
+// record, with bundles, factory-library content, integrated engines, installation changes and
+// supersessions.
+//
+// No lock of its own: every caller holds the engine's product-database mutex, also while it uses
+// a product pointer taken from here. Products stay owned by the store.
+class ProductDB : public SupportsLogging, public SupportsNotification {
+public:
+    using ProgressCallback = std::function<void(const std::string& name, tProgressData* progress)>;
+    using ProductRef = std::shared_ptr<Product>;
+
+    ProductDB(std::shared_ptr<ProductInfoDB> productInfoDB, std::shared_ptr<EngineDB> engineDB);
+    ~ProductDB() override;
+    ProductDB(const ProductDB&) = delete;
+    ProductDB& operator=(const ProductDB&) = delete;
+
+    void clear();
+
+    // Scans.
+    void scanInstalledProducts(const ProgressCallback& progress);
+    bool scanProduct(const ProductInfo& record);
+    void scanSingleProduct(const zel::commons::UPID& upid);
+    void scanSingleProduct(std::uint32_t productNumber);
+    // Both take ownership of the product: it is stored, or destroyed when its UPID is taken.
+    void insertProduct(Product* product);
+    void detectInstallationChange(Product* product);
+    void resolveNamingConflict(Product* product);
+    void assignBundleMembers();
+    void assignBundleMembers(Product* bundle, const BundleMemberTable& table);
+    void assignBundleMember(Product* bundle, const BundleMember& entry);
+    void applySupersessions();
+    void eraseProduct(Product* product);
+    void setRegistryBase(const std::string&) {}
+    void setInstallDirOfAllProducts(const std::string&) {}
+
+    // Lookups.
+    Product* findProduct(const zel::commons::UPID& upid) const;
+    // The first in UPID order holding the number; factory-library products are skipped.
+    Product* findProductByNumber(std::uint32_t productNumber) const;
+    Product* findProductBySnpid(const ProductIdRecord& id) const { return findProductByNumber(id.snpid); }
+
+    // Making products. makeProduct's product belongs to the caller until it is inserted.
+    Product* makeProduct(ProductInfo* record) const;
+    // Null when the record's UPID is already stored.
+    Product* createProductWithState(ProductInfo* record, std::int32_t state);
+    Product* getOrCreateProduct(const ProductIdRecord& id);
+    Product* createProduct(const ProductIdRecord& id);
+    ZEL::PA::eError ensureProduct(const zel::commons::UPID& upid);
+    ZEL::PA::eError removeProduct(const ProductIdRecord& id);
+
+    // The product at a location: the library is registered at the location and the product
+    // stored in place of any product of the record's number or UPID; 0 or 12.
+    ZEL::PA::eError addProduct(const std::uint32_t* expectedNumber, const ZEL::GP::Path& location, Product*& out);
+    // 0 the location holds a product of the expected UPID / number (0 any), 1 another one, 2 none.
+    int checkProductLocation(const zel::commons::UPID& expected, const ZEL::GP::Path& location);
+    int checkProductLocation(std::uint32_t expectedNumber, const ZEL::GP::Path& location);
+    int checkProductLocationImpl(const zel::commons::UPID& expected, const ZEL::GP::Path& location, ProductInfo*& record,
+                                 zel::commons::VersionNumber& version);
+    int checkProductLocationImpl(std::uint32_t expectedNumber, const ZEL::GP::Path& location, ProductInfo*& record,
+                                 zel::commons::VersionNumber& version);
+    ProductInfo* readMonolithProductInfo(const ZEL::GP::Path& location, zel::commons::VersionNumber& version);
+    bool findLibraryProductInfo(const ZEL::GP::Path& location, ProductInfo*& record) const;
+
+    // Queries.
+    void getRelevantProducts(std::uint32_t family, const zel::commons::VersionNumber& version, std::vector<zel::commons::UPID>& out,
+                             bool includeSuperseded) const;
+    // Per host application of the id (UPID order), the first of the targets 4, 2, 16 whose
+    // installed version lies in the range.
+    void collectInstalledAuthApps(std::uint32_t authAppId, const VersionRange& range,
+                                  std::vector<std::pair<Product*, std::int32_t>>& out) const;
+    Product* getInstalledAuthApp(std::uint32_t authAppId, const zel::commons::VersionNumber& minimum) const;
+    void getInstalledAuthApps(std::uint32_t authAppId, const zel::commons::VersionNumber& minimum,
+                              std::vector<zel::commons::UPID>& out) const;
+    ZEL::PA::eError getInstalledAuthAppsForProduct(const zel::commons::UPID& upid, std::vector<zel::commons::UPID>& out) const;
+    ZEL::PA::eError getInstalledProducts(std::vector<Product*>& out) const;
+    std::size_t getNumInstalledProducts(bool includeSuperseded) const;
+
+    // Views for the engine and tests.
+    std::size_t size() const { return products.size(); }
+    std::vector<Product*> productsByName() const;
+    std::vector<Product*> productsByUpid() const;
+    const std::set<Product*>& hosts() const { return hostProducts; }
+    const std::set<Product*>& bundles() const { return bundleProducts; }
+
+private:
+    struct ByUpid {};
+    struct ByName {};
+    struct ByInternalName {};
+    static zel::commons::UPID upidOf(const ProductRef& product) { return product->record->UPID; }
+    static std::string nameOf(const ProductRef& product) { return product->getDisplayName(); }
+    static std::string internalNameOf(const ProductRef& product) { return product->record->InternalName; }
+    using Store = boost::multi_index_container<
+        ProductRef,
+        boost::multi_index::indexed_by<
+            boost::multi_index::ordered_unique<boost::multi_index::tag<ByUpid>,
+                                               boost::multi_index::global_fun<const ProductRef&, zel::commons::UPID, &ProductDB::upidOf>>,
+            boost::multi_index::ordered_non_unique<boost::multi_index::tag<ByName>,
+                                                   boost::multi_index::global_fun<const ProductRef&, std::string, &ProductDB::nameOf>>,
+            boost::multi_index::ordered_non_unique<boost::multi_index::tag<ByInternalName>,
+                                                   boost::multi_index::global_fun<const ProductRef&, std::string, &ProductDB::internalNameOf>>>>;
+
+    // The record of a container file with a drive part, or null (logged) for anything else.
+    ProductInfo* readLocation(const ZEL::GP::Path& location, zel::commons::VersionNumber& version);
+    // 2 no record at the location, 1 a record that is not the expected one, else 0 with both handed out.
+    int matchLocation(const ZEL::GP::Path& location, const std::function<bool(const ProductInfo&)>& expected, ProductInfo*& record,
+                      zel::commons::VersionNumber& version);
+    // Stores the product; false (product destroyed) when its UPID is already stored.
+    bool storeProduct(Product* product);
+    void destroyUnstored(Product* product);
+    void addFactoryLibraryProduct(Product* parent);
+    void forgetProduct(Product* product);
+
+    std::shared_ptr<ProductInfoDB> productInfoDB;
+    std::shared_ptr<EngineDB> engineDB;
+    Store products;
+    std::set<Product*> hostProducts;
+    std::set<Product*> bundleProducts;
+    std::string registryBase;
+    // Product number -> stored products holding it (factory libraries left out), in UPID order.
+    std::unordered_map<std::uint32_t, std::map<zel::commons::UPID, Product*>> m_byNumber;
+    // The numbers each product was indexed under, so that erasing finds them again.
+    std::unordered_map<Product*, std::vector<std::uint32_t>> m_indexedNumbers;
+    // Factory-library records taken from the pool, given back when their product goes.
+    std::set<ProductInfo*> m_libraryRecords;
+};
+
+} // namespace ZEL::PX3

@@ -1,0 +1,515 @@
+// The complete scan over records of a real product-info database, the real registry and a real
+// pal.db in the test's system root: installation changes, bundles, factory libraries, the host
+// rule, the purge, supersession and the lookups and edits around them.
+#include "productdb/products/ProductDB.h"
+
+#include "support/InfoDbFixture.h"
+
+#include <oslayer/HostPath.h>
+#include <testsupport/PeWriter.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace ZEL::PX3;
+using productdb_test::RecordingInfoDB;
+using productdb_test::Xml;
+using zel::commons::UPID;
+using zel::commons::VersionNumber;
+
+namespace {
+
+class RecordingProductDB : public ProductDB {
+public:
+    using ProductDB::ProductDB;
+    void log(const std::string& text, unsigned level) const override { lines.push_back({text, level}); }
+    std::size_t count(const std::string& text) const
+    {
+        std::size_t n = 0;
+        for (const auto& line : lines)
+            n += line.first == text;
+        return n;
+    }
+    std::size_t countStarting(const std::string& prefix) const
+    {
+        std::size_t n = 0;
+        for (const auto& line : lines)
+            n += line.first.compare(0, prefix.size(), prefix) == 0;
+        return n;
+    }
+    mutable std::vector<std::pair<std::string, unsigned>> lines;
+};
+
+std::string upidText(int n)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%08x-0000-4000-8000-000000000000", n);
+    return text;
+}
+
+class ProductDBScan : public productdb_test::StartedLibrary {
+protected:
+    void SetUp() override
+    {
+        StartedLibrary::SetUp();
+        infos = std::make_shared<RecordingInfoDB>();
+        state = std::make_shared<EngineDB>("C:\\pal.db");
+        db = std::make_unique<RecordingProductDB>(infos, state);
+    }
+    void TearDown() override
+    {
+        db.reset();
+        StartedLibrary::TearDown();
+    }
+
+    // One record of the given UPID number and element body; stored in the product-info database.
+    ProductInfo* add(int upid, const std::string& body)
+    {
+        Xml xml;
+        ProductInfo* info = infos->pool().allocate();
+        EXPECT_TRUE(info->readXml(xml.parse("<Product version='1'><UPID>" + upidText(upid) + "</UPID>" + body + "</Product>"))) << body;
+        infos->addProductInfo(info, false);
+        EXPECT_NE(info, nullptr) << body;
+        return info;
+    }
+    static void registry(const std::string& key, const std::vector<std::pair<std::string, std::string>>& values)
+    {
+        ZEL::GP::RegistryKey registry;
+        ASSERT_TRUE(ZEL::GP::openMakerRegistryKey(registry, key, 23));
+        for (const auto& [name, value] : values)
+            ASSERT_TRUE(registry.setString(name, value));
+    }
+    // An installed content product with its own key.
+    ProductInfo* content(int upid, const std::string& name, const std::string& number, const std::string& version = "1.0.0.0",
+                         const std::string& more = std::string())
+    {
+        const std::string key = "Key" + name + std::to_string(upid);
+        registry(key, {{"SystemContentDir", "D:\\" + name}, {"ContentVersion", version}});
+        return add(upid, "<Name>" + name + "</Name><Type>content</Type><RegKey>" + key + "</RegKey><SNPID>" + number +
+                             "</SNPID>" + more);
+    }
+    void rescan()
+    {
+        db->clear();
+        db->lines.clear();
+        db->scanInstalledProducts(nullptr);
+    }
+    Product* byUpid(int n) const { return db->findProduct(UPID::fromString(upidText(n))); }
+
+    std::shared_ptr<RecordingInfoDB> infos;
+    std::shared_ptr<EngineDB> state;
+    std::unique_ptr<RecordingProductDB> db;
+};
+
+TEST_F(ProductDBScan, NothingInstalledLeavesAnEmptyStore)
+{
+    add(1, "<Name>A</Name><Type>content</Type><RegKey>Absent</RegKey><SNPID>001</SNPID>");
+    add(2, "<Name>B</Name><Type>app</Type><RegKey>AlsoAbsent</RegKey><BinName>b</BinName>");
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
+    db->scanInstalledProducts([&](const std::string&, tProgressData* data) {
+        progress.emplace_back(data->done, data->total);
+        delete data;
+    });
+    EXPECT_EQ(db->size(), 0u);
+    EXPECT_EQ(db->countStarting("adding product to db"), 0u);
+    EXPECT_EQ(progress, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 2}, {1, 2}}));
+    EXPECT_EQ(db->count("ProductDB::scanInstalledProducts"), 1u);
+}
+
+TEST_F(ProductDBScan, InstallationChangeAgainstTheStoredVersion)
+{
+    content(1, "Lib", "001", "2.0.0.0");
+    const UPID upid = UPID::fromString(upidText(1));
+    const struct {
+        const char* stored; // null: no row
+        std::int32_t change;
+        std::string line;
+    } cases[] = {
+        {nullptr, 2, "Product is a new installation (id=" + upidText(1) + " v2.0.0.0): Lib"},
+        {"2.0.0.0", 1, "Product was already installed (id=" + upidText(1) + " v.2.0.0.0): Lib"},
+        {"1.5.0.0", 3, "Product was updated (id=" + upidText(1) + " v.1.5.0.0 -> v.2.0.0.0): Lib"},
+        {"3.0.0.0", 1, "Product was already installed (id=" + upidText(1) + " v.2.0.0.0): Lib"},
+    };
+    for (const auto& c : cases) {
+        if (c.stored)
+            ASSERT_EQ(state->setInstalledVersion(upid, VersionNumber::fromString(c.stored)), 0);
+        rescan();
+        ASSERT_NE(byUpid(1), nullptr);
+        EXPECT_EQ(byUpid(1)->installationChange, c.change) << (c.stored ? c.stored : "no row");
+        EXPECT_EQ(db->count(c.line), 1u) << c.line;
+        EXPECT_EQ(db->count("adding product to db (id=" + upidText(1) + "): Lib"), 1u);
+    }
+}
+
+TEST_F(ProductDBScan, IntegratedEnginesNeedAHost)
+{
+    // The engine-mode application comes first by name: the host rule runs after every record.
+    registry("KeyEngine", {{"Other", "x"}});
+    add(1, "<Name>AEngine</Name><Type>app</Type><HostMode>engine</HostMode><RegKey>KeyEngine</RegKey><BinName>e</BinName>");
+    rescan();
+    EXPECT_EQ(byUpid(1), nullptr);
+
+    registry("KeyHost", {{"InstallDir", "C:\\Host"}});
+    add(2, "<Name>Host</Name><Type>app</Type><HostMode>host</HostMode><RegKey>KeyHost</RegKey><BinName>h</BinName>");
+    rescan();
+    ASSERT_NE(byUpid(1), nullptr);
+    EXPECT_EQ(byUpid(1)->installState, Product::IntegratedEngine);
+    EXPECT_EQ(db->hosts().size(), 1u);
+}
+
+TEST_F(ProductDBScan, BundlesFromTheirMembers)
+{
+    content(1, "Member", "001");
+    registry("KeyPart", {{"Other", "x"}}); // an engine-mode part, installed only through its bundle
+    add(2, "<Name>Part</Name><Type>app</Type><HostMode>engine</HostMode><RegKey>KeyPart</RegKey><BinName>p</BinName><SNPID>002</SNPID>");
+    const struct {
+        int upid;
+        const char* name;
+        const char* members;
+        bool kept;
+    } bundles[] = {
+        {10, "Suite", "<Member>001</Member><Member>002</Member><Member>099</Member>", true},
+        {11, "Empty", "<Member>099</Member>", false},
+        {12, "ZEL Omnibund 2", "", true},
+        {13, "Omnibund 3 Extra", "", false},
+        {14, "Self", "<Member>014</Member>", false},
+    };
+    for (const auto& b : bundles) {
+        const std::string key = "KeyBundle" + std::to_string(b.upid);
+        registry(key, {{"Other", "x"}});
+        add(b.upid, std::string("<Name>") + b.name + "</Name><Type>bundle</Type><RegKey>" + key + "</RegKey><SNPID>0" +
+                        std::to_string(b.upid) + "</SNPID><Members>" + b.members + "</Members>");
+    }
+    rescan();
+    for (const auto& b : bundles) {
+        Product* bundle = byUpid(b.upid);
+        EXPECT_EQ(bundle != nullptr, b.kept) << b.name;
+        if (bundle)
+            EXPECT_EQ(bundle->installState, Product::Installed) << b.name;
+    }
+    EXPECT_TRUE(byUpid(12)->legacyBundle);
+    EXPECT_EQ(byUpid(10)->members, (std::set<Product*>{byUpid(1)}));
+    EXPECT_EQ(byUpid(1)->installState, Product::Installed);
+    // The part went to state 4 and was purged; nothing names it any more.
+    EXPECT_EQ(byUpid(2), nullptr);
+    EXPECT_EQ(db->count("No bundle members detected for Empty"), 1u);
+    for (Product* product : db->productsByUpid())
+        EXPECT_EQ(db->bundles().count(product) + 0u, product->record->isBundle() ? 1u : 0u);
+    EXPECT_EQ(db->bundles().size(), 2u);
+}
+
+// A host application with content and a factory-library declaration for its content version.
+std::string hostWithLibrary(const std::string& key, const std::string& library)
+{
+    return "<Name>Studio</Name><InternalName>Studio App</InternalName><Type>app</Type><HostMode>host</HostMode>"
+           "<AuthAppID>4000</AuthAppID><FileExtension>stu</FileExtension><BinName>studio</BinName><RegKey>" +
+           key + "</RegKey><SNPID>050</SNPID>" + library;
+}
+
+TEST_F(ProductDBScan, FactoryLibraryProducts)
+{
+    const std::string libraryUpid = upidText(77);
+    registry("KeyStudio", {{"InstallDir", "C:\\Studio"}, {"ContentDir", "D:\\Studio"}, {"ContentVersion", "2.1"}, {"LibDir", "Sounds"}});
+    add(1, hostWithLibrary("KeyStudio", "<FactoryLibrary minVersion='2.0'><UPID>" + libraryUpid +
+                                            "</UPID><Name>Studio Factory</Name><Directory>Factory:Sounds</Directory></FactoryLibrary>"));
+    rescan();
+    ASSERT_EQ(db->size(), 2u);
+    Product* library = byUpid(77);
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->installState, Product::FactoryLibrary);
+    EXPECT_EQ(library->record->Type, 4u);
+    EXPECT_TRUE(library->record->isFactoryLibraryDummy);
+    EXPECT_EQ(library->record->parentUpid, byUpid(1)->record->UPID);
+    EXPECT_EQ(library->contentDir, "D:\\Studio\\Factory\\Sounds\\");
+    EXPECT_EQ(library->getInstalledVersion(1).toString(4), "2.1.0.0");
+    EXPECT_EQ(db->count("[FactoryLibrary] Creating FL dummy product \"Studio Factory\" for \"Studio\""), 1u);
+    EXPECT_EQ(db->count("[FactoryLibrary] Content directory for \"Studio Factory\": \"D:\\Studio\\Factory\\Sounds\\\" - Version: 2.1.0.0"), 1u);
+    EXPECT_EQ(db->count("[FactoryLibrary] Product type for \"Studio Factory\": 4 - Parent product (\"Studio\"): 1"), 1u);
+    // The library lists the parent's number, yet number lookups find the parent only.
+    EXPECT_EQ(library->record->SNPIDs, (std::set<std::uint32_t>{0x50}));
+    EXPECT_EQ(db->findProductByNumber(0x50), byUpid(1));
+    EXPECT_EQ(db->getNumInstalledProducts(true), 2u);
+
+    // A second scan gives the first library's record back to the pool.
+    const std::size_t inUse = infos->pool().inUse();
+    rescan();
+    EXPECT_EQ(infos->pool().inUse(), inUse);
+    db->clear();
+    EXPECT_EQ(infos->pool().inUse(), infos->size());
+}
+
+TEST_F(ProductDBScan, FactoryLibraryInRegistryMode)
+{
+    const struct {
+        const char* value; // null: absent
+        std::size_t products;
+        const char* folder;
+    } cases[] = {
+        {nullptr, 1, ""},
+        {"", 1, ""},
+        {"\\Reg\\Lib", 2, "D:\\Studio\\Reg\\Lib\\"},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        infos->clear();
+        const std::string key = "KeyReg" + std::to_string(row++);
+        registry(key, {{"ContentDir", "D:\\Studio"}, {"InstallDir", "C:\\Studio"}, {"ContentVersion", "1.0"}});
+        if (c.value)
+            registry(key, {{"LibFolder", c.value}});
+        add(1, hostWithLibrary(key, "<FactoryLibrary><UPID>" + upidText(78) +
+                                        "</UPID><Name>Reg Lib</Name><Directory mode='registry'>LibFolder</Directory></FactoryLibrary>"));
+        rescan();
+        ASSERT_EQ(db->size(), c.products) << row;
+        EXPECT_EQ(db->countStarting("[FactoryLibrary]"), c.products == 1 ? 1u : 3u) << row;
+        if (c.products == 2)
+            EXPECT_EQ(byUpid(78)->contentDir, c.folder);
+    }
+}
+
+TEST_F(ProductDBScan, ALibraryCarryingAStoredUpidIsDropped)
+{
+    // The declaration names the UPID of a real content product that is installed too; its name
+    // sorts first, so it is stored before the host makes its library.
+    content(2, "A Real Library", "003");
+    registry("KeyStudio", {{"InstallDir", "C:\\Studio"}, {"ContentDir", "D:\\Studio"}, {"ContentVersion", "1.0"}});
+    add(1, hostWithLibrary("KeyStudio", "<FactoryLibrary><UPID>" + upidText(2) + "</UPID><Name>Clash</Name><Directory>x</Directory></FactoryLibrary>"));
+    rescan();
+    EXPECT_EQ(db->size(), 2u);
+    EXPECT_EQ(byUpid(2)->record->Name, "A Real Library");
+    EXPECT_EQ(db->count("Product with UPID " + upidText(2) + " already in db: Clash"), 1u);
+    EXPECT_EQ(infos->pool().inUse(), infos->size()); // the library's record went back
+    // Making a product for a stored UPID gives none.
+    EXPECT_EQ(db->createProductWithState(byUpid(2)->record, Product::Installed), nullptr);
+    EXPECT_EQ(db->size(), 2u);
+}
+
+TEST_F(ProductDBScan, SupersessionHidesInstalledProducts)
+{
+    content(1, "Old", "001", "1.0");
+    content(2, "New", "002", "2.0", "<Supersession><UPID>" + upidText(1) + "</UPID><UPID>" + upidText(9) + "</UPID></Supersession>");
+    rescan();
+    ASSERT_NE(byUpid(1), nullptr);
+    EXPECT_TRUE(byUpid(1)->superseded);
+    EXPECT_FALSE(byUpid(2)->superseded);
+    EXPECT_EQ(db->getNumInstalledProducts(false), 1u);
+    EXPECT_EQ(db->getNumInstalledProducts(true), 2u);
+    std::vector<Product*> installed;
+    EXPECT_EQ(db->getInstalledProducts(installed), 0);
+    EXPECT_EQ(installed.size(), 2u);
+
+    // Erasing the superseding product leaves nothing that names it.
+    Product* old = byUpid(1);
+    EXPECT_EQ(db->removeProduct({2}), 0);
+    EXPECT_EQ(db->findProductByNumber(2), nullptr);
+    for (Product* product : db->productsByUpid())
+        EXPECT_TRUE(product->supersededProducts.empty());
+    EXPECT_EQ(db->findProduct(old->record->UPID), old);
+}
+
+TEST_F(ProductDBScan, NamingConflicts)
+{
+    const struct {
+        const char* firstInternal;
+        int firstValue;
+        const char* secondInternal;
+        int secondValue;
+        bool firstRenamed;
+        bool secondRenamed;
+        const char* line;
+    } cases[] = {
+        {"Same", 0, "Same Two", 0, false, true, "Setting display name for new product: Same Two"},            // 0 vs 2
+        {"Same One", 0, "Same", 0, true, false, "Setting display name for existing product: Same One"},       // 2 vs 0
+        {"Same One", 5, "Same Two", 3, false, true, "Setting display name for new product: Same Two"},        // lower value renamed
+        {"Same One", 3, "Same Two", 5, true, false, "Setting display name for existing product: Same One"},   // lower value renamed
+        {"Same One", 3, "Same Two", 3, false, true, "Setting display name for new product: Same Two"},        // equal: the new one
+        {"Same", 0, "Same", 0, false, false, "No internal names given for conflicting products"},
+    };
+    for (const auto& c : cases) {
+        infos->clear();
+        content(1, "Same", "001", "1.0", "<Value>" + std::to_string(c.firstValue) + "</Value>");
+        ProductInfo* first = infos->findProductInfo(UPID::fromString(upidText(1)));
+        first->InternalName = c.firstInternal;
+        content(2, "Same", "002", "1.0", "<Value>" + std::to_string(c.secondValue) + "</Value>");
+        ProductInfo* second = infos->findProductInfo(UPID::fromString(upidText(2)));
+        second->InternalName = c.secondInternal;
+        db->clear();
+        db->lines.clear();
+        // Insert in a fixed order: the first record's product is the stored one.
+        ASSERT_TRUE(db->scanProduct(*first));
+        ASSERT_TRUE(db->scanProduct(*second));
+        EXPECT_EQ(byUpid(1)->useInternalName, c.firstRenamed) << c.line;
+        EXPECT_EQ(byUpid(2)->useInternalName, c.secondRenamed) << c.line;
+        EXPECT_EQ(db->count(c.line), 1u) << c.line;
+        // The display-name index follows the change.
+        std::vector<std::string> names;
+        for (Product* product : db->productsByName())
+            names.push_back(product->getDisplayName());
+        EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << c.line;
+    }
+}
+
+TEST_F(ProductDBScan, LookupsAndEdits)
+{
+    content(1, "Lib", "001");
+    ProductInfo* bundle = add(2, "<Name>Box</Name><Type>bundle</Type><RegKey>NoKey</RegKey><SNPID>005</SNPID><Members><Member>001</Member></Members>");
+    add(3, "<Name>Later</Name><Type>content</Type><RegKey>NoKey2</RegKey><SNPID>006</SNPID>");
+    db->scanInstalledProducts(nullptr);
+    ASSERT_EQ(db->size(), 1u);
+
+    EXPECT_EQ(db->removeProduct({0}), 12);
+    EXPECT_EQ(db->removeProduct({42}), 12);
+    EXPECT_EQ(db->getOrCreateProduct({42}), nullptr);
+    EXPECT_EQ(db->count("Product not known!"), 1u);
+
+    Product* later = db->getOrCreateProduct({6});
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(later->installState, Product::NotInstalled);
+    EXPECT_EQ(later->installationChange, 2);
+    EXPECT_EQ(db->getOrCreateProduct({6}), later);
+
+    // The bundle is made because one of its members is stored.
+    Product* box = db->createProduct({5});
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->record, bundle);
+    EXPECT_EQ(box->installState, Product::BundleMember);
+    EXPECT_EQ(db->createProduct({77}), nullptr);
+    EXPECT_EQ(db->count("Product to create is not known!"), 1u);
+
+    EXPECT_EQ(db->ensureProduct(UPID::fromString(upidText(1))), 0);
+    EXPECT_EQ(db->ensureProduct(UPID::fromString(upidText(99))), 20);
+    EXPECT_EQ(db->removeProduct({5}), 0);
+    EXPECT_EQ(db->findProductByNumber(5), nullptr);
+    EXPECT_EQ(db->ensureProduct(UPID::fromString(upidText(2))), 0);
+    EXPECT_NE(byUpid(2), nullptr);
+
+    db->insertProduct(nullptr);
+    db->detectInstallationChange(nullptr);
+    EXPECT_EQ(db->size(), 3u);
+}
+
+TEST_F(ProductDBScan, SingleProductScanLoadsMissingRecords)
+{
+    registry("KeyLate", {{"SystemContentDir", "D:\\Late"}});
+    productdb_test::writeFile(productdb_test::fileIn(productdb_test::enginePath(3), "late.xml"),
+                              productdb_test::hints("<Product><UPID>" + upidText(5) +
+                                                    "</UPID><Name>Late</Name><Type>content</Type><RegKey>KeyLate</RegKey><SNPID>007</SNPID></Product>"));
+    db->scanSingleProduct(std::uint32_t{7});
+    ASSERT_NE(byUpid(5), nullptr);
+    EXPECT_EQ(byUpid(5)->installState, Product::Installed);
+    db->scanSingleProduct(UPID::fromString(upidText(6)));
+    EXPECT_EQ(db->size(), 1u);
+}
+
+TEST_F(ProductDBScan, HostApplicationsAndRelevantContent)
+{
+    // Host applications of family 7 (plug-ins, whose binaries carry the target versions): by the
+    // first of the targets 4, 2, 16 that has a version.
+    const struct {
+        int upid;
+        const char* folder;  // registry value name, or null
+        const char* binary;  // the binary's path
+        std::uint16_t major; // 0: no binary
+    } hosts[] = {
+        {1, "InstallVST64Dir", "C:\\H1\\h1.dll", 2},
+        {2, "InstallVSTDir", "C:\\H2\\h2.dll", 3},
+        {3, "InstallVST64Dir", "C:\\H3\\h3.dll", 0},
+    };
+    for (const auto& h : hosts) {
+        const std::string n = std::to_string(h.upid);
+        registry("KeyHost" + n, {{"InstallDir", "C:\\H" + n}, {h.folder, "C:\\H" + n}});
+        if (h.major != 0)
+            ASSERT_TRUE(zel::test::writePeFile(zel::os::toHostPath(h.binary).value_or(""), {h.major, 0, 0, 0}));
+        add(h.upid, "<Name>Host " + n + "</Name><Type>plugin</Type><AuthAppID>7</AuthAppID>"
+                    "<FileExtension>h</FileExtension><BinName>h" + n + "</BinName><RegKey>KeyHost" + n + "</RegKey>");
+    }
+    content(10, "Zeta", "00a", "1.0", "<Relevance><Application minVersion='2.5'>7</Application><Application>5</Application></Relevance>");
+    content(11, "Alpha", "00b", "1.0", "<Relevance><Application>7</Application></Relevance>");
+    content(12, "Other", "00c", "1.0", "<Relevance><Application>5</Application></Relevance>");
+    rescan();
+    const UPID h1 = UPID::fromString(upidText(1)), h2 = UPID::fromString(upidText(2));
+
+    std::vector<UPID> upids;
+    db->getInstalledAuthApps(7, VersionNumber(), upids);
+    EXPECT_EQ(upids, (std::vector<UPID>{h1, h2}));
+    db->getInstalledAuthApps(7, VersionNumber::fromString("2.5"), upids);
+    EXPECT_EQ(upids, (std::vector<UPID>{h2}));
+    EXPECT_EQ(db->getInstalledAuthApp(7, VersionNumber()), byUpid(2));
+    EXPECT_EQ(db->getInstalledAuthApp(7, VersionNumber::fromString("4.0")), nullptr);
+    EXPECT_EQ(db->getInstalledAuthApp(0, VersionNumber()), nullptr);
+
+    // Display-name order; the application itself is no content.
+    db->getRelevantProducts(7, VersionNumber::fromString("3.0"), upids, false);
+    EXPECT_EQ(upids, (std::vector<UPID>{UPID::fromString(upidText(11)), UPID::fromString(upidText(10))}));
+    db->getRelevantProducts(7, VersionNumber::fromString("2.0"), upids, false);
+    EXPECT_EQ(upids, (std::vector<UPID>{UPID::fromString(upidText(11))}));
+
+    // Zeta serves family 7 from 2.5 on: only the second host.
+    EXPECT_EQ(db->getInstalledAuthAppsForProduct(UPID::fromString(upidText(10)), upids), 0);
+    EXPECT_EQ(upids, (std::vector<UPID>{h2}));
+    EXPECT_EQ(db->getInstalledAuthAppsForProduct(UPID::fromString(upidText(11)), upids), 0);
+    EXPECT_EQ(upids, (std::vector<UPID>{h1, h2}));
+    EXPECT_EQ(db->getInstalledAuthAppsForProduct(h1, upids), 12); // an application
+    EXPECT_EQ(db->getInstalledAuthAppsForProduct(UPID::fromString(upidText(99)), upids), 12);
+}
+
+TEST_F(ProductDBScan, LocationsAndAddingLibraries)
+{
+    add(1, "<Name>Keys</Name><Type>content</Type><RegKey>KeysLib</RegKey><SNPID>021</SNPID>");
+    add(2, "<Name>Piano Pack</Name><Type>content</Type><RegKey>PianoKey</RegKey><SNPID>" + ZEL::PA::snpidText(0x206) + "</SNPID>");
+    const UPID keys = UPID::fromString(upidText(1));
+    const struct {
+        const char* location;
+        int byAnyNumber;
+        int byKeysUpid;
+        const char* record; // expected record name, or null
+    } cases[] = {
+        {"C:\\Libs\\KeysLib_info.qwz", 0, 0, "Keys"},   // by resolved RegKey
+        {"C:\\Libs\\Piano Pack_info.qwz", 0, 1, "Piano Pack"}, // by Name
+        {"C:\\Libs\\Grand Piano.zpl", 0, 1, "Piano Pack"},     // the legacy table
+        {"C:\\Libs\\Nobody_info.qwz", 2, 2, nullptr},
+        {"C:\\Libs\\_info.qwz", 2, 2, nullptr},
+        {"C:\\Libs\\plain.qwz", 2, 2, nullptr},
+        {"C:\\Libs\\Unlisted.zpl", 2, 2, nullptr},
+        {"C:\\Libs\\KeysLib_info.QWZ", 2, 2, nullptr}, // extensions are matched as written
+        {"C:\\Libs\\", 2, 2, nullptr},                 // a folder
+    };
+    for (const auto& c : cases) {
+        const ZEL::GP::Path location(c.location);
+        ProductInfo* record = nullptr;
+        VersionNumber version;
+        EXPECT_EQ(db->checkProductLocationImpl(std::uint32_t{0}, location, record, version), c.byAnyNumber) << c.location;
+        EXPECT_EQ(db->checkProductLocation(keys, location), c.byKeysUpid) << c.location;
+        if (c.record) {
+            ASSERT_NE(record, nullptr) << c.location;
+            EXPECT_EQ(record->Name, c.record);
+            EXPECT_EQ(version.toString(4), "1.0.0.0");
+        }
+    }
+    EXPECT_EQ(db->count("No product info for library: Nobody"), 2u);
+    EXPECT_EQ(db->count("Invalid monolith-file name: C:\\Libs\\"), 2u);
+    EXPECT_EQ(db->countStarting("No product info for library: _"), 0u);
+    EXPECT_EQ(db->checkProductLocation(std::uint32_t{0x21}, ZEL::GP::Path("C:\\Libs\\KeysLib_info.qwz")), 0);
+    EXPECT_EQ(db->checkProductLocation(std::uint32_t{0x22}, ZEL::GP::Path("C:\\Libs\\KeysLib_info.qwz")), 1);
+
+    // Adding: the library is registered at the location and replaces the stored product.
+    Product* stale = db->getOrCreateProduct({0x21});
+    ASSERT_NE(stale, nullptr);
+    const std::uint32_t wrong = 0x22, right = 0x21;
+    Product* added = nullptr;
+    EXPECT_EQ(db->addProduct(&wrong, ZEL::GP::Path("C:\\Libs\\KeysLib_info.qwz"), added), 12);
+    EXPECT_EQ(added, nullptr);
+    EXPECT_EQ(db->addProduct(&right, ZEL::GP::Path("C:\\Libs\\KeysLib_info.qwz"), added), 0);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(db->findProduct(keys), added);
+    EXPECT_EQ(db->findProductByNumber(0x21), added);
+    EXPECT_EQ(db->size(), 1u);
+    ZEL::GP::RegistryKey key;
+    ASSERT_TRUE(ZEL::GP::openMakerRegistryKey(key, "KeysLib", 17));
+    std::string folder;
+    EXPECT_TRUE(key.readString("ContentDir", folder) || key.readString("SystemContentDir", folder));
+    EXPECT_FALSE(folder.empty());
+}
+
+} // namespace
