@@ -160,8 +160,9 @@ TEST_F(Downloads, MessageSequences)
         std::uint32_t id = 0;
         ASSERT_EQ(Engine::instance().startMetalinkDownload(&r, id, metalink(c.files)), ZEL::PA::ERROR_NO_ERROR) << c.name;
         ASSERT_TRUE(r.waitFor(c.endMessage)) << c.name;
-        if (c.endMessage == 2)
+        if (c.endMessage == 2) {
             ASSERT_TRUE(r.waitFor(0, 0)) << c.name;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20)); // nothing may follow
         Sequence seen = r.sequence();
         // the job's own "connecting" arrives as the operation's state, so running (3) shows twice

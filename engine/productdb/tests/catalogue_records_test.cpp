@@ -90,8 +90,9 @@ void expectSameCommonMembers(const ProductInfo& a, const ProductInfo& b, const s
     EXPECT_EQ(a.PoweredBy, b.PoweredBy);
     // A record in the older form (its Visibility read, targets 255) gets its Visibility derived
     // anew from the Relevance it wrote, by the derivation's own bits; only the derived form stays.
-    if (!a.Visibility.entries.empty() && a.Visibility.entries.front().requirement.targets == 1)
+    if (!a.Visibility.entries.empty() && a.Visibility.entries.front().requirement.targets == 1) {
         EXPECT_EQ(visibilityValues(a), visibilityValues(b));
+    }
     ASSERT_EQ(a.Flavours.size(), b.Flavours.size());
     for (auto x = a.Flavours.begin(), y = b.Flavours.begin(); x != a.Flavours.end(); ++x, ++y) {
         EXPECT_EQ(x->Name, y->Name);
@@ -183,8 +184,9 @@ TEST(CatalogueRecords, TheMixIsTheCataloguesMix)
         flavoured += r.flavours > 0;
         for (std::uint32_t n : r.snpids)
             EXPECT_TRUE(numbers.insert(n).second) << n;
-        if (r.kind == Kind::Bundle)
+        if (r.kind == Kind::Bundle) {
             EXPECT_TRUE(r.directMembers >= 5 && r.directMembers <= 30) << r.directMembers;
+        }
     }
     EXPECT_EQ(libraries, 40u);
     EXPECT_EQ(registry, 20u);

@@ -150,8 +150,9 @@ TEST_F(InfoLoading, BadFilesCostNothingStoredBefore)
         ASSERT_TRUE(db.readProductInfo(fileIn(sharedFolder(), "good.xml"), 0));
         writeFile(fileIn(sharedFolder(), c.name), c.content);
         db.readProductInfo(fileIn(sharedFolder(), c.name), 0);
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(db.logged(c.message)) << c.name;
+        }
         EXPECT_TRUE(db.findProductInfo(UPID::fromString(upidA))) << c.name;
         // Hostile documents store nothing that came out of their entities.
         const ProductInfo* b = db.findProductInfo(UPID::fromString(upidB));
@@ -237,8 +238,9 @@ TEST_F(InfoLoading, ContainerInfoParts)
         EXPECT_EQ(read, c.read) << c.metadata;
         EXPECT_EQ(db.findProductInfo(UPID::fromString(upidA)) != nullptr, c.stored) << c.metadata;
         EXPECT_EQ(db.findProductInfo(UPID::fromString(upidB)), nullptr);
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(db.logged(c.message)) << c.metadata;
+        }
         if (c.stored) {
             EXPECT_EQ(out, db.findProductInfo(UPID::fromString(upidA)));
             EXPECT_TRUE(fileIn(sharedFolder(), "Lib.xml").exists()); // written back as a file of its own

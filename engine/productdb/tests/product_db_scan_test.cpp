@@ -133,8 +133,9 @@ TEST_F(ProductDBScan, InstallationChangeAgainstTheStoredVersion)
         {"3.0.0.0", 1, "Product was already installed (id=" + upidText(1) + " v.2.0.0.0): Lib"},
     };
     for (const auto& c : cases) {
-        if (c.stored)
+        if (c.stored) {
             ASSERT_EQ(state->setInstalledVersion(upid, VersionNumber::fromString(c.stored)), 0);
+        }
         rescan();
         ASSERT_NE(byUpid(1), nullptr);
         EXPECT_EQ(byUpid(1)->installationChange, c.change) << (c.stored ? c.stored : "no row");
@@ -186,8 +187,9 @@ TEST_F(ProductDBScan, BundlesFromTheirMembers)
     for (const auto& b : bundles) {
         Product* bundle = byUpid(b.upid);
         EXPECT_EQ(bundle != nullptr, b.kept) << b.name;
-        if (bundle)
+        if (bundle) {
             EXPECT_EQ(bundle->installState, Product::Installed) << b.name;
+        }
     }
     EXPECT_TRUE(byUpid(12)->legacyBundle);
     EXPECT_EQ(byUpid(10)->members, (std::set<Product*>{byUpid(1)}));
@@ -263,8 +265,9 @@ TEST_F(ProductDBScan, FactoryLibraryInRegistryMode)
         rescan();
         ASSERT_EQ(db->size(), c.products) << row;
         EXPECT_EQ(db->countStarting("[FactoryLibrary]"), c.products == 1 ? 1u : 3u) << row;
-        if (c.products == 2)
+        if (c.products == 2) {
             EXPECT_EQ(byUpid(78)->contentDir, c.folder);
+        }
     }
 }
 
@@ -419,8 +422,9 @@ TEST_F(ProductDBScan, HostApplicationsAndRelevantContent)
     for (const auto& h : hosts) {
         const std::string n = std::to_string(h.upid);
         registry("KeyHost" + n, {{"InstallDir", "C:\\H" + n}, {h.folder, "C:\\H" + n}});
-        if (h.major != 0)
+        if (h.major != 0) {
             ASSERT_TRUE(zel::test::writePeFile(zel::os::toHostPath(h.binary).value_or(""), {h.major, 0, 0, 0}));
+        }
         add(h.upid, "<Name>Host " + n + "</Name><Type>plugin</Type><AuthAppID>7</AuthAppID>"
                     "<FileExtension>h</FileExtension><BinName>h" + n + "</BinName><RegKey>KeyHost" + n + "</RegKey>");
     }

@@ -30,8 +30,9 @@ TEST(ProductInfoRead, RefusesWhatIsNoRecord)
         RecordingRecord record;
         EXPECT_FALSE(record.readXmlText(c.xml)) << c.xml;
         EXPECT_TRUE(record.logged("ProductInfo::<<", 5));
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(record.logged(c.message, c.level)) << c.xml;
+        }
     }
     const char* const json[] = {R"({"Name":"A"})", R"({"Item":"product","Name":"A"})", R"({"Item":5,"Name":"A"})"};
     for (const char* text : json) {
@@ -117,8 +118,9 @@ TEST(ProductInfoRead, ApplicationIdentity)
         const bool read = record.readXmlText(std::string(upid) + "<Name>App X</Name><Type>app</Type><BinName>x.exe</BinName>"
                                              "<FileExtension>.x</FileExtension><AuthAppID>" + c.authAppId + "</AuthAppID>");
         EXPECT_EQ(read, c.read) << c.authAppId;
-        if (read)
+        if (read) {
             EXPECT_EQ(record.AuthAppID, c.number);
+        }
         EXPECT_EQ(record.notified("App X - invalid AuthAppID specified for application", 2), !c.read) << c.authAppId;
     }
 
@@ -337,8 +339,9 @@ TEST(ProductInfoRead, Timestamps)
         } else {
             EXPECT_TRUE(record.Timestamp.is_not_a_date_time()) << member;
         }
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(record.logged(c.message, 2)) << member;
+        }
     }
 }
 

@@ -138,8 +138,9 @@ TEST(ProductInfoWrite, ParseUnsigned)
     for (const auto& c : cases) {
         std::uint32_t value = 0;
         EXPECT_EQ(parseUnsigned(c.text, value), c.parsed) << c.text;
-        if (c.parsed)
+        if (c.parsed) {
             EXPECT_EQ(value, c.value) << c.text;
+        }
     }
 }
 

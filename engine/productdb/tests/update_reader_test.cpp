@@ -250,8 +250,9 @@ TEST(UpdateReader, TextTablesIgnoreCaseAndDefaultWithAWarning)
         const auto result = parse(with(validMembers(), c.member, c.value));
         ASSERT_TRUE(result->accepted);
         EXPECT_EQ(result->parser.info().*c.field, c.expected);
-        if (c.warning)
+        if (c.warning) {
             EXPECT_TRUE(result->parser.logged(c.warning, 2));
+        }
     }
 }
 

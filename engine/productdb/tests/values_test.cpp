@@ -181,8 +181,9 @@ TEST(ProductSpecificValue, ReadsXmlChildren)
         RecordingLog log;
         ProductSpecificValue value;
         EXPECT_EQ(value.readXml(xml.parse(c.xml), log), c.read) << c.xml;
-        if (c.read)
+        if (c.read) {
             EXPECT_EQ(value, c.expected) << c.xml;
+        }
         if (c.warning) {
             ASSERT_EQ(log.lines.size(), 1u) << c.xml;
             EXPECT_EQ(log.lines[0], std::make_pair(std::string(c.warning), 2u)) << c.xml;
@@ -207,8 +208,9 @@ TEST(ProductSpecificValue, ReadsJsonMembers)
     for (const auto& c : cases) {
         ProductSpecificValue value;
         EXPECT_EQ(value.readJson(*object, c.name), c.read) << c.name;
-        if (c.read)
+        if (c.read) {
             EXPECT_EQ(value, c.expected) << c.name;
+        }
     }
 }
 

@@ -106,13 +106,16 @@ TEST_F(Downloads, FailuresLeaveTheFinalNameAlone)
         EXPECT_EQ(zel::test::readFile(hostIn("file.bin")), "the old copy");
         EXPECT_EQ(exists("file.bin.part"), c.partKept);
         EXPECT_EQ(exists("file.bin.part.toc"), c.partKept);
-        if (c.partKept)
+        if (c.partKept) {
             // every try went on from where the last one ended
             EXPECT_EQ(length("file.bin.part"), 50000u * (1 + ZEL::PX3::DownloadManager2::maxRestarts));
-        if (c.code == 115)
+        }
+        if (c.code == 115) {
             EXPECT_TRUE(server->requests().empty());
-        if (c.code == 111 && file.size < bytes.size())
+        }
+        if (c.code == 111 && file.size < bytes.size()) {
             EXPECT_FALSE(exists("file.bin.part")); // nothing beyond the size was written
+        }
         manager().clear();
     }
 }

@@ -103,8 +103,9 @@ TEST_F(FileServing, RangesAndValidators)
         const Fetched got = fetch(url, {}, c.from, c.ifRange);
         EXPECT_EQ(got.response.status, c.status);
         EXPECT_EQ(got.code, c.status == 416 ? 106 : 0);
-        if (c.status != 416)
+        if (c.status != 416) {
             EXPECT_EQ(got.body, content.substr(c.bodyStart));
+        }
     }
     EXPECT_EQ(server->requests().back().rangeStart, content.size());
 }

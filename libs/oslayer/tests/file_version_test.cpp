@@ -78,8 +78,9 @@ TEST(FileVersion, CutsAndFlippedBytesNeverReadPastTheFile)
             bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random());
         writeBytes("C:\\Bin\\flipped.dll", bytes);
         const auto version = fileVersion("C:\\Bin\\flipped.dll"); // answers or refuses, never crashes
-        if (version)
+        if (version) {
             EXPECT_LE(version->major, 65535);
+        }
     }
 }
 

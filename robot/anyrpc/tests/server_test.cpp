@@ -239,7 +239,7 @@ TEST_F(HttpServer, OptionsGetAndForeignOrigins)
 
     const std::string forbidden = "HTTP/1.1 403 Forbidden\r\nConnection: close\r\n\r\n";
     const std::string content = body("ping");
-    for (const std::string& head :
+    for (const std::string head :
          {"POST / HTTP/1.1\r\nHost: 127.0.0.1:8270\r\nOrigin: http://example.com\r\n",
           "POST / HTTP/1.1\r\nHost: example.com\r\n", "POST / HTTP/1.1\r\nHost: 127.0.0.1.evil.test\r\n",
           "POST / HTTP/1.1\r\nHost: localhost:x\r\n", "OPTIONS / HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: null\r\n"}) {
@@ -249,7 +249,7 @@ TEST_F(HttpServer, OptionsGetAndForeignOrigins)
         EXPECT_FALSE(exchange(client, received, 0)) << head;
         EXPECT_EQ(received, forbidden) << head;
     }
-    for (const std::string& host : {"localhost", "LOCALHOST:1", "127.0.0.1"}) {
+    for (const std::string host : {"localhost", "LOCALHOST:1", "127.0.0.1"}) {
         Client client(port);
         std::string received;
         client.send("POST / HTTP/1.1\r\nHost: " + host + "\r\nContent-Length: " + std::to_string(content.size())

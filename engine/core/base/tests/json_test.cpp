@@ -39,14 +39,6 @@ Object& asObject(const Parsed& parsed)
     return *object;
 }
 
-Array& asArray(const Parsed& parsed)
-{
-    auto* array = dynamic_cast<Array*>(parsed.root.get());
-    if (array == nullptr)
-        throw std::runtime_error("root is no array");
-    return *array;
-}
-
 std::string written(const ObjectBase& root)
 {
     std::string text;

@@ -42,8 +42,9 @@ TEST(Snpid, ClampsNumbersThatNeedFourCharacters)
         const bool ambiguous = n > 4095
             && (text.find_first_not_of("0123456789ABCDEF") == std::string::npos
                 || text.find_first_of("IO") != std::string::npos);
-        if (!ambiguous)
+        if (!ambiguous) {
             ASSERT_EQ(snpidFromText(text), n) << text;
+        }
     }
 }
 
@@ -70,8 +71,9 @@ TEST(PluginFormatNames, BothDirectionsCaseSensitive)
     };
     for (const auto& [name, format] : numbers) {
         EXPECT_EQ(pluginFormatFromName(name), format) << name;
-        if (format != 0)
+        if (format != 0) {
             EXPECT_EQ(pluginFormatName(format), name);
+        }
     }
     EXPECT_EQ(pluginFormatName(6), "");
     EXPECT_EQ(pluginFormatName(0), "");
