@@ -53,7 +53,7 @@ eError EngineBase::startOperation(ZEL::PA::ClientBase* client, std::unique_ptr<O
     if (!wait)
         return ZEL::PA::ERROR_NO_ERROR;
     // Until it has finished; it then stays alive as the retired operation at least until the next.
-    while (raw->state() != Operation::Finished)
+    while (!raw->settled())
         sleep100ms();
     return eError(raw->result());
 }
@@ -112,7 +112,7 @@ eError EngineBase::abortOperation(std::int32_t kind, bool wait)
         operation->abort();
     }
     // The finished operation stays alive as the retired one until the next finishes.
-    while (wait && operation->state() != Operation::Finished)
+    while (wait && !operation->settled())
         sleep100ms();
     return ZEL::PA::ERROR_NO_ERROR;
 }
@@ -135,7 +135,7 @@ eError EngineBase::abortAllOperations(bool wait)
     for (auto& operation : taken)
         operation->abort();
     for (auto& operation : taken)
-        while (operation->state() != Operation::Finished)
+        while (!operation->settled())
             sleep100ms();
     std::unique_ptr<Operation> retired;
     {

@@ -26,6 +26,8 @@ void Operation::finish(std::int32_t result, const ZEL::PA::OperationData& data)
     m_data = data;
     m_state = Finished;
     m_engine.onOperationMessage(this, 3, result, data);
+    // Last: a waiting caller may take the operation away once this is set.
+    m_settled = true;
 }
 
 } // namespace ZEL::PX3

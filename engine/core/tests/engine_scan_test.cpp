@@ -20,6 +20,18 @@ using engine_test::EngineTest;
 
 namespace {
 
+// Bounded wait for what the engine does just after a finish has been reported.
+bool becomesTrue(const std::function<bool()>& condition)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 struct Listener : ClientBase {
     struct Event {
         std::uint32_t message;
@@ -185,7 +197,8 @@ TEST_F(ScanTest, AScanHoldsTheLockUntilItsFinishAndRefusesAnotherScan)
     EXPECT_EQ(engine.startLoadProductInfos(nullptr, id, false), ERROR_ENGINE_BUSY);
     EXPECT_FALSE(engine.productLock.lockShared(false));
     EXPECT_EQ(listener.finished(), ERROR_NO_ERROR);
-    EXPECT_TRUE(SharedSpinLock::Guard(engine.productLock, false, false).owns());
+    // The finish reaches the listener first; the lock is given back right after the finishing work.
+    EXPECT_TRUE(becomesTrue([&] { return SharedSpinLock::Guard(engine.productLock, false, false).owns(); }));
 }
 
 TEST_F(ScanTest, AnAbortedLoadFinishesWith23AndStillCountsAsLoaded)
@@ -197,11 +210,14 @@ TEST_F(ScanTest, AnAbortedLoadFinishesWith23AndStillCountsAsLoaded)
     // Hundreds of files take far longer than this call to reach the abort check.
     EXPECT_EQ(engine.abortOperation(1, false), ERROR_NO_ERROR);
     EXPECT_EQ(listener.finished(), ERROR_OPERATION_ABORT);
-    EXPECT_TRUE(engine.productInfosLoaded);
+    // The finish reaches the listener before the engine's finishing work marks the load and gives
+    // the lock back.
+    EXPECT_TRUE(becomesTrue([&] { return engine.productInfosLoaded.load(); }));
+    EXPECT_TRUE(becomesTrue([&] { return SharedSpinLock::Guard(engine.productLock, false, false).owns(); }));
     std::uint32_t id = 0;
     EXPECT_EQ(engine.startProductScan(nullptr, id, SNPID(0), AfterScanNothing, true), ERROR_NO_ERROR);
     EXPECT_NE(id, 0u);
-    EXPECT_TRUE(engine.productsScanned);
+    EXPECT_TRUE(becomesTrue([&] { return engine.productsScanned.load(); }));
 }
 
 TEST_F(ScanTest, EveryScanKindRunsThroughTheCommunicatorWithWait)

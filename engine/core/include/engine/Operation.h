@@ -23,6 +23,8 @@ public:
     std::int32_t kind() const { return m_kind; }
     State state() const { return m_state.load(); }
     void setState(State state) { m_state = state; }
+    // Finished and its finishing work done (flags set, locks given back): what a waiting caller waits for.
+    bool settled() const { return m_settled.load(); }
     std::int32_t result() const { return m_result; }
     const ZEL::PA::OperationData& resultData() const { return m_data; }
 
@@ -42,6 +44,7 @@ private:
 
     const std::uint32_t m_id;
     std::atomic<State> m_state{Created};
+    std::atomic<bool> m_settled{false};
     std::int32_t m_result = 0;
     ZEL::PA::OperationData m_data;
     EngineBase& m_engine;
