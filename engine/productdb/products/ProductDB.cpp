@@ -131,9 +131,9 @@ bool ProductDB::scanProduct(const ProductInfo& record)
     return true;
 }
 
-void ProductDB::scanSingleProduct(const UPID& upid)
+void ProductDB::scanSingleRecord(const std::function<ProductInfo*()>& findRecord)
 {
-    ProductInfo* record = productInfoDB->findProductInfo(upid);
+    ProductInfo* record = findRecord();
     for (std::int32_t kind : {2, 3}) {
         if (record)
             break;
@@ -141,26 +141,20 @@ void ProductDB::scanSingleProduct(const UPID& upid)
         if (!productInfoDB->engine().getPath(kind, folder))
             continue;
         productInfoDB->loadProductInfosFromDirectory(folder, 1);
-        record = productInfoDB->findProductInfo(upid);
+        record = findRecord();
     }
     if (record)
         scanProduct(*record);
 }
 
+void ProductDB::scanSingleProduct(const UPID& upid)
+{
+    scanSingleRecord([&] { return productInfoDB->findProductInfo(upid); });
+}
+
 void ProductDB::scanSingleProduct(std::uint32_t productNumber)
 {
-    ProductInfo* record = productInfoDB->findProductInfoBySnpid(productNumber);
-    for (std::int32_t kind : {2, 3}) {
-        if (record)
-            break;
-        ZEL::GP::Path folder;
-        if (!productInfoDB->engine().getPath(kind, folder))
-            continue;
-        productInfoDB->loadProductInfosFromDirectory(folder, 1);
-        record = productInfoDB->findProductInfoBySnpid(productNumber);
-    }
-    if (record)
-        scanProduct(*record);
+    scanSingleRecord([&] { return productInfoDB->findProductInfoBySnpid(productNumber); });
 }
 
 void ProductDB::insertProduct(Product* product)

@@ -109,6 +109,9 @@ public:
     const std::set<Product*>& bundles() const { return bundleProducts; }
 
 private:
+    // Finds the record, loading the product-info folders (kinds 2, then 3) while it is missing,
+    // and scans it when found.
+    void scanSingleRecord(const std::function<ProductInfo*()>& findRecord);
     struct ByUpid {};
     struct ByName {};
     struct ByInternalName {};
