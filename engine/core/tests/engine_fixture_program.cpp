@@ -3,11 +3,13 @@
 // Writes a whole generated machine into the system root DIR: one product-info file per record in
 // the shared product-info folder, the registry entries, binaries and content folders of the first
 // N records, and a "pal.db" that knows most of them, so that a scan finds new, updated and
-// unchanged products. M more records are known but not installed.
+// unchanged products, and the resource sets of some content folders (a few in containers, some
+// known to pal.db already). M more records are known but not installed.
 #include "engine/Engine.h"
 
 #include <CatalogueFiles.h>
 #include <CatalogueInstallation.h>
+#include <CatalogueResources.h>
 
 #include <gp/Library.h>
 #include <gp/Path.h>
@@ -70,9 +72,11 @@ int main(int argc, char** argv)
     const std::size_t palRows = installed - installed / 10;
     const auto facts = productdb_fixtures::installCatalogue(catalogue, installed, database.fullText, palRows,
                                                             installed / 20);
-    std::printf("records %zu, installed %zu, binaries %zu, content folders %zu, pal.db rows %zu (%zu older)\n",
+    const auto resources = productdb_fixtures::installResources(catalogue, facts, database.fullText);
+    std::printf("records %zu, installed %zu, binaries %zu, content folders %zu, pal.db rows %zu (%zu older), "
+                "resource sets %zu (%zu containers, %zu known)\n",
                 files.size(), facts.installed.size(), facts.binaries, facts.contentFolders, facts.palRows,
-                facts.palLower);
+                facts.palLower, resources.sets.size(), resources.containers, resources.seededRows);
     ZEL::GP::terminate();
     return files.size() == catalogue.records.size() ? 0 : 1;
 }
