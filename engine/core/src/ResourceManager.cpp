@@ -246,6 +246,7 @@ bool ResourceManager::updateResources(const ZEL::GP::Path& source, const Resourc
 {
     const std::string levelKey = resourceLevelKey(descriptor);
     const std::string set = levelKey + "(" + descriptor.type + ")";
+    std::lock_guard<std::mutex> updating(m_updateMutex);
     if (m_engineDB && m_engineDB->isResourceUpToDate(descriptor)) {
         log("ResourceManager::updateResources : " + set + " resources already up-to-date (v."
                 + descriptor.version.toString(4) + ")",

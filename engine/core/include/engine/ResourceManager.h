@@ -65,6 +65,8 @@ private:
     std::shared_ptr<EngineDB> m_engineDB;
     EngineServices& m_engine;
     mutable std::mutex m_mutex;
+    // One set is updated at a time: two resource scans may meet on the same set.
+    std::mutex m_updateMutex;
     std::map<std::string, std::shared_ptr<ResourceFinder>> m_finders;
     std::map<std::string, std::string> m_cache;
     std::string m_commonFolder;
