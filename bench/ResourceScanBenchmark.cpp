@@ -56,7 +56,7 @@ struct Fixture {
         }
         for (const auto& set : resources.sets)
             if (!set.inContainer)
-                plainSets.push_back(host(productdb_fixtures::contentFolderOf(set.record)) + "PAResources/" + set.type + "/"
+                plainSets.push_back(host(productdb_fixtures::contentFolderOf(set.record)) + "/PAResources/" + set.type + "/"
                                     + (set.vendor.empty() ? "" : set.vendor + "/") + set.product);
     }
 
