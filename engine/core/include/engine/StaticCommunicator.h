@@ -217,6 +217,8 @@ public:
 
 private:
     eError notWired() const { return m_isConnected ? ERROR_NOT_IMPLEMENTED : ERROR_NOT_CONNECTED; }
+    // Handles owned by this communicator, appended in order.
+    void appendHandles(const std::vector<zel::commons::UPID>& upids, std::vector<HProduct>& handles);
 
     static std::uint64_t enterLiving(const StaticCommunicator* communicator);
     static void leaveLiving(const StaticCommunicator* communicator);
