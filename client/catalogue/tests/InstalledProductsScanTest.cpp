@@ -5,9 +5,7 @@
 #include "InstalledProductsModel.h"
 #include "InstalledProductsScanConnector.h"
 #include "PALInstalledProductsScan.h"
-#include "StaticSelfUpdateCheck.h"
-#include "VelmoApi.h"
-#include "config/Configuration.h"
+#include "SelfUpdateCheck.h"
 #include "startup/TypeRegistrations.h"
 
 #include "oslayer/HostPath.h"
@@ -32,6 +30,13 @@ void captureDebug(QtMsgType type, const QMessageLogContext& context, const QStri
     if (type == QtDebugMsg && QString::fromLatin1(context.category) == QLatin1String("InstalledProducts"))
         g_debug << text;
 }
+
+class CurrentClient : public client::SelfUpdateCheck {
+public:
+    Status status() const override { return UpToDate; }
+    QString errorMessage() const override { return {}; }
+    void start() override { emit upToDate(); }
+};
 
 class ScanTest : public ::testing::Test {
 protected:
@@ -221,9 +226,7 @@ TEST_F(ScanTest, TheConnectorHandsEachScansListToTheModelAndTheCurrentClientStar
     FakeProduct one;
     one.installed = version("1.0.0");
     easyPal.setProduct(upid(1), one);
-    client::Configuration configuration;
-    client::VelmoApi api(&configuration);
-    client::StaticSelfUpdateCheck selfUpdate(api, {}, {}, 1, {});
+    CurrentClient selfUpdate;
     PALInstalledProductsScan scan(pal, easyPal);
     client::InstalledProductsModel model;
     client::InstalledProductsScanConnector connector(scan, selfUpdate, model);
