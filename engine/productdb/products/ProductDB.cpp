@@ -73,6 +73,8 @@ void ProductDB::clear()
     for (ProductInfo* record : m_libraryRecords)
         productInfoDB->pool().release(record);
     m_libraryRecords.clear();
+    m_imageNames.clear();
+    m_imageCache.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
