@@ -168,6 +168,8 @@ private:
     std::string registryBase;
     // Product number -> stored products holding it (factory libraries left out), in UPID order.
     std::unordered_map<std::uint32_t, std::map<zel::commons::UPID, Product*>> m_byNumber;
+    // Host application id (AuthAppID) -> stored products of that id, in UPID order.
+    std::unordered_map<std::uint32_t, std::map<zel::commons::UPID, Product*>> m_byAuthApp;
     // The numbers each product was indexed under, so that erasing finds them again.
     std::unordered_map<Product*, std::vector<std::uint32_t>> m_indexedNumbers;
     // Factory-library records taken from the pool, given back when their product goes.
