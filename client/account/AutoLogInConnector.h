@@ -4,17 +4,18 @@
 
 namespace zel::cloud::client {
 class ILogIn;
+class IPloomApplication;
 class SelfUpdateCheck;
-class PloomLogInApplication;
 }
 
 namespace zel::cloud::client {
 
-// Connects the signals of the objects it is built from; it owns nothing.
+// Signs in again from the stored token once the self-update check finds the client up to date,
+// unless the toolkit daemon is installed and nobody is signed in there. It owns nothing.
 class AutoLogInConnector : public QObject {
     Q_OBJECT
 public:
-    AutoLogInConnector(ILogIn&, SelfUpdateCheck&, PloomLogInApplication&) {}
+    AutoLogInConnector(ILogIn& apiLogIn, SelfUpdateCheck& check, IPloomApplication& daemon);
 };
 
 } // namespace zel::cloud::client

@@ -8,7 +8,7 @@ namespace zel::cloud::client {
 class DoNothingSelfUpdateDownload : public SelfUpdateDownload {
 public:
     DoNothingSelfUpdateDownload(VelmoApi&, PAL&, DownloadEventLogger&) {}
-    void setUpdate(const SelfUpdateCheck::Update&) override {  }
+    void setUpdate(const ProductDownloadInfo&) override {}
     void start() override {}
 };
 

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QMutex>
+#include <QMutexLocker>
 #include <QObject>
 #include <QString>
+
+#include <atomic>
 
 namespace zel::cloud::client {
 
@@ -9,6 +13,8 @@ class LogInConnector;
 
 // One sign-in's authentication state and error text as the rest of the client reads them. Only
 // LogInConnector writes it, so readers never see a state that the sign-in itself did not report.
+// It lives on the worker thread; the getters may be called from any thread (a view's connector
+// reads them on the GUI thread when it is made).
 class LogInModel : public QObject {
     Q_OBJECT
 public:
@@ -23,8 +29,12 @@ private:
 public:
     using QObject::QObject;
 
-    AuthenticationState authenticationState() const { return m_authenticationState; }
-    QString error() const { return m_error; }
+    AuthenticationState authenticationState() const { return m_authenticationState.load(); }
+    QString error() const
+    {
+        QMutexLocker lock(&m_errorMutex);
+        return m_error;
+    }
 
 signals:
     void authenticationStateChanged(zel::cloud::client::LogInModel::AuthenticationState authenticationState);
@@ -35,16 +45,22 @@ private:
 
     void storeAuthenticationState(AuthenticationState state)
     {
-        if (m_authenticationState != state)
-            emit authenticationStateChanged(m_authenticationState = state);
+        if (m_authenticationState.exchange(state) != state)
+            emit authenticationStateChanged(state);
     }
     void storeError(const QString& error)
     {
-        if (m_error != error)
-            emit errorChanged(m_error = error);
+        {
+            QMutexLocker lock(&m_errorMutex);
+            if (m_error == error)
+                return;
+            m_error = error;
+        }
+        emit errorChanged(error);
     }
 
-    AuthenticationState m_authenticationState = notAuthenticated;
+    std::atomic<AuthenticationState> m_authenticationState{notAuthenticated};
+    mutable QMutex m_errorMutex;
     QString m_error;
 };
 

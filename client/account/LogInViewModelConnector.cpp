@@ -36,7 +36,7 @@ LogInViewModelConnector::LogInViewModelConnector(
     connect(&viewModel, &LogInViewModel::logOutTriggered, &apiLogIn, &ILogIn::logOut);
     connect(&viewModel, &LogInViewModel::logOutTriggered, &ploomLogIn, &ILogIn::logOut);
 
-    // A view made after a sign-in shows it at once.
+    // A view made after a sign-in shows it at once; the model's getters are safe from this thread.
     showState(viewModel, accountModel.authenticationState());
     viewModel.setError(accountModel.error());
 }

@@ -1,35 +1,39 @@
 #pragma once
 
+#include "ProductDownloadInfo.h"
+
 #include <QObject>
-#include "commons/UPID.h"
-#include "commons/VersionNumber.h"
-
-namespace zel::cloud::client {
-class VelmoApi;
-}
+#include <QString>
 
 namespace zel::cloud::client {
 
-// Asks the service whether a newer client exists.
+// Whether a newer client exists: the first step of the client's self-update.
 class SelfUpdateCheck : public QObject {
     Q_OBJECT
 public:
     enum Status { Idle = 0, Checking = 1, UpdateFound = 2, UpToDate = 3, Failed = 4 };
     Q_ENUM(Status)
-    // The information record of an update found.
-    struct Update {};
 
+private:
+    Q_PROPERTY(zel::cloud::client::SelfUpdateCheck::Status status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+
+public:
     using QObject::QObject;
 
+    virtual Status status() const = 0;
+    virtual QString errorMessage() const = 0;
+
 public slots:
-    virtual zel::cloud::client::SelfUpdateCheck::Status status() const = 0;
     virtual void start() = 0;
 
 signals:
+    void statusChanged(zel::cloud::client::SelfUpdateCheck::Status status);
+    void errorMessageChanged(const QString& errorMessage);
     void started();
-    void updateFound(const zel::cloud::client::SelfUpdateCheck::Update& update);
+    void updateFound(const zel::cloud::client::ProductDownloadInfo& update);
     void upToDate();
-    void failed();
+    void failed(const QString& errorMessage = {});
 };
 
 } // namespace zel::cloud::client

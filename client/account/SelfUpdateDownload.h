@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QObject>
-#include "SelfUpdateCheck.h"
+#include "ProductDownloadInfo.h"
 #include <QString>
 
 namespace zel::cloud::client {
@@ -17,7 +17,7 @@ class SelfUpdateDownload : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    virtual void setUpdate(const SelfUpdateCheck::Update&) = 0;
+    virtual void setUpdate(const ProductDownloadInfo&) = 0;
 
 public slots:
     virtual void start() = 0;

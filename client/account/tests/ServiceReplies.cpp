@@ -1,6 +1,7 @@
 #include "ServiceReplies.h"
 
 #include "velmo/api/changelogs/proto/changelog_list.pb.h"
+#include "velmo/api/download/proto/full_product.pb.h"
 #include "velmo/api/proto/response.pb.h"
 
 namespace facadetest {
@@ -60,6 +61,16 @@ zel::devservice::Reply statusReply(int status)
     zel::devservice::Reply reply;
     reply.status = status;
     return reply;
+}
+
+zel::devservice::Reply downloadsReply(const std::vector<zel::cloud::api::download::Artifact>& artifacts)
+{
+    zel::cloud::api::download::full_product::ServerToClient reply;
+    fillHead(reply.mutable_response_head(), base::ResponseHead::OK);
+    auto* body = reply.mutable_response_body();
+    for (const auto& artifact : artifacts)
+        *body->add_artifacts() = artifact;
+    return replyOf(200, reply);
 }
 
 } // namespace facadetest

@@ -38,15 +38,15 @@
 #include "DoNothingDownloadScheduler.h"
 #include "DoNothingInstalledProductsScan.h"
 #include "DoNothingInstallerManagerWithProductsScan.h"
-#include "DoNothingLogIn.h"
 #include "RealOrvaneRpcNotificationServer.h"
 #include "DoNothingOwnedProductsCheck.h"
 #include "DoNothingPALDownloadCheck.h"
-#include "DoNothingPloomLogInApplication.h"
+#include "PloomLogIn.h"
+#include "PloomLogInApplication.h"
 #include "DoNothingProductInfoDownload.h"
 #include "DoNothingProductRelocationModel.h"
 #include "DoNothingProductResourcesRetrieval.h"
-#include "StaticSelfUpdateCheck.h"
+#include "ApiSelfUpdateCheck.h"
 #include "DoNothingSelfUpdateDownload.h"
 #include "DoNothingSelfUpdateInstallation.h"
 #include "DoNothingVolumeMonitor.h"
@@ -220,7 +220,7 @@ void ClientApplication::buildMembers()
     auto* installerLogger = m.make<TelemetryInstallationEventLogger<>>("TelemetryInstallationEventLogger installer");
     auto* relocationLogger = m.make<TelemetryRelocationEventLogger>("TelemetryRelocationEventLogger");
     auto* batchRelocationLogger = m.make<TelemetryBatchRelocationEventLogger>("TelemetryBatchRelocationEventLogger");
-    m_selfUpdateCheck = worker(m.make<StaticSelfUpdateCheck>("ApiSelfUpdateCheck", *m_velmoApi, clientProductId(),
+    m_selfUpdateCheck = worker(m.make<ApiSelfUpdateCheck>("ApiSelfUpdateCheck", *m_velmoApi, clientProductId(),
         kSelfUpdateClientVersion, 1, operatingSystemVersion()));
     m_selfUpdateDownload =
         worker(m.make<DoNothingSelfUpdateDownload>("RealSelfUpdateDownload", *m_velmoApi, *pal, *selfUpdateLogger));
@@ -243,8 +243,8 @@ void ClientApplication::buildMembers()
     auto* apiLogIn = worker(m.make<ApiLogIn>("ApiLogIn", *m_velmoApi));
     m_apiLogIn = apiLogIn;
     auto* daemon = m.make<::ploom::Application>("ploom::Application");
-    auto* ploomApplication = m.make<DoNothingPloomLogInApplication>("PloomLogInApplication", *daemon);
-    auto* ploomLogIn = worker(m.make<DoNothingLogIn>("PloomLogIn", *ploomApplication));
+    auto* ploomApplication = m.make<PloomLogInApplication>("PloomLogInApplication", *daemon);
+    auto* ploomLogIn = worker(m.make<PloomLogIn>("PloomLogIn", *ploomApplication));
     m_ploomLogIn = ploomLogIn;
     m_rpcRequestHandler = worker(m.make<RpcRequestHandler>("RpcRequestHandler"));
     auto* contentInstallation = worker(m.make<DoNothingContentInstallation>("RealContentInstallation", *m_easyPal, *m_logModel));

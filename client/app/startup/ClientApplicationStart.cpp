@@ -123,7 +123,7 @@ void ClientApplication::wireSelfUpdate()
         },
         Qt::DirectConnection);
     connect(check, &SelfUpdateCheck::updateFound, download,
-        [=](const SelfUpdateCheck::Update& update) {
+        [=](const ProductDownloadInfo& update) {
             download->setUpdate(update);
             download->start();
         },

@@ -11,7 +11,9 @@
 #include "EasyPAL.h"
 #include "DoNothingInstalledProductsScan.h"
 #include "ApiLogIn.h"
-#include "DoNothingLogIn.h"
+#include "PloomLogIn.h"
+#include "PloomLogInApplication.h"
+#include "AutoLogInConnector.h"
 #include "DoNothingOwnedProductsCheck.h"
 #include "TheRealPAL.h"
 #include "DoNothingPALDownloadCheck.h"
@@ -31,7 +33,10 @@
 #include "ProductReinstallationModel.h"
 #include "ProductRelocationModel.h"
 #include "StaticInstallerManager.h"
-#include "StaticSelfUpdateCheck.h"
+#include "ApiSelfUpdateCheck.h"
+#include "startup/BuildSettings.h"
+#include "startup/ProcessStart.h"
+#include "ploom/Application.h"
 #include "TelemetryDoNothing.h"
 #include "VelmoApi.h"
 #include "devservice/DevService.h"
@@ -146,7 +151,10 @@ struct MainWindowParts {
     SettableLocationCheck location;
     LogInModel accountLogIn;
     ApiLogIn apiLogIn{api};
-    DoNothingLogIn ploomLogIn{api};
+    // The real daemon client: a fresh machine has no toolkit daemon installed.
+    ::ploom::Application daemon;
+    PloomLogInApplication ploomApplication{daemon};
+    PloomLogIn ploomLogIn{ploomApplication};
     LogInModel daemonLogIn;
     LogInConnector logInConnector{accountLogIn, apiLogIn, daemonLogIn, ploomLogIn};
     RememberLastLoggedInUsernameConnector rememberUsername{configuration, apiLogIn};
@@ -155,7 +163,8 @@ struct MainWindowParts {
     ContentDeploymentOrchestrator contentDeployment;
     NoDeployment deployment;
     LogModel logModel;
-    StaticSelfUpdateCheck selfUpdateCheck{api, {}, {}, 1, {}};
+    ApiSelfUpdateCheck selfUpdateCheck{api, clientProductId(), kSelfUpdateClientVersion, 1, operatingSystemVersion()};
+    AutoLogInConnector autoLogIn{apiLogIn, selfUpdateCheck, ploomApplication};
     TelemetryDownloadEventLogger<> downloadLogger;
     DoNothingSelfUpdateDownload selfUpdateDownload{api, pal, downloadLogger};
     DoNothingSelfUpdateInstallation selfUpdateInstallation;

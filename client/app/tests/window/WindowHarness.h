@@ -18,7 +18,13 @@ protected:
     // Builds the window as the start-up step does, after the test has prepared the configuration,
     // and waits until it is shown and active.
     MainWindow& open();
-    void makeUpToDate() { selfUpdateCheck.start(); }
+    // The check switched off, as a developer's client runs: it answers up to date at once.
+    void makeUpToDate()
+    {
+        qputenv("ZEL_CLIENT_SELF_UPDATE", "skip");
+        selfUpdateCheck.start();
+        qunsetenv("ZEL_CLIENT_SELF_UPDATE");
+    }
 
     // Lets the queued hops between the threads run.
     void settle();
