@@ -1,6 +1,7 @@
 #include "EasyPAL.h"
 
 #include <engine/MakerCompany.h>
+#include <engine/StaticCommunicator.h>
 
 #include <algorithm>
 #include <map>
@@ -97,6 +98,7 @@ EASYPAL_FAMILY(getVendor, "PAL getVendor error for upid ", std::string, productG
 EASYPAL_FAMILY(getWebsite, "PAL getWebsite error for upid ", std::string, productGetWebsite)
 EASYPAL_FAMILY(getRegistryKey, "PAL getRegistryKey error for upid ", std::string, productGetRegistryKey)
 EASYPAL_FAMILY(getContentDir, "PAL getContentDir error for upid ", std::string, productGetContentDir)
+EASYPAL_FAMILY(getSNPID, "PAL getSNPID error for upid ", SNPID, productGetSNPID)
 
 #undef EASYPAL_FAMILY
 
@@ -314,6 +316,27 @@ eError EasyPAL::addProduct(SNPID snpid, const std::string& path)
 {
     HProduct handle;
     return logged(m_pal->addProduct(snpid, path, handle), "PAL addProduct error for snpid " + idText(snpid));
+}
+
+eError EasyPAL::getUpdateInfo(const ZEL::PA::HUpdateInfo& update, PALUpdateInfo& info)
+{
+    ZEL::PA::StaticCommunicator* owner = update.owner;
+    if (owner == nullptr)
+        return logged(ZEL::PA::ERROR_INVALID_HNDL, "PAL getUpdateInfo error");
+    PALUpdateInfo made;
+    made.downloadId = update.downloadId;
+    const auto& id = update.downloadId;
+    eError result = owner->updateGetTitle(id, made.title);
+    if (result == ZEL::PA::ERROR_NO_ERROR)
+        result = owner->updateGetUPID(id, made.upid);
+    if (result == ZEL::PA::ERROR_NO_ERROR)
+        result = owner->updateGetVersion(id, made.version);
+    if (result == ZEL::PA::ERROR_NO_ERROR)
+        result = owner->updateGetSize(id, made.size);
+    if (logged(result, "PAL getUpdateInfo error") != ZEL::PA::ERROR_NO_ERROR)
+        return result;
+    info = made;
+    return ZEL::PA::ERROR_NO_ERROR;
 }
 
 } // namespace zel::cloud::client
