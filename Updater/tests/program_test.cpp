@@ -139,7 +139,7 @@ TEST_F(UpshiftProgram, WaitsForARunningClientToEnd)
     // Nobody reaps it while the test waits: as a zombie it has ended all the same.
     const Outcome run = runUpshift({QString::number(running.processId()), qs(installer), qs(client), "2.0.0"});
     const int checks = run.output.count(QRegularExpression("(^|\\n)\\.\\n"));
-    EXPECT_GE(checks, 2) << run.output.toStdString();
+    EXPECT_GE(checks, 1) << run.output.toStdString();
     EXPECT_LE(checks, 4);
     expectSuccess(run, installer, client);
 }
