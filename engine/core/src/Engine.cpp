@@ -2,11 +2,13 @@
 
 #include "engine/EngineLogStream.h"
 #include "engine/Requirement.h"
+#include "engine/ResourceManager.h"
 #include "engine/TaskScheduler.h"
 
 #include <productdb/infodb/ProductInfoDB.h>
 #include <productdb/products/ProductDB.h>
 #include <productdb/statedb/EngineDB.h>
+#include <productdb/updates/UpdateDB.h>
 #include <transfers/DownloadManager2.h>
 #include <transfers/Network.h>
 
@@ -84,10 +86,15 @@ eError Engine::init()
     getPath(7, database);
     database.setFileName("pal.db");
     m_engineDB = std::make_shared<EngineDB>(database.fullText);
+    // Waiting: a refresh during a scan judges the scanned products, not an empty machine.
+    m_updateDB = std::make_shared<UpdateDB>([this](const zel::commons::UPID& upid, Product*& product) {
+        return getInstalledProduct(upid, product, true) == ZEL::PA::ERROR_NO_ERROR;
+    });
     {
         std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
         m_productDB = std::make_shared<ProductDB>(m_productInfoDB, m_engineDB);
     }
+    m_resourceManager = std::make_shared<ResourceManager>(m_engineDB, std::string(), *this);
 
     setState(Initializing, true);
     readProxySettings();
@@ -109,7 +116,7 @@ eError Engine::init()
         undoStart();
         return ZEL::PA::ERROR_UNKNOWN;
     }
-    // The default resource types are registered here once the resource manager exists.
+    registerDefaultResourceTypes();
 
     log("Engine initialized", 6);
     m_initialized = true;
@@ -140,6 +147,13 @@ void Engine::deInit()
     abortAllOperations(true);
     // A later init registers the engine again.
     OperationManager::instance().removeClient(this);
+    {
+        // Outside the product database's mutex: a refresh holds this lock while its filter asks
+        // for installed products, which takes that mutex.
+        const SharedSpinLock::Guard hold(updateLock, true, true);
+        if (m_updateDB)
+            m_updateDB->clear();
+    }
     {
         std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
         // Products point at records: they go first.
@@ -286,6 +300,38 @@ bool Engine::notifyNeedImage(ZEL::UIA::Picture* picture, const std::string& imag
     ZEL::PA::NeedImageNotificationData data(picture, imageName);
     notifyClients(7, data);
     return data.answered;
+}
+
+void Engine::registerDefaultResourceTypes()
+{
+    using Type = ResourceTypeDescriptor;
+    for (const Type& type : {Type{Type::File, "image", {"png", "jpg"}}, Type{Type::File, "database", {"db"}},
+                             Type{Type::File, "dist_database", {"json"}}, Type{Type::JSONDistributedDatabase, "color", {}},
+                             Type{Type::JSONDistributedDatabase, "shortname", {}}})
+        m_resourceManager->addResourceTypeFromDescriptor(type);
+}
+
+eError Engine::getResource(const std::string& type, const std::string& location, const std::string& name,
+                           std::string& out, bool hierarchical)
+{
+    const std::shared_ptr<ResourceManager> resources = m_resourceManager;
+    if (!m_initialized || !resources)
+        return ZEL::PA::ERROR_NOT_INITIALIZED;
+    return resources->getResource(type, location, name, out, hierarchical);
+}
+
+eError Engine::addResourceTypeFromDescriptor(const ResourceTypeDescriptor& descriptor)
+{
+    const std::shared_ptr<ResourceManager> resources = m_resourceManager;
+    if (!resources)
+        return ZEL::PA::ERROR_NOT_INITIALIZED;
+    return resources->addResourceTypeFromDescriptor(descriptor);
+}
+
+void Engine::scanMonolith(const ZEL::GP::Path& container)
+{
+    if (const std::shared_ptr<ResourceManager> resources = m_resourceManager)
+        resources->scanMonolith(container);
 }
 
 void Engine::onOperation2Message(const tOperationInfo&, std::int32_t, std::int32_t,
