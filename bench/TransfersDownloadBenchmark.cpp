@@ -9,6 +9,8 @@
 #include <gp/Library.h>
 #include <testsupport/ScopedSystemRoot.h>
 #include <testsupport/TempDir.h>
+#include <testsupport/TestPki.h>
+#include <oslayer/HostPath.h>
 
 #include <benchmark/benchmark.h>
 
@@ -57,16 +59,10 @@ struct Setup {
             sha += std::string{hex[hash[i] >> 4], hex[hash[i] & 15]};
         zel::devservice::FileServer::Options options{served, 0, {}, {}};
         if (tls) {
-            const std::string key = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-            const std::string cd = "cd '" + root.path() + "' && ";
-            std::ofstream(root.path() + "/server.ext") << "subjectAltName=IP:127.0.0.1\n";
-            std::system((cd + "openssl req -x509 " + key + " -keyout ca.key -out ca.pem -days 1 -subj /CN=BenchCA >/dev/null 2>&1 && "
-                         "openssl req " + key + " -keyout server.key -out server.csr -subj /CN=127.0.0.1 >/dev/null 2>&1 && "
-                         "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 1 -extfile server.ext -out server.pem >/dev/null 2>&1")
-                            .c_str());
-            options.certificateFile = root.path() + "/server.pem";
-            options.privateKeyFile = root.path() + "/server.key";
-            caFile = root.path() + "/ca.pem";
+            const zel::test::TestPki pki(root.path());
+            options.certificateFile = pki.certificateFile;
+            options.privateKeyFile = pki.keyFile;
+            caFile = pki.caFile;
         }
         server = std::make_unique<zel::devservice::FileServer>(options);
         server->start();
@@ -91,7 +87,7 @@ void downloadManager(benchmark::State& state, bool tls)
     ZEL::GP::initialize(ZEL::GP::fourCC("Orva"), "Orvane", ZEL::GP::kInterfaceVersion, ZEL::GP::kLibraryVersion);
     auto& manager = ZEL::PX3::DownloadManager2::instance();
     manager.enable();
-    ZEL::PX3::Network::instance().setTrustedCaFile(setup.caFile);
+    ZEL::PX3::Network::instance().setTrustedCaFile(setup.caFile.empty() ? std::string() : zel::os::fromHostPath(setup.caFile));
     manager.setDownloadDir(ZEL::GP::Path("C:\\Downloads"));
     for (auto _ : state) {
         std::mutex mutex;

@@ -2,6 +2,12 @@
 
 #include "sdk/ApiException.h"
 #include "sdk/ReplyConversions.h"
+#include "devservice/FileServer.h"
+
+#include <cpprest/http_client.h>
+#include <openssl/evp.h>
+
+#include <regex>
 
 using namespace sdktest;
 using sdk::UPID;
@@ -175,6 +181,46 @@ TEST_F(Endpoints, MetalinkIsTextWithItsOwnAcceptAndBadPathsAreRefused)
         EXPECT_EQ(e.code, 1) << rest;
     }
     EXPECT_EQ(service->callCount(dev::endpoint::metalink), 0);
+}
+
+// The metalinks are built when the service starts: each names a file of its file server by the
+// server's real address, with that file's size and SHA-256, and the file is the download's.
+TEST_F(Endpoints, EverySampleDownloadsMetalinkDescribesAServedFile)
+{
+    sdk::Session session = signIn();
+    int described = 0;
+    for (const Type type : {Type::FullProducts, Type::Updates}) {
+        for (const auto& item : client().productDownloadMetadata({type, UPID::fromString(grainfield)}, session)->result()) {
+            for (const auto& file : item.files) {
+                SCOPED_TRACE(file.url);
+                const std::string document = client().metalinkFile(file.url, session)->result();
+                std::smatch name, size, hash, url;
+                ASSERT_TRUE(std::regex_search(document, name, std::regex("<file name=\"([^\"]+)\"")));
+                ASSERT_TRUE(std::regex_search(document, size, std::regex("<size>([0-9]+)</size>")));
+                ASSERT_TRUE(std::regex_search(document, hash, std::regex("<hash type=\"sha-256\">([0-9a-f]{64})</hash>")));
+                ASSERT_TRUE(std::regex_search(document, url, std::regex("<url[^>]*>([^<]+)</url>")));
+                EXPECT_EQ(name[1], file.targetFile);
+                EXPECT_EQ(std::stoull(size[1]), file.fileSize);
+                ASSERT_EQ(url[1].str().rfind(service->files().baseUrl() + "/", 0), 0u);
+
+                web::http::client::http_client served(U(url[1].str()));
+                const std::vector<unsigned char> bytes = served.request(web::http::methods::GET).get().extract_vector().get();
+                EXPECT_EQ(bytes.size(), file.fileSize);
+                unsigned char digest[EVP_MAX_MD_SIZE];
+                unsigned int length = 0;
+                EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+                std::string hex;
+                for (unsigned int i = 0; i < length; ++i) {
+                    static const char* const digits = "0123456789abcdef";
+                    hex += digits[digest[i] >> 4];
+                    hex += digits[digest[i] & 15];
+                }
+                EXPECT_EQ(hex, hash[1].str());
+                ++described;
+            }
+        }
+    }
+    EXPECT_EQ(described, 2);
 }
 
 TEST_F(Endpoints, DownloadMetadataOfEachType)

@@ -1,38 +1,12 @@
 #include "ServiceFixture.h"
 
+#include <testsupport/TestPki.h>
+
 #include <cstdlib>
-#include <fstream>
 
 using namespace sdktest;
 
-namespace {
-
-/// Runs a shell command in `folder`; true on exit code 0.
-bool run(const std::string& folder, const std::string& command)
-{
-    return std::system(("cd '" + folder + "' && " + command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-/// A test CA and a server certificate for 127.0.0.1 signed by it, made in the test's own root.
-struct TestPki
-{
-    std::string folder;
-    bool ok = false;
-
-    TestPki()
-    {
-        const char* root = std::getenv("ZEL_SYSTEM_ROOT");
-        folder = root ? root : ".";
-        std::ofstream(folder + "/server.ext") << "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n";
-        ok = run(folder, "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 1 "
-                         "-subj '/CN=Orvane Test CA'")
-            && run(folder, "openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj '/CN=127.0.0.1'")
-            && run(folder, "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 1 "
-                           "-extfile server.ext -out server.pem");
-    }
-};
-
-} // namespace
+using zel::test::TestPki;
 
 class Tls : public ::testing::Test
 {
@@ -40,7 +14,7 @@ protected:
     void startTls(const TestPki& pki)
     {
         service = std::make_unique<dev::DevService>(dev::DevService::Options{
-            ORVANE_DEVSERVICE_DEFAULT_DATA, 0, pki.folder + "/server.pem", pki.folder + "/server.key", {}});
+            ORVANE_DEVSERVICE_DEFAULT_DATA, 0, pki.certificateFile, pki.keyFile, {}});
         service->start();
     }
 
@@ -61,7 +35,7 @@ TEST_F(Tls, CertificateFromTheTrustedTestCaIsAccepted)
     TestPki pki;
     ASSERT_TRUE(pki.ok);
     // This process trusts only the test CA.
-    setenv("SSL_CERT_FILE", (pki.folder + "/ca.pem").c_str(), 1);
+    setenv("SSL_CERT_FILE", pki.caFile.c_str(), 1);
     setenv("SSL_CERT_DIR", pki.folder.c_str(), 1);
     startTls(pki);
     EXPECT_EQ(client().allResources()->result().size(), 2u);

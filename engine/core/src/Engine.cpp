@@ -199,12 +199,17 @@ void Engine::readProxySettings()
 {
     std::string host;
     std::uint32_t port = 0;
+    // A PEM file of certificates trusted beside the system's store, for a service whose
+    // certificate comes from a private authority (a company's, or a test's).
+    std::string trustedCaFile;
     if (openUserKey()) {
         std::lock_guard<std::mutex> lock(m_keyMutex);
         m_userKey.readString("ProxyHost", host);
         m_userKey.readDword("ProxyPort", port);
+        m_userKey.readString("TrustedCaFile", trustedCaFile);
     }
     Network::instance().setProxy(host, std::int32_t(port));
+    Network::instance().setTrustedCaFile(trustedCaFile);
     Network::instance().setUserAgent(versionBanner());
 }
 

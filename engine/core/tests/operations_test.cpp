@@ -8,6 +8,8 @@
 #include <devservice/FileServer.h>
 
 #include <gp/Digest.h>
+#include <oslayer/HostPath.h>
+#include <testsupport/TestPki.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -250,6 +252,34 @@ TEST_F(Downloads, AbortThroughTheOperationAndClear)
     operation->stop();
     EXPECT_FALSE(operation->isAttached());
     EXPECT_FALSE(partLeft("aborted.bin"));
+}
+
+// A service whose certificate comes from a private authority is trusted only through the
+// engine's setting, read when the engine starts.
+TEST_F(Downloads, SecureSourcesAreTrustedThroughTheEngineSetting)
+{
+    const zel::test::TestPki pki;
+    ASSERT_TRUE(pki.ok);
+    zel::devservice::FileServer secure({zel::test::hostOf("C:\\sources"), 0, pki.certificateFile, pki.keyFile});
+    secure.start();
+    FileInfo file = source("secure.bin", "bytes behind a private authority");
+    file.sources[0].url.replace(0, fileServer->baseUrl().size(), secure.baseUrl());
+
+    Recorder untrusted;
+    std::uint32_t id = 0;
+    ASSERT_EQ(Engine::instance().startMetalinkDownload(&untrusted, id, metalink({file})), ZEL::PA::ERROR_NO_ERROR);
+    ASSERT_TRUE(untrusted.waitFor(4));
+    EXPECT_FALSE(downloaded("secure.bin"));
+    EXPECT_TRUE(secure.requests().empty());
+
+    Engine::instance().deInit();
+    setUserString("TrustedCaFile", zel::os::fromHostPath(pki.caFile));
+    ASSERT_EQ(Engine::instance().init(), ZEL::PA::ERROR_NO_ERROR);
+    ASSERT_EQ(Engine::instance().setDownloadDir("C:\\Downloads"), ZEL::PA::ERROR_NO_ERROR);
+    Recorder trusted;
+    ASSERT_EQ(Engine::instance().startMetalinkDownload(&trusted, id, metalink({file})), ZEL::PA::ERROR_NO_ERROR);
+    ASSERT_TRUE(trusted.waitFor(2));
+    EXPECT_EQ(zel::test::readFile(zel::test::hostOf("C:\\Downloads\\secure.bin")), "bytes behind a private authority");
 }
 
 TEST_F(EngineTest, StartMetalinkDownloadRefusals)

@@ -3,6 +3,8 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/write.hpp>
 
+#include <oslayer/HostPath.h>
+
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -91,8 +93,12 @@ int Socket2::startTls(const std::string& serverName, const std::string& extraCaF
     m_context->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2
                            | asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
     m_context->set_default_verify_paths(error);
-    if (!extraCaFile.empty())
-        m_context->load_verify_file(extraCaFile, error);
+    if (!error && !extraCaFile.empty()) {
+        const auto host = zel::os::toHostPath(extraCaFile);
+        if (!host)
+            return 103;
+        m_context->load_verify_file(*host, error);
+    }
     if (error)
         return 103;
     m_context->set_verify_mode(asio::ssl::verify_peer);

@@ -201,7 +201,7 @@ TEST_F(Downloads, SecureSourcesWithATestCa)
     EXPECT_EQ(untrusted.waitForEnd().value, 103);
     EXPECT_TRUE(server->requests().empty());
 
-    ZEL::PX3::Network::instance().setTrustedCaFile(pki.caFile);
+    ZEL::PX3::Network::instance().setTrustedCaFile(zel::os::fromHostPath(pki.caFile));
     Heard trusted;
     ASSERT_EQ(run({serve("tls.bin", bytes)}, trusted), 0);
     EXPECT_EQ(trusted.waitForEnd().message, ConnectionBase::Received);

@@ -170,7 +170,7 @@ TEST_F(FileServing, TlsWithATestCa)
     ASSERT_TRUE(pki.ok);
     serve({"", 0, pki.certificateFile, pki.keyFile});
     HTTPClient2::Settings trusted;
-    trusted.extraCaFile = pki.caFile;
+    trusted.extraCaFile = zel::os::fromHostPath(pki.caFile);
     const Fetched good = fetch(server->urlOf("sub/data.bin"), trusted);
     EXPECT_EQ(good.code, 0);
     EXPECT_EQ(good.body, content);
@@ -194,7 +194,7 @@ TEST_F(FileServing, ProxyTunnelsHttpsAndForwardsHttp)
     TestProxy proxy("joe:s3cret");
 
     HTTPClient2::Settings settings;
-    settings.extraCaFile = pki.caFile;
+    settings.extraCaFile = zel::os::fromHostPath(pki.caFile);
     settings.proxyHost = "joe:s3cret@127.0.0.1";
     settings.proxyPort = proxy.port();
     EXPECT_EQ(fetch(server->urlOf("sub/data.bin"), settings).body, content);
@@ -294,7 +294,7 @@ TEST(HttpClient, HttpsNeverRedirectsToHttp)
         },
         &pki);
     HTTPClient2::Settings settings;
-    settings.extraCaFile = pki.caFile;
+    settings.extraCaFile = zel::os::fromHostPath(pki.caFile);
     EXPECT_EQ(fetch(secure.url("/up"), settings).body, "secure");
     EXPECT_EQ(fetch(secure.url("/down"), settings).code, 108);
     EXPECT_TRUE(plain.heads().empty());
@@ -314,4 +314,6 @@ TEST(HttpClient, ConnectionFailuresAndTimeOut)
     }
     EXPECT_EQ(fetch("http://127.0.0.1:" + std::to_string(closedPort) + "/").code, 102);
     EXPECT_EQ(fetch("ftp://127.0.0.1/x").code, 113);
+    // A label longer than 63 characters is refused by the resolver itself: no query leaves the machine.
+    EXPECT_EQ(fetch("http://" + std::string(64, 'a') + ".invalid/x").code, 101);
 }

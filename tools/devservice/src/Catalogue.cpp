@@ -44,6 +44,7 @@ Catalogue::Catalogue(Catalogue&& other) noexcept
     , toggles(std::move(other.toggles))
     , changelogs(std::move(other.changelogs))
     , artifacts(std::move(other.artifacts))
+    , servedMetalinks(std::move(other.servedMetalinks))
     , metalinks(std::move(other.metalinks))
     , m_users(std::move(other.m_users))
 {
@@ -81,8 +82,14 @@ Catalogue Catalogue::load(const std::string& dataFile)
             for (const auto& artifact : arrayOf(root.at(U("downloads")), type))
                 list.push_back(messageFromJson<zel::cloud::api::download::Artifact>(artifact));
         }
-        for (const auto& entry : arrayOf(root, "metalinks"))
-            catalogue.metalinks[text(entry, "path")] = text(entry, "document");
+        for (const auto& entry : arrayOf(root, "metalinks")) {
+            ServedMetalink served{text(entry, "path"), text(entry, "file"), 0};
+            if (entry.has_field(U("sampleSize")))
+                served.sampleSize = entry.at(U("sampleSize")).as_number().to_uint64();
+            if (served.path.empty() || served.file.empty())
+                throw std::runtime_error("a metalink needs a path and a file");
+            catalogue.servedMetalinks.push_back(std::move(served));
+        }
     } catch (const std::exception& e) {
         throw std::runtime_error("the data file " + dataFile + " is not a valid catalogue: " + e.what());
     }

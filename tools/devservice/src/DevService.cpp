@@ -1,8 +1,11 @@
 #include "devservice/DevService.h"
 
+#include "devservice/FileServer.h"
+
 #include "NotificationChannel.h"
 #include "RequestRouter.h"
 #include "ReplyBuilder.h"
+#include "ServedMetalinks.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -17,6 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -205,12 +210,25 @@ DevService::DevService(Options options)
     : m_options(std::move(options))
     , m_catalogue(Catalogue::load(m_options.dataFile))
     , m_notifications(std::make_unique<NotificationChannel>(m_tokens, m_control))
+    , m_filesFolder(m_options.filesFolder)
 {
+    if (m_filesFolder.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/velmo-devservice-files-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a folder for the served files");
+        m_filesFolder = pattern;
+        m_ownsFilesFolder = true;
+    }
 }
 
 DevService::~DevService()
 {
     stop();
+    if (m_ownsFilesFolder) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_filesFolder, ignored);
+    }
 }
 
 std::string DevService::baseUrl() const
@@ -223,6 +241,7 @@ void DevService::start()
 {
     if (m_listener)
         return;
+    startFiles();
     const int attempts = m_options.port == 0 ? 20 : 1;
     std::string lastError;
     for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -246,13 +265,26 @@ void DevService::start()
         }
     }
     m_port = 0;
+    m_files.reset();
     throw std::runtime_error("the development service could not listen on 127.0.0.1: " + lastError);
+}
+
+// Before the listener opens, so that no request sees the metalinks being built.
+void DevService::startFiles()
+{
+    FileServer::Options options{m_filesFolder, m_options.filesPort, m_options.certificateFile,
+                                m_options.privateKeyFile};
+    auto files = std::make_unique<FileServer>(options);
+    files->start();
+    m_catalogue.metalinks = buildServedMetalinks(m_catalogue.servedMetalinks, m_filesFolder, *files);
+    m_files = std::move(files);
 }
 
 void DevService::stop()
 {
     m_notifications->stop();
     m_listener.reset();
+    m_files.reset();
 }
 
 std::string DevService::notificationUrl() const

@@ -4,7 +4,6 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
-#include <memory>
 #include <string>
 
 namespace {
@@ -15,8 +14,9 @@ void usage()
                  "                        [--files DIR] [--files-port N]\n"
                  "Serves the development account service on http://127.0.0.1:N/v1 until interrupted;\n"
                  "--notification-port fixes the port of the notification websocket (else a free one),\n"
-                 "--hints names the file served as /static/phints, --files serves the files below DIR\n"
-                 "on a port of its own (--files-port, 8701 by default).\n";
+                 "--hints names the file served as /static/phints; the files of its metalinks are served\n"
+                 "on a port of its own (--files-port, else a free one) from DIR (--files, else a\n"
+                 "temporary folder), where missing sample files are made.\n";
 }
 
 } // namespace
@@ -26,8 +26,6 @@ int main(int argc, char** argv)
     zel::devservice::DevService::Options options;
     options.port = 8700;
     options.dataFile = ORVANE_DEVSERVICE_DEFAULT_DATA;
-    zel::devservice::FileServer::Options files;
-    files.port = 8701;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if ((arg == "--port" || arg == "--notification-port" || arg == "--data" || arg == "--hints"
@@ -35,7 +33,7 @@ int main(int argc, char** argv)
             && i + 1 < argc) {
             const std::string value = argv[++i];
             if (arg == "--files") {
-                files.root = value;
+                options.filesFolder = value;
                 continue;
             }
             if (arg == "--data") {
@@ -55,7 +53,7 @@ int main(int argc, char** argv)
                 std::cerr << "velmo-devservice: not a port number: " << value << "\n";
                 return 2;
             }
-            (arg == "--port" ? options.port : arg == "--files-port" ? files.port : options.notificationPort) = port;
+            (arg == "--port" ? options.port : arg == "--files-port" ? options.filesPort : options.notificationPort) = port;
         } else {
             usage();
             return arg == "--help" ? 0 : 2;
@@ -72,12 +70,7 @@ int main(int argc, char** argv)
         service.start();
         std::cout << "velmo-devservice listening on " << service.baseUrl() << "/v1" << std::endl;
         std::cout << "notifications on " << service.notificationUrl() << std::endl;
-        std::unique_ptr<zel::devservice::FileServer> fileServer;
-        if (!files.root.empty()) {
-            fileServer = std::make_unique<zel::devservice::FileServer>(files);
-            fileServer->start();
-            std::cout << "files on " << fileServer->baseUrl() << std::endl;
-        }
+        std::cout << "files on " << service.files().baseUrl() << std::endl;
         int received = 0;
         sigwait(&signals, &received);
     } catch (const std::exception& e) {

@@ -24,7 +24,7 @@ public:
         std::string proxyHost; // may start with "user:password@"; empty: no proxy
         int proxyPort = 0;
         std::string userAgent;
-        std::string extraCaFile; // PEM trusted beside the system store
+        std::string extraCaFile; // PEM file (platform path) trusted beside the system store
         std::chrono::milliseconds timeout = std::chrono::seconds(30);
     };
     struct Request {

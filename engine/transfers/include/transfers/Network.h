@@ -29,7 +29,8 @@ public:
     int proxyPort() const;
     void setUserAgent(const std::string& text);
     std::string userAgent() const;
-    // A PEM file of certificates trusted beside the system's CA store (empty: the store alone).
+    // A PEM file (platform path) of certificates trusted beside the system's CA store (empty: the
+    // store alone); the engine reads it from its settings at start.
     void setTrustedCaFile(const std::string& pemFile);
     std::string trustedCaFile() const;
 

@@ -24,7 +24,9 @@ public:
     Socket2& operator=(const Socket2&) = delete;
 
     int connect(const std::string& host, std::uint16_t port);
-    // Starts TLS over the open connection, sending `serverName` as SNI (not for addresses).
+    // Starts TLS over the open connection, sending `serverName` as SNI (not for addresses). The
+    // certificate must name `serverName` and chain to the system store or to `extraCaFile` (a PEM
+    // file, platform path).
     int startTls(const std::string& serverName, const std::string& extraCaFile = {});
     int write(const std::string& data);
     // Reads what is there (at most `capacity`); `got` 0 means the peer closed the connection.

@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <random>
 
 namespace transfers_test {
@@ -16,11 +14,6 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 namespace {
-
-bool run(const std::string& folder, const std::string& command)
-{
-    return std::system(("cd '" + folder + "' && " + command + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 int listenOnLoopback(tcp::acceptor& acceptor)
 {
@@ -49,21 +42,6 @@ std::string randomBytes(std::size_t size, unsigned seed)
     for (auto& c : data)
         c = static_cast<char>(generator());
     return data;
-}
-
-TestPki::TestPki()
-{
-    const char* root = std::getenv("ZEL_SYSTEM_ROOT");
-    folder = root ? root : ".";
-    caFile = folder + "/ca.pem";
-    certificateFile = folder + "/server.pem";
-    keyFile = folder + "/server.key";
-    std::ofstream(folder + "/server.ext") << "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n";
-    const std::string key = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-    ok = run(folder, "openssl req -x509 " + key + " -keyout ca.key -out ca.pem -days 1 -subj '/CN=Orvane Test CA'")
-        && run(folder, "openssl req " + key + " -keyout server.key -out server.csr -subj '/CN=127.0.0.1'")
-        && run(folder, "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 1 "
-                       "-extfile server.ext -out server.pem");
 }
 
 std::string readHead(int fd, std::string& rest)

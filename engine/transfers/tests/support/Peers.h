@@ -5,6 +5,9 @@
 
 #include <openssl/ssl.h>
 
+#include <oslayer/HostPath.h>
+#include <testsupport/TestPki.h>
+
 #include <functional>
 #include <mutex>
 #include <string>
@@ -13,16 +16,7 @@
 
 namespace transfers_test {
 
-// A test CA and a certificate for 127.0.0.1 (and no other name) signed by it, made with the
-// openssl tool in the test's own system root.
-struct TestPki {
-    std::string folder;
-    std::string caFile;
-    std::string certificateFile;
-    std::string keyFile;
-    bool ok = false;
-    TestPki();
-};
+using zel::test::TestPki;
 
 // A peer listening on 127.0.0.1 (a free port), one thread per connection, keeping the request
 // heads it received. Subclasses call start() in their constructor and stop() in their destructor.

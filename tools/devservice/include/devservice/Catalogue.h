@@ -3,6 +3,7 @@
 #include "velmo/api/download/proto/artifact.pb.h"
 #include "velmo/api/product/proto/resource_all_list.pb.h"
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -13,7 +14,7 @@
 namespace zel::devservice {
 
 /// The sample data the service answers from: accounts with their products, resources, toggles,
-/// changelogs, download metadata and metalink documents. Loaded from a JSON data file; accounts
+/// changelogs, download metadata and the served files that metalinks describe. Loaded from a JSON data file; accounts
 /// created through the service are added in memory.
 class Catalogue
 {
@@ -27,6 +28,16 @@ public:
     };
     using Mapping = zel::cloud::api::product::resource_all_list::ServerToClient_UpidResourceMapping;
     using Toggles = std::vector<std::pair<std::string, std::string>>;
+    /// A metalink that the service builds at start from one of its served files.
+    struct ServedMetalink
+    {
+        /// The path after "/download" that answers it.
+        std::string path;
+        /// Relative to the served folder; its base name is the file name the metalink gives.
+        std::string file;
+        /// Bytes the service makes when the folder lacks the file; 0: the file must be there.
+        std::uint64_t sampleSize = 0;
+    };
 
     /// Throws std::runtime_error naming the file and the fault.
     static Catalogue load(const std::string& dataFile);
@@ -44,7 +55,8 @@ public:
     std::map<std::string, std::string> changelogs;
     /// Download type word ("full-products", "updates", "players") to its artifacts.
     std::map<std::string, std::vector<zel::cloud::api::download::Artifact>> artifacts;
-    /// Path after "/download" to the metalink document.
+    std::vector<ServedMetalink> servedMetalinks;
+    /// Path after "/download" to the metalink document; built by the service when it starts.
     std::map<std::string, std::string> metalinks;
 
 private:

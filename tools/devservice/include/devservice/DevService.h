@@ -15,10 +15,12 @@ namespace zel::devservice {
 
 /// The local development account service: the account service's REST contract over real HTTP
 /// (or HTTPS with a given certificate), bound to 127.0.0.1 only, answering from a catalogue data
-/// file, with the static product-hints file and the realtime-notification websocket (plain ws on
-/// a port of its own). Tests start it in-process on port 0 and steer it through the control
-/// operations.
+/// file, with the static product-hints file, the realtime-notification websocket (plain ws on
+/// a port of its own) and a file server (on a port of its own, plain or HTTPS like the service)
+/// of the files its metalinks describe. Tests start it in-process on port 0 and steer it through
+/// the control operations.
 class NotificationChannel;
+class FileServer;
 
 class DevService
 {
@@ -35,6 +37,11 @@ public:
         std::string productHintsFile;
         /// Port of the notification websocket; 0 picks a free one.
         int notificationPort = 0;
+        /// Host folder of the served files; empty: a private temporary folder, removed with the
+        /// service. Sample files the catalogue names are made there when missing.
+        std::string filesFolder = {};
+        /// Port of the file server; 0 picks a free one.
+        int filesPort = 0;
     };
 
     /// Loads the catalogue; throws std::runtime_error when it cannot.
@@ -43,7 +50,8 @@ public:
     DevService(const DevService&) = delete;
     DevService& operator=(const DevService&) = delete;
 
-    /// Starts listening; throws std::runtime_error when no port could be bound.
+    /// Starts listening and builds the catalogue's metalinks with the file server's address;
+    /// throws std::runtime_error when no port could be bound or a served file is missing.
     void start();
     void stop();
     int port() const { return m_port; }
@@ -51,6 +59,10 @@ public:
     std::string baseUrl() const;
     /// ws://127.0.0.1:port/notifications, the realtime-notification websocket.
     std::string notificationUrl() const;
+    /// The file server of the metalinks' files, for its control operations; only while started.
+    FileServer& files() { return *m_files; }
+    /// The host folder it serves.
+    const std::string& filesFolder() const { return m_filesFolder; }
 
     // Control interface.
     void expireAccessTokensNow() { m_tokens.expireAllNow(); }
@@ -75,6 +87,7 @@ public:
 
 private:
     class Listener;
+    void startFiles();
 
     Options m_options;
     Catalogue m_catalogue;
@@ -82,6 +95,9 @@ private:
     ServiceControl m_control;
     std::unique_ptr<Listener> m_listener;
     std::unique_ptr<NotificationChannel> m_notifications;
+    std::string m_filesFolder;
+    bool m_ownsFilesFolder = false;
+    std::unique_ptr<FileServer> m_files;
     int m_port = 0;
 };
 
