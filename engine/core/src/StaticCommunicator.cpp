@@ -105,11 +105,16 @@ eError StaticCommunicator::getProduct(SNPID snpid, HProduct& product, std::int32
         product.clear();
         return ERROR_UNKNOWN;
     }
-    switch (which) {
-    case 0:
-    case 1: return getProduct(snpid, product, which == 0);
-    default: product.clear(); return notWired();
-    }
+    if (which != 2)
+        return getProduct(snpid, product, which == 0);
+    product.clear();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    ZEL::PX3::Product* found = nullptr;
+    const eError result = Engine::instance().getProduct(snpid, found, true);
+    if (result == ERROR_NO_ERROR && found != nullptr)
+        product = HProduct{this, found->record->UPID};
+    return result;
 }
 
 namespace {
@@ -167,7 +172,12 @@ void StaticCommunicator::onOperation2Message(const ZEL::PX3::tOperationInfo& inf
     onOperationEvent(status, error, *converted);
 }
 
-// Slots whose engine operations are not there yet.
+void StaticCommunicator::appendHandles(const std::vector<zel::commons::UPID>& upids, std::vector<HProduct>& handles)
+{
+    handles.reserve(handles.size() + upids.size());
+    for (const auto& upid : upids)
+        handles.push_back(HProduct{this, upid});
+}
 
 eError StaticCommunicator::getNumInstalledProducts(std::uint64_t& count, bool getSuperseded)
 {
@@ -200,37 +210,61 @@ eError StaticCommunicator::getProduct(const zel::commons::UPID& upid, HProduct& 
     return result;
 }
 
-eError StaticCommunicator::getInstalledAuthApps(std::int32_t /*appId*/, const zel::commons::VersionNumber& /*minVersion*/, std::vector<HProduct>& products)
+eError StaticCommunicator::getInstalledAuthApps(std::int32_t appId, const zel::commons::VersionNumber& minVersion, std::vector<HProduct>& products)
 {
     products.clear();
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    std::vector<zel::commons::UPID> found;
+    const eError result = Engine::instance().getInstalledAuthApps(appId, minVersion, found);
+    if (result == ERROR_NO_ERROR)
+        appendHandles(found, products);
+    return result;
 }
 
-eError StaticCommunicator::getRelevantProducts(std::int32_t /*authAppId*/, const zel::commons::VersionNumber& /*version*/, std::vector<HProduct>& products, bool /*getSuperseded*/)
+eError StaticCommunicator::getRelevantProducts(std::int32_t authAppId, const zel::commons::VersionNumber& version, std::vector<HProduct>& products, bool getSuperseded)
 {
     products.clear();
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    std::vector<zel::commons::UPID> found;
+    const eError result = Engine::instance().getRelevantProducts(authAppId, version, found, getSuperseded);
+    if (result == ERROR_NO_ERROR)
+        appendHandles(found, products);
+    return result;
 }
 
-eError StaticCommunicator::checkProductLocation(SNPID /*snpid*/, const std::string& /*path*/, std::int32_t& /*result*/)
+eError StaticCommunicator::checkProductLocation(SNPID snpid, const std::string& path, std::int32_t& result)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().checkProductLocationImpl(snpid, path, result) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::checkProductLocation(const zel::commons::UPID& /*upid*/, const std::string& /*path*/, std::int32_t& /*result*/)
+eError StaticCommunicator::checkProductLocation(const zel::commons::UPID& upid, const std::string& path, std::int32_t& result)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().checkProductLocationImpl(upid, path, result) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::addProducts(const std::string& /*path*/, std::vector<HProduct>& /*products*/)
+eError StaticCommunicator::addProducts(const std::string& path, std::vector<HProduct>& products)
 {
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    std::vector<zel::commons::UPID> added;
+    const eError result = Engine::instance().addProducts(path, added, true);
+    if (result == ERROR_NO_ERROR)
+        appendHandles(added, products);
+    return result;
 }
 
-eError StaticCommunicator::addProduct(SNPID /*snpid*/, const std::string& /*path*/, HProduct& product)
+eError StaticCommunicator::addProduct(SNPID snpid, const std::string& path, HProduct& product)
 {
     product.clear();
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    zel::commons::UPID added;
+    const eError result = Engine::instance().addProduct(snpid, path, added, true);
+    if (result == ERROR_NO_ERROR)
+        product = HProduct{this, added};
+    return result;
 }
 
 eError StaticCommunicator::createProduct(SNPID snpid, HProduct& product)
@@ -330,9 +364,9 @@ eError StaticCommunicator::productIsBundle(const zel::commons::UPID& upid, bool&
     return m_isConnected ? Engine::instance().productIsBundle(upid, bundle, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productIsCompatible(const zel::commons::UPID& /*upid*/, std::int32_t /*target*/, bool& /*compatible*/)
+eError StaticCommunicator::productIsCompatible(const zel::commons::UPID& upid, std::int32_t target, bool& compatible)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productIsCompatible(upid, target, compatible, true) : ERROR_NOT_CONNECTED;
 }
 
 eError StaticCommunicator::productHasNativeContent(const zel::commons::UPID& upid, std::int32_t authAppId, const zel::commons::VersionNumber& version, bool& native)
@@ -471,9 +505,15 @@ eError StaticCommunicator::productGetNumProductSpecificValue(const zel::commons:
     return m_isConnected ? Engine::instance().productGetNumProductSpecificValue(upid, count, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productGetInstalledAuthApps(const zel::commons::UPID& /*upid*/, std::vector<HProduct>& /*products*/)
+eError StaticCommunicator::productGetInstalledAuthApps(const zel::commons::UPID& upid, std::vector<HProduct>& products)
 {
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    std::vector<zel::commons::UPID> found;
+    const eError result = Engine::instance().productGetInstalledAuthApps(upid, found);
+    if (result == ERROR_NO_ERROR)
+        appendHandles(found, products);
+    return result;
 }
 
 eError StaticCommunicator::productGetImage(const zel::commons::UPID& /*upid*/, std::int32_t /*kind*/, ZEL::UIA::Picture& /*picture*/)
@@ -516,14 +556,26 @@ eError StaticCommunicator::reserved76()
     return notWired();
 }
 
-eError StaticCommunicator::productGetBundleMembers(const zel::commons::UPID& /*upid*/, std::vector<HProduct>& /*members*/)
+eError StaticCommunicator::productGetBundleMembers(const zel::commons::UPID& upid, std::vector<HProduct>& members)
 {
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    std::vector<zel::commons::UPID> found;
+    const eError result = Engine::instance().productGetBundleMembers(upid, found, true);
+    if (result == ERROR_NO_ERROR)
+        appendHandles(found, members);
+    return result;
 }
 
-eError StaticCommunicator::productGetPartsOfBundle(const zel::commons::UPID& /*upid*/, std::vector<HProduct>& /*parts*/)
+eError StaticCommunicator::productGetPartsOfBundle(const zel::commons::UPID& upid, std::vector<HProduct>& parts)
 {
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    std::vector<zel::commons::UPID> found;
+    const eError result = Engine::instance().productGetPartsOfBundle(upid, found, true);
+    if (result == ERROR_NO_ERROR)
+        appendHandles(found, parts);
+    return result;
 }
 
 eError StaticCommunicator::productGetBundleMemberFlavourName(const zel::commons::UPID& bundle, const zel::commons::UPID& member, std::string& name)

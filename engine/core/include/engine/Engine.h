@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace ZEL::UIA {
 class Picture;
@@ -147,7 +148,31 @@ public:
     // Makes a product that is not installed from its record when there is none; waits until the
     // product lock has no holder at all.
     ZEL::PA::eError getProduct(const zel::commons::UPID& upid, Product*& product, bool wait);
+    // The product of the number, made (not installed) from its record when none is stored; 1 when
+    // no record has the number.
+    ZEL::PA::eError getProduct(ZEL::PA::SNPID number, Product*& product, bool wait);
     ZEL::PA::eError getNumInstalledProducts(std::uint64_t& count, bool getSuperseded, bool wait);
+    // The installed host application of the id with the highest version not below `minimum`; 20
+    // for none (and for id 0).
+    ZEL::PA::eError getInstalledAuthApp(std::int32_t authAppId, Product*& product,
+                                        const zel::commons::VersionNumber& minimum, bool wait);
+    // These two always wait for a running scan.
+    ZEL::PA::eError getInstalledAuthApps(std::int32_t authAppId, const zel::commons::VersionNumber& minimum,
+                                         std::vector<zel::commons::UPID>& products);
+    ZEL::PA::eError getRelevantProducts(std::int32_t authAppId, const zel::commons::VersionNumber& version,
+                                        std::vector<zel::commons::UPID>& products, bool getSuperseded);
+    // What the file at the location holds: 0 a product of the expected UPID / number (0 any), 1
+    // another one, 2 none. Exclusive, waiting: reading a container may add its record.
+    ZEL::PA::eError checkProductLocationImpl(const zel::commons::UPID& expected, const std::string& location,
+                                             std::int32_t& result);
+    ZEL::PA::eError checkProductLocationImpl(ZEL::PA::SNPID expected, const std::string& location,
+                                             std::int32_t& result);
+    // The product at the location (expected number 0: any) replaces the stored one of its number:
+    // 0 with its UPID, 12 when the location holds no such product, 11 busy; addProducts answers 2
+    // for a location that is not a file and appends the UPID.
+    ZEL::PA::eError addProduct(ZEL::PA::SNPID expected, const std::string& location, zel::commons::UPID& upid,
+                               bool wait);
+    ZEL::PA::eError addProducts(const std::string& location, std::vector<zel::commons::UPID>& products, bool wait);
     // 12 when no record of the number can make a product.
     ZEL::PA::eError createProduct(ZEL::PA::SNPID number, Product*& product);
     // 6 before product infos were loaded, 12 for an unknown application.
@@ -165,6 +190,10 @@ public:
     ZEL::PA::eError productGetRegistryKey(const zel::commons::UPID& upid, std::string& key, bool wait);
     ZEL::PA::eError productGetPluginID(const zel::commons::UPID& upid, std::int32_t& id, std::int32_t kind, bool wait);
     ZEL::PA::eError productIsBundle(const zel::commons::UPID& upid, bool& bundle, bool wait);
+    // Whether a content product is relevant for the installed host of the family: 12 for a record
+    // that is no content, the host look-up's code when there is no host.
+    ZEL::PA::eError productIsCompatible(const zel::commons::UPID& upid, std::int32_t family, bool& compatible,
+                                        bool wait);
     ZEL::PA::eError productHasNativeContent(const zel::commons::UPID& upid, std::int32_t family,
                                             const zel::commons::VersionNumber& version, bool& native);
     ZEL::PA::eError productHasNativeContentForVersionsFrom(const zel::commons::UPID& upid, std::int32_t family,
@@ -196,9 +225,22 @@ public:
     ZEL::PA::eError productGetProductSpecificKeyAndIntValue(const zel::commons::UPID& upid, std::int32_t index,
                                                             std::string& key, std::int32_t& value, bool wait);
     ZEL::PA::eError productGetNumProductSpecificValue(const zel::commons::UPID& upid, std::int32_t& count, bool wait);
+    // The installed hosts the content product is relevant for, once per family that leads to one:
+    // 12 for an unknown or non-content product. No readiness checks and no product lock: the
+    // product database's mutex alone keeps the answer whole.
+    ZEL::PA::eError productGetInstalledAuthApps(const zel::commons::UPID& upid,
+                                                std::vector<zel::commons::UPID>& products);
     ZEL::PA::eError productIsInstalledAsBundleMember(const zel::commons::UPID& upid, bool& member, bool wait);
     ZEL::PA::eError productIsPartOfBundle(const zel::commons::UPID& upid, ZEL::PA::SNPID bundle, bool& part, bool wait);
     ZEL::PA::eError productGetBundleParentID(const zel::commons::UPID& upid, std::int32_t& parent, bool wait);
+    // The known members of a bundle in table order, each made sure to exist as a product; 1 when
+    // one cannot be had (the list then ends with it). The shared hold ends before the products are
+    // made, since making one needs the lock without any holder.
+    ZEL::PA::eError productGetBundleMembers(const zel::commons::UPID& upid, std::vector<zel::commons::UPID>& members,
+                                            bool wait);
+    // The members of the bundle's table that are installed.
+    ZEL::PA::eError productGetPartsOfBundle(const zel::commons::UPID& upid, std::vector<zel::commons::UPID>& parts,
+                                            bool wait);
     ZEL::PA::eError productGetBundleMemberFlavourName(const zel::commons::UPID& bundle, const zel::commons::UPID& member,
                                                       std::string& name);
     // Write memory and registry of an installed product (state 3 or 6) under the exclusive lock:
@@ -238,14 +280,21 @@ private:
     void readProxySettings();
     // Undoes the steps of a start that failed after the log was opened.
     void undoStart();
-    // The common guard of the product getters: readiness, the shared hold, the lookup; `read` copies
-    // the answer while the hold lasts.
     // The look-ups by UPID and by number: readiness, the shared hold, `find` under the database's
     // mutex; 20 for none (or, with installedOnly, none in state 3 or 6).
     template <class Find>
     ZEL::PA::eError findProduct(const std::string& line, bool wait, bool installedOnly, Find find, Product*& product);
+    // The common guard of the product getters: readiness, the shared hold, the lookup; `read` copies
+    // the answer while the hold lasts. An empty line logs nothing.
     template <class Read>
     ZEL::PA::eError readProduct(const std::string& name, const zel::commons::UPID& upid, bool wait, Read read);
+    // Readiness and the shared hold (waiting) around `work` under the database's mutex.
+    template <class Work>
+    ZEL::PA::eError readProducts(const std::string& line, Work work);
+    // Readiness (`scanned`: the products-scanned flag too) and the exclusive hold around `work`
+    // under the database's mutex.
+    template <class Work>
+    ZEL::PA::eError editProducts(const std::string& line, bool scanned, bool wait, Work work);
     ZEL::PA::eError writeProduct(const zel::commons::UPID& upid, bool wait,
                                  const std::function<ZEL::PA::eError(Product&)>& write);
     ZEL::PA::eError startScan(const char* name, ZEL::PA::ClientBase* client, std::uint32_t& id, std::int32_t kind,

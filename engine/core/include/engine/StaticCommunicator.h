@@ -211,6 +211,8 @@ public:
 
 private:
     eError notWired() const { return m_isConnected ? ERROR_NOT_IMPLEMENTED : ERROR_NOT_CONNECTED; }
+    // Handles owned by this communicator, appended in order.
+    void appendHandles(const std::vector<zel::commons::UPID>& upids, std::vector<HProduct>& handles);
 
     bool m_isOpen = false;
     bool m_isConnected = false;
