@@ -70,7 +70,7 @@ void expectShown(const SelfUpdateViewModel& view, const Shown& expected)
     EXPECT_EQ(view.upToDate(), expected.upToDate);
 }
 
-class Steps : public ::testing::Test {
+class SelfUpdateViewSteps : public ::testing::Test {
 protected:
     Check check;
     Download download;
@@ -80,7 +80,7 @@ protected:
 
 } // namespace
 
-TEST_F(Steps, EachSignalShowsItsTextsAndALateSignalOfAnEarlierStepChangesNothing)
+TEST_F(SelfUpdateViewSteps, EachSignalShowsItsTextsAndALateSignalOfAnEarlierStepChangesNothing)
 {
     struct Case {
         const char* name;
@@ -133,7 +133,7 @@ TEST_F(Steps, EachSignalShowsItsTextsAndALateSignalOfAnEarlierStepChangesNothing
     expectShown(view, {"No compatible update found", "Download failed", kConnection, 0, true});
 }
 
-TEST_F(Steps, RetryGoesToTheStepOfThePhase)
+TEST_F(SelfUpdateViewSteps, RetryGoesToTheStepOfThePhase)
 {
     SelfUpdateViewModelConnector connector(view, check, download, installation);
     view.retry();
@@ -151,7 +151,7 @@ TEST_F(Steps, RetryGoesToTheStepOfThePhase)
     EXPECT_EQ(installation.retries, 1);
 }
 
-TEST_F(Steps, AConnectorMadeLaterCatchesUpWithTheStatuses)
+TEST_F(SelfUpdateViewSteps, AConnectorMadeLaterCatchesUpWithTheStatuses)
 {
     struct Case {
         const char* name;
