@@ -71,6 +71,7 @@ struct HProduct {
     eError productGetInternalName(std::string& name) const;
     eError productGetType(std::int32_t& type) const;
     eError productGetPoweredBy(std::int32_t& family) const;
+    eError productGetSNPID(SNPID& snpid) const;
     eError productGetRegistryKey(std::string& key) const;
     eError productIsBundle(bool& bundle) const;
     eError productGetCompany(std::string& company) const;
