@@ -2,6 +2,7 @@
 
 #include "IEasyPAL.h"
 #include "logging/LoggingCategories.h"
+#include "oslayer/HostPath.h"
 #include "views/LogModel.h"
 
 #include <QDir>
@@ -36,7 +37,8 @@ std::int32_t RealContentInstallation::validateLibraryPath(
         return NoLibrary;
 
     const auto ask = [&](const QFileInfo& descriptor, std::int32_t& answer) {
-        descriptorPath = QDir::toNativeSeparators(descriptor.absoluteFilePath()).toStdWString();
+        // The engine reads the descriptor by its platform path.
+        descriptorPath = QString::fromStdString(os::fromHostPath(descriptor.absoluteFilePath().toStdString())).toStdWString();
         answer = NoLibrary;
         return m_easyPal.checkProductLocation(upid, QString::fromStdWString(descriptorPath).toStdString(), answer)
             == ZEL::PA::ERROR_NO_ERROR;

@@ -1,5 +1,7 @@
 #include "FakeEngineBridge.h"
 
+#include "oslayer/HostPath.h"
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -114,7 +116,8 @@ eError FakeEngineBridge::checkProductLocation(const UPID& upid, const std::strin
     ++m_locationChecks;
     if (m_locationCheckFails)
         return ZEL::PA::ERROR_NOT_INITIALIZED;
-    std::ifstream file(path);
+    const auto host = os::toHostPath(path);
+    std::ifstream file(host.value_or(path));
     std::stringstream text;
     text << file.rdbuf();
     try {
