@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 
 #include <productdb/products/Product.h>
+#include <productdb/updates/UpdateInfo2.h>
 
 #include <atomic>
 
@@ -14,6 +15,7 @@ using ZEL::PX3::Engine;
 
 StaticCommunicator::~StaticCommunicator()
 {
+    leaveLiving(this);
     close();
 }
 
@@ -583,79 +585,111 @@ eError StaticCommunicator::productGetBundleMemberFlavourName(const zel::commons:
     return m_isConnected ? Engine::instance().productGetBundleMemberFlavourName(bundle, member, name) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::updateUpdateDB(const std::string& /*responseJson*/)
+eError StaticCommunicator::updateUpdateDB(const std::string& responseJson)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().updateUpdateDB(responseJson) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::getAvailableDownloads(std::int32_t /*type*/, const std::vector<std::pair<zel::commons::UPID, zel::commons::VersionNumber>>& /*products*/, HUpdateInfoList& /*updates*/)
+namespace {
+
+// One new handle per id, appended in the engine's order.
+void appendUpdateHandles(StaticCommunicator* owner, const std::vector<zel::commons::DownloadID>& ids,
+                         HUpdateInfoList& updates)
 {
-    return notWired();
+    updates.reserve(updates.size() + ids.size());
+    for (const zel::commons::DownloadID& id : ids)
+        updates.push_back(HUpdateInfo::make(owner, id));
 }
 
-eError StaticCommunicator::getAvailableDownloads(std::int32_t /*type*/, HUpdateInfoList& /*updates*/)
+} // namespace
+
+eError StaticCommunicator::getAvailableDownloads(std::int32_t type, const std::vector<std::pair<zel::commons::UPID, zel::commons::VersionNumber>>& products, HUpdateInfoList& updates)
 {
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    std::vector<zel::commons::DownloadID> ids;
+    const eError result = Engine::instance().getAvailableDownloads(eDownloadType(type), products, ids);
+    if (result == ERROR_NO_ERROR)
+        appendUpdateHandles(this, ids, updates);
+    return result;
 }
 
-eError StaticCommunicator::updateGetTitle(const zel::commons::DownloadID& /*downloadId*/, std::string& /*title*/)
+eError StaticCommunicator::getAvailableDownloads(std::int32_t type, HUpdateInfoList& updates)
 {
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    std::vector<zel::commons::DownloadID> ids;
+    const eError result = Engine::instance().getAvailableDownloads(eDownloadType(type), ids, true);
+    if (result == ERROR_NO_ERROR)
+        appendUpdateHandles(this, ids, updates);
+    return result;
 }
 
-eError StaticCommunicator::updateGetType(const zel::commons::DownloadID& /*downloadId*/, eDownloadType& /*type*/)
+eError StaticCommunicator::updateGetTitle(const zel::commons::DownloadID& downloadId, std::string& title)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().updateGetTitle(downloadId, title, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::updateGetProducts(const zel::commons::DownloadID& /*downloadId*/, std::vector<HProduct>& /*products*/)
+eError StaticCommunicator::updateGetType(const zel::commons::DownloadID& downloadId, eDownloadType& type)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().updateGetType(downloadId, type, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::updateGetVersion(const zel::commons::DownloadID& /*downloadId*/, zel::commons::VersionNumber& /*version*/)
+eError StaticCommunicator::updateGetProducts(const zel::commons::DownloadID& downloadId, std::vector<HProduct>& products)
 {
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    std::vector<zel::commons::UPID> upids;
+    const eError result = Engine::instance().updateGetProducts(downloadId, upids);
+    if (result == ERROR_NO_ERROR)
+        for (const zel::commons::UPID& upid : upids)
+            products.push_back(HProduct{this, upid});
+    return result;
 }
 
-eError StaticCommunicator::updateGetDate(const zel::commons::DownloadID& /*downloadId*/, std::string& /*date*/)
+eError StaticCommunicator::updateGetVersion(const zel::commons::DownloadID& downloadId, zel::commons::VersionNumber& version)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().updateGetVersion(downloadId, version, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::updateGetSize(const zel::commons::DownloadID& /*downloadId*/, std::uint64_t& /*size*/)
+eError StaticCommunicator::updateGetDate(const zel::commons::DownloadID& downloadId, std::string& date)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().updateGetDate(downloadId, date, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::updateGetInfo(const zel::commons::DownloadID& /*downloadId*/, std::string& /*info*/)
+eError StaticCommunicator::updateGetSize(const zel::commons::DownloadID& downloadId, std::uint64_t& size)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().updateGetSize(downloadId, size, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::updateGetIcon(const zel::commons::DownloadID& /*downloadId*/, ZEL::UIA::Picture& /*icon*/)
+eError StaticCommunicator::updateGetInfo(const zel::commons::DownloadID& downloadId, std::string& info)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().updateGetInfo(downloadId, info, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::updateGetFiles(const zel::commons::DownloadID& /*downloadId*/, std::vector<std::string>& /*files*/)
+eError StaticCommunicator::updateGetIcon(const zel::commons::DownloadID& downloadId, ZEL::UIA::Picture& icon)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().updateGetIcon(downloadId, icon, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::updateGetUPID(const zel::commons::DownloadID& /*downloadId*/, zel::commons::UPID& /*upid*/)
+eError StaticCommunicator::updateGetFiles(const zel::commons::DownloadID& downloadId, std::vector<std::string>& files)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().updateGetFiles(downloadId, files, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::updateGetMetalinkUrl(const zel::commons::DownloadID& /*downloadId*/, std::string& /*url*/)
+eError StaticCommunicator::updateGetUPID(const zel::commons::DownloadID& downloadId, zel::commons::UPID& upid)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().updateGetUPID(downloadId, upid, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::updateGetFileSetInfos(const zel::commons::DownloadID& /*downloadId*/, std::vector<DownloadFileSetInfo>& /*fileSets*/)
+eError StaticCommunicator::updateGetMetalinkUrl(const zel::commons::DownloadID& downloadId, std::string& url)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().updateGetMetalinkUrl(downloadId, url, true) : ERROR_NOT_CONNECTED;
+}
+
+eError StaticCommunicator::updateGetFileSetInfos(const zel::commons::DownloadID& downloadId, std::vector<DownloadFileSetInfo>& fileSets)
+{
+    return m_isConnected ? Engine::instance().updateGetFileSetInfos(downloadId, fileSets, true) : ERROR_NOT_CONNECTED;
 }
 
 eError StaticCommunicator::reserved95()

@@ -8,6 +8,7 @@
 
 #include <productdb/infodb/EngineServices.h>
 
+#include <commons/DownloadID.h>
 #include <commons/VersionNumber.h>
 #include <gp/Path.h>
 #include <gp/RegistryKey.h>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -256,6 +258,48 @@ public:
                             const ZEL::PA::OperationData& data) override;
     void onOperationFinished(Operation* operation, std::int32_t result, const ZEL::PA::OperationData& data) override;
 
+    // The account service's list of downloads ({"response_body":{"artifacts":[...]}}) is added to
+    // the update database and its available list made anew: 0 (also when artifacts were skipped),
+    // 3 not initialised, 12 for a text that is no such list. Updates of earlier lists stay, so
+    // every id handed out keeps naming its update.
+    ZEL::PA::eError updateUpdateDB(const std::string& jsonText);
+    // The available downloads of a type (0 every type), by title: 11 when `wait` is false and a
+    // refresh holds the update list.
+    ZEL::PA::eError getAvailableDownloads(ZEL::PA::eDownloadType type, std::vector<zel::commons::DownloadID>& ids,
+                                          bool wait);
+    // The same, judged against the listed products at the listed versions instead of the
+    // installed products; pairs whose product is unknown are left out. 3 not initialised; waits
+    // for a running scan and for a refresh.
+    ZEL::PA::eError getAvailableDownloads(
+        ZEL::PA::eDownloadType type,
+        const std::vector<std::pair<zel::commons::UPID, zel::commons::VersionNumber>>& products,
+        std::vector<zel::commons::DownloadID>& ids);
+
+    // One available update's properties: 3 not initialised, 11 when `wait` is false and a refresh
+    // holds the update list, 12 for an id never listed. The list is held until the value is made.
+    ZEL::PA::eError updateGetTitle(const zel::commons::DownloadID& id, std::string& title, bool wait);
+    ZEL::PA::eError updateGetInfo(const zel::commons::DownloadID& id, std::string& info, bool wait);
+    ZEL::PA::eError updateGetType(const zel::commons::DownloadID& id, ZEL::PA::eDownloadType& type, bool wait);
+    ZEL::PA::eError updateGetVersion(const zel::commons::DownloadID& id, zel::commons::VersionNumber& version,
+                                     bool wait);
+    ZEL::PA::eError updateGetSize(const zel::commons::DownloadID& id, std::uint64_t& size, bool wait);
+    // "YYYY-MM-DD", or "--" for an update without a calendar date.
+    ZEL::PA::eError updateGetDate(const zel::commons::DownloadID& id, std::string& date, bool wait);
+    // Appends the target file of each file set.
+    ZEL::PA::eError updateGetFiles(const zel::commons::DownloadID& id, std::vector<std::string>& files, bool wait);
+    ZEL::PA::eError updateGetFileSetInfos(const zel::commons::DownloadID& id,
+                                          std::vector<ZEL::PA::DownloadFileSetInfo>& fileSets, bool wait);
+    // The one file set's URL (empty when it holds a byte outside 1 to 127); 12 for no or several.
+    ZEL::PA::eError updateGetMetalinkUrl(const zel::commons::DownloadID& id, std::string& url, bool wait);
+    // The icon of the update's one product; 18 without product, 0 for several (no picture made).
+    ZEL::PA::eError updateGetIcon(const zel::commons::DownloadID& id, ZEL::UIA::Picture& icon, bool wait);
+    // The smallest of the update's products.
+    ZEL::PA::eError updateGetUPID(const zel::commons::DownloadID& id, zel::commons::UPID& upid, bool wait);
+    // The update's products in ascending order; never waits (11 while a refresh writes).
+    ZEL::PA::eError updateGetProducts(const zel::commons::DownloadID& id, std::vector<zel::commons::UPID>& products);
+    // Made by init; empty before it. Used under updateLock.
+    std::shared_ptr<UpdateDB> updateDB() const { return m_updateDB; }
+
     // Parses the metalink text and starts its download for the client: 0, 3 not initialised,
     // 12 not a metalink, else the operation manager's answer translated.
     ZEL::PA::eError startMetalinkDownload(EngineClient* client, std::uint32_t& id, const std::string& metalink);
@@ -297,6 +341,10 @@ private:
     ZEL::PA::eError editProducts(const std::string& line, bool scanned, bool wait, Work work);
     ZEL::PA::eError writeProduct(const zel::commons::UPID& upid, bool wait,
                                  const std::function<ZEL::PA::eError(Product&)>& write);
+    // The common guard of the update queries: readiness, the shared hold of the update list until
+    // `read` has made the value, the record.
+    template <class Read>
+    ZEL::PA::eError readUpdate(const std::string& line, const zel::commons::DownloadID& id, bool wait, Read read);
     ZEL::PA::eError startScan(const char* name, ZEL::PA::ClientBase* client, std::uint32_t& id, std::int32_t kind,
                               const std::string& path, std::variant<ZEL::PA::SNPID, zel::commons::UPID> target,
                               bool resourceScanAfter, bool wait);
