@@ -8,6 +8,7 @@ using ZEL::PA::eError;
 
 bool Engine::openCategoryCache()
 {
+    log("Engine::openCategoryCache", 4);
     const std::shared_ptr<ResourceManager> resources = m_resourceManager;
     std::string file;
     if (!resources || resources->getResource("database", "pal", "categories", file, false) != ZEL::PA::ERROR_NO_ERROR)
