@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <set>
 
 namespace ZEL::PX3 {
 
@@ -152,6 +153,32 @@ bool CategoryDB::storedItems(std::int32_t deviceType, std::vector<std::string>& 
                              out);
 }
 
+bool CategoryDB::categoriesByPlainItem(std::int32_t deviceType, std::map<std::string, std::set<std::string>>& out)
+{
+    if (!m_itemsLoaded)
+        loadItems();
+    if (deviceType < firstItemTable || deviceType > lastItemTable || !m_db.isOpen())
+        return false;
+    const std::string table = tableOf(deviceType);
+    sqlite3_stmt* statement = m_db.prepare("SELECT DISTINCT " + table + ".Item, Categories.CategoryName FROM Categories INNER JOIN " +
+                                           table + " ON Categories.CategoryID = " + table + ".CategoryID;");
+    if (statement == nullptr)
+        return false;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+        const auto* item = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        const auto* category = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+        const std::string stored = item ? item : "";
+        // A row counts for the item itself and, when it is an enciphered form, for its plain text.
+        out[stored].insert(category ? category : "");
+        const std::string plain = plainItem(stored);
+        if (plain != stored)
+            out[plain].insert(category ? category : "");
+    }
+    finalizeStatement(statement);
+    return step == SQLITE_DONE;
+}
+
 eError CategoryDB::getItemCategories(const std::string& item, std::int32_t deviceType, std::vector<std::string>& out)
 {
     if (!m_itemsLoaded)
@@ -207,6 +234,11 @@ void JSONDistDBCategoryCache::importItems()
         std::vector<std::string> items;
         if (!m_categoryDB->storedItems(type, items) || items.empty())
             continue;
+        // Every item's categories from one pass over the table: the same rows as a question per
+        // item, which would scan the table once for each.
+        std::map<std::string, std::set<std::string>> categoriesOf;
+        if (!m_categoryDB->categoriesByPlainItem(type, categoriesOf))
+            continue;
         for (std::string& item : items)
             item = m_categoryDB->plainItem(item);
         std::sort(items.begin(), items.end());
@@ -214,10 +246,10 @@ void JSONDistDBCategoryCache::importItems()
         std::string typeName;
         categoryDeviceTypeName(type, typeName);
         for (const std::string& item : items) {
-            std::vector<std::string> categories;
-            if (m_categoryDB->getItemCategories(item, type, categories) != ZEL::PA::ERROR_NO_ERROR)
+            const auto found = categoriesOf.find(item);
+            if (found == categoriesOf.end())
                 continue;
-            for (const std::string& category : categories)
+            for (const std::string& category : found->second)
                 insertCategory(maker, item, typeName, category);
         }
     }

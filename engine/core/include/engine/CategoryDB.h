@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ public:
     // is the given text or one of its enciphered forms: 0, 18 for none, 25 when the query fails
     // (also for a closed database and a device type without an item table).
     ZEL::PA::eError getItemCategories(const std::string& item, std::int32_t deviceType, std::vector<std::string>& out);
+    // The categories of every item of the table, by the item's text and by its plain text: what
+    // getItemCategories answers for each, from one query; false when it fails.
+    bool categoriesByPlainItem(std::int32_t deviceType, std::map<std::string, std::set<std::string>>& out);
     // The distinct stored items of an item table, ascending; false when the query fails.
     bool storedItems(std::int32_t deviceType, std::vector<std::string>& out);
 
