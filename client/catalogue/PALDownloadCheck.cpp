@@ -96,12 +96,12 @@ void PALDownloadCheck::complete()
     if (result == ZEL::PA::ERROR_NO_ERROR) {
         for (const auto& handle : updates) {
             PALUpdateInfo info;
-            if (!handle || m_easyPal->getUpdateInfo(*handle, info) != ZEL::PA::ERROR_NO_ERROR)
+            if (m_easyPal->getUpdateInfo(handle, info) != ZEL::PA::ERROR_NO_ERROR)
                 continue;
             if (m_asked.count(info.upid) == 0)
                 continue;
             ProductDownload record;
-            record.downloadId = handle->downloadId;
+            record.downloadId = info.downloadId;
             record.upid = info.upid;
             record.type = recordType();
             record.displayName = QString::fromStdString(info.title);

@@ -1,5 +1,7 @@
 #include "CatalogueFakes.h"
 
+#include <engine/HUpdateInfoImpl.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -188,9 +190,7 @@ eError FakeEasyPAL::getAvailableDownloads(std::int32_t kind, ZEL::PA::HUpdateInf
     LOCKED;
     for (const FakeUpdate& update : m_updates)
         if (update.kind == kind) {
-            auto handle = std::make_shared<ZEL::PA::HUpdateInfo>();
-            handle->downloadId = update.id;
-            updates.push_back(handle);
+            updates.push_back(ZEL::PA::HUpdateInfo::make(nullptr, update.id));
         }
     return ZEL::PA::ERROR_NO_ERROR;
 }
@@ -219,7 +219,7 @@ eError FakeEasyPAL::getUpdateInfo(const ZEL::PA::HUpdateInfo& handle, client::PA
 {
     LOCKED;
     for (const FakeUpdate& update : m_updates)
-        if (update.id == handle.downloadId) {
+        if (handle.impl() && update.id == handle.impl()->id) {
             info.downloadId = update.id;
             info.upid = update.upid;
             info.title = update.title;

@@ -1,6 +1,7 @@
 #include "EasyPAL.h"
 
 #include <engine/MakerCompany.h>
+#include <engine/HUpdateInfoImpl.h>
 #include <engine/StaticCommunicator.h>
 
 #include <algorithm>
@@ -320,19 +321,17 @@ eError EasyPAL::addProduct(SNPID snpid, const std::string& path)
 
 eError EasyPAL::getUpdateInfo(const ZEL::PA::HUpdateInfo& update, PALUpdateInfo& info)
 {
-    ZEL::PA::StaticCommunicator* owner = update.owner;
-    if (owner == nullptr)
-        return logged(ZEL::PA::ERROR_INVALID_HNDL, "PAL getUpdateInfo error");
     PALUpdateInfo made;
-    made.downloadId = update.downloadId;
-    const auto& id = update.downloadId;
-    eError result = owner->updateGetTitle(id, made.title);
+    eError result = update.getId(made.downloadId);
     if (result == ZEL::PA::ERROR_NO_ERROR)
-        result = owner->updateGetUPID(id, made.upid);
+        result = update.getTitle(made.title);
     if (result == ZEL::PA::ERROR_NO_ERROR)
-        result = owner->updateGetVersion(id, made.version);
+        result = update.getUPID(made.upid);
     if (result == ZEL::PA::ERROR_NO_ERROR)
-        result = owner->updateGetSize(id, made.size);
+        result = update.getVersion(made.version);
+    // The handle has no size getter; its communicator answers for the id (a usable handle has one).
+    if (result == ZEL::PA::ERROR_NO_ERROR)
+        result = update.impl()->communicator->updateGetSize(made.downloadId, made.size);
     if (logged(result, "PAL getUpdateInfo error") != ZEL::PA::ERROR_NO_ERROR)
         return result;
     info = made;

@@ -57,7 +57,7 @@ public:
     eError updateGetTitle(const zel::commons::DownloadID& id, std::string& out) override
     {
         out = "Title " + id.toString();
-        return id.value() == 7 || id.value() == 8 ? ZEL::PA::ERROR_NO_ERROR : ZEL::PA::ERROR_INVALID_ARGUMENT;
+        return id == zel::commons::DownloadID(7) || id == zel::commons::DownloadID(8) ? ZEL::PA::ERROR_NO_ERROR : ZEL::PA::ERROR_INVALID_ARGUMENT;
     }
     eError updateGetUPID(const zel::commons::DownloadID&, UPID& out) override
     {
@@ -72,7 +72,7 @@ public:
     eError updateGetSize(const zel::commons::DownloadID& id, std::uint64_t& out) override
     {
         out = 5000;
-        return id.value() == 8 ? ZEL::PA::ERROR_ENGINE_BUSY : ZEL::PA::ERROR_NO_ERROR;
+        return id == zel::commons::DownloadID(8) ? ZEL::PA::ERROR_ENGINE_BUSY : ZEL::PA::ERROR_NO_ERROR;
     }
     eError productGetCompany(const UPID& u, std::string& out) override
     {
@@ -208,20 +208,20 @@ TEST_F(EasyPALTest, ProductNumberAndUpdateInfo)
     const UPID unknown = UPID::random();
     EXPECT_EQ(easy.getSNPID(unknown, number), ZEL::PA::ERROR_PRODUCT_NOT_FOUND);
 
-    ZEL::PA::HUpdateInfo update{&engine, zel::commons::DownloadID(7)};
+    const auto update = ZEL::PA::HUpdateInfo::make(&engine, zel::commons::DownloadID(7));
     PALUpdateInfo info;
     ASSERT_EQ(easy.getUpdateInfo(update, info), ZEL::PA::ERROR_NO_ERROR);
     EXPECT_EQ(info.downloadId, zel::commons::DownloadID(7));
-    EXPECT_EQ(info.title, "Title 7");
+    EXPECT_EQ(info.title, "Title " + zel::commons::DownloadID(7).toString());
     EXPECT_EQ(info.upid, known);
     EXPECT_EQ(info.version, zel::commons::VersionNumber::fromString("1.2.3"));
     EXPECT_EQ(info.size, 5000u);
 
     lines.warnings.clear();
     PALUpdateInfo untouched;
-    EXPECT_EQ(easy.getUpdateInfo({&engine, zel::commons::DownloadID(8)}, untouched), ZEL::PA::ERROR_ENGINE_BUSY);
+    EXPECT_EQ(easy.getUpdateInfo(ZEL::PA::HUpdateInfo::make(&engine, zel::commons::DownloadID(8)), untouched), ZEL::PA::ERROR_ENGINE_BUSY);
     EXPECT_TRUE(untouched.title.empty()) << "nothing is written on failure";
-    EXPECT_EQ(easy.getUpdateInfo({nullptr, zel::commons::DownloadID(7)}, untouched), ZEL::PA::ERROR_INVALID_HNDL);
+    EXPECT_EQ(easy.getUpdateInfo(ZEL::PA::HUpdateInfo(), untouched), ZEL::PA::ERROR_INVALID_HNDL);
     EXPECT_EQ(lines.warnings, (std::vector<std::string>{"PAL getUpdateInfo error: ERROR_ENGINE_BUSY",
                                   "PAL getUpdateInfo error: ERROR_INVALID_HNDL"}));
 }
