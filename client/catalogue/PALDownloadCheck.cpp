@@ -96,7 +96,7 @@ void PALDownloadCheck::complete()
     if (result == ZEL::PA::ERROR_NO_ERROR) {
         for (const auto& handle : updates) {
             PALUpdateInfo info;
-            if (m_easyPal->getUpdateInfo(handle, info) != ZEL::PA::ERROR_NO_ERROR)
+            if (!handle || m_easyPal->getUpdateInfo(handle, info) != ZEL::PA::ERROR_NO_ERROR)
                 continue;
             if (m_asked.count(info.upid) == 0)
                 continue;

@@ -190,6 +190,7 @@ eError FakeEasyPAL::getAvailableDownloads(std::int32_t kind, ZEL::PA::HUpdateInf
     LOCKED;
     for (const FakeUpdate& update : m_updates)
         if (update.kind == kind) {
+            // A handle of no communicator: only this fake reads it, by its id.
             updates.push_back(ZEL::PA::HUpdateInfo::make(nullptr, update.id));
         }
     return ZEL::PA::ERROR_NO_ERROR;

@@ -146,17 +146,19 @@ void Engine::deInit()
     // A later init registers the engine again.
     OperationManager::instance().removeClient(this);
     {
+        // Outside the product database's mutex: a refresh holds this lock while its filter asks
+        // for installed products, which takes that mutex.
+        const SharedSpinLock::Guard hold(updateLock, true, true);
+        if (m_updateDB)
+            m_updateDB->clear();
+    }
+    {
         std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
         // Products point at records: they go first.
         if (m_productDB)
             m_productDB->clear();
         if (m_productInfoDB)
             m_productInfoDB->clear();
-        {
-            const SharedSpinLock::Guard hold(updateLock, true, true);
-            if (m_updateDB)
-                m_updateDB->clear();
-        }
         m_state = Uninitialized;
         // The product data go with the databases: a restarted engine loads and scans anew.
         productInfosLoaded = false;

@@ -322,6 +322,7 @@ eError EasyPAL::addProduct(SNPID snpid, const std::string& path)
 eError EasyPAL::getUpdateInfo(const ZEL::PA::HUpdateInfo& update, PALUpdateInfo& info)
 {
     PALUpdateInfo made;
+    // 14 for an empty handle, a null id or a communicator that is gone.
     eError result = update.getId(made.downloadId);
     if (result == ZEL::PA::ERROR_NO_ERROR)
         result = update.getTitle(made.title);
@@ -329,7 +330,7 @@ eError EasyPAL::getUpdateInfo(const ZEL::PA::HUpdateInfo& update, PALUpdateInfo&
         result = update.getUPID(made.upid);
     if (result == ZEL::PA::ERROR_NO_ERROR)
         result = update.getVersion(made.version);
-    // The handle has no size getter; its communicator answers for the id (a usable handle has one).
+    // The handle has no getter of the size: its communicator's slot answers it.
     if (result == ZEL::PA::ERROR_NO_ERROR)
         result = update.impl()->communicator->updateGetSize(made.downloadId, made.size);
     if (logged(result, "PAL getUpdateInfo error") != ZEL::PA::ERROR_NO_ERROR)

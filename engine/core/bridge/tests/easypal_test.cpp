@@ -57,7 +57,8 @@ public:
     eError updateGetTitle(const zel::commons::DownloadID& id, std::string& out) override
     {
         out = "Title " + id.toString();
-        return id == zel::commons::DownloadID(7) || id == zel::commons::DownloadID(8) ? ZEL::PA::ERROR_NO_ERROR : ZEL::PA::ERROR_INVALID_ARGUMENT;
+        return id == zel::commons::DownloadID(7) || id == zel::commons::DownloadID(8) ? ZEL::PA::ERROR_NO_ERROR
+                                                                                : ZEL::PA::ERROR_INVALID_ARGUMENT;
     }
     eError updateGetUPID(const zel::commons::DownloadID&, UPID& out) override
     {
@@ -221,7 +222,7 @@ TEST_F(EasyPALTest, ProductNumberAndUpdateInfo)
     PALUpdateInfo untouched;
     EXPECT_EQ(easy.getUpdateInfo(ZEL::PA::HUpdateInfo::make(&engine, zel::commons::DownloadID(8)), untouched), ZEL::PA::ERROR_ENGINE_BUSY);
     EXPECT_TRUE(untouched.title.empty()) << "nothing is written on failure";
-    EXPECT_EQ(easy.getUpdateInfo(ZEL::PA::HUpdateInfo(), untouched), ZEL::PA::ERROR_INVALID_HNDL);
+    EXPECT_EQ(easy.getUpdateInfo(ZEL::PA::HUpdateInfo::make(nullptr, zel::commons::DownloadID(7)), untouched), ZEL::PA::ERROR_INVALID_HNDL);
     EXPECT_EQ(lines.warnings, (std::vector<std::string>{"PAL getUpdateInfo error: ERROR_ENGINE_BUSY",
                                   "PAL getUpdateInfo error: ERROR_INVALID_HNDL"}));
 }
