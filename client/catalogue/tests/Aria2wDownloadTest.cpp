@@ -1,6 +1,8 @@
 #include "FacadeFixture.h"
 
+#include "AlternativeDownloadScheduler.h"
 #include "Aria2wDownload.h"
+#include "ProductReinstallationModel.h"
 #include "DownloadFakes.h"
 #include "devservice/FileServer.h"
 
@@ -12,7 +14,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <sstream>
 #include <thread>
@@ -360,4 +364,136 @@ TEST(Aria2Readout, ProgressLines)
     }
     EXPECT_EQ(Aria2wDownload::withoutQueries(QStringLiteral("URI=https://h.example/f.zip?token=abc next http://x/y#frag")),
         QStringLiteral("URI=https://h.example/f.zip next http://x/y"));
+}
+
+// The scheduler with real downloads: its signals as text, in the order they came.
+class Scheduling : public Aria2Downloads {
+protected:
+    void SetUp() override
+    {
+        Aria2Downloads::SetUp();
+        easyPal.addDownload(full, fullProduct, fullProductFile);
+        easyPal.addDownload(update, "/grainfield/Grainfield_2_1_1_Update.meta4", "Grainfield_2_1_1_Update.exe");
+        scheduler = std::make_unique<client::AlternativeDownloadScheduler>(QString::fromStdString(workingFolder.path()),
+            [this](const zel::commons::DownloadID& id, std::function<QUrl()> source, const QString& folder, const QString& name) {
+                auto download = std::make_shared<Aria2wDownload>(*api, easyPal, id, std::move(source), folder, name);
+                download->setRetryWait(std::chrono::milliseconds(20));
+                download->setProgramRetryWait(0);
+                download->setWorkingFolder(QString::fromStdString(workingFolder.path()));
+                return download;
+            },
+            *configuration, easyPal, reinstallation);
+        using S = client::DownloadScheduler;
+        const auto note = [this](const char* what, const zel::commons::DownloadID& id) {
+            std::lock_guard<std::mutex> lock(mutex);
+            events.push_back(std::string(what) + " " + (id == full ? "full" : id == update ? "update" : "other"));
+            changed.notify_all();
+        };
+        using ID = const zel::commons::DownloadID&;
+        QObject::connect(scheduler.get(), &S::enqueued, [=](ID id) { note("enqueued", id); });
+        QObject::connect(scheduler.get(), &S::started, [=](ID id) { note("started", id); });
+        QObject::connect(scheduler.get(), &S::completed, [=](ID id, const QString&, bool) { note("completed", id); });
+        QObject::connect(scheduler.get(), &S::failed, [=](ID id, const client::Error&, bool) { note("failed", id); });
+        QObject::connect(scheduler.get(), &S::paused, [=](ID id) { note("paused", id); });
+        QObject::connect(scheduler.get(), &S::cancelled, [=](ID id) { note("cancelled", id); });
+        QObject::connect(scheduler.get(), &S::progress, [this](ID, quint64 done, quint64, quint64) {
+            std::lock_guard<std::mutex> lock(mutex);
+            progressed = std::max(progressed, done);
+            changed.notify_all();
+        });
+        QObject::connect(scheduler.get(), &S::invalidDownloadLocation, [=] { note("invalid location", {}); });
+        scheduler->setDownloadLocation(QUrl::fromLocalFile(target));
+    }
+    void TearDown() override
+    {
+        scheduler.reset();
+        Aria2Downloads::TearDown();
+    }
+    // Waits (bounded) until the event arrived.
+    bool waitFor(const std::string& event)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20),
+            [&] { return std::find(events.begin(), events.end(), event) != events.end(); });
+    }
+    bool waitForProgress()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return progressed > 0; });
+    }
+    std::vector<std::string> seen()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return events;
+    }
+
+    const zel::commons::DownloadID full{1}, update{2};
+    zel::test::TempDir workingFolder;
+    client::ProductReinstallationModel reinstallation;
+    std::unique_ptr<client::AlternativeDownloadScheduler> scheduler;
+    std::condition_variable changed;
+    std::vector<std::string> events;
+    quint64 progressed = 0;
+};
+
+TEST_F(Scheduling, DownloadsRunOneAtATimeInTheOrderTheyCame)
+{
+    EXPECT_EQ(easyPal.downloadDir(), "C:\\Downloads");
+    scheduler->enqueue(full);
+    scheduler->enqueue(update);
+    scheduler->enqueue(full); // already queued or running: nothing
+    ASSERT_TRUE(waitFor("completed update"));
+    EXPECT_EQ(seen(), (std::vector<std::string>{"enqueued full", "enqueued update", "started full", "completed full",
+                          "started update", "completed update"}));
+    EXPECT_EQ(zel::test::readFile(finalFile().toStdString()), served);
+    EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/Grainfield_2_1_1_Update.exe")));
+    EXPECT_FALSE(scheduler->isDownloadRunning());
+}
+
+TEST_F(Scheduling, PauseAndCancelTakeQueuedDownloadsOutAndStopTheRunningOne)
+{
+    service->files().setRateLimit(400 * 1024);
+    scheduler->enqueue(full);
+    scheduler->enqueue(update);
+    ASSERT_TRUE(waitForProgress());
+    EXPECT_TRUE(scheduler->isDownloadRunning());
+    scheduler->pause(update);
+    ASSERT_TRUE(waitFor("paused update"));
+    scheduler->cancel(full);
+    ASSERT_TRUE(waitFor("cancelled full"));
+    EXPECT_FALSE(QFileInfo::exists(partialFolder()));
+    EXPECT_FALSE(QFileInfo::exists(finalFile()));
+    EXPECT_EQ(seen(), (std::vector<std::string>{"enqueued full", "enqueued update", "started full", "paused update",
+                          "cancelled full"}));
+
+    // Paused while running: the bytes stay, and the next enqueue goes on with them.
+    service->files().setRateLimit(400 * 1024);
+    scheduler->enqueue(full);
+    ASSERT_TRUE(waitFor("started full"));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        progressed = 0;
+    }
+    ASSERT_TRUE(waitForProgress());
+    scheduler->pause(full);
+    ASSERT_TRUE(waitFor("paused full"));
+    EXPECT_TRUE(QFileInfo::exists(partialFolder() + QLatin1Char('/') + fullProductFile + QStringLiteral(".aria2")));
+    service->files().setRateLimit(0);
+    scheduler->enqueue(full);
+    ASSERT_TRUE(waitFor("completed full"));
+    EXPECT_EQ(zel::test::readFile(finalFile().toStdString()), served);
+}
+
+TEST_F(Scheduling, AFolderThatCannotHoldDownloadsIsRefused)
+{
+    const std::string before = easyPal.downloadDir();
+    scheduler->setDownloadLocation(QUrl::fromLocalFile(QStringLiteral("/nonexistent/downloads")));
+    ASSERT_TRUE(waitFor("invalid location other"));
+    EXPECT_EQ(easyPal.downloadDir(), before);
+    EXPECT_FALSE(scheduler->checkLocation(QUrl(QStringLiteral("https://example.com/"))));
+    EXPECT_TRUE(scheduler->checkLocation(QUrl::fromLocalFile(target)));
+
+    // A download the engine cannot name fails at once.
+    scheduler->enqueue(zel::commons::DownloadID(99));
+    ASSERT_TRUE(waitFor("failed other"));
 }
