@@ -10,11 +10,12 @@ class InstalledProductsModel;
 
 namespace zel::cloud::client {
 
-// Connects the signals of the objects it is built from; it owns nothing.
+// Hands every scan's list to the installed-products model, and starts the first scan once the
+// self-update check has found the client current (a client about to be replaced scans nothing).
 class InstalledProductsScanConnector : public QObject {
     Q_OBJECT
 public:
-    InstalledProductsScanConnector(InstalledProductsScan&, SelfUpdateCheck&, InstalledProductsModel&) {}
+    InstalledProductsScanConnector(InstalledProductsScan& scan, SelfUpdateCheck& selfUpdateCheck, InstalledProductsModel& model);
 };
 
 } // namespace zel::cloud::client

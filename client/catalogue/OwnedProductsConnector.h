@@ -1,22 +1,34 @@
 #pragma once
 
-#include <QObject>
+#include "OwnedProductsCheck.h"
+
 #include <QList>
+#include <QObject>
+#include <QVector>
 
 namespace zel::cloud::client {
 class IEasyPAL;
 class OwnedProductsModel;
-class OwnedProductsCheck;
 class InstalledProductsScan;
 }
 
 namespace zel::cloud::client {
 
-// Connects the signals of the objects it is built from; it owns nothing.
+// Fills the owned-products model with the union of the checks' answers, each bundle replaced by its
+// members, and does it again after each installed-products scan (the engine may know more then).
 class OwnedProductsConnector : public QObject {
     Q_OBJECT
 public:
-    OwnedProductsConnector(IEasyPAL&, OwnedProductsModel&, const QList<OwnedProductsCheck*>&, InstalledProductsScan&) {}
+    OwnedProductsConnector(IEasyPAL& easyPal, OwnedProductsModel& model, const QList<OwnedProductsCheck*>& checks,
+        InstalledProductsScan& scan);
+
+private:
+    void update();
+
+    IEasyPAL& m_easyPal;
+    OwnedProductsModel& m_model;
+    QVector<OwnedUpids> m_answers;
+    QVector<bool> m_answered;
 };
 
 } // namespace zel::cloud::client

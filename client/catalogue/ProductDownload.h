@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include "commons/DownloadID.h"
 #include "commons/UPID.h"
 #include "commons/VersionNumber.h"
@@ -25,6 +26,13 @@ public:
     QString failureText;
     QString installerPath;
     bool isFromMedia = false;
+    QString mediaVolume; // the install medium's volume ("D:/"), for records from a medium
+    quint64 bytesDone = 0;
+    quint64 bytesTotal = 0;
+    qint64 secondsRemaining = 0;
+    QString sha256; // what a completed download was verified against
 };
 
 } // namespace zel::cloud::client
+
+Q_DECLARE_METATYPE(zel::cloud::client::ProductDownload)

@@ -1,9 +1,18 @@
 #pragma once
 
+#include <QMetaType>
+#include "ProductDownload.h"
+
+#include <QVector>
+
 namespace zel::cloud::client {
 
 // The product downloads, as one list value.
-struct ProductDownloadList {
+class ProductDownloadList : public QVector<ProductDownload> {
+public:
+    using QVector<ProductDownload>::QVector;
 };
 
 } // namespace zel::cloud::client
+
+Q_DECLARE_METATYPE(zel::cloud::client::ProductDownloadList)

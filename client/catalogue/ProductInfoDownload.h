@@ -14,7 +14,8 @@ namespace zel::cloud::client {
 class ProductInfoDownload : public QObject {
     Q_OBJECT
 public:
-    enum DownloadStatus {};
+    // 0 a new file was installed, 1 the file held is current, 2 the download or installing it failed.
+    enum DownloadStatus { NewFile = 0, Unchanged = 1, Failed = 2 };
     Q_ENUM(DownloadStatus)
     using FileTest = std::function<bool(const QString& path)>;
     using FileRemoval = std::function<bool(const QString& path)>;
@@ -22,6 +23,13 @@ public:
     using PathCreation = std::function<bool(const QString& path)>;
 
     using QObject::QObject;
+
+public slots:
+    // Downloads now, and from then on at the refresh interval.
+    virtual void start() = 0;
+
+signals:
+    void downloadFinished(zel::cloud::client::ProductInfoDownload::DownloadStatus status);
 };
 
 } // namespace zel::cloud::client

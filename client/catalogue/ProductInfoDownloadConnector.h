@@ -10,11 +10,12 @@ class InstalledProductsScan;
 
 namespace zel::cloud::client {
 
-// Connects the signals of the objects it is built from; it owns nothing.
+// Starts the product-info download once the client knows it stays (the self-update check found it
+// current or could not tell), and rescans the installed products whenever a new file arrived.
 class ProductInfoDownloadConnector : public QObject {
     Q_OBJECT
 public:
-    ProductInfoDownloadConnector(ProductInfoDownload&, SelfUpdateCheck&, InstalledProductsScan&) {}
+    ProductInfoDownloadConnector(ProductInfoDownload& download, SelfUpdateCheck& selfUpdateCheck, InstalledProductsScan& scan);
 };
 
 } // namespace zel::cloud::client

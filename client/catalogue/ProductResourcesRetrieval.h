@@ -1,12 +1,22 @@
 #pragma once
 
+#include "ProductResource.h"
+
+#include <QMetaType>
 #include <QObject>
+#include <QVector>
+
+#include <map>
 
 namespace zel::cloud::client {
 class VelmoApi;
 }
 
 namespace zel::cloud::client {
+
+// The resources of every product, by product.
+class ProductResourceMap : public std::map<commons::UPID, QVector<ProductResource>> {
+};
 
 // Fetches the resources of all products.
 class ProductResourcesRetrieval : public QObject {
@@ -20,6 +30,9 @@ public slots:
 
 signals:
     void refreshingChanged(bool refreshing);
+    void resourcesRetrieved(const zel::cloud::client::ProductResourceMap& resources);
 };
 
 } // namespace zel::cloud::client
+
+Q_DECLARE_METATYPE(zel::cloud::client::ProductResourceMap)

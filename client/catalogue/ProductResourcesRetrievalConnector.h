@@ -10,11 +10,12 @@ class ProductInfoDownload;
 
 namespace zel::cloud::client {
 
-// Connects the signals of the objects it is built from; it owns nothing.
+// Fetches the product resources when the user becomes signed in and, while signed in, whenever a
+// new product-info file arrived.
 class ProductResourcesRetrievalConnector : public QObject {
     Q_OBJECT
 public:
-    ProductResourcesRetrievalConnector(ProductResourcesRetrieval&, LogInModel&, ProductInfoDownload&) {}
+    ProductResourcesRetrievalConnector(ProductResourcesRetrieval& resources, LogInModel& logIn, ProductInfoDownload& productInfo);
 };
 
 } // namespace zel::cloud::client

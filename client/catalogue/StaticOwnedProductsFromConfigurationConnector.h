@@ -1,6 +1,9 @@
 #pragma once
 
+#include "OwnedProductsCheck.h"
+
 #include <QObject>
+#include <QString>
 
 namespace zel::cloud::client {
 class StaticOwnedProductsCheck;
@@ -9,11 +12,15 @@ class Configuration;
 
 namespace zel::cloud::client {
 
-// Connects the signals of the objects it is built from; it owns nothing.
+// Gives the static check the product identifiers of the configuration's extra owned products.
 class StaticOwnedProductsFromConfigurationConnector : public QObject {
     Q_OBJECT
 public:
-    StaticOwnedProductsFromConfigurationConnector(StaticOwnedProductsCheck&, Configuration&) {}
+    StaticOwnedProductsFromConfigurationConnector(StaticOwnedProductsCheck& check, Configuration& configuration);
+
+    // The parts of the text, split at white space, that are product identifiers (8-4-4-4-12
+    // hexadecimal digits); anything else is left out.
+    static OwnedUpids parse(const QString& text);
 };
 
 } // namespace zel::cloud::client

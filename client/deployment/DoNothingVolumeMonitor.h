@@ -9,6 +9,7 @@ class DoNothingVolumeMonitor : public VolumeMonitor {
 public:
     DoNothingVolumeMonitor() {}
     int lockedVolumeCount() const override { return 0; }
+    void forgetMedia() override {}
     void checkAllVolumes() override {}
 };
 

@@ -44,7 +44,7 @@ int productStatus(const QAbstractItemModel& model, const std::string& name)
 commons::DownloadID productDownloadId(const QAbstractItemModel& model, const std::string& name)
 {
     const QModelIndex row = requireRow(model, name);
-    return commons::DownloadID(model.data(row, S::DownloadIDRole).toString().toULongLong());
+    return commons::DownloadID::fromString(model.data(row, S::DownloadIDRole).toString().toStdString());
 }
 
 bool hasFullDeploymentFinished(int status)

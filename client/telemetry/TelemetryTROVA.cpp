@@ -2,12 +2,9 @@
 
 #include "TelemetryTexts.h"
 
-#include "trova/Trova.h"
+#include "TrovaSession.h"
 
-#include <QDir>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QStandardPaths>
+#include "trova/Trova.h"
 
 namespace zel::cloud::client {
 
@@ -15,55 +12,19 @@ namespace {
 
 using zel::trova::Event;
 using zel::trova::Value;
-
-constexpr std::size_t kCacheLimit = 1500;
-
-Value text(const QString& value) { return Value(value.toUtf8().toStdString()); }
-
-void setScreenProperties()
-{
-    Value::ListType resolutions;
-    const auto screens = QGuiApplication::screens();
-    for (const QScreen* screen : screens) {
-        const QRect geometry = screen->geometry();
-        resolutions.emplace_back(Value::ListType{Value(std::uint64_t(geometry.width())),
-            Value(std::uint64_t(geometry.height()))});
-    }
-    zel::trova::setSuperProperty("Screen resolutions (x, y)", Value(resolutions));
-    zel::trova::setSuperProperty("Screen count", Value(std::uint64_t(screens.size())));
-}
-
-std::string cacheFilePath()
-{
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(folder);
-    return QDir(folder).absoluteFilePath(QStringLiteral("trova_cache")).toUtf8().toStdString();
-}
+using trovaSession::text;
 
 } // namespace
 
 TelemetryTROVA::TelemetryTROVA(const commons::VersionNumber& version)
 {
-    setScreenProperties();
-    zel::trova::setCacheFile(cacheFilePath(), kCacheLimit);
-    zel::trova::setSendApplicationEnd(false); // the facade sends its own, with the feature usage
-    zel::trova::initialize("Orvane", version, 0, true);
-    zel::trova::setSendingEnabled(true);
+    trovaSession::start(version);
     m_initialised = true;
 }
 
 TelemetryTROVA::~TelemetryTROVA()
 {
-    Event end("Application end");
-    if (m_hasFeatureUsage) {
-        end.setProperty("Feature:ProductViewStyle:LastUsed", text(m_featureUsage.listViewStyle));
-        end.setProperty("Feature:InstallAllFullProducts:ClickCount", Value(std::uint64_t(m_featureUsage.installAllClicks)));
-        end.setProperty("Feature:ProductDetailView:OpenCount", Value(std::uint64_t(m_featureUsage.productDetailViewsOpened)));
-        end.setProperty("Feature:UpdatesNotInstalled:Count", Value(std::uint64_t(m_featureUsage.updatesNotInstalled)));
-    }
-    if (m_initialised)
-        zel::trova::track(std::move(end));
-    zel::trova::shutdown();
+    trovaSession::end(m_initialised, m_hasFeatureUsage ? &m_featureUsage : nullptr);
 }
 
 void TelemetryTROVA::setEnabled(bool enabled)

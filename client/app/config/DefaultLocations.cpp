@@ -3,7 +3,6 @@
 #include "config/LocalFileUrl.h"
 
 #include "gp/Path.h"
-#include "oslayer/KnownFolders.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -14,8 +13,6 @@ namespace zel::cloud::client {
 
 namespace {
 
-using zel::os::KnownFolder;
-
 // The platform library's folder text (ending with a backslash), empty when the system names none.
 std::string folderText(bool found, const ZEL::GP::Path& folder)
 {
@@ -23,12 +20,6 @@ std::string folderText(bool found, const ZEL::GP::Path& folder)
 }
 
 } // namespace
-
-// The drive that holds the system's program folders.
-std::string systemDriveRoot()
-{
-    return zel::os::knownFolder(KnownFolder::ProgramFiles).substr(0, 3);
-}
 
 QUrl defaultDownloadLocation()
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QUrl>
+#include "system/SystemDrive.h"
 
-#include <string>
+#include <QUrl>
 
 namespace zel::cloud::client {
 
@@ -14,8 +14,5 @@ QUrl defaultContentLocation();
 QUrl defaultRtasLocation();
 QUrl defaultVstLocation();
 QUrl defaultVst64Location();
-
-// Windows text of the system drive's root, for example "C:\\".
-std::string systemDriveRoot();
 
 } // namespace zel::cloud::client

@@ -36,16 +36,16 @@
 #include "DoNothingDeployableProductsAvailableCheck.h"
 #include "DoNothingDeploymentOrchestrator.h"
 #include "DoNothingDiskSpaceChecker.h"
-#include "DoNothingInstalledProductsScan.h"
+#include "PALInstalledProductsScan.h"
 #include "DoNothingInstallerManagerWithProductsScan.h"
 #include "RealOrvaneRpcNotificationServer.h"
-#include "DoNothingOwnedProductsCheck.h"
-#include "DoNothingPALDownloadCheck.h"
+#include "ApiOwnedProductsCheck.h"
+#include "PALDownloadCheck.h"
 #include "PloomLogIn.h"
 #include "PloomLogInApplication.h"
-#include "DoNothingProductInfoDownload.h"
+#include "RealProductInfoDownload.h"
 #include "DoNothingProductRelocationModel.h"
-#include "DoNothingProductResourcesRetrieval.h"
+#include "AllProductResourcesRetrieval.h"
 #include "ApiSelfUpdateCheck.h"
 #include "DoNothingSelfUpdateDownload.h"
 #include "DoNothingSelfUpdateInstallation.h"
@@ -55,14 +55,14 @@
 #include "DummyDiskSpaceCalculator.h"
 #include "DummyDownloadListModel.h"
 #include "DummyHelperToolInstallCheck.h"
-#include "DummyInstalledProductsModel.h"
+#include "InstalledProductsModel.h"
 #include "LogInModel.h"
-#include "DummyOwnedProductsModel.h"
-#include "DummyProductDownloadsModel.h"
+#include "OwnedProductsModel.h"
+#include "ProductDownloadsModel.h"
 #include "DummyProductInstallationsModel.h"
 #include "DummyProductReinstallationModel.h"
-#include "DummyProductsModel.h"
-#include "DummyRelevantProductsModel.h"
+#include "ProductsModel.h"
+#include "RealRelevantProductsModel.h"
 #include "DummyStorageInformation.h"
 #include "GlobalTelemetry.h"
 #include "InstalledProductsScanConnector.h"
@@ -158,9 +158,9 @@ void ClientApplication::buildMembers()
     m_easyPal = m.make<EasyPAL>("EasyPAL", *pal, *palLogger);
     auto* notificationServer = m.make<RealOrvaneRpcNotificationServer>("RealOrvaneRpcNotificationServer");
     m_internationalization = m.make<Internationalization>("Internationalization", m_configuration);
-    auto* productsModel = worker(m.make<DummyProductsModel>("ProductsModel", *m_easyPal));
-    auto* installedProducts = worker(m.make<DummyInstalledProductsModel>("InstalledProductsModel"));
-    auto* productDownloads = worker(m.make<DummyProductDownloadsModel>("ProductDownloadsModel"));
+    auto* productsModel = worker(m.make<ProductsModel>("ProductsModel", *m_easyPal));
+    auto* installedProducts = worker(m.make<InstalledProductsModel>("InstalledProductsModel"));
+    auto* productDownloads = worker(m.make<ProductDownloadsModel>("ProductDownloadsModel"));
     auto* productInstallations = worker(m.make<DummyProductInstallationsModel>("ProductInstallationsModel"));
     m_updatesModel = m.make<DummyDownloadListModel>("DownloadListModel updates");
     m_fullProductsModel = m.make<DummyDownloadListModel>("DownloadListModel full products");
@@ -169,9 +169,9 @@ void ClientApplication::buildMembers()
     auto* accountLogIn = worker(m.make<LogInModel>("LogInModel account"));
     m_accountLogIn = accountLogIn;
     auto* daemonLogIn = worker(m.make<LogInModel>("LogInModel toolkit daemon"));
-    auto* ownedProducts = worker(m.make<DummyOwnedProductsModel>("OwnedProductsModel"));
+    auto* ownedProducts = worker(m.make<OwnedProductsModel>("OwnedProductsModel"));
     m_usageLogModel = m.make<UsageLogModel>("UsageLogModel");
-    auto* relevantProducts = worker(m.make<DummyRelevantProductsModel>(
+    auto* relevantProducts = worker(m.make<RealRelevantProductsModel>(
         "RealRelevantProductsModel", *productDownloads, *installedProducts, *productInstallations));
     auto* reinstallation = worker(m.make<DummyProductReinstallationModel>("ProductReinstallationModel", *productDownloads));
     m_productReinstallationModel = reinstallation;
@@ -183,12 +183,12 @@ void ClientApplication::buildMembers()
     m_workingDirectory = m.make<TemporaryWorkingDirectory>(
         "TemporaryWorkingDirectory", QString::fromLatin1(kWorkingDirectoryName));
     const QString workingDirectory = m_workingDirectory->path();
-    auto* productInfoDownload = worker(m.make<DoNothingProductInfoDownload>("RealProductInfoDownload", *m_velmoApi,
+    auto* productInfoDownload = worker(m.make<RealProductInfoDownload>("RealProductInfoDownload", *m_velmoApi,
         *m_settings, workingDirectory, 7200000, 30000, sharedDataDirectory(), userDataDirectory(),
         [](const QString& path) { return QFile::exists(path); }, [](const QString& path) { return QFile::remove(path); },
         [](const QString& source, const QString& target) { return copyOverwriting(source, target); },
         [](const QString& path) { return QDir::root().mkpath(path); }));
-    auto* installedScan = worker(m.make<DoNothingInstalledProductsScan>("PALInstalledProductsScan", *pal, *m_easyPal));
+    auto* installedScan = worker(m.make<PALInstalledProductsScan>("PALInstalledProductsScan", *pal, *m_easyPal));
     m_installedProductsScan = installedScan;
     m_installerManager = worker(m.make<StaticInstallerManager>(
         "RealInstallerManager", *m_easyPal, *m_configuration, workingDirectory, *reinstallation));
@@ -228,13 +228,13 @@ void ClientApplication::buildMembers()
         worker(m.make<DoNothingSelfUpdateDownload>("RealSelfUpdateDownload", *m_velmoApi, *pal, *selfUpdateLogger));
     m_selfUpdateInstallation = worker(m.make<DoNothingSelfUpdateInstallation>("RealSelfUpdateInstallation"));
     m_volumeMonitor = m.make<DoNothingVolumeMonitor>("VolumeMonitor");
-    auto* resources = worker(m.make<DoNothingProductResourcesRetrieval>("AllProductResourcesRetrieval", *m_velmoApi));
+    auto* resources = worker(m.make<AllProductResourcesRetrieval>("AllProductResourcesRetrieval", *m_velmoApi));
     PALDownloadCheck* checks[4];
     const int kinds[4] = {2, 2, 1, 3};
     const char* checkNames[4] = {"PALDownloadCheck 1", "PALDownloadCheck 2", "PALDownloadCheck 3", "PALDownloadCheck 4"};
     for (int i = 0; i < 4; ++i)
-        m_downloadChecks[i] = checks[i] = worker(m.make<DoNothingPALDownloadCheck>(checkNames[i], *m_easyPal, *m_velmoApi, kinds[i]));
-    auto* apiOwnedCheck = worker(m.make<DoNothingOwnedProductsCheck>("ApiOwnedProductsCheck", *m_velmoApi, *m_easyPal));
+        m_downloadChecks[i] = checks[i] = worker(m.make<PALDownloadCheck>(checkNames[i], *m_easyPal, *m_velmoApi, kinds[i]));
+    auto* apiOwnedCheck = worker(m.make<ApiOwnedProductsCheck>("ApiOwnedProductsCheck", *m_velmoApi, *m_easyPal));
     m_ownedProductsCheck = apiOwnedCheck;
     auto* staticOwnedCheck = m.make<StaticOwnedProductsCheck>("StaticOwnedProductsCheck");
     auto* globalRefresh = m_globalRefresh = worker(m.make<GlobalRefresh>("GlobalRefresh", *installedScan, *checks[0], *checks[1],

@@ -2,19 +2,29 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QStorageInfo>
 
 namespace zel::cloud::client {
 
 bool copyOverwriting(const QString& source, const QString& target)
 {
-    // Copy beside the target first, so a failed copy leaves the old target in place.
-    const QString partial = target + QStringLiteral(".partial");
-    QFile::remove(partial);
-    if (!QFile::copy(source, partial))
+    // Written beside the target and renamed over it in one step, so a reader never finds the
+    // target missing or half written, and a failed copy leaves the old target in place.
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
         return false;
-    QFile::remove(target);
-    return QFile::rename(partial, target);
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    char buffer[64 * 1024];
+    for (qint64 read; (read = in.read(buffer, sizeof buffer)) != 0;) {
+        if (read < 0 || out.write(buffer, read) != read) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    return out.commit();
 }
 
 QStringList listFolder(const QUrl& folder)

@@ -1,6 +1,6 @@
 #include "system/TemporaryWorkingDirectory.h"
 
-#include "config/DefaultLocations.h"
+#include "system/SystemDrive.h"
 
 #include "oslayer/HostPath.h"
 #include "oslayer/KnownFolders.h"

@@ -1,13 +1,13 @@
 // The global refresh on a worker thread, its QML mirror on the test's thread, and participants that
 // report their refreshing state on a script.
 #include "EasyPAL.h"
-#include "DoNothingInstalledProductsScan.h"
-#include "DoNothingOwnedProductsCheck.h"
+#include "PALInstalledProductsScan.h"
+#include "ApiOwnedProductsCheck.h"
 #include "TheRealPAL.h"
-#include "DoNothingPALDownloadCheck.h"
-#include "DoNothingProductResourcesRetrieval.h"
+#include "PALDownloadCheck.h"
+#include "ProductResourcesRetrieval.h"
 #include "VelmoApi.h"
-#include "DummyRelevantProductsModel.h"
+#include "RelevantProductsModel.h"
 #include "PALLoggerQT.h"
 #include "config/Configuration.h"
 #include "startup/ClientState.h"
@@ -38,6 +38,8 @@ public:
         m_refreshing = refreshing;
         emit refreshingChanged(refreshing);
     }
+    InstalledProductsList installedProducts() const override { return {}; }
+    void scanProduct(const zel::commons::UPID&) override {}
     int refreshCalls = 0;
 
 private:
@@ -86,6 +88,20 @@ public:
         emit refreshingChanged(refreshing);
     }
     int startCalls = 0;
+
+private:
+    bool m_refreshing = false;
+};
+
+// Reports itself refreshing and, from the event loop, done again.
+class EndingResources : public ProductResourcesRetrieval {
+public:
+    bool isRefreshing() const override { return m_refreshing; }
+    void start() override
+    {
+        emit refreshingChanged(m_refreshing = true);
+        QMetaObject::invokeMethod(this, [this] { emit refreshingChanged(m_refreshing = false); }, Qt::QueuedConnection);
+    }
 
 private:
     bool m_refreshing = false;
@@ -278,7 +294,8 @@ TEST_F(GlobalRefreshTest, ChangesWhileIdleDoNothing)
     EXPECT_TRUE(refresh->isAllowed());
 }
 
-TEST(GlobalRefreshWithStandIns, TheStandInScanLetsTheRefreshEnd)
+// Without an engine the real scan and checks end at once, and the refresh with them.
+TEST(GlobalRefreshWithoutEngine, TheRealScanAndChecksLetTheRefreshEnd)
 {
     int argc = 1;
     char name[] = "client_app_tests";
@@ -289,11 +306,11 @@ TEST(GlobalRefreshWithStandIns, TheStandInScanLetsTheRefreshEnd)
     TheRealPAL pal;
     PALLoggerQT palLogger;
     EasyPAL easyPal(pal, palLogger);
-    DoNothingInstalledProductsScan scan(pal, easyPal);
-    DoNothingPALDownloadCheck check1(easyPal, api, 2), check2(easyPal, api, 2), check3(easyPal, api, 1),
+    PALInstalledProductsScan scan(pal, easyPal);
+    PALDownloadCheck check1(easyPal, api, 2), check2(easyPal, api, 2), check3(easyPal, api, 1),
         check4(easyPal, api, 3);
-    DoNothingOwnedProductsCheck owned(api, easyPal);
-    DoNothingProductResourcesRetrieval resources(api);
+    ApiOwnedProductsCheck owned(api, easyPal);
+    EndingResources resources; // the real one would ask the default service host
     FakeRelevantProducts relevant;
     GlobalRefresh refresh(scan, check1, check2, check3, check4, owned, resources, relevant);
     QThread worker;

@@ -2,8 +2,10 @@
 
 #include "AlternativeDownloadScheduler.h"
 #include "Aria2wDownload.h"
+#include "ProductDownloadConnector.h"
+#include "ProductDownloadsModel.h"
 #include "ProductReinstallationModel.h"
-#include "DownloadFakes.h"
+#include "CatalogueFakes.h"
 #include "devservice/FileServer.h"
 
 #include <gp/Library.h>
@@ -13,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <algorithm>
 #include <atomic>
@@ -94,7 +97,7 @@ protected:
     QString partialFolder() const { return target + QStringLiteral("/.partial/") + QString::fromStdString(sha256Of(served)); }
     bool nothingWritten() const { return QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty(); }
 
-    downloadtest::DownloadEasyPAL easyPal;
+    cataloguetest::FakeEasyPAL easyPal;
     QString target;
     std::string served;
     std::mutex mutex;
@@ -496,4 +499,51 @@ TEST_F(Scheduling, AFolderThatCannotHoldDownloadsIsRefused)
     // A download the engine cannot name fails at once.
     scheduler->enqueue(zel::commons::DownloadID(99));
     ASSERT_TRUE(waitFor("failed other"));
+}
+
+// The records follow the scheduler: the readout's numbers, then the installer's path and digest,
+// or the failure's text.
+TEST_F(Scheduling, TheRecordsFollowTheDownloads)
+{
+    client::ProductDownloadsModel downloads;
+    client::ProductDownloadConnector connector(downloads, *scheduler);
+    for (const zel::commons::DownloadID& id : {full, update}) {
+        client::ProductDownload record;
+        record.downloadId = id;
+        record.type = client::ProductDownload::FullProduct;
+        downloads.setDownload(record);
+    }
+    std::vector<quint64> reported, recorded;
+    QObject::connect(scheduler.get(), &client::DownloadScheduler::progress,
+        [&](const zel::commons::DownloadID&, quint64 done, quint64, quint64) {
+            std::lock_guard<std::mutex> lock(mutex);
+            reported.push_back(done);
+        });
+    QObject::connect(&downloads, &client::ProductDownloadsModel::productDownloadsChanged, [&] {
+        const auto record = downloads.download(full);
+        if (record->state == client::ProductDownload::Active && record->bytesTotal > 0
+            && (recorded.empty() || recorded.back() != record->bytesDone))
+            recorded.push_back(record->bytesDone);
+    });
+
+    service->files().setRateLimit(600 * 1024);
+    scheduler->enqueue(full);
+    QTRY_VERIFY_WITH_TIMEOUT(downloads.download(full)->state == client::ProductDownload::Complete, 20000);
+    const auto done = downloads.download(full);
+    EXPECT_EQ(done->installerPath, QStringLiteral("C:\\Downloads\\Grainfield_2_1_0_14.zip"));
+    EXPECT_EQ(done->sha256.toStdString(), sha256Of(served));
+    EXPECT_EQ(done->bytesTotal, served.size());
+    EXPECT_EQ(done->bytesDone, served.size());
+    EXPECT_EQ(done->secondsRemaining, 0);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_FALSE(recorded.empty());
+        EXPECT_EQ(recorded, reported);
+    }
+
+    service->files().setRateLimit(0);
+    service->files().forceStatus(404);
+    scheduler->enqueue(update);
+    QTRY_VERIFY_WITH_TIMEOUT(downloads.download(update)->state == client::ProductDownload::Failed, 20000);
+    EXPECT_EQ(downloads.download(update)->failureText, QStringLiteral("The file is not available on the server."));
 }

@@ -29,7 +29,7 @@ public:
         const Row& row = m_rows[index.row()];
         switch (role) {
         case Qt::DisplayRole: return row.name;
-        case DownloadIDRole: return QString::number(row.downloadId);
+        case DownloadIDRole: return QString::fromStdString(zel::commons::DownloadID(row.downloadId).toString());
         case StatusRole: return QVariant::fromValue(static_cast<eStatus>(row.status));
         default: return {};
         }

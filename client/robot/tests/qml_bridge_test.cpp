@@ -216,7 +216,7 @@ TEST_F(QmlBridge, ModelsAndDestroyedObjects)
     EXPECT_EQ(outcome(results[2]), pass(1));
     EXPECT_EQ(outcome(results[3]), pass("Alpha"));
     EXPECT_EQ(outcome(results[4]), pass(9)) << "an enumeration reads as its number";
-    EXPECT_EQ(outcome(results[5]), pass("7"));
+    EXPECT_EQ(outcome(results[5]), pass("00000000-0000-0000-0000-000000000007")) << "a download id reads as its text";
     EXPECT_EQ(outcome(results[6]), error("Index out of range. Index is 1, allowed range is 0 to 0"));
     EXPECT_EQ(outcome(results[7]), error("Index out of range. Index is -1, allowed range is 0 to 0"));
     EXPECT_EQ(outcome(results[8]), error("Index is not a number"));

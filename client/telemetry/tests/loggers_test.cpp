@@ -85,10 +85,10 @@ class TestDownloads : public ProductDownloadsModel {
 public:
     std::shared_ptr<const ProductDownload> download(const commons::DownloadID& id) const override
     {
-        const auto found = records.find(id.value());
+        const auto found = records.find(id);
         return std::make_shared<const ProductDownload>(found == records.end() ? ProductDownload() : found->second);
     }
-    std::map<std::uint64_t, ProductDownload> records;
+    std::map<commons::DownloadID, ProductDownload> records;
 };
 
 InstallableArtifact artifact(const QString& name, qint32 type, bool fromMedia = false)
@@ -221,7 +221,7 @@ TEST_F(Loggers, DownloadsAreLookedUpInTheModel)
     known.version = commons::VersionNumber{3, 0, 1, 0, false};
     known.installerSize = 10u << 20;
     known.isFromMedia = true;
-    downloads.records[7] = known;
+    downloads.records[commons::DownloadID(7)] = known;
     TelemetryDownloadEventLogger<SetTimer> logger;
     DownloadSchedulerTelemetry connector(scheduler, downloads, logger);
     emitElsewhere([&] {

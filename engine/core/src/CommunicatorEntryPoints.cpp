@@ -1,7 +1,9 @@
 #include "engine/StaticCommunicator.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace ZEL::PA {
 
@@ -23,7 +25,41 @@ eError startWithListener(ClientBase* listener, std::uint32_t& operationId, bool 
                                                   [&](std::uint32_t& id) { return start(communicator, id); });
 }
 
+struct Living {
+    std::mutex mutex;
+    std::map<const StaticCommunicator*, std::uint64_t> serials;
+    std::uint64_t last = 0;
+};
+
+Living& living()
+{
+    static Living* const table = new Living(); // outlives every communicator, also at exit
+    return *table;
+}
+
 } // namespace
+
+std::uint64_t StaticCommunicator::enterLiving(const StaticCommunicator* communicator)
+{
+    Living& table = living();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    return table.serials[communicator] = ++table.last;
+}
+
+void StaticCommunicator::leaveLiving(const StaticCommunicator* communicator)
+{
+    Living& table = living();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    table.serials.erase(communicator);
+}
+
+bool StaticCommunicator::exists(const StaticCommunicator* communicator, std::uint64_t serial)
+{
+    Living& table = living();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    const auto found = table.serials.find(communicator);
+    return found != table.serials.end() && found->second == serial;
+}
 
 eError initializeCommunicator()
 {

@@ -7,6 +7,7 @@
 #include <productdb/infodb/ProductInfoDB.h>
 #include <productdb/products/ProductDB.h>
 #include <productdb/statedb/EngineDB.h>
+#include <productdb/updates/UpdateDB.h>
 #include <transfers/DownloadManager2.h>
 #include <transfers/Network.h>
 
@@ -84,6 +85,10 @@ eError Engine::init()
     getPath(7, database);
     database.setFileName("pal.db");
     m_engineDB = std::make_shared<EngineDB>(database.fullText);
+    // Waiting: a refresh during a scan judges the scanned products, not an empty machine.
+    m_updateDB = std::make_shared<UpdateDB>([this](const zel::commons::UPID& upid, Product*& product) {
+        return getInstalledProduct(upid, product, true) == ZEL::PA::ERROR_NO_ERROR;
+    });
     {
         std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
         m_productDB = std::make_shared<ProductDB>(m_productInfoDB, m_engineDB);
@@ -140,6 +145,13 @@ void Engine::deInit()
     abortAllOperations(true);
     // A later init registers the engine again.
     OperationManager::instance().removeClient(this);
+    {
+        // Outside the product database's mutex: a refresh holds this lock while its filter asks
+        // for installed products, which takes that mutex.
+        const SharedSpinLock::Guard hold(updateLock, true, true);
+        if (m_updateDB)
+            m_updateDB->clear();
+    }
     {
         std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
         // Products point at records: they go first.

@@ -31,6 +31,12 @@ const char* trueOrFalse(bool value)
     return value ? "true" : "false";
 }
 
+// A direct member is named by its number's text, a nested bundle by its declaration.
+std::uint32_t memberNumber(const BundleMember& entry)
+{
+    return entry.nested ? entry.nested->snpid : ZEL::PA::snpidFromText(entry.memberText);
+}
+
 } // namespace
 
 template <class Find>
@@ -86,30 +92,68 @@ eError ready(bool initialized, bool scanned)
     return scanned ? ZEL::PA::ERROR_NO_ERROR : ZEL::PA::ERROR_PRODUCT_SCAN_NOT_DONE;
 }
 
+std::string versionText(const zel::commons::VersionNumber& version)
+{
+    return version.toString(4);
+}
+
 } // namespace
 
-eError Engine::getProduct(const UPID& upid, Product*& product, bool wait)
+template <class Work>
+eError Engine::readProducts(const std::string& line, Work work)
 {
-    log(withUpid("getProduct", upid), 4);
-    product = nullptr;
+    log(line, 4);
     if (const eError checked = ready(m_initialized, productsScanned); checked != ZEL::PA::ERROR_NO_ERROR)
         return checked;
-    // Exclusive: it may add a product to the store.
+    const SharedSpinLock::Guard hold(productLock, false, true);
+    if (!hold)
+        return ZEL::PA::ERROR_ENGINE_BUSY;
+    std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
+    if (!m_productDB)
+        return ZEL::PA::ERROR_NOT_INITIALIZED;
+    return work(*m_productDB);
+}
+
+template <class Work>
+eError Engine::editProducts(const std::string& line, bool scanned, bool wait, Work work)
+{
+    log(line, 4);
+    if (const eError checked = ready(m_initialized, productsScanned || !scanned); checked != ZEL::PA::ERROR_NO_ERROR)
+        return checked;
     const SharedSpinLock::Guard hold(productLock, true, wait);
     if (!hold)
         return ZEL::PA::ERROR_ENGINE_BUSY;
     std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
     if (!m_productDB)
-        return ZEL::PA::ERROR_PRODUCT_NOT_FOUND;
-    if (const eError ensured = m_productDB->ensureProduct(upid); ensured != ZEL::PA::ERROR_NO_ERROR)
-        return ensured;
-    product = m_productDB->findProduct(upid);
-    return ZEL::PA::ERROR_NO_ERROR;
+        return ZEL::PA::ERROR_NOT_INITIALIZED;
+    return work(*m_productDB);
+}
+
+eError Engine::getProduct(const UPID& upid, Product*& product, bool wait)
+{
+    product = nullptr;
+    // Exclusive: it may add a product to the store.
+    return editProducts(withUpid("getProduct", upid), true, wait, [&](ProductDB& db) {
+        if (const eError ensured = db.ensureProduct(upid); ensured != ZEL::PA::ERROR_NO_ERROR)
+            return ensured;
+        product = db.findProduct(upid);
+        return product ? ZEL::PA::ERROR_NO_ERROR : ZEL::PA::ERROR_PRODUCT_NOT_FOUND;
+    });
+}
+
+eError Engine::getProduct(ZEL::PA::SNPID number, Product*& product, bool wait)
+{
+    product = nullptr;
+    return editProducts("Engine::getProduct (SNPID=" + ZEL::PA::snpidText(number) + ")", true, wait,
+                        [&](ProductDB& db) {
+                            product = db.getOrCreateProduct(ProductIdRecord{number.value});
+                            return product ? ZEL::PA::ERROR_NO_ERROR : ZEL::PA::ERROR_UNKNOWN;
+                        });
 }
 
 eError Engine::getNumInstalledProducts(std::uint64_t& count, bool getSuperseded, bool wait)
 {
-    log("Engine::getNumInstalledProducts", 4);
+    log(std::string("Engine::getNumInstalledProducts (getSuperseded=") + trueOrFalse(getSuperseded) + ")", 4);
     if (const eError checked = ready(m_initialized, productsScanned); checked != ZEL::PA::ERROR_NO_ERROR)
         return checked;
     const SharedSpinLock::Guard hold(productLock, false, wait);
@@ -120,20 +164,95 @@ eError Engine::getNumInstalledProducts(std::uint64_t& count, bool getSuperseded,
     return ZEL::PA::ERROR_NO_ERROR;
 }
 
+eError Engine::getInstalledAuthApp(std::int32_t authAppId, Product*& product, const zel::commons::VersionNumber& minimum,
+                                   bool wait)
+{
+    product = nullptr;
+    Product* found = nullptr;
+    const eError result = findProduct(
+        "Engine::getInstalledAuthApp (appID=" + std::to_string(authAppId) + "; min-version=" + versionText(minimum) + ")",
+        wait, true,
+        [&](ProductDB& db) { return authAppId == 0 ? nullptr : db.getInstalledAuthApp(std::uint32_t(authAppId), minimum); },
+        found);
+    if (result == ZEL::PA::ERROR_NO_ERROR)
+        product = found;
+    return result;
+}
+
+eError Engine::getInstalledAuthApps(std::int32_t authAppId, const zel::commons::VersionNumber& minimum,
+                                    std::vector<UPID>& products)
+{
+    return readProducts(
+        "Engine::getInstalledAuthApps (appID=" + std::to_string(authAppId) + "; min-version=" + versionText(minimum) + ")",
+        [&](ProductDB& db) {
+            db.getInstalledAuthApps(std::uint32_t(authAppId), minimum, products);
+            return ZEL::PA::ERROR_NO_ERROR;
+        });
+}
+
+eError Engine::getRelevantProducts(std::int32_t authAppId, const zel::commons::VersionNumber& version,
+                                   std::vector<UPID>& products, bool getSuperseded)
+{
+    return readProducts("Engine::getRelevantProducts (AuthAppID=" + std::to_string(authAppId) +
+                            ", getSuperseded=" + trueOrFalse(getSuperseded) + ")",
+                        [&](ProductDB& db) {
+                            db.getRelevantProducts(std::uint32_t(authAppId), version, products, getSuperseded);
+                            return ZEL::PA::ERROR_NO_ERROR;
+                        });
+}
+
+eError Engine::checkProductLocationImpl(const UPID& expected, const std::string& location, std::int32_t& result)
+{
+    return editProducts("Engine::checkProductLocationImpl", true, true, [&](ProductDB& db) {
+        result = db.checkProductLocation(expected, ZEL::GP::Path(location));
+        return ZEL::PA::ERROR_NO_ERROR;
+    });
+}
+
+eError Engine::checkProductLocationImpl(ZEL::PA::SNPID expected, const std::string& location, std::int32_t& result)
+{
+    return editProducts("Engine::checkProductLocationImpl", true, true, [&](ProductDB& db) {
+        result = db.checkProductLocation(expected.value, ZEL::GP::Path(location));
+        return ZEL::PA::ERROR_NO_ERROR;
+    });
+}
+
+eError Engine::addProduct(ZEL::PA::SNPID expected, const std::string& location, UPID& upid, bool wait)
+{
+    return editProducts("Engine::addProduct", false, wait, [&](ProductDB& db) {
+        const std::uint32_t number = expected.value;
+        Product* added = nullptr;
+        const eError result = db.addProduct(&number, ZEL::GP::Path(location), added);
+        if (result == ZEL::PA::ERROR_NO_ERROR && added != nullptr && added->record != nullptr)
+            upid = added->record->UPID;
+        return result;
+    });
+}
+
+eError Engine::addProducts(const std::string& location, std::vector<UPID>& products, bool wait)
+{
+    return editProducts("Engine::addProducts", false, wait, [&](ProductDB& db) {
+        const ZEL::GP::Path path(location);
+        if (path.kind != ZEL::GP::Path::File)
+            return ZEL::PA::ERROR_NOT_IMPLEMENTED;
+        const std::uint32_t any = 0;
+        Product* added = nullptr;
+        const eError result = db.addProduct(&any, path, added);
+        if (result == ZEL::PA::ERROR_NO_ERROR && added != nullptr && added->record != nullptr)
+            products.push_back(added->record->UPID);
+        return result;
+    });
+}
+
 eError Engine::createProduct(ZEL::PA::SNPID number, Product*& product)
 {
-    log("Engine::createProduct " + ZEL::PA::snpidText(number), 4);
-    if (!m_initialized)
-        return ZEL::PA::ERROR_NOT_INITIALIZED;
-    const SharedSpinLock::Guard hold(productLock, true, true);
-    if (!hold)
-        return ZEL::PA::ERROR_ENGINE_BUSY;
-    std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
-    Product* made = m_productDB ? m_productDB->createProduct(ProductIdRecord{number.value}) : nullptr;
-    if (made == nullptr)
-        return ZEL::PA::ERROR_INVALID_ARGUMENT;
-    product = made;
-    return ZEL::PA::ERROR_NO_ERROR;
+    return editProducts("Engine::createProduct", false, true, [&](ProductDB& db) {
+        Product* made = db.createProduct(ProductIdRecord{number.value});
+        if (made == nullptr)
+            return ZEL::PA::ERROR_INVALID_ARGUMENT;
+        product = made;
+        return ZEL::PA::ERROR_NO_ERROR;
+    });
 }
 
 eError Engine::getAuthAppFileExt(std::int32_t authApp, std::int32_t kind, std::string& extension, bool wait)
@@ -158,7 +277,8 @@ eError Engine::getAuthAppFileExt(std::int32_t authApp, std::int32_t kind, std::s
 template <class Read>
 eError Engine::readProduct(const std::string& line, const UPID& upid, bool wait, Read read)
 {
-    log(line, 4);
+    if (!line.empty())
+        log(line, 4);
     if (!m_initialized)
         return ZEL::PA::ERROR_NOT_INITIALIZED;
     if (!productsScanned)
@@ -255,6 +375,23 @@ eError Engine::productIsBundle(const UPID& upid, bool& bundle, bool wait)
     return readProduct(withUpid("productIsBundle", upid), upid, wait, [&](Product&, ProductInfo& record) {
         bundle = record.isBundle();
         log(std::string("productIsBundle: ") + trueOrFalse(bundle), 7);
+    });
+}
+
+eError Engine::productIsCompatible(const UPID& upid, std::int32_t family, bool& compatible, bool wait)
+{
+    compatible = false;
+    return readProduct(std::string(), upid, wait, [&](Product& product, ProductInfo& record) {
+        if (record.Type != 0 && record.Type != 4)
+            return ZEL::PA::ERROR_INVALID_ARGUMENT;
+        Product* host = nullptr;
+        // Any installed version of the host will do.
+        if (const eError found = getInstalledAuthApp(family, host, zel::commons::VersionNumber::fromString("0.0.0.0"), true);
+            found != ZEL::PA::ERROR_NO_ERROR)
+            return found;
+        compatible = product.isRelevantFor(std::uint32_t(family), host->getInstalledVersion(1));
+        log(std::string("productIsCompatible: ") + trueOrFalse(compatible), 7);
+        return ZEL::PA::ERROR_NO_ERROR;
     });
 }
 
@@ -455,6 +592,16 @@ eError Engine::productGetNumProductSpecificValue(const UPID& upid, std::int32_t&
                        });
 }
 
+eError Engine::productGetInstalledAuthApps(const UPID& upid, std::vector<UPID>& products)
+{
+    log(withUpid("productGetInstalledAuthApps", upid), 4);
+    std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
+    // The database comes with init; before it there is nothing to ask.
+    if (!m_productDB)
+        return ZEL::PA::ERROR_NOT_INITIALIZED;
+    return m_productDB->getInstalledAuthAppsForProduct(upid, products);
+}
+
 eError Engine::productIsInstalledAsBundleMember(const UPID& upid, bool& member, bool wait)
 {
     return readProduct(withUpid("productIsInstalledAsBundleMember", upid), upid, wait,
@@ -478,6 +625,46 @@ eError Engine::productGetBundleParentID(const UPID& upid, std::int32_t& parent, 
     });
 }
 
+eError Engine::productGetBundleMembers(const UPID& upid, std::vector<UPID>& members, bool wait)
+{
+    std::vector<UPID> known;
+    const eError gathered =
+        readProduct(withUpid("productGetBundleMembers", upid), upid, wait, [&](Product&, ProductInfo&) {
+            members.clear();
+            const ProductInfo* bundle = m_productInfoDB ? m_productInfoDB->findProductInfo(upid) : nullptr;
+            if (bundle == nullptr)
+                return ZEL::PA::ERROR_PRODUCT_NOT_FOUND;
+            if (!bundle->isBundle())
+                return ZEL::PA::ERROR_NO_ERROR;
+            for (const auto& entry : bundle->Members.entries())
+                if (const ProductInfo* member = m_productInfoDB->findProductInfoBySnpid(memberNumber(entry)))
+                    known.push_back(member->UPID);
+            return ZEL::PA::ERROR_NO_ERROR;
+        });
+    if (gathered != ZEL::PA::ERROR_NO_ERROR)
+        return gathered;
+    // The shared hold is over: getProduct waits until the lock has no holder at all.
+    for (const UPID& member : known) {
+        members.push_back(member);
+        Product* product = nullptr;
+        if (getProduct(member, product, true) != ZEL::PA::ERROR_NO_ERROR)
+            return ZEL::PA::ERROR_UNKNOWN;
+    }
+    return ZEL::PA::ERROR_NO_ERROR;
+}
+
+eError Engine::productGetPartsOfBundle(const UPID& upid, std::vector<UPID>& parts, bool wait)
+{
+    return readProduct(withUpid("productGetPartsOfBundle", upid), upid, wait, [&](Product&, ProductInfo& record) {
+        parts.clear();
+        for (const auto& entry : record.Members.entries()) {
+            Product* installed = nullptr;
+            if (getInstalledProduct(ZEL::PA::SNPID(memberNumber(entry)), installed, true) == ZEL::PA::ERROR_NO_ERROR)
+                parts.push_back(installed->record->UPID);
+        }
+    });
+}
+
 eError Engine::productGetBundleMemberFlavourName(const UPID& bundle, const UPID& member, std::string& name)
 {
     log("Engine::productGetBundleMemberFlavourName (bundleId=" + bundle.toString() +
@@ -492,7 +679,7 @@ eError Engine::productGetBundleMemberFlavourName(const UPID& bundle, const UPID&
     if (!record->isBundle())
         return ZEL::PA::ERROR_INVALID_ARGUMENT;
     for (const auto& entry : record->Members.entries()) {
-        const std::uint32_t number = ZEL::PA::snpidFromText(entry.memberText);
+        const std::uint32_t number = memberNumber(entry);
         const ProductInfo* part = m_productInfoDB->findProductInfoBySnpid(number);
         if (part == nullptr || part->UPID != member)
             continue;

@@ -25,6 +25,7 @@ eError HProduct::productGetDisplayName(std::string& name) const { ZEL_HPRODUCT_C
 eError HProduct::productGetInternalName(std::string& name) const { ZEL_HPRODUCT_CALL(productGetInternalName(upid, name)); }
 eError HProduct::productGetType(std::int32_t& type) const { ZEL_HPRODUCT_CALL(productGetType(upid, type)); }
 eError HProduct::productGetPoweredBy(std::int32_t& family) const { ZEL_HPRODUCT_CALL(productGetPoweredBy(upid, family)); }
+eError HProduct::productGetSNPID(SNPID& snpid) const { ZEL_HPRODUCT_CALL(productGetSNPID(upid, snpid)); }
 eError HProduct::productGetRegistryKey(std::string& key) const { ZEL_HPRODUCT_CALL(productGetRegistryKey(upid, key)); }
 eError HProduct::productIsBundle(bool& bundle) const { ZEL_HPRODUCT_CALL(productIsBundle(upid, bundle)); }
 eError HProduct::productGetCompany(std::string& company) const { ZEL_HPRODUCT_CALL(productGetCompany(upid, company)); }

@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 
 #include <productdb/products/Product.h>
+#include <productdb/updates/UpdateInfo2.h>
 
 #include <atomic>
 
@@ -14,6 +15,7 @@ using ZEL::PX3::Engine;
 
 StaticCommunicator::~StaticCommunicator()
 {
+    leaveLiving(this);
     close();
 }
 
@@ -105,11 +107,16 @@ eError StaticCommunicator::getProduct(SNPID snpid, HProduct& product, std::int32
         product.clear();
         return ERROR_UNKNOWN;
     }
-    switch (which) {
-    case 0:
-    case 1: return getProduct(snpid, product, which == 0);
-    default: product.clear(); return notWired();
-    }
+    if (which != 2)
+        return getProduct(snpid, product, which == 0);
+    product.clear();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    ZEL::PX3::Product* found = nullptr;
+    const eError result = Engine::instance().getProduct(snpid, found, true);
+    if (result == ERROR_NO_ERROR && found != nullptr)
+        product = HProduct{this, found->record->UPID};
+    return result;
 }
 
 namespace {
@@ -167,7 +174,12 @@ void StaticCommunicator::onOperation2Message(const ZEL::PX3::tOperationInfo& inf
     onOperationEvent(status, error, *converted);
 }
 
-// Slots whose engine operations are not there yet.
+void StaticCommunicator::appendHandles(const std::vector<zel::commons::UPID>& upids, std::vector<HProduct>& handles)
+{
+    handles.reserve(handles.size() + upids.size());
+    for (const auto& upid : upids)
+        handles.push_back(HProduct{this, upid});
+}
 
 eError StaticCommunicator::getNumInstalledProducts(std::uint64_t& count, bool getSuperseded)
 {
@@ -200,37 +212,61 @@ eError StaticCommunicator::getProduct(const zel::commons::UPID& upid, HProduct& 
     return result;
 }
 
-eError StaticCommunicator::getInstalledAuthApps(std::int32_t /*appId*/, const zel::commons::VersionNumber& /*minVersion*/, std::vector<HProduct>& products)
+eError StaticCommunicator::getInstalledAuthApps(std::int32_t appId, const zel::commons::VersionNumber& minVersion, std::vector<HProduct>& products)
 {
     products.clear();
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    std::vector<zel::commons::UPID> found;
+    const eError result = Engine::instance().getInstalledAuthApps(appId, minVersion, found);
+    if (result == ERROR_NO_ERROR)
+        appendHandles(found, products);
+    return result;
 }
 
-eError StaticCommunicator::getRelevantProducts(std::int32_t /*authAppId*/, const zel::commons::VersionNumber& /*version*/, std::vector<HProduct>& products, bool /*getSuperseded*/)
+eError StaticCommunicator::getRelevantProducts(std::int32_t authAppId, const zel::commons::VersionNumber& version, std::vector<HProduct>& products, bool getSuperseded)
 {
     products.clear();
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    std::vector<zel::commons::UPID> found;
+    const eError result = Engine::instance().getRelevantProducts(authAppId, version, found, getSuperseded);
+    if (result == ERROR_NO_ERROR)
+        appendHandles(found, products);
+    return result;
 }
 
-eError StaticCommunicator::checkProductLocation(SNPID /*snpid*/, const std::string& /*path*/, std::int32_t& /*result*/)
+eError StaticCommunicator::checkProductLocation(SNPID snpid, const std::string& path, std::int32_t& result)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().checkProductLocationImpl(snpid, path, result) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::checkProductLocation(const zel::commons::UPID& /*upid*/, const std::string& /*path*/, std::int32_t& /*result*/)
+eError StaticCommunicator::checkProductLocation(const zel::commons::UPID& upid, const std::string& path, std::int32_t& result)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().checkProductLocationImpl(upid, path, result) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::addProducts(const std::string& /*path*/, std::vector<HProduct>& /*products*/)
+eError StaticCommunicator::addProducts(const std::string& path, std::vector<HProduct>& products)
 {
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    std::vector<zel::commons::UPID> added;
+    const eError result = Engine::instance().addProducts(path, added, true);
+    if (result == ERROR_NO_ERROR)
+        appendHandles(added, products);
+    return result;
 }
 
-eError StaticCommunicator::addProduct(SNPID /*snpid*/, const std::string& /*path*/, HProduct& product)
+eError StaticCommunicator::addProduct(SNPID snpid, const std::string& path, HProduct& product)
 {
     product.clear();
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    zel::commons::UPID added;
+    const eError result = Engine::instance().addProduct(snpid, path, added, true);
+    if (result == ERROR_NO_ERROR)
+        product = HProduct{this, added};
+    return result;
 }
 
 eError StaticCommunicator::createProduct(SNPID snpid, HProduct& product)
@@ -330,9 +366,9 @@ eError StaticCommunicator::productIsBundle(const zel::commons::UPID& upid, bool&
     return m_isConnected ? Engine::instance().productIsBundle(upid, bundle, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productIsCompatible(const zel::commons::UPID& /*upid*/, std::int32_t /*target*/, bool& /*compatible*/)
+eError StaticCommunicator::productIsCompatible(const zel::commons::UPID& upid, std::int32_t target, bool& compatible)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().productIsCompatible(upid, target, compatible, true) : ERROR_NOT_CONNECTED;
 }
 
 eError StaticCommunicator::productHasNativeContent(const zel::commons::UPID& upid, std::int32_t authAppId, const zel::commons::VersionNumber& version, bool& native)
@@ -471,9 +507,15 @@ eError StaticCommunicator::productGetNumProductSpecificValue(const zel::commons:
     return m_isConnected ? Engine::instance().productGetNumProductSpecificValue(upid, count, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::productGetInstalledAuthApps(const zel::commons::UPID& /*upid*/, std::vector<HProduct>& /*products*/)
+eError StaticCommunicator::productGetInstalledAuthApps(const zel::commons::UPID& upid, std::vector<HProduct>& products)
 {
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    std::vector<zel::commons::UPID> found;
+    const eError result = Engine::instance().productGetInstalledAuthApps(upid, found);
+    if (result == ERROR_NO_ERROR)
+        appendHandles(found, products);
+    return result;
 }
 
 eError StaticCommunicator::productGetImage(const zel::commons::UPID& /*upid*/, std::int32_t /*kind*/, ZEL::UIA::Picture& /*picture*/)
@@ -516,14 +558,26 @@ eError StaticCommunicator::reserved76()
     return notWired();
 }
 
-eError StaticCommunicator::productGetBundleMembers(const zel::commons::UPID& /*upid*/, std::vector<HProduct>& /*members*/)
+eError StaticCommunicator::productGetBundleMembers(const zel::commons::UPID& upid, std::vector<HProduct>& members)
 {
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    std::vector<zel::commons::UPID> found;
+    const eError result = Engine::instance().productGetBundleMembers(upid, found, true);
+    if (result == ERROR_NO_ERROR)
+        appendHandles(found, members);
+    return result;
 }
 
-eError StaticCommunicator::productGetPartsOfBundle(const zel::commons::UPID& /*upid*/, std::vector<HProduct>& /*parts*/)
+eError StaticCommunicator::productGetPartsOfBundle(const zel::commons::UPID& upid, std::vector<HProduct>& parts)
 {
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    std::vector<zel::commons::UPID> found;
+    const eError result = Engine::instance().productGetPartsOfBundle(upid, found, true);
+    if (result == ERROR_NO_ERROR)
+        appendHandles(found, parts);
+    return result;
 }
 
 eError StaticCommunicator::productGetBundleMemberFlavourName(const zel::commons::UPID& bundle, const zel::commons::UPID& member, std::string& name)
@@ -531,79 +585,111 @@ eError StaticCommunicator::productGetBundleMemberFlavourName(const zel::commons:
     return m_isConnected ? Engine::instance().productGetBundleMemberFlavourName(bundle, member, name) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::updateUpdateDB(const std::string& /*responseJson*/)
+eError StaticCommunicator::updateUpdateDB(const std::string& responseJson)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().updateUpdateDB(responseJson) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::getAvailableDownloads(std::int32_t /*type*/, const std::vector<std::pair<zel::commons::UPID, zel::commons::VersionNumber>>& /*products*/, HUpdateInfoList& /*updates*/)
+namespace {
+
+// One new handle per id, appended in the engine's order.
+void appendUpdateHandles(StaticCommunicator* owner, const std::vector<zel::commons::DownloadID>& ids,
+                         HUpdateInfoList& updates)
 {
-    return notWired();
+    updates.reserve(updates.size() + ids.size());
+    for (const zel::commons::DownloadID& id : ids)
+        updates.push_back(HUpdateInfo::make(owner, id));
 }
 
-eError StaticCommunicator::getAvailableDownloads(std::int32_t /*type*/, HUpdateInfoList& /*updates*/)
+} // namespace
+
+eError StaticCommunicator::getAvailableDownloads(std::int32_t type, const std::vector<std::pair<zel::commons::UPID, zel::commons::VersionNumber>>& products, HUpdateInfoList& updates)
 {
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    std::vector<zel::commons::DownloadID> ids;
+    const eError result = Engine::instance().getAvailableDownloads(eDownloadType(type), products, ids);
+    if (result == ERROR_NO_ERROR)
+        appendUpdateHandles(this, ids, updates);
+    return result;
 }
 
-eError StaticCommunicator::updateGetTitle(const zel::commons::DownloadID& /*downloadId*/, std::string& /*title*/)
+eError StaticCommunicator::getAvailableDownloads(std::int32_t type, HUpdateInfoList& updates)
 {
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    std::vector<zel::commons::DownloadID> ids;
+    const eError result = Engine::instance().getAvailableDownloads(eDownloadType(type), ids, true);
+    if (result == ERROR_NO_ERROR)
+        appendUpdateHandles(this, ids, updates);
+    return result;
 }
 
-eError StaticCommunicator::updateGetType(const zel::commons::DownloadID& /*downloadId*/, eDownloadType& /*type*/)
+eError StaticCommunicator::updateGetTitle(const zel::commons::DownloadID& downloadId, std::string& title)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().updateGetTitle(downloadId, title, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::updateGetProducts(const zel::commons::DownloadID& /*downloadId*/, std::vector<HProduct>& /*products*/)
+eError StaticCommunicator::updateGetType(const zel::commons::DownloadID& downloadId, eDownloadType& type)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().updateGetType(downloadId, type, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::updateGetVersion(const zel::commons::DownloadID& /*downloadId*/, zel::commons::VersionNumber& /*version*/)
+eError StaticCommunicator::updateGetProducts(const zel::commons::DownloadID& downloadId, std::vector<HProduct>& products)
 {
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    std::vector<zel::commons::UPID> upids;
+    const eError result = Engine::instance().updateGetProducts(downloadId, upids);
+    if (result == ERROR_NO_ERROR)
+        for (const zel::commons::UPID& upid : upids)
+            products.push_back(HProduct{this, upid});
+    return result;
 }
 
-eError StaticCommunicator::updateGetDate(const zel::commons::DownloadID& /*downloadId*/, std::string& /*date*/)
+eError StaticCommunicator::updateGetVersion(const zel::commons::DownloadID& downloadId, zel::commons::VersionNumber& version)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().updateGetVersion(downloadId, version, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::updateGetSize(const zel::commons::DownloadID& /*downloadId*/, std::uint64_t& /*size*/)
+eError StaticCommunicator::updateGetDate(const zel::commons::DownloadID& downloadId, std::string& date)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().updateGetDate(downloadId, date, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::updateGetInfo(const zel::commons::DownloadID& /*downloadId*/, std::string& /*info*/)
+eError StaticCommunicator::updateGetSize(const zel::commons::DownloadID& downloadId, std::uint64_t& size)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().updateGetSize(downloadId, size, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::updateGetIcon(const zel::commons::DownloadID& /*downloadId*/, ZEL::UIA::Picture& /*icon*/)
+eError StaticCommunicator::updateGetInfo(const zel::commons::DownloadID& downloadId, std::string& info)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().updateGetInfo(downloadId, info, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::updateGetFiles(const zel::commons::DownloadID& /*downloadId*/, std::vector<std::string>& /*files*/)
+eError StaticCommunicator::updateGetIcon(const zel::commons::DownloadID& downloadId, ZEL::UIA::Picture& icon)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().updateGetIcon(downloadId, icon, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::updateGetUPID(const zel::commons::DownloadID& /*downloadId*/, zel::commons::UPID& /*upid*/)
+eError StaticCommunicator::updateGetFiles(const zel::commons::DownloadID& downloadId, std::vector<std::string>& files)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().updateGetFiles(downloadId, files, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::updateGetMetalinkUrl(const zel::commons::DownloadID& /*downloadId*/, std::string& /*url*/)
+eError StaticCommunicator::updateGetUPID(const zel::commons::DownloadID& downloadId, zel::commons::UPID& upid)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().updateGetUPID(downloadId, upid, true) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::updateGetFileSetInfos(const zel::commons::DownloadID& /*downloadId*/, std::vector<DownloadFileSetInfo>& /*fileSets*/)
+eError StaticCommunicator::updateGetMetalinkUrl(const zel::commons::DownloadID& downloadId, std::string& url)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().updateGetMetalinkUrl(downloadId, url, true) : ERROR_NOT_CONNECTED;
+}
+
+eError StaticCommunicator::updateGetFileSetInfos(const zel::commons::DownloadID& downloadId, std::vector<DownloadFileSetInfo>& fileSets)
+{
+    return m_isConnected ? Engine::instance().updateGetFileSetInfos(downloadId, fileSets, true) : ERROR_NOT_CONNECTED;
 }
 
 eError StaticCommunicator::reserved95()

@@ -1,16 +1,10 @@
 // orvane-engine-fixture --root DIR --installed N --known M --seed S
 //
-// Writes a whole generated machine into the system root DIR: one product-info file per record in
-// the shared product-info folder, the registry entries, binaries and content folders of the first
-// N records, and a "pal.db" that knows most of them, so that a scan finds new, updated and
-// unchanged products. M more records are known but not installed.
-#include "engine/Engine.h"
-
-#include <CatalogueFiles.h>
-#include <CatalogueInstallation.h>
+// Writes a whole generated machine (engine_machine::writeGeneratedMachine) into the system root DIR:
+// N installed products and M more records known but not installed.
+#include "machine/GeneratedMachine.h"
 
 #include <gp/Library.h>
-#include <gp/Path.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,23 +50,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "orvane-engine-fixture: the platform library does not start on %s\n", root.c_str());
         return 1;
     }
-    const auto catalogue =
-        productdb_fixtures::generateCatalogue({std::uint32_t(seed), std::size_t(installed + known)});
-    ZEL::PX3::Engine& engine = ZEL::PX3::Engine::instance();
-    ZEL::GP::Path infoFolder, database;
-    if (!engine.getPath(2, infoFolder) || !engine.getPath(7, database)) {
-        std::fprintf(stderr, "orvane-engine-fixture: the engine's folders cannot be had\n");
-        return 1;
-    }
-    database.setFileName("pal.db");
-    const auto files = productdb_fixtures::writeRecordFiles(catalogue, infoFolder);
-    // About a tenth of the installed products are new to the database and a twentieth older there.
-    const std::size_t palRows = installed - installed / 10;
-    const auto facts = productdb_fixtures::installCatalogue(catalogue, installed, database.fullText, palRows,
-                                                            installed / 20);
-    std::printf("records %zu, installed %zu, binaries %zu, content folders %zu, pal.db rows %zu (%zu older)\n",
-                files.size(), facts.installed.size(), facts.binaries, facts.contentFolders, facts.palRows,
-                facts.palLower);
+    engine_machine::GeneratedMachine machine;
+    std::string error;
+    const bool written = engine_machine::writeGeneratedMachine(installed, known, std::uint32_t(seed), machine, error);
+    if (!written)
+        std::fprintf(stderr, "orvane-engine-fixture: %s\n", error.c_str());
+    else
+        std::printf("records %zu, installed %zu, binaries %zu, content folders %zu, pal.db rows %zu (%zu older)\n",
+                    machine.files, machine.facts.installed.size(), machine.facts.binaries,
+                    machine.facts.contentFolders, machine.facts.palRows, machine.facts.palLower);
     ZEL::GP::terminate();
-    return files.size() == catalogue.records.size() ? 0 : 1;
+    return written ? 0 : 1;
 }

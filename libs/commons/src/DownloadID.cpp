@@ -1,13 +1,22 @@
 #include "commons/DownloadID.h"
 
-#include <atomic>
-
 namespace zel::commons {
+
+DownloadID::DownloadID(std::uint64_t number)
+{
+    for (int i = 0; i < 8; ++i)
+        m_bytes[15 - i] = static_cast<std::uint8_t>(number >> (8 * i));
+}
 
 DownloadID DownloadID::next()
 {
-    static std::atomic<std::uint64_t> counter{0};
-    return DownloadID(++counter);
+    // 122 random bits: a repeat within one process is out of reach.
+    return DownloadID(UPID::random());
+}
+
+DownloadID DownloadID::fromString(const std::string& text)
+{
+    return DownloadID(UPID::fromString(text));
 }
 
 } // namespace zel::commons

@@ -130,7 +130,17 @@ TEST(DownloadID, NewIdsAreDistinctValidAndHashable)
     EXPECT_TRUE(a.isValid());
     EXPECT_FALSE(DownloadID().isValid());
     EXPECT_NE(a, b);
-    EXPECT_TRUE(a < b);
+    EXPECT_TRUE(a < b || b < a);
     std::unordered_set<DownloadID> set{a, b, a};
     EXPECT_EQ(set.size(), 2u);
+}
+
+TEST(DownloadID, TextFormReadsBackAndOrdersByteWise)
+{
+    const DownloadID id = DownloadID::next();
+    EXPECT_EQ(DownloadID::fromString(id.toString()), id);
+    EXPECT_EQ(DownloadID::fromString("A1B2C3D4E5F64A7B8C9D0E1F2A3B4C5D").toString(), "a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d");
+    EXPECT_EQ(DownloadID(42).toString(), "00000000-0000-0000-0000-00000000002a");
+    EXPECT_LT(DownloadID(255), DownloadID(256));
+    EXPECT_THROW(DownloadID::fromString("42"), std::invalid_argument);
 }

@@ -18,7 +18,8 @@ void fillHead(zel::cloud::api::base::ResponseHead* head);
 /// A status-200 reply with the serialised message.
 Reply message(const google::protobuf::Message& message);
 
-/// A status-200 reply with the message in JSON, under the schema's field names.
+/// A status-200 reply with the message in JSON, under the schema's field names; 64-bit integers
+/// are numbers, not quoted texts, and non-ASCII text stands unescaped.
 Reply json(const google::protobuf::Message& message);
 
 /// An ErrorResponse with one error and its field errors (field name, error id, message), as a

@@ -9,15 +9,15 @@
 #include "DeployableProductsAvailableCheck.h"
 #include "DeploymentOrchestrator.h"
 #include "EasyPAL.h"
-#include "DoNothingInstalledProductsScan.h"
+#include "PALInstalledProductsScan.h"
 #include "ApiLogIn.h"
 #include "PloomLogIn.h"
 #include "PloomLogInApplication.h"
 #include "AutoLogInConnector.h"
-#include "DoNothingOwnedProductsCheck.h"
+#include "ApiOwnedProductsCheck.h"
 #include "TheRealPAL.h"
-#include "DoNothingPALDownloadCheck.h"
-#include "DoNothingProductResourcesRetrieval.h"
+#include "PALDownloadCheck.h"
+#include "AllProductResourcesRetrieval.h"
 #include "DoNothingSelfUpdateDownload.h"
 #include "DoNothingSelfUpdateInstallation.h"
 #include "DownloadListModel.h"
@@ -138,10 +138,10 @@ struct MainWindowParts {
     TheRealPAL pal;
     PALLoggerQT palLogger;
     EasyPAL easyPal{pal, palLogger};
-    DoNothingInstalledProductsScan installedScan{pal, easyPal};
-    DoNothingPALDownloadCheck checks[4] = {{easyPal, api, 2}, {easyPal, api, 2}, {easyPal, api, 1}, {easyPal, api, 3}};
-    DoNothingOwnedProductsCheck ownedCheck{api, easyPal};
-    DoNothingProductResourcesRetrieval resources{api};
+    PALInstalledProductsScan installedScan{pal, easyPal};
+    PALDownloadCheck checks[4] = {{easyPal, api, 2}, {easyPal, api, 2}, {easyPal, api, 1}, {easyPal, api, 3}};
+    ApiOwnedProductsCheck ownedCheck{api, easyPal};
+    AllProductResourcesRetrieval resources{api};
     NoRelevantProducts relevant;
     GlobalRefresh globalRefresh{installedScan, checks[0], checks[1], checks[2], checks[3], ownedCheck, resources, relevant};
     FeatureTogglesConfiguration featureToggles;

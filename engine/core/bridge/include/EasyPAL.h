@@ -48,6 +48,8 @@ public:
     eError checkProductLocation(ZEL::PA::SNPID snpid, const std::string& path, std::int32_t& state) override;
     eError checkProductLocation(const zel::commons::UPID& upid, const std::string& path, std::int32_t& state) override;
     eError addProduct(ZEL::PA::SNPID snpid, const std::string& path) override;
+    eError getSNPID(const zel::commons::UPID& upid, ZEL::PA::SNPID& snpid) override;
+    eError getUpdateInfo(const ZEL::PA::HUpdateInfo& update, PALUpdateInfo& info) override;
 
 private:
     // Looks the product up (by UPID, or by SNPID with kind 2), logging a failure.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PALProductInfo.h"
+#include "PALUpdateInfo.h"
 
 #include <engine/EngineApi.h>
 
@@ -67,6 +68,9 @@ public:
     virtual eError checkProductLocation(ZEL::PA::SNPID snpid, const std::string& path, std::int32_t& state) = 0;
     virtual eError checkProductLocation(const zel::commons::UPID& upid, const std::string& path, std::int32_t& state) = 0;
     virtual eError addProduct(ZEL::PA::SNPID snpid, const std::string& path) = 0;
+    virtual eError getSNPID(const zel::commons::UPID& upid, ZEL::PA::SNPID& snpid) = 0;
+    // What the catalogue shows of one available download: title, product, version and size.
+    virtual eError getUpdateInfo(const ZEL::PA::HUpdateInfo& update, PALUpdateInfo& info) = 0;
 };
 
 } // namespace zel::cloud::client

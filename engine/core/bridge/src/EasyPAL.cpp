@@ -1,6 +1,8 @@
 #include "EasyPAL.h"
 
 #include <engine/MakerCompany.h>
+#include <engine/HUpdateInfoImpl.h>
+#include <engine/StaticCommunicator.h>
 #include <productdb/updates/UpdateInfo2.h>
 
 #include <algorithm>
@@ -98,6 +100,7 @@ EASYPAL_FAMILY(getVendor, "PAL getVendor error for upid ", std::string, productG
 EASYPAL_FAMILY(getWebsite, "PAL getWebsite error for upid ", std::string, productGetWebsite)
 EASYPAL_FAMILY(getRegistryKey, "PAL getRegistryKey error for upid ", std::string, productGetRegistryKey)
 EASYPAL_FAMILY(getContentDir, "PAL getContentDir error for upid ", std::string, productGetContentDir)
+EASYPAL_FAMILY(getSNPID, "PAL getSNPID error for upid ", SNPID, productGetSNPID)
 
 #undef EASYPAL_FAMILY
 
@@ -326,6 +329,26 @@ eError EasyPAL::addProduct(SNPID snpid, const std::string& path)
 {
     HProduct handle;
     return logged(m_pal->addProduct(snpid, path, handle), "PAL addProduct error for snpid " + idText(snpid));
+}
+
+eError EasyPAL::getUpdateInfo(const ZEL::PA::HUpdateInfo& update, PALUpdateInfo& info)
+{
+    PALUpdateInfo made;
+    // 14 for an empty handle, a null id or a communicator that is gone.
+    eError result = update.getId(made.downloadId);
+    if (result == ZEL::PA::ERROR_NO_ERROR)
+        result = update.getTitle(made.title);
+    if (result == ZEL::PA::ERROR_NO_ERROR)
+        result = update.getUPID(made.upid);
+    if (result == ZEL::PA::ERROR_NO_ERROR)
+        result = update.getVersion(made.version);
+    // The handle has no getter of the size: its communicator's slot answers it.
+    if (result == ZEL::PA::ERROR_NO_ERROR)
+        result = update.impl()->communicator->updateGetSize(made.downloadId, made.size);
+    if (logged(result, "PAL getUpdateInfo error") != ZEL::PA::ERROR_NO_ERROR)
+        return result;
+    info = made;
+    return ZEL::PA::ERROR_NO_ERROR;
 }
 
 } // namespace zel::cloud::client

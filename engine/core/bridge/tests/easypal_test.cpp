@@ -49,6 +49,32 @@ public:
     {
         return answer(u, [&](Product& p) { out = p.display + " flavour"; return ZEL::PA::ERROR_NO_ERROR; });
     }
+    eError productGetSNPID(const UPID& u, SNPID& out) override
+    {
+        return answer(u, [&](Product&) { out = SNPID(0x2a); return ZEL::PA::ERROR_NO_ERROR; });
+    }
+    // One available download, 7, of the first product; the size question fails for 8.
+    eError updateGetTitle(const zel::commons::DownloadID& id, std::string& out) override
+    {
+        out = "Title " + id.toString();
+        return id == zel::commons::DownloadID(7) || id == zel::commons::DownloadID(8) ? ZEL::PA::ERROR_NO_ERROR
+                                                                                : ZEL::PA::ERROR_INVALID_ARGUMENT;
+    }
+    eError updateGetUPID(const zel::commons::DownloadID&, UPID& out) override
+    {
+        out = products.empty() ? UPID() : products.begin()->first;
+        return ZEL::PA::ERROR_NO_ERROR;
+    }
+    eError updateGetVersion(const zel::commons::DownloadID&, zel::commons::VersionNumber& out) override
+    {
+        out = zel::commons::VersionNumber::fromString("1.2.3");
+        return ZEL::PA::ERROR_NO_ERROR;
+    }
+    eError updateGetSize(const zel::commons::DownloadID& id, std::uint64_t& out) override
+    {
+        out = 5000;
+        return id == zel::commons::DownloadID(8) ? ZEL::PA::ERROR_ENGINE_BUSY : ZEL::PA::ERROR_NO_ERROR;
+    }
     eError productGetCompany(const UPID& u, std::string& out) override
     {
         return answer(u, [&](Product& p) { out = p.company; return ZEL::PA::ERROR_NO_ERROR; });
@@ -172,6 +198,33 @@ TEST_F(EasyPALTest, AnUnknownProductLogsTheLookupOnce)
     EXPECT_EQ(easy.getUPID(SNPID(4096), found), ZEL::PA::ERROR_NO_ERROR);
     EXPECT_EQ(found, known);
     EXPECT_TRUE(easy.exists(known));
+}
+
+TEST_F(EasyPALTest, ProductNumberAndUpdateInfo)
+{
+    const UPID known = add();
+    SNPID number = 0;
+    EXPECT_EQ(easy.getSNPID(known, number), ZEL::PA::ERROR_NO_ERROR);
+    EXPECT_EQ(number, SNPID(0x2a));
+    const UPID unknown = UPID::random();
+    EXPECT_EQ(easy.getSNPID(unknown, number), ZEL::PA::ERROR_PRODUCT_NOT_FOUND);
+
+    const auto update = ZEL::PA::HUpdateInfo::make(&engine, zel::commons::DownloadID(7));
+    PALUpdateInfo info;
+    ASSERT_EQ(easy.getUpdateInfo(update, info), ZEL::PA::ERROR_NO_ERROR);
+    EXPECT_EQ(info.downloadId, zel::commons::DownloadID(7));
+    EXPECT_EQ(info.title, "Title " + zel::commons::DownloadID(7).toString());
+    EXPECT_EQ(info.upid, known);
+    EXPECT_EQ(info.version, zel::commons::VersionNumber::fromString("1.2.3"));
+    EXPECT_EQ(info.size, 5000u);
+
+    lines.warnings.clear();
+    PALUpdateInfo untouched;
+    EXPECT_EQ(easy.getUpdateInfo(ZEL::PA::HUpdateInfo::make(&engine, zel::commons::DownloadID(8)), untouched), ZEL::PA::ERROR_ENGINE_BUSY);
+    EXPECT_TRUE(untouched.title.empty()) << "nothing is written on failure";
+    EXPECT_EQ(easy.getUpdateInfo(ZEL::PA::HUpdateInfo::make(nullptr, zel::commons::DownloadID(7)), untouched), ZEL::PA::ERROR_INVALID_HNDL);
+    EXPECT_EQ(lines.warnings, (std::vector<std::string>{"PAL getUpdateInfo error: ERROR_ENGINE_BUSY",
+                                  "PAL getUpdateInfo error: ERROR_INVALID_HNDL"}));
 }
 
 TEST_F(EasyPALTest, OemTest)

@@ -8,6 +8,7 @@
 
 #include <productdb/infodb/EngineServices.h>
 
+#include <commons/DownloadID.h>
 #include <commons/VersionNumber.h>
 #include <gp/Path.h>
 #include <gp/RegistryKey.h>
@@ -20,7 +21,9 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace ZEL::UIA {
 class Picture;
@@ -147,7 +150,31 @@ public:
     // Makes a product that is not installed from its record when there is none; waits until the
     // product lock has no holder at all.
     ZEL::PA::eError getProduct(const zel::commons::UPID& upid, Product*& product, bool wait);
+    // The product of the number, made (not installed) from its record when none is stored; 1 when
+    // no record has the number.
+    ZEL::PA::eError getProduct(ZEL::PA::SNPID number, Product*& product, bool wait);
     ZEL::PA::eError getNumInstalledProducts(std::uint64_t& count, bool getSuperseded, bool wait);
+    // The installed host application of the id with the highest version not below `minimum`; 20
+    // for none (and for id 0).
+    ZEL::PA::eError getInstalledAuthApp(std::int32_t authAppId, Product*& product,
+                                        const zel::commons::VersionNumber& minimum, bool wait);
+    // These two always wait for a running scan.
+    ZEL::PA::eError getInstalledAuthApps(std::int32_t authAppId, const zel::commons::VersionNumber& minimum,
+                                         std::vector<zel::commons::UPID>& products);
+    ZEL::PA::eError getRelevantProducts(std::int32_t authAppId, const zel::commons::VersionNumber& version,
+                                        std::vector<zel::commons::UPID>& products, bool getSuperseded);
+    // What the file at the location holds: 0 a product of the expected UPID / number (0 any), 1
+    // another one, 2 none. Exclusive, waiting: reading a container may add its record.
+    ZEL::PA::eError checkProductLocationImpl(const zel::commons::UPID& expected, const std::string& location,
+                                             std::int32_t& result);
+    ZEL::PA::eError checkProductLocationImpl(ZEL::PA::SNPID expected, const std::string& location,
+                                             std::int32_t& result);
+    // The product at the location (expected number 0: any) replaces the stored one of its number:
+    // 0 with its UPID, 12 when the location holds no such product, 11 busy; addProducts answers 2
+    // for a location that is not a file and appends the UPID.
+    ZEL::PA::eError addProduct(ZEL::PA::SNPID expected, const std::string& location, zel::commons::UPID& upid,
+                               bool wait);
+    ZEL::PA::eError addProducts(const std::string& location, std::vector<zel::commons::UPID>& products, bool wait);
     // 12 when no record of the number can make a product.
     ZEL::PA::eError createProduct(ZEL::PA::SNPID number, Product*& product);
     // 6 before product infos were loaded, 12 for an unknown application.
@@ -165,6 +192,10 @@ public:
     ZEL::PA::eError productGetRegistryKey(const zel::commons::UPID& upid, std::string& key, bool wait);
     ZEL::PA::eError productGetPluginID(const zel::commons::UPID& upid, std::int32_t& id, std::int32_t kind, bool wait);
     ZEL::PA::eError productIsBundle(const zel::commons::UPID& upid, bool& bundle, bool wait);
+    // Whether a content product is relevant for the installed host of the family: 12 for a record
+    // that is no content, the host look-up's code when there is no host.
+    ZEL::PA::eError productIsCompatible(const zel::commons::UPID& upid, std::int32_t family, bool& compatible,
+                                        bool wait);
     ZEL::PA::eError productHasNativeContent(const zel::commons::UPID& upid, std::int32_t family,
                                             const zel::commons::VersionNumber& version, bool& native);
     ZEL::PA::eError productHasNativeContentForVersionsFrom(const zel::commons::UPID& upid, std::int32_t family,
@@ -196,9 +227,22 @@ public:
     ZEL::PA::eError productGetProductSpecificKeyAndIntValue(const zel::commons::UPID& upid, std::int32_t index,
                                                             std::string& key, std::int32_t& value, bool wait);
     ZEL::PA::eError productGetNumProductSpecificValue(const zel::commons::UPID& upid, std::int32_t& count, bool wait);
+    // The installed hosts the content product is relevant for, once per family that leads to one:
+    // 12 for an unknown or non-content product. No readiness checks and no product lock: the
+    // product database's mutex alone keeps the answer whole.
+    ZEL::PA::eError productGetInstalledAuthApps(const zel::commons::UPID& upid,
+                                                std::vector<zel::commons::UPID>& products);
     ZEL::PA::eError productIsInstalledAsBundleMember(const zel::commons::UPID& upid, bool& member, bool wait);
     ZEL::PA::eError productIsPartOfBundle(const zel::commons::UPID& upid, ZEL::PA::SNPID bundle, bool& part, bool wait);
     ZEL::PA::eError productGetBundleParentID(const zel::commons::UPID& upid, std::int32_t& parent, bool wait);
+    // The known members of a bundle in table order, each made sure to exist as a product; 1 when
+    // one cannot be had (the list then ends with it). The shared hold ends before the products are
+    // made, since making one needs the lock without any holder.
+    ZEL::PA::eError productGetBundleMembers(const zel::commons::UPID& upid, std::vector<zel::commons::UPID>& members,
+                                            bool wait);
+    // The members of the bundle's table that are installed.
+    ZEL::PA::eError productGetPartsOfBundle(const zel::commons::UPID& upid, std::vector<zel::commons::UPID>& parts,
+                                            bool wait);
     ZEL::PA::eError productGetBundleMemberFlavourName(const zel::commons::UPID& bundle, const zel::commons::UPID& member,
                                                       std::string& name);
     // Write memory and registry of an installed product (state 3 or 6) under the exclusive lock:
@@ -213,6 +257,48 @@ public:
     void onOperationMessage(Operation* operation, std::int32_t message, std::int32_t value,
                             const ZEL::PA::OperationData& data) override;
     void onOperationFinished(Operation* operation, std::int32_t result, const ZEL::PA::OperationData& data) override;
+
+    // The account service's list of downloads ({"response_body":{"artifacts":[...]}}) is added to
+    // the update database and its available list made anew: 0 (also when artifacts were skipped),
+    // 3 not initialised, 12 for a text that is no such list. Updates of earlier lists stay, so
+    // every id handed out keeps naming its update.
+    ZEL::PA::eError updateUpdateDB(const std::string& jsonText);
+    // The available downloads of a type (0 every type), by title: 11 when `wait` is false and a
+    // refresh holds the update list.
+    ZEL::PA::eError getAvailableDownloads(ZEL::PA::eDownloadType type, std::vector<zel::commons::DownloadID>& ids,
+                                          bool wait);
+    // The same, judged against the listed products at the listed versions instead of the
+    // installed products; pairs whose product is unknown are left out. 3 not initialised; waits
+    // for a running scan and for a refresh.
+    ZEL::PA::eError getAvailableDownloads(
+        ZEL::PA::eDownloadType type,
+        const std::vector<std::pair<zel::commons::UPID, zel::commons::VersionNumber>>& products,
+        std::vector<zel::commons::DownloadID>& ids);
+
+    // One available update's properties: 3 not initialised, 11 when `wait` is false and a refresh
+    // holds the update list, 12 for an id never listed. The list is held until the value is made.
+    ZEL::PA::eError updateGetTitle(const zel::commons::DownloadID& id, std::string& title, bool wait);
+    ZEL::PA::eError updateGetInfo(const zel::commons::DownloadID& id, std::string& info, bool wait);
+    ZEL::PA::eError updateGetType(const zel::commons::DownloadID& id, ZEL::PA::eDownloadType& type, bool wait);
+    ZEL::PA::eError updateGetVersion(const zel::commons::DownloadID& id, zel::commons::VersionNumber& version,
+                                     bool wait);
+    ZEL::PA::eError updateGetSize(const zel::commons::DownloadID& id, std::uint64_t& size, bool wait);
+    // "YYYY-MM-DD", or "--" for an update without a calendar date.
+    ZEL::PA::eError updateGetDate(const zel::commons::DownloadID& id, std::string& date, bool wait);
+    // Appends the target file of each file set.
+    ZEL::PA::eError updateGetFiles(const zel::commons::DownloadID& id, std::vector<std::string>& files, bool wait);
+    ZEL::PA::eError updateGetFileSetInfos(const zel::commons::DownloadID& id,
+                                          std::vector<ZEL::PA::DownloadFileSetInfo>& fileSets, bool wait);
+    // The one file set's URL (empty when it holds a byte outside 1 to 127); 12 for no or several.
+    ZEL::PA::eError updateGetMetalinkUrl(const zel::commons::DownloadID& id, std::string& url, bool wait);
+    // The icon of the update's one product; 18 without product, 0 for several (no picture made).
+    ZEL::PA::eError updateGetIcon(const zel::commons::DownloadID& id, ZEL::UIA::Picture& icon, bool wait);
+    // The smallest of the update's products.
+    ZEL::PA::eError updateGetUPID(const zel::commons::DownloadID& id, zel::commons::UPID& upid, bool wait);
+    // The update's products in ascending order; never waits (11 while a refresh writes).
+    ZEL::PA::eError updateGetProducts(const zel::commons::DownloadID& id, std::vector<zel::commons::UPID>& products);
+    // Made by init; empty before it. Used under updateLock.
+    std::shared_ptr<UpdateDB> updateDB() const { return m_updateDB; }
 
     // Parses the metalink text and starts its download for the client: 0, 3 not initialised,
     // 12 not a metalink, else the operation manager's answer translated.
@@ -238,16 +324,27 @@ private:
     void readProxySettings();
     // Undoes the steps of a start that failed after the log was opened.
     void undoStart();
-    // The common guard of the product getters: readiness, the shared hold, the lookup; `read` copies
-    // the answer while the hold lasts.
     // The look-ups by UPID and by number: readiness, the shared hold, `find` under the database's
     // mutex; 20 for none (or, with installedOnly, none in state 3 or 6).
     template <class Find>
     ZEL::PA::eError findProduct(const std::string& line, bool wait, bool installedOnly, Find find, Product*& product);
+    // The common guard of the product getters: readiness, the shared hold, the lookup; `read` copies
+    // the answer while the hold lasts. An empty line logs nothing.
     template <class Read>
     ZEL::PA::eError readProduct(const std::string& name, const zel::commons::UPID& upid, bool wait, Read read);
+    // Readiness and the shared hold (waiting) around `work` under the database's mutex.
+    template <class Work>
+    ZEL::PA::eError readProducts(const std::string& line, Work work);
+    // Readiness (`scanned`: the products-scanned flag too) and the exclusive hold around `work`
+    // under the database's mutex.
+    template <class Work>
+    ZEL::PA::eError editProducts(const std::string& line, bool scanned, bool wait, Work work);
     ZEL::PA::eError writeProduct(const zel::commons::UPID& upid, bool wait,
                                  const std::function<ZEL::PA::eError(Product&)>& write);
+    // The common guard of the update queries: readiness, the shared hold of the update list until
+    // `read` has made the value, the record.
+    template <class Read>
+    ZEL::PA::eError readUpdate(const std::string& line, const zel::commons::DownloadID& id, bool wait, Read read);
     ZEL::PA::eError startScan(const char* name, ZEL::PA::ClientBase* client, std::uint32_t& id, std::int32_t kind,
                               const std::string& path, std::variant<ZEL::PA::SNPID, zel::commons::UPID> target,
                               bool resourceScanAfter, bool wait);

@@ -71,6 +71,7 @@ struct HProduct {
     eError productGetInternalName(std::string& name) const;
     eError productGetType(std::int32_t& type) const;
     eError productGetPoweredBy(std::int32_t& family) const;
+    eError productGetSNPID(SNPID& snpid) const;
     eError productGetRegistryKey(std::string& key) const;
     eError productIsBundle(bool& bundle) const;
     eError productGetCompany(std::string& company) const;
@@ -86,14 +87,41 @@ struct HProduct {
     eError productSetContentDir(const std::wstring& folder) const;
 };
 
-// One available update as the API hands it out.
-struct HUpdateInfo {
-    StaticCommunicator* owner = nullptr;
-    zel::commons::DownloadID downloadId;
-};
-using HUpdateInfoList = std::vector<std::shared_ptr<HUpdateInfo>>;
-
 // One file set of an available update (filled by the update database).
 struct DownloadFileSetInfo;
+
+namespace detail {
+class HUpdateInfoImpl;
+}
+
+// One available update as the API hands it out: copies share one object, deleted with the last
+// copy. Every getter but getId asks the engine again through the communicator that made the
+// handle; an empty handle, a null id or a communicator that is gone answer 14
+// (ERROR_INVALID_HNDL). A handle must not run the same getter from two threads at once.
+class HUpdateInfo {
+public:
+    HUpdateInfo() = default;
+    explicit HUpdateInfo(std::shared_ptr<detail::HUpdateInfoImpl> impl) : m_impl(std::move(impl)) {}
+
+    // A new handle of the communicator's update.
+    static HUpdateInfo make(StaticCommunicator* communicator, const zel::commons::DownloadID& id);
+
+    eError getId(zel::commons::DownloadID& id) const;
+    eError getTitle(std::string& title) const;
+    eError getDate(std::string& date) const;
+    eError getInfo(std::string& info) const;
+    // Each target file once, in the update's order.
+    eError getFiles(std::vector<std::string>& files) const;
+    eError getUPID(zel::commons::UPID& upid) const;
+    eError getVersion(zel::commons::VersionNumber& version) const;
+    eError getFileSetInfos(std::vector<DownloadFileSetInfo>& fileSets) const;
+
+    explicit operator bool() const { return m_impl != nullptr; }
+    const std::shared_ptr<detail::HUpdateInfoImpl>& impl() const { return m_impl; }
+
+private:
+    std::shared_ptr<detail::HUpdateInfoImpl> m_impl;
+};
+using HUpdateInfoList = std::vector<HUpdateInfo>;
 
 } // namespace ZEL::PA

@@ -99,6 +99,12 @@ public:
     bool isOpen() const { return m_isOpen; }
     bool isConnected() const { return m_isConnected; }
 
+    // Each communicator's number, never given twice in a process; with it a handle tells its own
+    // communicator from a later one made at the same address.
+    std::uint64_t serial() const { return m_serial; }
+    // Whether the communicator of that number still exists (its destruction has not begun).
+    static bool exists(const StaticCommunicator* communicator, std::uint64_t serial);
+
     // The slots from 5 on, in their order.
     virtual eError connect(); // 5
     virtual eError disconnect(); // 6
@@ -211,7 +217,13 @@ public:
 
 private:
     eError notWired() const { return m_isConnected ? ERROR_NOT_IMPLEMENTED : ERROR_NOT_CONNECTED; }
+    // Handles owned by this communicator, appended in order.
+    void appendHandles(const std::vector<zel::commons::UPID>& upids, std::vector<HProduct>& handles);
 
+    static std::uint64_t enterLiving(const StaticCommunicator* communicator);
+    static void leaveLiving(const StaticCommunicator* communicator);
+
+    const std::uint64_t m_serial = enterLiving(this);
     bool m_isOpen = false;
     bool m_isConnected = false;
 };

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "FeatureUsage.h"
+#include "InstallationEvent.h"
+
+namespace zel::cloud::client {
+
+// The updater's telemetry; the records are only read during the call, except the feature usage,
+// which is kept.
+class Telemetry {
+public:
+    virtual ~Telemetry() = default;
+    virtual void setEnabled(bool enabled) = 0;
+    virtual bool isEnabled() const = 0;
+    virtual void setFeatureUsage(const FeatureUsage& usage) = 0;
+    virtual void trackInstallation(const InstallationEvent& event) = 0;
+};
+
+} // namespace zel::cloud::client

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "Telemetry.h"
+
+namespace zel::cloud::client {
+
+// Sends nothing and keeps nothing; the target until the real telemetry is installed.
+class TelemetryDoNothing : public Telemetry {
+public:
+    void setEnabled(bool) override {}
+    bool isEnabled() const override { return false; }
+    void setFeatureUsage(const FeatureUsage&) override {}
+    void trackInstallation(const InstallationEvent&) override {}
+};
+
+} // namespace zel::cloud::client

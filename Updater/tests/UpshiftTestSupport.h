@@ -1,0 +1,42 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "devservice/TelemetryService.h"
+
+#include <QString>
+
+#include <string>
+
+namespace zel::cloud::client::selfupdatehelper::test {
+
+// The id of a process that has just ended (started, waited for, reaped).
+quint32 endedProcessId();
+
+// A stand-in setup program at C:\dl\<name> of the test's machine with the given behaviour; its
+// runs are recorded in C:\dl\standin.log. Returns the host path.
+std::string writeInstaller(const std::string& name, const std::string& behaviourJson = "{}");
+// Each run of the stand-in setup program, oldest first.
+nlohmann::json installerRuns();
+
+// A folder holding a stand-in client "Orvane" that leaves "started" beside it when started.
+std::string clientFolder(bool withClient = true);
+bool clientStarted(const std::string& folder);
+
+// The telemetry events the updater left in its cache file, and the properties of each named one.
+nlohmann::json cachedEvents();
+std::vector<nlohmann::json> cachedEventProperties(const nlohmann::json& events, const std::string& name);
+
+// The test's telemetry service, named as the telemetry's stored address on the test's machine. It
+// refuses every upload, so a run's events stay in its cache file (and the telemetry's shutdown
+// never waits for an upload to an address it may not use).
+class RefusingTelemetryService {
+public:
+    RefusingTelemetryService();
+    zel::devservice::TelemetryService service;
+};
+
+// The host path of the updater's working folder.
+std::string workingFolder();
+
+} // namespace zel::cloud::client::selfupdatehelper::test

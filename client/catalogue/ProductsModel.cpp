@@ -1,0 +1,47 @@
+#include "ProductsModel.h"
+
+#include "IEasyPAL.h"
+
+#include <algorithm>
+
+namespace zel::cloud::client {
+
+ProductsModel::ProductsModel(IEasyPAL& easyPal) : m_easyPal(easyPal) {}
+
+ProductsList ProductsModel::products() const
+{
+    QReadLocker lock(&m_lock);
+    return m_products;
+}
+
+void ProductsModel::refresh()
+{
+    std::vector<commons::UPID> known;
+    m_easyPal.getRelevantProducts(known);
+    ProductsList products;
+    for (const commons::UPID& upid : known) {
+        if (std::any_of(products.begin(), products.end(), [&](const ProductsListEntry& p) { return p.upid == upid; }))
+            continue;
+        PALProductInfo info;
+        if (m_easyPal.getProductInfo(upid, info) != ZEL::PA::ERROR_NO_ERROR)
+            continue;
+        ProductsListEntry entry;
+        entry.upid = upid;
+        entry.name = QString::fromStdString(info.displayName);
+        entry.company = QString::fromStdString(info.company);
+        entry.vendor = QString::fromStdString(info.vendor);
+        entry.website = QString::fromStdString(info.website);
+        entry.playerName = QString::fromStdString(info.playerName);
+        entry.isOem = m_easyPal.isOemProduct(info.vendor, info.company);
+        if (m_easyPal.isBundle(upid, entry.isBundle) == ZEL::PA::ERROR_NO_ERROR && entry.isBundle)
+            m_easyPal.expandBundle(upid, entry.bundleMembers);
+        products.append(entry);
+    }
+    {
+        QWriteLocker lock(&m_lock);
+        m_products = products;
+    }
+    emit productsChanged(products);
+}
+
+} // namespace zel::cloud::client
