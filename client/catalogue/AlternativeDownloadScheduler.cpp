@@ -56,9 +56,12 @@ bool AlternativeDownloadScheduler::checkLocation(const QUrl& folder) const
 
 void AlternativeDownloadScheduler::setDownloadLocation(const QUrl& folder)
 {
+    // A fresh account may not have its downloads folder yet, which Windows always has.
+    if (folder.isLocalFile() && !folder.toLocalFile().isEmpty() && !QFileInfo::exists(folder.toLocalFile()))
+        QDir().mkpath(folder.toLocalFile());
     const QString platform = QString::fromStdString(zel::os::fromHostPath(QDir::cleanPath(folder.toLocalFile()).toStdString()));
     if (!checkLocation(folder) || m_easyPal.setDownloadDir(platform.toStdString()) != ZEL::PA::ERROR_NO_ERROR) {
-        qCWarning(logProductDownload) << "invalid download location" << folder.toString();
+        qCWarning(logProductDownload) << "invalid download location" << folder.toLocalFile();
         emit invalidDownloadLocation();
         return;
     }

@@ -490,11 +490,17 @@ TEST_F(Scheduling, PauseAndCancelTakeQueuedDownloadsOutAndStopTheRunningOne)
 TEST_F(Scheduling, AFolderThatCannotHoldDownloadsIsRefused)
 {
     const std::string before = easyPal.downloadDir();
-    scheduler->setDownloadLocation(QUrl::fromLocalFile(QStringLiteral("/nonexistent/downloads")));
+    // Below a file: no folder can be there.
+    zel::test::writeFile((target + QStringLiteral("/a-file")).toStdString(), "x");
+    scheduler->setDownloadLocation(QUrl::fromLocalFile(target + QStringLiteral("/a-file/downloads")));
     ASSERT_TRUE(waitFor("invalid location other"));
     EXPECT_EQ(easyPal.downloadDir(), before);
     EXPECT_FALSE(scheduler->checkLocation(QUrl(QStringLiteral("https://example.com/"))));
     EXPECT_TRUE(scheduler->checkLocation(QUrl::fromLocalFile(target)));
+
+    // A folder not there yet is made, as the system's downloads folder always is there.
+    scheduler->setDownloadLocation(QUrl::fromLocalFile(target + QStringLiteral("/new")));
+    EXPECT_EQ(easyPal.downloadDir(), "C:\\Downloads\\new");
 
     // A download the engine cannot name fails at once.
     scheduler->enqueue(zel::commons::DownloadID(99));
