@@ -73,12 +73,8 @@ HelperApplication::~HelperApplication()
     m_installation->waitForWorker();
     QThread::msleep(10);
     GlobalTelemetry::instance().setTelemetry(nullptr);
-    m_eventLogger.reset();
-    m_telemetry.reset();
-    m_window.reset();
-    m_waitForProcess.reset();
-    m_installation.reset();
-    m_workingDirectory.reset();
+    // The members go in reverse order: the logger, the telemetry (which flushes), the window, the
+    // wait, the installation and last the working folder.
 }
 
 void HelperApplication::setCanBeClosed(bool canBeClosed)
@@ -89,8 +85,7 @@ void HelperApplication::setCanBeClosed(bool canBeClosed)
 
 void HelperApplication::allowClosing()
 {
-    if (!m_canBeClosed.exchange(true))
-        emit canBeClosedChanged(true);
+    setCanBeClosed(true);
 }
 
 bool HelperApplication::event(QEvent* event)

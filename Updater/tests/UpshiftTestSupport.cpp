@@ -7,6 +7,8 @@
 #include <oslayer/SystemRoot.h>
 #include <testsupport/TempDir.h>
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -76,6 +78,21 @@ std::vector<nlohmann::json> cachedEventProperties(const nlohmann::json& events, 
             found.push_back(event["properties"]);
     }
     return found;
+}
+
+void expectUpdaterEvent(const nlohmann::json& event, const std::string& state, const std::string& reason)
+{
+    EXPECT_EQ(event["Phase"], "Installation");
+    EXPECT_EQ(event["State"], state);
+    EXPECT_EQ(event["Failure reason"], reason);
+    EXPECT_EQ(event["Time since phase started (seconds)"], 0.0);
+    EXPECT_EQ(event["Package name"], "Orvane");
+    EXPECT_EQ(event["Package version"], "2.0.0");
+    EXPECT_EQ(event["Source"], "VelmoApi");
+    EXPECT_EQ(event["Download backend"], "Unknown");
+    EXPECT_EQ(event["Installer type"], "Unknown");
+    EXPECT_EQ(event["Installer size (MB)"], 0);
+    EXPECT_FALSE(event.contains("Installation type"));
 }
 
 RefusingTelemetryService::RefusingTelemetryService()

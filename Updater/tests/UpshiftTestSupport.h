@@ -27,6 +27,11 @@ bool clientStarted(const std::string& folder);
 nlohmann::json cachedEvents();
 std::vector<nlohmann::json> cachedEventProperties(const nlohmann::json& events, const std::string& name);
 
+// Checks one "Installation" event of the updater: the installation phase, the state and the
+// reason, never timed, package "Orvane" at the version "2.0.0" from the account service, the
+// record's other fields at their initial values, and no installation type.
+void expectUpdaterEvent(const nlohmann::json& event, const std::string& state, const std::string& reason);
+
 // The test's telemetry service, named as the telemetry's stored address on the test's machine. It
 // refuses every upload, so a run's events stay in its cache file (and the telemetry's shutdown
 // never waits for an upload to an address it may not use).

@@ -132,12 +132,8 @@ TEST_F(Upshift, AFailedInstallationOffersARetryAndFromThenOnMayBeClosed)
     EXPECT_TRUE(QFileInfo::exists(qs(installer))); // kept for another try
     const auto installations = cachedEventProperties(cachedEvents(), "Installation");
     ASSERT_EQ(installations.size(), 2u);
-    for (const auto& event : installations) {
-        EXPECT_EQ(event["State"], "Failed");
-        EXPECT_EQ(event["Failure reason"], kRunFailure);
-        EXPECT_EQ(event["Time since phase started (seconds)"], 0.0);
-        EXPECT_EQ(event["Package version"], "2.0.0");
-    }
+    for (const auto& event : installations)
+        expectUpdaterEvent(event, "Failed", kRunFailure);
 }
 
 TEST_F(Upshift, ATimedOutWaitShowsTheRestartMessageWithOnlyClose)
@@ -162,9 +158,7 @@ TEST_F(Upshift, ATimedOutWaitShowsTheRestartMessageWithOnlyClose)
     EXPECT_FALSE(clientStarted(client));
     const auto installations = cachedEventProperties(cachedEvents(), "Installation");
     ASSERT_EQ(installations.size(), 1u);
-    EXPECT_EQ(installations[0]["State"], "Failed");
-    EXPECT_EQ(installations[0]["Failure reason"], "Timeout while waiting for Orvane to exit");
-    EXPECT_EQ(installations[0]["Time since phase started (seconds)"], 0.0);
+    expectUpdaterEvent(installations[0], "Failed", "Timeout while waiting for Orvane to exit");
 }
 
 TEST_F(Upshift, AClientThatCannotBeStartedLeavesTheRestartMessageAndExitCodeOne)

@@ -5,8 +5,8 @@
 
 namespace zel::cloud::client {
 
-// The self-update view's state. Until the facade's own view model lands only its connector's
-// stand-in feeds it, and that one passes on only whether the client is up to date.
+// What the self-update view shows of the check, the download and the hand-over; its connector
+// feeds it, and only real changes are signalled. retry asks the failed step to run again.
 class SelfUpdateViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool upToDate READ upToDate NOTIFY upToDateChanged)

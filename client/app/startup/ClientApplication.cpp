@@ -47,8 +47,8 @@
 #include "DoNothingProductRelocationModel.h"
 #include "AllProductResourcesRetrieval.h"
 #include "ApiSelfUpdateCheck.h"
-#include "DoNothingSelfUpdateDownload.h"
-#include "DoNothingSelfUpdateInstallation.h"
+#include "RealSelfUpdateDownload.h"
+#include "RealSelfUpdateInstallation.h"
 #include "DoNothingVolumeMonitor.h"
 #include "WelcomePopupModel.h"
 #include "DownloadSchedulerTelemetry.h"
@@ -225,8 +225,8 @@ void ClientApplication::buildMembers()
     m_selfUpdateCheck = worker(m.make<ApiSelfUpdateCheck>("ApiSelfUpdateCheck", *m_velmoApi, clientProductId(),
         kSelfUpdateClientVersion, 1, operatingSystemVersion()));
     m_selfUpdateDownload =
-        worker(m.make<DoNothingSelfUpdateDownload>("RealSelfUpdateDownload", *m_velmoApi, *pal, *selfUpdateLogger));
-    m_selfUpdateInstallation = worker(m.make<DoNothingSelfUpdateInstallation>("RealSelfUpdateInstallation"));
+        worker(m.make<RealSelfUpdateDownload>("RealSelfUpdateDownload", *m_velmoApi, *pal, *selfUpdateLogger));
+    m_selfUpdateInstallation = worker(m.make<RealSelfUpdateInstallation>("RealSelfUpdateInstallation"));
     m_volumeMonitor = m.make<DoNothingVolumeMonitor>("VolumeMonitor");
     auto* resources = worker(m.make<AllProductResourcesRetrieval>("AllProductResourcesRetrieval", *m_velmoApi));
     PALDownloadCheck* checks[4];

@@ -5,6 +5,7 @@
 #include "AvailableDownloadsConnector.h"
 #include "startup/BuildSettings.h"
 #include "commandline/CommandLine.h"
+#include "commandline/CommandLineArgumentsPersistor.h"
 #include "config/Configuration.h"
 #include "config/DefaultLocations.h"
 #include "ContentDeploymentOrchestrator.h"
@@ -122,15 +123,17 @@ void ClientApplication::wireSelfUpdate()
                 check->start();
         },
         Qt::DirectConnection);
+    CommandLineArgumentsPersistor* arguments = m_commandLineArgumentsPersistor;
     connect(check, &SelfUpdateCheck::updateFound, download,
         [=](const ProductDownloadInfo& update) {
+            // The updater starts the client again without arguments: keep them for that start.
+            arguments->saveArguments(QCoreApplication::arguments());
             download->setUpdate(update);
             download->start();
         },
         Qt::DirectConnection);
-    connect(download, &SelfUpdateDownload::succeeded, installation,
-        [=](const QString& installer, const QString& version) { installation->install(installer, version); },
-        Qt::DirectConnection);
+    // The download reports from a thread of its own; the hand-over runs on the installation's thread.
+    connect(download, &SelfUpdateDownload::succeeded, installation, &SelfUpdateInstallation::install);
     connect(configuration, &Configuration::hideWelcomeScreenChanged, check,
         [=](bool hide) {
             if (hide && location->status() == 2)

@@ -35,6 +35,8 @@
 #include "ProductsList.h"
 #include "engine/SNPID.h"
 #include "SelfUpdateCheck.h"
+#include "SelfUpdateDownload.h"
+#include "SelfUpdateInstallation.h"
 #include "views/StartupErrorViewModel.h"
 #include "VelmoApi.h"
 #include "commons/DownloadID.h"
@@ -88,6 +90,8 @@ void registerMetaTypes()
     qRegisterMetaType<std::uint64_t>("uint64_t");
     qRegisterMetaType<std::uint16_t>("std::uint16_t");
     qRegisterMetaType<SelfUpdateCheck::Status>("SelfUpdateCheck::Status");
+    qRegisterMetaType<SelfUpdateDownload::Status>("SelfUpdateDownload::Status");
+    qRegisterMetaType<SelfUpdateInstallation::Status>("SelfUpdateInstallation::Status");
     qRegisterMetaType<LogMessage>("LogMessage");
     qRegisterMetaType<sdk::ProductDownloadMetadata>("sdk::ProductDownloadMetadata");
     qRegisterMetaType<QVector<sdk::ProductDownloadMetadata>>("QVector< sdk::ProductDownloadMetadata >");

@@ -18,7 +18,7 @@ TEST(TypeRegistrations, EveryNameQueuedSignalsUseIsKnown)
         "InstallerManagerSignals::InstallStatus", "commons::DownloadID", "QVector<commons::DownloadID>",
         "commons::UPID", "std::vector<commons::UPID>", "QVector<std::string>",
         "sdk::ProductDownloadMetadataRequest::Type", "OwnedProductsCheck::Status", "QVector<commons::UPID>",
-        "ProductDownloadInfo", "QVector<ProductDownloadInfo>", "uint64_t", "std::uint16_t", "SelfUpdateCheck::Status",
+        "ProductDownloadInfo", "QVector<ProductDownloadInfo>", "uint64_t", "std::uint16_t", "SelfUpdateCheck::Status", "SelfUpdateDownload::Status", "SelfUpdateInstallation::Status",
         "LogMessage", "sdk::ProductDownloadMetadata", "QVector< sdk::ProductDownloadMetadata >", "MediaDescriptorInfo",
         "std::vector< zel::cloud::sdk::OwnedProduct >", "std::string", "ZEL::PA::SNPID",
         "std::vector< sdk::ProductResource >", "QVector< ProductResource >", "ProductResource", "QVector< int >",

@@ -2,6 +2,7 @@
 
 #include "engine/EngineLogStream.h"
 #include "engine/Requirement.h"
+#include "engine/ResourceManager.h"
 #include "engine/TaskScheduler.h"
 
 #include <productdb/infodb/ProductInfoDB.h>
@@ -93,6 +94,7 @@ eError Engine::init()
         std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
         m_productDB = std::make_shared<ProductDB>(m_productInfoDB, m_engineDB);
     }
+    m_resourceManager = std::make_shared<ResourceManager>(m_engineDB, std::string(), *this);
 
     setState(Initializing, true);
     readProxySettings();
@@ -114,7 +116,7 @@ eError Engine::init()
         undoStart();
         return ZEL::PA::ERROR_UNKNOWN;
     }
-    // The default resource types are registered here once the resource manager exists.
+    registerDefaultResourceTypes();
 
     log("Engine initialized", 6);
     m_initialized = true;
@@ -298,6 +300,38 @@ bool Engine::notifyNeedImage(ZEL::UIA::Picture* picture, const std::string& imag
     ZEL::PA::NeedImageNotificationData data(picture, imageName);
     notifyClients(7, data);
     return data.answered;
+}
+
+void Engine::registerDefaultResourceTypes()
+{
+    using Type = ResourceTypeDescriptor;
+    for (const Type& type : {Type{Type::File, "image", {"png", "jpg"}}, Type{Type::File, "database", {"db"}},
+                             Type{Type::File, "dist_database", {"json"}}, Type{Type::JSONDistributedDatabase, "color", {}},
+                             Type{Type::JSONDistributedDatabase, "shortname", {}}})
+        m_resourceManager->addResourceTypeFromDescriptor(type);
+}
+
+eError Engine::getResource(const std::string& type, const std::string& location, const std::string& name,
+                           std::string& out, bool hierarchical)
+{
+    const std::shared_ptr<ResourceManager> resources = m_resourceManager;
+    if (!m_initialized || !resources)
+        return ZEL::PA::ERROR_NOT_INITIALIZED;
+    return resources->getResource(type, location, name, out, hierarchical);
+}
+
+eError Engine::addResourceTypeFromDescriptor(const ResourceTypeDescriptor& descriptor)
+{
+    const std::shared_ptr<ResourceManager> resources = m_resourceManager;
+    if (!resources)
+        return ZEL::PA::ERROR_NOT_INITIALIZED;
+    return resources->addResourceTypeFromDescriptor(descriptor);
+}
+
+void Engine::scanMonolith(const ZEL::GP::Path& container)
+{
+    if (const std::shared_ptr<ResourceManager> resources = m_resourceManager)
+        resources->scanMonolith(container);
 }
 
 void Engine::onOperation2Message(const tOperationInfo&, std::int32_t, std::int32_t,

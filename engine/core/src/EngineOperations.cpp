@@ -1,5 +1,6 @@
 #include "engine/DownloadOperation.h"
 #include "engine/Engine.h"
+#include "engine/ProductScan.h"
 
 #include <engine/ProgressData.h>
 
@@ -164,11 +165,26 @@ void Engine::onOperationMessage(Operation* operation, std::int32_t message, std:
 
 void Engine::onOperationFinished(Operation* operation, std::int32_t, const ZEL::PA::OperationData&)
 {
+    bool resourceScan = false;
     switch (operation->kind()) {
     case 1: productInfosLoaded = true; break;
-    case 2: productsScanned = true; break;
-    case 3: productInfosLoaded = true; productsScanned = true; break;
+    case 2: {
+        productsScanned = true;
+        const auto* scan = dynamic_cast<const ProductScan*>(operation);
+        resourceScan = scan != nullptr && scan->resourceScanAfter();
+        break;
+    }
+    case 3:
+        productInfosLoaded = true;
+        productsScanned = true;
+        resourceScan = true;
+        break;
     default: return;
+    }
+    // Its answer and messages are the engine's own business.
+    if (resourceScan) {
+        std::uint32_t id = 0;
+        startResourceScan(id);
     }
     notifyClients(4, ZEL::PA::NotificationData());
 }

@@ -1,4 +1,5 @@
 #include "engine/Engine.h"
+#include "engine/ProductResourceScan.h"
 #include "engine/ProductScan.h"
 
 #include <productdb/products/ProductDB.h>
@@ -69,6 +70,36 @@ eError Engine::startCompleteScan(ZEL::PA::ClientBase* client, std::uint32_t& id,
 {
     return startScan("Engine::startCompleteScan", client, id, ProductScan::CompleteScan, std::string(),
                      ZEL::PA::SNPID(), true, wait);
+}
+
+eError Engine::startResourceScan(std::uint32_t& id)
+{
+    log("Engine::startResourceScan", 4);
+    if (!m_initialized)
+        return ZEL::PA::ERROR_NOT_INITIALIZED;
+    if (!productsScanned)
+        return ZEL::PA::ERROR_INVALID_REQUEST;
+    // Copies, not the products: a scan started later destroys them while this one still runs.
+    std::vector<ResourceScanProduct> products;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
+        std::vector<Product*> installed;
+        if (m_productDB)
+            m_productDB->getInstalledProducts(installed);
+        products.reserve(installed.size());
+        for (const Product* product : installed)
+            products.push_back(ResourceScanProduct::of(*product));
+    }
+    const ProductResourceScanDef definition(std::move(products), m_engineDB, m_resourceManager, *this);
+    switch (OperationManager::instance().startOperation(this, definition, id)) {
+    case 0: return ZEL::PA::ERROR_NO_ERROR;
+    case 2: return ZEL::PA::ERROR_INVALID_ARGUMENT;
+    case 3:
+    case 4: return ZEL::PA::ERROR_INVALID_REQUEST;
+    case 5: return ZEL::PA::ERROR_OPERATION_RUNNING;
+    case 6: return ZEL::PA::ERROR_OPERATION_TIMEOUT;
+    default: return ZEL::PA::ERROR_UNKNOWN;
+    }
 }
 
 } // namespace ZEL::PX3

@@ -3,6 +3,7 @@
 #include <oslayer/Unicode.h>
 
 #include "engine/Engine.h"
+#include "engine/ResourceTypeDescriptor.h"
 
 #include <productdb/products/Product.h>
 #include <productdb/updates/UpdateInfo2.h>
@@ -717,14 +718,15 @@ eError StaticCommunicator::abortOperation(std::uint32_t operationType, bool wait
     return m_isConnected ? Engine::instance().abortOperation(std::int32_t(operationType), wait) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::lookupResource(const std::string& /*resourceType*/, const std::string& /*name*/, const std::string& /*version*/, std::string& /*result*/, bool /*flag*/)
+eError StaticCommunicator::lookupResource(const std::string& resourceType, const std::string& name, const std::string& version, std::string& result, bool flag)
 {
-    return notWired();
+    // "name" and "version" are the look-up's location and name.
+    return m_isConnected ? Engine::instance().getResource(resourceType, name, version, result, flag) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::addResourceTypeFromDescriptor(const ZEL::PX3::ResourceTypeDescriptor& /*descriptor*/)
+eError StaticCommunicator::addResourceTypeFromDescriptor(const ZEL::PX3::ResourceTypeDescriptor& descriptor)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().addResourceTypeFromDescriptor(descriptor) : ERROR_NOT_CONNECTED;
 }
 
 eError StaticCommunicator::getProductCategories(const std::string& /*product*/, std::int32_t /*deviceType*/, std::vector<std::string>& /*categories*/)

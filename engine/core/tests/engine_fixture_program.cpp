@@ -1,7 +1,8 @@
 // orvane-engine-fixture --root DIR --installed N --known M --seed S
 //
 // Writes a whole generated machine (engine_machine::writeGeneratedMachine) into the system root DIR:
-// N installed products and M more records known but not installed.
+// N installed products and M more records known but not installed, with the resource sets of some
+// content folders (a few in containers, some known to pal.db already).
 #include "machine/GeneratedMachine.h"
 
 #include <gp/Library.h>
@@ -56,9 +57,11 @@ int main(int argc, char** argv)
     if (!written)
         std::fprintf(stderr, "orvane-engine-fixture: %s\n", error.c_str());
     else
-        std::printf("records %zu, installed %zu, binaries %zu, content folders %zu, pal.db rows %zu (%zu older)\n",
+        std::printf("records %zu, installed %zu, binaries %zu, content folders %zu, pal.db rows %zu (%zu older), "
+                    "resource sets %zu (%zu containers, %zu known)\n",
                     machine.files, machine.facts.installed.size(), machine.facts.binaries,
-                    machine.facts.contentFolders, machine.facts.palRows, machine.facts.palLower);
+                    machine.facts.contentFolders, machine.facts.palRows, machine.facts.palLower,
+                    machine.resources.sets.size(), machine.resources.containers, machine.resources.seededRows);
     ZEL::GP::terminate();
     return written ? 0 : 1;
 }

@@ -18,8 +18,8 @@
 #include "TheRealPAL.h"
 #include "PALDownloadCheck.h"
 #include "AllProductResourcesRetrieval.h"
-#include "DoNothingSelfUpdateDownload.h"
-#include "DoNothingSelfUpdateInstallation.h"
+#include "RealSelfUpdateDownload.h"
+#include "RealSelfUpdateInstallation.h"
 #include "DownloadListModel.h"
 #include "LogInConnector.h"
 #include "LogInModel.h"
@@ -166,8 +166,8 @@ struct MainWindowParts {
     ApiSelfUpdateCheck selfUpdateCheck{api, clientProductId(), kSelfUpdateClientVersion, 1, operatingSystemVersion()};
     AutoLogInConnector autoLogIn{apiLogIn, selfUpdateCheck, ploomApplication};
     TelemetryDownloadEventLogger<> downloadLogger;
-    DoNothingSelfUpdateDownload selfUpdateDownload{api, pal, downloadLogger};
-    DoNothingSelfUpdateInstallation selfUpdateInstallation;
+    RealSelfUpdateDownload selfUpdateDownload{api, pal, downloadLogger};
+    RealSelfUpdateInstallation selfUpdateInstallation;
     TelemetryDoNothing telemetry;
     DeployableProductsAvailableCheck deployableCheck;
     ProductRelocationModel relocation;

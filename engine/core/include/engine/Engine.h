@@ -37,6 +37,7 @@ class EngineDB;
 class ProductDB;
 class UpdateDB;
 class ResourceManager;
+struct ResourceTypeDescriptor;
 
 // What every engine has: the clients that hear its broadcasts and the registry of its running
 // operations of the older family, each with the client that started it.
@@ -116,13 +117,14 @@ public:
     // The engine's folders and files by kind (0 to 11); false, with the path empty, for other kinds.
     bool getPath(std::int32_t kind, ZEL::GP::Path& path, bool flag = false) override;
     const zel::commons::VersionNumber& engineVersion() const override { return m_version; }
-    // Nothing until the resource manager is there to take the container's resources.
-    void scanMonolith(const ZEL::GP::Path&) override {}
+    // The resource manager extracts the container's resources; nothing before init.
+    void scanMonolith(const ZEL::GP::Path& container) override;
 
     // Made by init; empty before it.
     std::shared_ptr<ProductInfoDB> productInfoDB() const { return m_productInfoDB; }
     std::shared_ptr<EngineDB> engineDB() const { return m_engineDB; }
     std::shared_ptr<ProductDB> productDB() const { return m_productDB; }
+    std::shared_ptr<ResourceManager> resourceManager() const { return m_resourceManager; }
     // Every use of the product database holds it.
     std::recursive_mutex& productDBMutex() { return m_productDBMutex; }
 
@@ -137,6 +139,18 @@ public:
     ZEL::PA::eError startProductScan(ZEL::PA::ClientBase* client, std::uint32_t& id, const zel::commons::UPID& upid,
                                      ZEL::PA::eAfterProductScan afterScan, bool wait);
     ZEL::PA::eError startCompleteScan(ZEL::PA::ClientBase* client, std::uint32_t& id, bool wait);
+    // Collects the resources of the installed products (kind 7, the engine its client): 0 with
+    // its id; 3 not initialised, 13 before the first product scan has finished, else the operation
+    // manager's answer translated (12, 13, 21, 24 or 1).
+    ZEL::PA::eError startResourceScan(std::uint32_t& id);
+
+    // The image, database, dist_database, color and shortname types.
+    void registerDefaultResourceTypes();
+    // 3 before init, else the resource manager's look-up (0, 18 or 25).
+    ZEL::PA::eError getResource(const std::string& type, const std::string& location, const std::string& name,
+                                std::string& out, bool hierarchical);
+    // 3 before init, else 0 or 12 as the resource manager answers.
+    ZEL::PA::eError addResourceTypeFromDescriptor(const ResourceTypeDescriptor& descriptor);
 
     // Product queries. Each answers 3 before init, 7 (getters) before the first product scan has
     // finished, 11 when `wait` is false and a scan holds the product lock, 20 for a UPID without a

@@ -30,6 +30,7 @@ bool writeGeneratedMachine(std::size_t installed, std::size_t known, std::uint32
     const std::size_t palRows = installed - installed / 10;
     machine.facts = productdb_fixtures::installCatalogue(machine.catalogue, installed, database.fullText, palRows,
                                                          installed / 20);
+    machine.resources = productdb_fixtures::installResources(machine.catalogue, machine.facts, database.fullText);
     return true;
 }
 

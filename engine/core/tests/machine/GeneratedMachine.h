@@ -2,6 +2,7 @@
 
 #include <CatalogueGenerator.h>
 #include <CatalogueInstallation.h>
+#include <CatalogueResources.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -10,13 +11,15 @@
 // A whole generated machine in the running system root: one product-info file per record in the
 // engine's shared product-info folder, the registry entries, binaries and content folders of the
 // first `installed` records, and a "pal.db" that knows most of them, so that a scan finds new,
-// updated and unchanged products. `known` more records are known but not installed. The platform
+// updated and unchanged products, and the resource sets of some content folders (some in
+// containers, some known to "pal.db"). `known` more records are known but not installed. The platform
 // library must be started on the root.
 namespace engine_machine {
 
 struct GeneratedMachine {
     productdb_fixtures::Catalogue catalogue;
     productdb_fixtures::InstallationFacts facts;
+    productdb_fixtures::ResourceFacts resources;
     std::size_t files = 0;
     std::string infoFolder; // Windows form, ends in a backslash
     std::string palDb;

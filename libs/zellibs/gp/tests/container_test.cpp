@@ -212,3 +212,27 @@ TEST_F(ContainerTest, LastItemEndingAtZeroRunsToTheDataEnd)
     putFile("C:\\z.ctr", buildContainer(spec));
     EXPECT_EQ(filePath("C:\\z.ctr<only").size(), 5u);
 }
+
+TEST_F(ContainerTest, ListsItsItemsSectionBySection)
+{
+    FileContainerStorage container;
+    ASSERT_TRUE(container.open(filePath("C:\\lib\\Lib.ctr"), OpenRead));
+    std::vector<ContainerItem> items;
+    ASSERT_TRUE(container.listItems(items));
+    std::vector<std::string> names;
+    for (const ContainerItem& item : items)
+        names.push_back(item.name + "/" + std::to_string(item.size));
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt/5", "patch/2", "inner.ctr/" + std::to_string(items[2].size), "b.txt/6",
+                                               "patch/2"}));
+    container.close();
+
+    // Cut short inside its data, the tables of contents cannot be read: no list.
+    ContainerSpec spec;
+    spec.sections = {{{{"one", 1, 0, "1"}, {"two", 2, 0, "22"}}}};
+    const std::string whole = buildContainer(spec);
+    putFile("C:\\lib\\Cut.ctr", whole.substr(0, whole.size() - 1));
+    FileContainerStorage cut;
+    items.clear();
+    EXPECT_FALSE(cut.open(filePath("C:\\lib\\Cut.ctr"), OpenRead) && cut.listItems(items));
+    EXPECT_TRUE(items.empty());
+}

@@ -60,6 +60,10 @@ public:
     virtual bool findItemByName(const std::string& name, std::uint32_t version, ContainerItem& item);
     virtual bool selectItemById(std::uint32_t id, std::uint32_t version, ContainerLocation& location);
     virtual bool selectItemByName(const std::string& name, std::uint32_t version, ContainerLocation& location);
+    // Every item of this content's tables of contents, section by section in entry order (entries
+    // marked as any-version are no items). False when the tables or an entry block cannot be read;
+    // the items read before stay in the list.
+    bool listItems(std::vector<ContainerItem>& items);
     virtual bool parentSubPathText(std::string& text);
     virtual bool subPathText(std::string& text);
 

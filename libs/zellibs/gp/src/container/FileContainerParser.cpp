@@ -193,6 +193,43 @@ bool FileContainerParser::scanSection(const TocRecord& toc, std::size_t entrySiz
     return true;
 }
 
+bool FileContainerParser::listItems(std::vector<ContainerItem>& items)
+{
+    if (m_child || !m_storage->isOpen())
+        return false;
+    if (!m_tocsLoaded && !loadTocs())
+        return false;
+    const std::size_t entrySize = this->entrySize();
+    std::vector<std::uint8_t> pair;
+    for (const TocRecord& toc : m_tocs) {
+        const std::uint64_t indexBytes = toc.hasIdIndex ? 8 * std::uint64_t(toc.count) : 0;
+        const std::uint64_t firstEntry = toc.sectionStart + entrySize + indexBytes;
+        const std::uint64_t dataStart = firstEntry + (std::uint64_t(toc.count) + 1) * entrySize;
+        for (std::uint64_t k = 0; k < toc.count; ++k) {
+            if (!readEntryPair(*m_storage, firstEntry, entrySize, k, pair))
+                return false;
+            const std::uint8_t* entry = pair.data();
+            const std::uint32_t version = u32At(entry + 12);
+            if (version == kAnyVersion)
+                continue;
+            const std::uint64_t offset = u64At(entry);
+            const std::uint64_t nextOffset = u64At(entry + entrySize);
+            const std::uint64_t end = nextOffset == 0 ? toc.dataLength : nextOffset;
+            ContainerItem item;
+            item.name = readFieldName(entry + kEntryNameOffset, entrySize - kEntryNameOffset);
+            item.id = u32At(entry + 8);
+            item.version = version;
+            item.value1 = u64At(entry + 16);
+            item.value2 = u64At(entry + 24);
+            item.position = dataStart + offset;
+            item.size = end >= offset ? end - offset : 0;
+            item.sectionStart = toc.sectionStart;
+            items.push_back(std::move(item));
+        }
+    }
+    return true;
+}
+
 bool FileContainerParser::selectItemById(std::uint32_t id, std::uint32_t version, ContainerLocation& location)
 {
     if (m_child || !findItemById(id, version, m_item))

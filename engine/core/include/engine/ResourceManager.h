@@ -1,0 +1,90 @@
+#pragma once
+
+#include "engine/ResourceTypeDescriptor.h"
+
+#include <engine/EngineError.h>
+#include <engine/ResourceDescriptor.h>
+#include <engine/SupportsLogging.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace ZEL::GP {
+class Path;
+}
+
+namespace ZEL::PX3 {
+
+class EngineDB;
+class EngineServices;
+class ResourceFinder;
+
+// The engine's resources: one finder per resource type answering look-ups (cached), and the
+// collection of the resource sets that products ship into the common resource folder, each set's
+// version kept in the engine database. Look-ups, registrations and cache changes hold one mutex;
+// scans touch the file system and the engine database on the calling thread.
+class ResourceManager : public SupportsLogging {
+public:
+    // The common folder is `folder` (ending in a backslash), or the shared documents folder's
+    // "ZEL Resources\" when it is empty; the local folder is the user's "Velmora\Shared\Resources\".
+    // The engine gives the temporary folder (path kind 10) for container extraction.
+    ResourceManager(std::shared_ptr<EngineDB> engineDB, const std::string& folder, EngineServices& engine);
+    ~ResourceManager() override;
+
+    // 0, or 12 for a type name outside [A-Za-z0-9_]{1,32} (it names folders, files and tables), a
+    // file type without extensions or an unknown storage type. A type added again replaces its finder.
+    ZEL::PA::eError addResourceTypeFromDescriptor(const ResourceTypeDescriptor& descriptor);
+    // 0 with the file path or value, 18 when there is none (or no finder for the type), 25 for a
+    // failing or ambiguous database query. A location beginning with "|Velmora|" or "|" addresses
+    // the same resources without that prefix.
+    ZEL::PA::eError getResource(const std::string& type, const std::string& location, const std::string& name,
+                                std::string& out, bool hierarchical);
+
+    // Collects the resource sets of a folder: its ".zelcnt" containers, then its "PAResources"
+    // tree. False when a container could not be extracted in full or a set not be updated; true
+    // also for a folder that does not exist.
+    bool scan(const ZEL::GP::Path& folder);
+    // Extracts the container's resource items into a new private folder and scans that.
+    bool scanMonolith(const ZEL::GP::Path& container);
+    // Copies the set from `source` unless the engine database holds its version or a newer one.
+    bool updateResources(const ZEL::GP::Path& source, const ResourceDescriptor& descriptor);
+
+    const std::string& commonFolder() const { return m_commonFolder; }
+    const std::string& localFolder() const { return m_localFolder; }
+    bool cacheFilled() const;
+    std::size_t cacheSize() const;
+
+private:
+    // Holding m_mutex.
+    void fillCache();
+    bool readMeta(const ZEL::GP::Path& setFolder, ResourceDescriptor& descriptor) const;
+
+    std::shared_ptr<EngineDB> m_engineDB;
+    EngineServices& m_engine;
+    mutable std::mutex m_mutex;
+    // One set is updated at a time: two resource scans may meet on the same set.
+    std::mutex m_updateMutex;
+    std::map<std::string, std::shared_ptr<ResourceFinder>> m_finders;
+    std::map<std::string, std::string> m_cache;
+    std::string m_commonFolder;
+    std::string m_localFolder;
+    bool m_cacheFilled = false;
+};
+
+// Builds the staging folder "<target without its backslash>_<version>\" from the source's files
+// (no ".meta"; folders in their safe form, extensions lower-cased), replaces the target with it and
+// writes the set's meta file "<safe name>.meta" into it. False at the first step that fails.
+bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& target,
+                           const ResourceDescriptor& descriptor);
+
+// Copies one container item named ".PAResources|..." to <target>PAResources\... and counts it as
+// a resource file (`resources`) and, once written, as extracted (`extracted`). An item becomes a
+// file only when every "|" part is non-empty, not "." or "..", and holds no ":", "/" or "\"; a
+// refused item is counted but not extracted.
+void extractResourceItem(const ZEL::GP::Path& container, const std::string& item, const std::string& target,
+                         std::uint32_t& resources, std::uint32_t& extracted);
+
+} // namespace ZEL::PX3

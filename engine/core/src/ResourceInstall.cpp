@@ -1,0 +1,184 @@
+#include "engine/ResourceFinder.h"
+#include "engine/ResourceManager.h"
+
+#include <productdb/infodb/EngineServices.h>
+
+#include <gp/DirectoryIterator.h>
+#include <gp/FileContainerStorage.h>
+#include <gp/FileStream.h>
+#include <gp/FileType.h>
+#include <gp/Path.h>
+#include <gp/Text.h>
+#include <oslayer/Files.h>
+#include <oslayer/HostPath.h>
+#include <oslayer/PrivateFolder.h>
+#include <oslayer/Random.h>
+#include <zelxml/Document.h>
+
+#include <array>
+#include <vector>
+
+namespace ZEL::PX3 {
+
+namespace {
+
+std::string withoutTrailingBackslash(std::string text)
+{
+    while (!text.empty() && text.back() == '\\')
+        text.pop_back();
+    return text;
+}
+
+bool copyStream(const ZEL::GP::Path& source, const ZEL::GP::Path& target)
+{
+    ZEL::GP::FileStream in;
+    if (!in.open(source, ZEL::GP::OpenRead, ZEL::GP::LockNone))
+        return false;
+    ZEL::GP::FileStream out;
+    ZEL::GP::Path file = target;
+    // Storages create only files of a known type; any type will do here.
+    file.setFileType(ZEL::GP::FileType::byIndex(0));
+    if (!out.open(file, ZEL::GP::OpenWrite, ZEL::GP::LockNone))
+        return false;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const std::uint64_t n = in.read(buffer.data(), buffer.size());
+        if (n == 0)
+            break;
+        if (out.write(buffer.data(), n) != n)
+            return false;
+    }
+    return in.storage() != nullptr && in.storage()->state() != ZEL::GP::StateError;
+}
+
+// A new folder below `parent` that only this user can enter, with a name no one can guess.
+bool makeExtractionFolder(const std::string& parent, const std::string& stem, std::string& folder)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        std::array<std::uint8_t, 8> random{};
+        if (zel::os::randomBytes(random.data(), random.size()) != 0)
+            return false;
+        const std::string candidate = parent + stem + "_" + ZEL::GP::bytesToHex(random.data(), random.size());
+        const auto host = zel::os::toHostPath(candidate);
+        if (host && zel::os::makePrivateFolder(*host)) {
+            folder = candidate + "\\";
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& target, const ResourceDescriptor& descriptor)
+{
+    const std::string targetText = target.getDirectory() + target.name + target.extension;
+    const std::string targetFolder = withoutTrailingBackslash(targetText) + "\\";
+    const std::string staging = withoutTrailingBackslash(targetText) + "_" + descriptor.version.toString(4) + "\\";
+    ZEL::GP::Path sourceFolder;
+    sourceFolder.setDirectory(source.getDirectory() + source.name + source.extension);
+    if (!sourceFolder.directoryExists() || !zel::os::createFolderPath(staging))
+        return false;
+
+    ZEL::GP::DirectoryIterator walker(nullptr, sourceFolder, ZEL::GP::DirectoryIterator::Descend);
+    ZEL::GP::Path entry;
+    while (walker.next(entry)) {
+        const std::string& extension = entry.extension;
+        if (lowerKeyText(extension) == ".meta")
+            continue;
+        const std::string folder = entry.getDirectory();
+        const std::string relative = folder.size() > sourceFolder.fullText.size()
+            ? folder.substr(sourceFolder.fullText.size())
+            : std::string();
+        const std::string place = staging + safeRelativePath(relative);
+        if (entry.kind == ZEL::GP::Path::Directory) {
+            if (!zel::os::createFolderPath(place))
+                return false;
+            continue;
+        }
+        ZEL::GP::Path copy(place + entry.name + lowerKeyText(extension));
+        if (!zel::os::createFolderPath(place) || !ZEL::GP::copyFile(entry, copy, false))
+            return false;
+    }
+
+    if (!zel::os::deleteTree(withoutTrailingBackslash(targetFolder)))
+        return false;
+    if (!zel::os::moveFile(withoutTrailingBackslash(staging), withoutTrailingBackslash(targetFolder)))
+        return false;
+
+    zelxml::Document document;
+    if (!descriptor.writeXml(document))
+        return false;
+    ZEL::GP::Path meta(targetFolder + safeFolderName(descriptor.name) + ".meta");
+    meta.setFileType(ZEL::GP::FileType::byIndex(15));
+    return zelxml::saveToFile(document, meta);
+}
+
+void extractResourceItem(const ZEL::GP::Path& container, const std::string& item, const std::string& target,
+                         std::uint32_t& resources, std::uint32_t& extracted)
+{
+    static const std::string prefix = ".PAResources";
+    if (item.compare(0, prefix.size(), prefix) != 0)
+        return;
+    ++resources;
+    // Every part must be a plain name, so that the file lies below the target folder.
+    std::string relative;
+    std::size_t start = 1;
+    while (start <= item.size()) {
+        const std::size_t end = std::min(item.find('|', start), item.size());
+        const std::string part = item.substr(start, end - start);
+        if (part.empty() || part == "." || part == ".." || part.find_first_of(":/\\") != std::string::npos)
+            return;
+        relative += (relative.empty() ? "" : "\\") + part;
+        start = end + 1;
+    }
+    ZEL::GP::Path output(target + relative);
+    ZEL::GP::Path parent;
+    if (!output.parent(parent) || !zel::os::createFolderPath(parent.fullText))
+        return;
+    if (copyStream(ZEL::GP::Path(container.fullText + "<" + item), output))
+        ++extracted;
+}
+
+bool ResourceManager::scanMonolith(const ZEL::GP::Path& container)
+{
+    ZEL::GP::Path temp;
+    if (!m_engine.getPath(10, temp)) {
+        log("ResourceManager::scanMonolith : Unable to get TEMP folder location", 1);
+        return false;
+    }
+    log("ResourceManager::scanMonolith : " + container.fullText + " ", 5);
+    std::string extraction;
+    if (!makeExtractionFolder(temp.fullText, safeFolderName(container.name), extraction)) {
+        log("ResourceManager::scanMonolith : Unable to extract part of the content of " + container.fullText + " ", 1);
+        return false;
+    }
+
+    std::uint32_t resources = 0;
+    std::uint32_t extracted = 0;
+    bool listed = false;
+    {
+        ZEL::GP::FileContainerStorage storage;
+        std::vector<ZEL::GP::ContainerItem> items;
+        if (storage.open(container, ZEL::GP::OpenRead))
+            listed = storage.listItems(items);
+        for (const ZEL::GP::ContainerItem& item : items)
+            extractResourceItem(container, item.name, extraction, resources, extracted);
+    }
+    log("ResourceManager::scanMonolith : " + std::to_string(extracted) + " out of " + std::to_string(resources)
+            + " resource files extracted from " + container.name + container.extension,
+        5);
+
+    bool result = false;
+    if (listed && extracted == resources) {
+        ZEL::GP::Path folder;
+        folder.setDirectory(extraction);
+        result = scan(folder);
+    } else {
+        log("ResourceManager::scanMonolith : Unable to extract part of the content of " + container.fullText + " ", 1);
+    }
+    zel::os::deleteTree(withoutTrailingBackslash(extraction));
+    return result;
+}
+
+} // namespace ZEL::PX3

@@ -1,0 +1,280 @@
+#include "engine/ResourceManager.h"
+
+#include "engine/ResourceFinder.h"
+
+#include <productdb/infodb/EngineServices.h>
+#include <productdb/statedb/EngineDB.h>
+
+#include <gp/DirectoryIterator.h>
+#include <gp/FileContainerStorage.h>
+#include <gp/Path.h>
+#include <zelxml/Document.h>
+
+#include <cctype>
+
+namespace ZEL::PX3 {
+
+using ZEL::PA::eError;
+
+namespace {
+
+bool validTypeName(const std::string& name)
+{
+    if (name.empty() || name.size() > 32)
+        return false;
+    for (const char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            return false;
+    return true;
+}
+
+// The last component of a folder path ("C:\a\b\" gives "b").
+std::string folderName(const ZEL::GP::Path& folder)
+{
+    std::string text = folder.fullText;
+    while (!text.empty() && text.back() == '\\')
+        text.pop_back();
+    const std::size_t slash = text.rfind('\\');
+    return slash == std::string::npos ? text : text.substr(slash + 1);
+}
+
+std::string extensionOf(const ZEL::GP::Path& path)
+{
+    const std::string& extension = path.extension;
+    return lowerKeyText(!extension.empty() && extension.front() == '.' ? extension.substr(1) : extension);
+}
+
+// The entries directly in a folder: folders only, or files only.
+template <class Visit>
+void forEachEntry(const ZEL::GP::Path& folder, bool folders, Visit visit)
+{
+    ZEL::GP::DirectoryIterator walker(nullptr, folder, 0);
+    ZEL::GP::Path entry;
+    while (walker.next(entry)) {
+        if ((entry.kind == ZEL::GP::Path::Directory) != folders)
+            continue;
+        if (!visit(entry))
+            return;
+    }
+}
+
+bool firstMetaFile(const ZEL::GP::Path& folder, ZEL::GP::Path& meta)
+{
+    bool found = false;
+    forEachEntry(folder, false, [&](const ZEL::GP::Path& entry) {
+        if (extensionOf(entry) != "meta")
+            return true;
+        meta = entry;
+        found = true;
+        return false;
+    });
+    return found;
+}
+
+ZEL::GP::Path folderPath(const std::string& text)
+{
+    ZEL::GP::Path path;
+    path.setDirectory(text);
+    return path;
+}
+
+} // namespace
+
+ResourceManager::ResourceManager(std::shared_ptr<EngineDB> engineDB, const std::string& folder, EngineServices& engine)
+    : m_engineDB(std::move(engineDB)), m_engine(engine), m_commonFolder(folder)
+{
+    if (m_commonFolder.empty()) {
+        ZEL::GP::Path documents;
+        documents.commonDocuments(false);
+        m_commonFolder = documents.fullText + "ZEL Resources\\";
+    }
+    ZEL::GP::Path local;
+    local.localAppData(true, "Shared");
+    m_localFolder = local.fullText + "Resources\\";
+}
+
+ResourceManager::~ResourceManager() = default;
+
+eError ResourceManager::addResourceTypeFromDescriptor(const ResourceTypeDescriptor& descriptor)
+{
+    if (!validTypeName(descriptor.name))
+        return ZEL::PA::ERROR_INVALID_ARGUMENT;
+    std::shared_ptr<ResourceFinder> finder;
+    switch (descriptor.storageType) {
+    case ResourceTypeDescriptor::File:
+        if (descriptor.extensions.empty()) {
+            log("ResourceManager::addResourceTypeFromDescriptor : fatal error: file extension(s) missing for file resource type",
+                1);
+            return ZEL::PA::ERROR_INVALID_ARGUMENT;
+        }
+        finder = std::make_shared<FileResourceFinder>(descriptor.name, m_commonFolder, m_localFolder,
+                                                      descriptor.extensions);
+        break;
+    case ResourceTypeDescriptor::Database:
+        finder = std::make_shared<DatabaseResourceFinder>(descriptor.name, m_commonFolder);
+        break;
+    case ResourceTypeDescriptor::JSONDistributedDatabase:
+        finder = std::make_shared<JSONDistDBResourceFinder>(descriptor.name, m_commonFolder, m_localFolder);
+        break;
+    default:
+        log("ResourceManager::addResourceTypeFromDescriptor : fatal error: unsupported storage type: "
+                + std::to_string(descriptor.storageType),
+            1);
+        return ZEL::PA::ERROR_INVALID_ARGUMENT;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_finders[descriptor.name] = std::move(finder);
+    }
+    log("ResourceManager::addResourceTypeFromDescriptor : " + descriptor.name + " added to ResourceManager", 5);
+    return ZEL::PA::ERROR_NO_ERROR;
+}
+
+void ResourceManager::fillCache()
+{
+    for (const auto& [type, finder] : m_finders)
+        for (auto& [key, value] : finder->items())
+            m_cache.emplace(key, std::move(value));
+    m_cacheFilled = true;
+}
+
+eError ResourceManager::getResource(const std::string& type, const std::string& location, const std::string& name,
+                                    std::string& out, bool hierarchical)
+{
+    static const std::string ownVendor = "|Velmora|";
+    std::string normalised = location;
+    if (normalised.compare(0, ownVendor.size(), ownVendor) == 0)
+        normalised.erase(0, ownVendor.size());
+    else if (!normalised.empty() && normalised.front() == '|')
+        normalised.erase(0, 1);
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_finders.find(type);
+    if (!m_cacheFilled)
+        fillCache();
+    if (found == m_finders.end()) {
+        out.clear();
+        return ZEL::PA::ERROR_DOES_NOT_EXIST;
+    }
+    ResourceFinder& finder = *found->second;
+    const std::string key = lowerKeyText(type + "|" + normalised + "|" + name + "|" + (hierarchical ? "1" : "0"));
+    if (const auto cached = m_cache.find(key); cached != m_cache.end() && finder.exists(cached->second)) {
+        out = cached->second;
+        return ZEL::PA::ERROR_NO_ERROR;
+    }
+    const eError result = finder.find(normalised, name, out, hierarchical);
+    if (result == ZEL::PA::ERROR_NO_ERROR)
+        m_cache[key] = out;
+    return result;
+}
+
+bool ResourceManager::cacheFilled() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_cacheFilled;
+}
+
+std::size_t ResourceManager::cacheSize() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_cache.size();
+}
+
+bool ResourceManager::readMeta(const ZEL::GP::Path& setFolder, ResourceDescriptor& descriptor) const
+{
+    ZEL::GP::Path meta;
+    if (!firstMetaFile(setFolder, meta))
+        return false;
+    zelxml::Document document;
+    if (!zelxml::loadFromFile(document, meta))
+        return false;
+    ResourceDescriptor read = descriptor;
+    // A version of 0.0.0.0 is no version: such a set would never count as copied.
+    if (!read.matchesMetaXml(document) || !(read.version > descriptor.version))
+        return false;
+    descriptor.version = read.version;
+    return true;
+}
+
+bool ResourceManager::scan(const ZEL::GP::Path& folder)
+{
+    const ZEL::GP::Path root = folderPath(folder.getDirectory() + folder.name + folder.extension);
+    if (!root.directoryExists())
+        return true;
+    log("ResourceManager::scan : " + root.fullText + " ", 5);
+
+    bool containersDone = true;
+    forEachEntry(root, false, [&](const ZEL::GP::Path& entry) {
+        if (extensionOf(entry) == "zelcnt" && !scanMonolith(entry))
+            containersDone = false;
+        return containersDone;
+    });
+    if (!containersDone)
+        return false;
+
+    const ZEL::GP::Path resources = folderPath(root.fullText + "PAResources");
+    if (!resources.directoryExists())
+        return true;
+    bool updated = true;
+    forEachEntry(resources, true, [&](const ZEL::GP::Path& typeFolder) {
+        const std::string type = folderName(typeFolder);
+        // Type names become folder, file and table names: only the names a type may have.
+        if (!validTypeName(type))
+            return true;
+        forEachEntry(typeFolder, true, [&](const ZEL::GP::Path& productFolder) {
+            ZEL::GP::Path meta;
+            if (firstMetaFile(productFolder, meta)) {
+                ResourceDescriptor descriptor{{}, std::string(), folderName(productFolder), type};
+                if (readMeta(productFolder, descriptor) && !updateResources(productFolder, descriptor))
+                    updated = false;
+                return updated;
+            }
+            forEachEntry(productFolder, true, [&](const ZEL::GP::Path& vendorProduct) {
+                ResourceDescriptor descriptor{{}, folderName(productFolder), folderName(vendorProduct), type};
+                if (readMeta(vendorProduct, descriptor) && !updateResources(vendorProduct, descriptor))
+                    updated = false;
+                return updated;
+            });
+            return updated;
+        });
+        return updated;
+    });
+    return updated;
+}
+
+bool ResourceManager::updateResources(const ZEL::GP::Path& source, const ResourceDescriptor& descriptor)
+{
+    const std::string levelKey = resourceLevelKey(descriptor);
+    const std::string set = levelKey + "(" + descriptor.type + ")";
+    std::lock_guard<std::mutex> updating(m_updateMutex);
+    if (m_engineDB && m_engineDB->isResourceUpToDate(descriptor)) {
+        log("ResourceManager::updateResources : " + set + " resources already up-to-date (v."
+                + descriptor.version.toString(4) + ")",
+            5);
+        return true;
+    }
+    const ZEL::GP::Path target = folderPath(m_commonFolder + descriptor.type + "\\" + resourceFolderPath(descriptor));
+    if (!installResourceFolder(source, target, descriptor)) {
+        log("ResourceManager::updateResources : ERROR - could not update resources for " + set, 1);
+        return false;
+    }
+    log("ResourceManager::updateResources : updating " + set + " to v." + descriptor.version.toString(4), 5);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const std::string prefix = lowerKeyText(descriptor.type + "|" + levelKey + "|");
+        bool removed = false;
+        for (auto it = m_cache.lower_bound(prefix); it != m_cache.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
+            it = m_cache.erase(it);
+            removed = true;
+        }
+        if (removed)
+            m_cacheFilled = false;
+    }
+    if (!m_engineDB || m_engineDB->setResourceVersion(descriptor) != ZEL::PA::ERROR_NO_ERROR) {
+        log("ResourceManager::updateResources : ERROR - could not update engine database for " + set, 1);
+        return false;
+    }
+    return true;
+}
+
+} // namespace ZEL::PX3
