@@ -49,6 +49,18 @@ std::string metalinkOf(const std::string& name, const std::string& hash, const s
     return text + "</file></metalink>";
 }
 
+// The children of this process (every thread's), from /proc.
+std::vector<int> childProcesses()
+{
+    std::vector<int> children;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        std::istringstream in(zel::test::readFile("/proc/self/task/" + task.toStdString() + "/children"));
+        for (int pid = 0; in >> pid;)
+            children.push_back(pid);
+    }
+    return children;
+}
+
 } // namespace
 
 // Real aria2c against the development service's file server, through the real facade signed in
@@ -91,6 +103,22 @@ protected:
         };
         listener.problem = [this] { ++problems; };
         return download.run(listener);
+    }
+
+    // Runs `action` on a thread of its own once the first bytes have been reported (or after 5 s).
+    std::thread onceBytesArrive(std::function<void()> action)
+    {
+        return std::thread([this, action] {
+            for (int i = 0; i < 500; ++i) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    if (!progress.empty() && progress.back().done > 0)
+                        break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            action();
+        });
     }
 
     QString finalFile() const { return target + QLatin1Char('/') + fullProductFile; }
@@ -221,17 +249,7 @@ TEST_F(Aria2Downloads, APausedDownloadGoesOnFromWhereItStoppedAndACancelDeletesI
     zel::devservice::FileServer& files = service->files();
     files.setRateLimit(400 * 1024);
     auto first = make(fullProduct);
-    std::thread pauser([&] {
-        for (int i = 0; i < 500; ++i) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (!progress.empty() && progress.back().done > 0)
-                    break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        first->pause();
-    });
+    std::thread pauser = onceBytesArrive([&] { first->pause(); });
     const Aria2wDownload::Outcome paused = run(*first);
     pauser.join();
     ASSERT_EQ(paused.result, Aria2wDownload::Result::Paused);
@@ -280,17 +298,7 @@ TEST_F(Aria2Downloads, AServerThatCannotResumeGetsOneNewRunFromTheStart)
     zel::devservice::FileServer& files = service->files();
     files.setRateLimit(400 * 1024);
     auto first = make(fullProduct);
-    std::thread pauser([&] {
-        for (int i = 0; i < 500; ++i) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (!progress.empty() && progress.back().done > 0)
-                    break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        first->pause();
-    });
+    std::thread pauser = onceBytesArrive([&] { first->pause(); });
     ASSERT_EQ(run(*first).result, Aria2wDownload::Result::Paused);
     pauser.join();
 
@@ -305,31 +313,11 @@ TEST_F(Aria2Downloads, AServerThatCannotResumeGetsOneNewRunFromTheStart)
     EXPECT_FALSE(log.back().rangeStart.has_value() && *log.back().rangeStart > 0);
 }
 
-// The children of this process (every thread's), from /proc.
-std::vector<int> childProcesses()
-{
-    std::vector<int> children;
-    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        std::istringstream in(zel::test::readFile("/proc/self/task/" + task.toStdString() + "/children"));
-        for (int pid = 0; in >> pid;)
-            children.push_back(pid);
-    }
-    return children;
-}
-
 TEST_F(Aria2Downloads, Aria2cKilledByAnotherHandIsAFailureThatKeepsTheBytes)
 {
     service->files().setRateLimit(400 * 1024);
     auto download = make(fullProduct);
-    std::thread killer([&] {
-        for (int i = 0; i < 500; ++i) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (!progress.empty() && progress.back().done > 0)
-                    break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+    std::thread killer = onceBytesArrive([] {
         for (const int pid : childProcesses())
             ::kill(pid, SIGKILL);
     });
