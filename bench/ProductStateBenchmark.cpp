@@ -3,13 +3,12 @@
 // library on the same kind of file, and a loop that opens the same keys, reads the same values
 // through the layer's registry and the same binaries through the layer's version reader.
 #include "CatalogueInstallation.h"
+#include "PlainScan.h"
 
 #include "productdb/products/Product.h"
 #include "productdb/statedb/EngineDB.h"
 
 #include <gp/Library.h>
-#include <gp/RegistryKey.h>
-#include <oslayer/FileVersion.h>
 #include <oslayer/HostPath.h>
 #include <testsupport/ScopedSystemRoot.h>
 #include <zelxml/Document.h>
@@ -171,40 +170,9 @@ void ScanInstallation_Floor(benchmark::State& state)
     auto& f = fixture();
     ZEL::GP::Path common;
     common.commonProgramFiles(false);
-    static const char* const names[] = {"InstallDir", "InstallVSTDir", "InstallVST64Dir", "InstallRTASDir",
-                                        "InstallDXiDir", "ContentDir", "SystemContentDir", "ContentVersion"};
     for (auto _ : state)
-        for (std::size_t n = 0; n < f.records.size(); ++n) {
-            const ProductInfo& record = *f.records[n];
-            ZEL::GP::RegistryKey keys[3];
-            ZEL::GP::openMakerRegistryKey(keys[0], record.RegKey.resolvedValue, 17);
-            ZEL::GP::openMakerRegistryKey(keys[1], record.RegKey.resolvedValue, 81);
-            if (record.ScanMode == 1)
-                ZEL::GP::openMakerRegistryKey(keys[2], record.RegKey.resolvedValue, 9);
-            std::string value, folderVST, folderVST64, folder;
-            for (auto& key : keys)
-                if (key.isOpen())
-                    for (const char* name : names) {
-                        value.clear();
-                        if (key.readString(name, value)) {
-                            if (std::string(name) == "InstallVSTDir")
-                                folderVST = value;
-                            else if (std::string(name) == "InstallVST64Dir")
-                                folderVST64 = value;
-                            else if (std::string(name) == "InstallDir")
-                                folder = value;
-                        }
-                    }
-            const std::string base = "gen" + std::to_string(f.facts.installed[n]);
-            if (record.Type == 8) {
-                benchmark::DoNotOptimize(zel::os::fileVersion(folderVST + "\\" + base + ".dll"));
-                benchmark::DoNotOptimize(zel::os::fileVersion(folderVST64 + "\\" + base + "_x64.dll"));
-                benchmark::DoNotOptimize(zel::os::fileVersion(common.getDirectory() + "Avid\\Audio\\Plug-Ins\\" + base +
-                                                              "_aax.aaxplugin\\Contents\\x64\\" + base + "_aax.aaxplugin"));
-            } else if (record.Type == 1) {
-                benchmark::DoNotOptimize(zel::os::fileVersion(folder + "\\app" + std::to_string(f.facts.installed[n]) + ".exe"));
-            }
-        }
+        for (std::size_t n = 0; n < f.records.size(); ++n)
+            benchmark::DoNotOptimize(plain::scanInstallation(*f.records[n], f.facts.installed[n], common.getDirectory()));
 }
 
 } // namespace

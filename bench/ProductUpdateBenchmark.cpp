@@ -1,15 +1,24 @@
 // The update database over the generated answer of 10,000 artifacts and the 2,400 generated
-// records, 2,000 of them installed: each case against the plain work it stands on (the same
-// members copied out of the same JSON model, the plain three-pass filter over plain structs).
+// records, 2,000 of them installed on the benchmark's machine and found by the product
+// database's scan: each case against the plain work it stands on (the same members copied out of
+// the same JSON model, the plain three-pass filter over plain structs of the same products).
+#include "CatalogueInstallation.h"
 #include "UpdateAnswer.h"
 
+#include "productdb/statedb/EngineDB.h"
 #include "productdb/updates/UDM2Parser.h"
 #include "productdb/updates/UpdateDB.h"
 
+#include <engine/Engine.h>
 #include <engine/JSON.h>
+#include <gp/Library.h>
+#include <testsupport/ScopedSystemRoot.h>
+#include <zelxml/Document.h>
+#include <zelxml/Init.h>
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,10 +28,40 @@ using namespace productdb_fixtures;
 
 namespace {
 
+// The generated machine, scanned; the provider answers as the engine's does.
+struct Machine {
+    explicit Machine(const Catalogue& catalogue)
+    {
+        std::filesystem::create_directories(root.path() + "/drives/C/Data");
+        ZEL::GP::initialize(ZEL::GP::fourCC("Orva"), "Orvane", ZEL::GP::kInterfaceVersion, ZEL::GP::kLibraryVersion);
+        zelxml::initialize(0x2000000, 0xF0002);
+        installCatalogue(catalogue, 2000, "C:\\Data\\pal.db", 1800, 100);
+        infos = std::make_shared<ProductInfoDB>(Engine::instance());
+        for (const GeneratedRecord& generated : catalogue.records) {
+            zelxml::Document document;
+            document.parse(generated.xml.data(), generated.xml.size());
+            xercesc::DOMElement* element = nullptr;
+            document.element(element, -1);
+            ProductInfo* record = infos->pool().allocate();
+            record->readXml(element);
+            infos->addProductInfo(record, false);
+        }
+        db = std::make_unique<ProductDB>(infos, std::make_shared<EngineDB>("C:\\Data\\pal.db"));
+        db->scanInstalledProducts(nullptr);
+        plain = plainInstallationOf(*db);
+    }
+    InstalledProductsProvider provider() const { return installedProductsOf(*db); }
+
+    zel::test::ScopedSystemRoot root;
+    std::shared_ptr<ProductInfoDB> infos;
+    std::unique_ptr<ProductDB> db;
+    PlainInstallation plain;
+};
+
 struct Fixture {
     Fixture()
-        : catalogue(generateCatalogue({})), answer(generateUpdateAnswer(catalogue, {})),
-          installed(catalogue, firstIndexes(2000)), caller(catalogue, firstIndexes(300))
+        : catalogue(generateCatalogue({})), answer(generateUpdateAnswer(catalogue, {})), installed(catalogue),
+          caller(catalogue, firstIndexes(300))
     {
         JSON::ObjectBase* parsed = nullptr;
         JSON::parseText(parsed, answer.text);
@@ -45,7 +84,7 @@ struct Fixture {
 
     Catalogue catalogue;
     UpdateAnswer answer;
-    AnswerProducts installed;
+    Machine installed;
     AnswerProducts caller;
     std::unique_ptr<JSON::ObjectBase> root;
     std::vector<std::shared_ptr<JSON::Object>> artifacts;
@@ -157,7 +196,7 @@ void AddAndFilter_Floor(benchmark::State& state)
         updates.reserve(byId.size());
         for (auto& item : byId)
             updates.push_back(std::move(item.second));
-        benchmark::DoNotOptimize(plainFilter(updates, f.installed.plain(), 0));
+        benchmark::DoNotOptimize(plainFilter(updates, f.installed.plain, 0));
     }
 }
 

@@ -275,7 +275,7 @@ TEST_F(ProductQueryTest, LookUpsHandOutHandlesOfTheRightProducts)
     scanProducts();
     EXPECT_EQ(c.getNumInstalledProducts(count, true), ERROR_NO_ERROR);
     EXPECT_GT(count, 0u);
-    EXPECT_LE(count, 20u); // the machine has 20 installed
+    EXPECT_LE(count, 20u + facts.factoryLibraries); // the machine has 20 installed, and their factory libraries
 
     const std::size_t installed = firstIndex([](std::size_t i) {
         Product* product = productOf(i);

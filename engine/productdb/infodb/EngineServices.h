@@ -4,6 +4,11 @@
 #include <gp/Path.h>
 
 #include <cstdint>
+#include <string>
+
+namespace ZEL::UIA {
+class Picture;
+}
 
 namespace ZEL::PX3 {
 
@@ -23,6 +28,9 @@ public:
     // Hands a product container to the resource manager, which extracts its resources. Engines
     // without one (and test engines) take nothing.
     virtual void scanMonolith(const ZEL::GP::Path&) {}
+    // Asks the clients to fill a picture that no icon folder holds (the need-image broadcast);
+    // true when one did. Engines without clients have nobody to ask.
+    virtual bool notifyNeedImage(ZEL::UIA::Picture*, const std::string&) { return false; }
 };
 
 } // namespace ZEL::PX3

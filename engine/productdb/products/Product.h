@@ -106,6 +106,8 @@ public:
     ZEL::PA::eError registerContentLibrary(const std::string& folder, const zel::commons::VersionNumber& version);
     bool openKeysForWriting(bool create, bool user);
     bool writeStringValue(const std::string& name, const std::string& value);
+    // A moved folder's value: into the system keys, or the user key for a product found there only.
+    bool writeFolderValue(const std::string& name, const std::string& value);
 
     ProductInfo* record = nullptr;
     ZEL::GP::RegistryKey systemKey;

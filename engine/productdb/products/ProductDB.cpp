@@ -68,11 +68,14 @@ void ProductDB::clear()
     hostProducts.clear();
     bundleProducts.clear();
     m_byNumber.clear();
+    m_byAuthApp.clear();
     m_indexedNumbers.clear();
     products.clear();
     for (ProductInfo* record : m_libraryRecords)
         productInfoDB->pool().release(record);
     m_libraryRecords.clear();
+    m_imageNames.clear();
+    m_imageCache.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -215,6 +218,7 @@ bool ProductDB::storeProduct(Product* product)
             numbers.push_back(number);
         }
     }
+    m_byAuthApp[record.AuthAppID].emplace(record.UPID, product);
     if (record.HostMode == 1)
         hostProducts.insert(product);
     if (record.isBundle())
@@ -420,6 +424,12 @@ void ProductDB::forgetProduct(Product* product)
                 m_byNumber.erase(entry);
         }
         m_indexedNumbers.erase(indexed);
+    }
+    auto sameApp = m_byAuthApp.find(product->record->AuthAppID);
+    if (sameApp != m_byAuthApp.end()) {
+        sameApp->second.erase(product->record->UPID);
+        if (sameApp->second.empty())
+            m_byAuthApp.erase(sameApp);
     }
     for (const ProductRef& other : products) {
         other->members.erase(product);
@@ -681,13 +691,14 @@ void ProductDB::getRelevantProducts(std::uint32_t family, const VersionNumber& v
 void ProductDB::collectInstalledAuthApps(std::uint32_t authAppId, const VersionRange& range,
                                          std::vector<std::pair<Product*, std::int32_t>>& out) const
 {
-    for (const ProductRef& product : products.get<ByUpid>()) {
-        if (product->record->AuthAppID != authAppId)
-            continue;
+    const auto sameApp = m_byAuthApp.find(authAppId);
+    if (sameApp == m_byAuthApp.end())
+        return;
+    for (const auto& [upid, product] : sameApp->second) {
         for (std::int32_t target : {4, 2, 16}) {
             const VersionNumber version = product->getInstalledVersion(target);
             if (!version.isNull() && range.contains(version)) {
-                out.emplace_back(product.get(), target);
+                out.emplace_back(product, target);
                 break;
             }
         }

@@ -22,6 +22,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace ZEL::UIA {
+class Picture;
+}
+
 namespace ZEL::PX3 {
 
 // The engine's picture of the products present on this computer: one product per installed
@@ -101,6 +105,23 @@ public:
     ZEL::PA::eError getInstalledProducts(std::vector<Product*>& out) const;
     std::size_t getNumInstalledProducts(bool includeSuperseded) const;
 
+    // Pictures (kinds 0 icon, 1 header, 2 logo). A picture handed out stays in the cache until
+    // clear; null when there is none.
+    using PictureRef = std::shared_ptr<ZEL::UIA::Picture>;
+    PictureRef getProductImage(Product* product, int kind);
+    PictureRef findCachedImage(std::uint32_t id) const;
+    // The product's own picture, else, for a content product's icon or header, the picture of
+    // the application that powers it; the id found is kept on the product.
+    PictureRef resolveProductImage(Product* product, int kind);
+    // Each answers the cached picture's id, 0 for none.
+    std::uint32_t loadImage(const ImageSource& source, int kind);
+    // From the "icons" folders below the shared product-info folders (kind 2, then 3), else from
+    // a client; decoded once per name. Names that would leave the icons folder are refused.
+    std::uint32_t loadImageFile(const std::string& name);
+    std::uint32_t loadImageData(const std::vector<std::uint8_t>& bytes);
+    // Hands out the process's next image id: 1 first, never 0, never twice.
+    static std::uint32_t nextImageId();
+
     // Views for the engine and tests.
     std::size_t size() const { return products.size(); }
     std::vector<Product*> productsByName() const;
@@ -147,10 +168,14 @@ private:
     std::string registryBase;
     // Product number -> stored products holding it (factory libraries left out), in UPID order.
     std::unordered_map<std::uint32_t, std::map<zel::commons::UPID, Product*>> m_byNumber;
+    // Host application id (AuthAppID) -> stored products of that id, in UPID order.
+    std::unordered_map<std::uint32_t, std::map<zel::commons::UPID, Product*>> m_byAuthApp;
     // The numbers each product was indexed under, so that erasing finds them again.
     std::unordered_map<Product*, std::vector<std::uint32_t>> m_indexedNumbers;
     // Factory-library records taken from the pool, given back when their product goes.
     std::set<ProductInfo*> m_libraryRecords;
+    std::map<std::string, std::uint32_t> m_imageNames;
+    std::map<std::uint32_t, PictureRef> m_imageCache;
 };
 
 } // namespace ZEL::PX3

@@ -28,7 +28,7 @@ ZEL::PA::eError Product::setInstallDir(std::int32_t target, const std::string& f
     const char* name = target == 1 ? "InstallDir" : target == 2 ? "InstallVSTDir" : target == 4 ? "InstallVST64Dir" : nullptr;
     if (!name)
         return ZEL::PA::ERROR_INVALID_ARGUMENT;
-    if (!openKeysForWriting(false, false) || !writeStringValue(name, targets[target].folder))
+    if (!writeFolderValue(name, targets[target].folder))
         return ZEL::PA::ERROR_OPERATION_FAILED;
     if (isType(1) || isType(2) || isType(8))
         getBinaryVersion(target);
@@ -42,7 +42,7 @@ ZEL::PA::eError Product::setContentDir(const std::string& folder, bool skipRegis
         return ZEL::PA::ERROR_NO_ERROR;
     const std::uint32_t lowest = record && !record->SNPIDs.empty() ? *record->SNPIDs.begin() : 0;
     const char* name = lowest == ZEL::PA::snpidFromText("315") ? "SystemContentDir" : "ContentDir";
-    if (!openKeysForWriting(false, false) || !writeStringValue(name, contentDir))
+    if (!writeFolderValue(name, contentDir))
         return ZEL::PA::ERROR_OPERATION_FAILED;
     return ZEL::PA::ERROR_NO_ERROR;
 }
@@ -72,6 +72,23 @@ bool Product::openKeysForWriting(bool create, bool user)
             log("Could not open WOW registry key for writing: " + registryKeyPath, 1);
             return false;
         }
+    }
+    return true;
+}
+
+bool Product::writeFolderValue(const std::string& name, const std::string& value)
+{
+    // A product of the user's hive that the scan found there alone has no machine key to write
+    // to: its folders stay where the next scan reads them.
+    const bool userOnly = record && record->ScanMode == 1 && !systemKey.isOpen() && !systemWowKey.isOpen() &&
+                          (userKey.isOpen() || userKeyWritable);
+    if (!userOnly)
+        return openKeysForWriting(false, false) && writeStringValue(name, value);
+    if (!openKeysForWriting(false, true))
+        return false;
+    if (!userKey.setString(name, value)) {
+        log("Could not write value to user registry " + registryKeyPath, 1);
+        return false;
     }
     return true;
 }

@@ -6,6 +6,8 @@
 #include "support/InfoDbFixture.h"
 
 #include <oslayer/HostPath.h>
+#include <support/ContainerWriter.h>
+#include <support/StoragePaths.h>
 #include <testsupport/PeWriter.h>
 
 #include <gtest/gtest.h>
@@ -514,6 +516,73 @@ TEST_F(ProductDBScan, LocationsAndAddingLibraries)
     std::string folder;
     EXPECT_TRUE(key.readString("ContentDir", folder) || key.readString("SystemContentDir", folder));
     EXPECT_FALSE(folder.empty());
+}
+
+// The real engine's folders and version; the containers handed to the resource manager are kept.
+struct RecordingServices : EngineServices {
+    bool getPath(std::int32_t kind, ZEL::GP::Path& path, bool flag) override { return Engine::instance().getPath(kind, path, flag); }
+    const VersionNumber& engineVersion() const override { return Engine::instance().engineVersion(); }
+    void scanMonolith(const ZEL::GP::Path& container) override { monoliths.push_back(container.fullText); }
+    std::vector<std::string> monoliths;
+};
+
+TEST_F(ProductDBScan, AddingALibraryFromItsContainer)
+{
+    RecordingServices services;
+    auto containerInfos = std::make_shared<ProductInfoDB>(services);
+    ProductDB libraries(containerInfos, state);
+    const UPID strings = UPID::fromString(upidText(40));
+    auto container = [](const std::string& metadata, const std::string& version) {
+        zel::test::ContainerSpec spec;
+        spec.name = version;
+        spec.metadata = metadata;
+        spec.sections.push_back({});
+        spec.sections.back().items.push_back({"data", 1, 1, "payload"});
+        return zel::test::buildContainer(spec);
+    };
+    zel::test::putFile("C:\\Libs\\Strings.zelcnt",
+                       container(productdb_test::hints(productdb_test::product(
+                                     upidText(40), "Strings",
+                                     "<RegKey>StringsKey</RegKey><SNPID>031</SNPID><ProductSpecific><Color>red</Color></ProductSpecific>")),
+                                 "2.5.1"));
+    zel::test::putFile("C:\\Libs\\Fake.zelcnt", "not a container");
+    const ZEL::GP::Path location("C:\\Libs\\Strings.zelcnt");
+
+    const std::uint32_t wrong = 0x32, right = 0x31;
+    Product* added = nullptr;
+    EXPECT_EQ(libraries.addProduct(&wrong, location, added), 12);
+    EXPECT_EQ(added, nullptr);
+    EXPECT_EQ(libraries.size(), 0u);
+    EXPECT_EQ(libraries.checkProductLocation(UPID::fromString(upidText(41)), location), 1);
+    EXPECT_EQ(libraries.checkProductLocation(std::uint32_t{0}, ZEL::GP::Path("C:\\Libs\\Fake.zelcnt")), 2);
+    EXPECT_EQ(libraries.addProduct(nullptr, ZEL::GP::Path("C:\\Libs\\Fake.zelcnt"), added), 12);
+
+    services.monoliths.clear();
+    ASSERT_EQ(libraries.addProduct(&right, location, added), 0);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->record->UPID, strings);
+    EXPECT_EQ(added->installState, Product::Installed);
+    EXPECT_EQ(added->installationChange, 2);
+    EXPECT_EQ(libraries.findProductByNumber(0x31), added);
+    // The record is stored and written back as a file of its own; the resources are asked for.
+    EXPECT_EQ(containerInfos->findProductInfo(strings), added->record);
+    EXPECT_TRUE(productdb_test::fileIn(productdb_test::enginePath(2), "Strings.xml").exists());
+    EXPECT_EQ(services.monoliths, std::vector<std::string>{location.fullText});
+    ZEL::GP::RegistryKey key;
+    ASSERT_TRUE(ZEL::GP::openMakerRegistryKey(key, "StringsKey", 17));
+    std::string text;
+    EXPECT_TRUE(key.readString("ContentDir", text));
+    EXPECT_EQ(text, "C:\\Libs\\Strings.zelcnt\\");
+    EXPECT_TRUE(key.readString("ContentVersion", text));
+    EXPECT_EQ(text, "2.5.1");
+    EXPECT_TRUE(key.readString("Color", text));
+    EXPECT_EQ(text, "red");
+
+    // Added again, it replaces the product it made the first time.
+    Product* again = nullptr;
+    ASSERT_EQ(libraries.addProduct(&right, location, again), 0);
+    EXPECT_EQ(libraries.size(), 1u);
+    EXPECT_EQ(libraries.findProduct(strings), again);
 }
 
 } // namespace

@@ -203,6 +203,32 @@ TEST_F(ProductScan, RegistryWrites)
         EXPECT_EQ(text, "C:\\New\\") << view;
     }
 
+    // A product of the user's hive found only there keeps its moved folders there; one that is
+    // also in the machine's hive is written there, where the scan reads first.
+    const struct {
+        const char* key;
+        bool alsoSystem;
+    } hives[] = {{"UserOnly", false}, {"UserAndSystem", true}};
+    for (const auto& hive : hives) {
+        setValues(User, hive.key, {{"InstallDir", "C:\\Old"}, {"ContentDir", "C:\\OldContent"}});
+        if (hive.alsoSystem)
+            setValues(System64, hive.key, {{"InstallDir", "C:\\Old"}});
+        Fixture user(std::string("<Name>U</Name><Type>utility</Type><ScanMode>user</ScanMode><RegKey>") + hive.key + "</RegKey>");
+        user.product->scanProductInstallation();
+        ASSERT_EQ(user.product->installState, 3) << hive.key;
+        EXPECT_EQ(user.product->setInstallDir(1, "C:\\New", false), ZEL::PA::ERROR_NO_ERROR) << hive.key;
+        EXPECT_EQ(user.product->setContentDir("C:\\NewContent", false), ZEL::PA::ERROR_NO_ERROR) << hive.key;
+        ZEL::GP::RegistryKey written;
+        ASSERT_TRUE(ZEL::GP::openMakerRegistryKey(written, hive.key, hive.alsoSystem ? 17u : 11u)) << hive.key;
+        EXPECT_TRUE(written.readString("InstallDir", text));
+        EXPECT_EQ(text, "C:\\New\\") << hive.key;
+        EXPECT_TRUE(written.readString("ContentDir", text));
+        EXPECT_EQ(text, "C:\\NewContent\\") << hive.key;
+        Fixture rescanned(std::string("<Name>U</Name><Type>utility</Type><ScanMode>user</ScanMode><RegKey>") + hive.key + "</RegKey>");
+        rescanned.product->scanProductInstallation();
+        EXPECT_EQ(rescanned.product->getInstallDir(1), "C:\\New\\") << hive.key;
+    }
+
     // A value of the wrong type counts as absent.
     {
         ZEL::GP::RegistryKey wrong;

@@ -112,24 +112,8 @@ TEST_F(UpdateScan, UpdatesJudgedAgainstScannedProducts)
     }
     ProductDB scanned(infos, std::make_shared<EngineDB>("C:\\Data\\pal.db"));
     scanned.scanInstalledProducts(nullptr);
-    const InstalledProductsProvider provider = [&](const zel::commons::UPID& upid, Product*& out) {
-        Product* product = scanned.findProduct(upid);
-        if (!product || !product->isInstalled(false))
-            return false;
-        out = product;
-        return true;
-    };
-    PlainInstallation plainInstalled;
-    for (const GeneratedRecord& generated : catalogue.records) {
-        Product* product = nullptr;
-        const auto upid = zel::commons::UPID::fromString(generated.upid);
-        if (!provider(upid, product))
-            continue;
-        PlainInstalled& plain = plainInstalled[upid];
-        plain.productType = product->record->Type;
-        for (const auto& [target, installation] : product->targets)
-            plain.targets.emplace_back(target, installation.version);
-    }
+    const InstalledProductsProvider provider = installedProductsOf(scanned);
+    const PlainInstallation plainInstalled = plainInstallationOf(scanned);
     EXPECT_GE(plainInstalled.size(), facts.installed.size() * 9 / 10);
 
     const UpdateAnswer answer = generateUpdateAnswer(catalogue, {7, 500});

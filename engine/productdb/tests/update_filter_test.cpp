@@ -1,7 +1,13 @@
 // The update database and its filter over products of the test's own: which updates are offered,
 // in which order, and that every run judges the records afresh.
-#include "productdb/products/Product.h"
+#include "productdb/products/ProductDB.h"
 #include "productdb/updates/UpdateDB.h"
+
+#include "support/InfoDbFixture.h"
+
+#include <oslayer/HostPath.h>
+#include <oslayer/Registry.h>
+#include <testsupport/PeWriter.h>
 
 #include <gtest/gtest.h>
 
@@ -29,8 +35,9 @@ UPID upid(unsigned n)
 
 VersionNumber v(const char* text) { return VersionNumber::fromString(text); }
 
-// Installed products: a record and a product per UPID, versions per target.
-class Installation {
+// Products held in memory: a record and a product per UPID, versions per target as given, for
+// the generated lists that compare the indexed passes with the plain ones.
+class MemoryProducts {
 public:
     Product& add(unsigned n, std::uint32_t type, const std::map<std::int32_t, const char*>& versions)
     {
@@ -45,7 +52,6 @@ public:
         m_products[upid(n)] = std::move(product);
         return result;
     }
-    void remove(unsigned n) { m_products.erase(upid(n)); }
 
     InstalledProductsProvider provider()
     {
@@ -61,6 +67,102 @@ public:
 private:
     std::vector<std::unique_ptr<ProductInfo>> m_records;
     std::map<UPID, std::unique_ptr<Product>> m_products;
+};
+
+zel::test::PeVersion peVersion(const char* text)
+{
+    const VersionNumber version = v(text);
+    return {std::uint16_t(version.major), std::uint16_t(version.minor), std::uint16_t(version.micro), std::uint16_t(version.build)};
+}
+
+// Products installed on the test's machine: each one's record, registry values and binaries are
+// written into the system root and found by the product database's scan. The provider answers as
+// the engine's does: the stored product when it is installed. Applications (type 1) carry their
+// version in their binary, plug-ins (8) one binary per target folder (2 VST, 4 VST64, 8 RTAS,
+// 128 DXi), content (4) its "ContentVersion".
+class Installation {
+public:
+    Installation()
+        : m_tag("M" + std::to_string(++s_machines)), m_infos(std::make_shared<ProductInfoDB>(Engine::instance())), m_db(m_infos, nullptr)
+    {
+    }
+
+    void add(unsigned n, std::uint32_t type, const std::map<std::int32_t, const char*>& versions)
+    {
+        const std::string name = "p" + std::to_string(n);
+        const std::string key = m_tag + name;
+        const std::string folder = "C:\\" + m_tag + "\\" + name + "\\";
+        std::vector<std::pair<std::string, std::string>> values;
+        std::string body = "<Name>" + key + "</Name><RegKey>" + key + "</RegKey><BinName>" + name + "</BinName>";
+        if (type == 1) {
+            body += "<Type>app</Type>";
+            values.emplace_back("InstallDir", folder);
+            for (const auto& [target, version] : versions)
+                writeBinary(folder + name + ".exe", version);
+        } else if (type == 8) {
+            body += "<Type>plugin</Type>";
+            values.emplace_back("InstallDir", folder);
+            static const std::map<std::int32_t, std::pair<const char*, const char*>> places = {
+                {2, {"InstallVSTDir", "dll"}}, {4, {"InstallVST64Dir", "dll"}}, {8, {"InstallRTASDir", "dpm"}}, {128, {"InstallDXiDir", "dll"}}};
+            for (const auto& [target, version] : versions) {
+                const auto& [valueName, extension] = places.at(target);
+                const std::string targetFolder = folder + "t" + std::to_string(target) + "\\";
+                values.emplace_back(valueName, targetFolder);
+                writeBinary(targetFolder + name + "." + extension, version);
+            }
+        } else {
+            body += "<Type>content</Type>";
+            values.emplace_back("ContentDir", folder);
+            for (const auto& [target, version] : versions)
+                values.emplace_back("ContentVersion", version);
+        }
+        ZEL::GP::RegistryKey registry;
+        ASSERT_TRUE(ZEL::GP::openMakerRegistryKey(registry, key, 23));
+        for (const auto& [valueName, value] : values)
+            ASSERT_TRUE(registry.setString(valueName, value));
+        productdb_test::Xml xml;
+        ProductInfo* info = m_infos->pool().allocate();
+        ASSERT_TRUE(info->readXml(xml.parse("<Product><UPID>" + upid(n).toString() + "</UPID>" + body + "</Product>")));
+        m_infos->addProductInfo(info, false);
+        m_scanned = false;
+    }
+    // Uninstalls the product: its registry key goes.
+    void remove(unsigned n)
+    {
+        zel::os::RegKeyPath path{zel::os::Hive::LocalMachine, zel::os::RegistryView::View64,
+                                 "Software\\Velmora\\" + m_tag + "p" + std::to_string(n)};
+        ASSERT_EQ(zel::os::regDeleteTree(path), zel::os::RegError::Success);
+        m_scanned = false;
+    }
+
+    // Scans again after a change, also for a provider handed out before it.
+    InstalledProductsProvider provider()
+    {
+        return [this](const UPID& id, Product*& out) {
+            if (!m_scanned) {
+                m_db.clear();
+                m_db.scanInstalledProducts(nullptr);
+                m_scanned = true;
+            }
+            Product* product = m_db.findProduct(id);
+            if (!product || !product->isInstalled(false))
+                return false;
+            out = product;
+            return true;
+        };
+    }
+
+private:
+    static void writeBinary(const std::string& windowsPath, const char* version)
+    {
+        ASSERT_TRUE(zel::test::writePeFile(zel::os::toHostPath(windowsPath).value_or(""), peVersion(version))) << windowsPath;
+    }
+
+    static inline int s_machines = 0;
+    std::string m_tag;
+    std::shared_ptr<ProductInfoDB> m_infos;
+    ProductDB m_db;
+    bool m_scanned = false;
 };
 
 UpdateDependency needs(unsigned n, const char* minVersion = "", const char* maxVersion = "")
@@ -130,6 +232,9 @@ UpdateList listOf(const std::vector<UpdateInfo2>& updates)
 
 std::string titleOf(unsigned id) { return "Update " + std::to_string(1000 + id); }
 
+// The filter judged against products that the product database's scan found on the test's machine.
+using UpdateMachine = productdb_test::StartedLibrary;
+
 } // namespace
 
 TEST(UpdateDatabase, AddKeepsTheFirstRecordAndMergesProducts)
@@ -165,7 +270,7 @@ TEST(UpdateDatabase, AddKeepsTheFirstRecordAndMergesProducts)
     EXPECT_TRUE(db.availableList.empty());
 }
 
-TEST(UpdateDatabase, InstalledVersionStep)
+TEST_F(UpdateMachine, InstalledVersionStep)
 {
     struct Case {
         const char* name;
@@ -187,8 +292,9 @@ TEST(UpdateDatabase, InstalledVersionStep)
         {"plug-in target 8 lower, target 2 not", 8, {{2, "2.0"}, {8, "1.0"}}, 2, "1.5", false},
         {"plug-in target 128 is not looked at", 8, {{128, "1.0"}, {2, "2.0"}}, 2, "1.5", false},
         {"plug-in without versions", 8, {}, 2, "1.5", true},
-        {"content only target 1 counts", 4, {{2, "1.0"}}, 2, "1.5", true},
-        {"content without versions", 4, {}, 2, "1.5", false},
+        {"content below", 4, {{1, "1.0"}}, 2, "1.5", true},
+        {"content equal", 4, {{1, "1.5"}}, 2, "1.5", false},
+        {"content without a version counts as 1.0", 4, {}, 2, "1.5", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,7 +317,7 @@ TEST(UpdateDatabase, InstalledVersionStep)
     EXPECT_FALSE(filter.logged("Installed version for target 4 is < update version", 7));
 }
 
-TEST(UpdateDatabase, RequirementsStep)
+TEST_F(UpdateMachine, RequirementsStep)
 {
     Installation installation;
     installation.add(7, 1, {{1, "1.0"}});
@@ -230,7 +336,7 @@ TEST(UpdateDatabase, RequirementsStep)
     EXPECT_EQ(filter.verdict(1, titleOf(5)), "Requirements for update not fulfilled");
 }
 
-TEST(UpdateDatabase, HigherVersionStep)
+TEST_F(UpdateMachine, HigherVersionStep)
 {
     Installation installation;
     installation.add(7, 1, {{1, "1.0"}});
@@ -255,7 +361,7 @@ TEST(UpdateDatabase, HigherVersionStep)
     EXPECT_EQ(filter.verdict(2, titleOf(2)), "Update is feasible (step 2)");
 }
 
-TEST(UpdateDatabase, DependencyStepFollowsRemovalsInIdOrder)
+TEST_F(UpdateMachine, DependencyStepFollowsRemovalsInIdOrder)
 {
     Installation installation;
     installation.add(7, 1, {{1, "1.0"}});
@@ -293,7 +399,7 @@ TEST(UpdateDatabase, DependencyStepFollowsRemovalsInIdOrder)
     EXPECT_EQ(idsOf(versions), (std::set<unsigned>{1, 3}));
 }
 
-TEST(UpdateDatabase, RunsJudgeEveryDependencyAgain)
+TEST_F(UpdateMachine, RunsJudgeEveryDependencyAgain)
 {
     Installation installation;
     installation.add(7, 1, {{1, "1.0"}});
@@ -323,7 +429,7 @@ TEST(UpdateDatabase, RunsJudgeEveryDependencyAgain)
     EXPECT_EQ(info->dependencies.size(), 1u) << "the record keeps its dependencies";
 }
 
-TEST(UpdateDatabase, QueriesOrderByTitleAndFindFilteredRecords)
+TEST_F(UpdateMachine, QueriesOrderByTitleAndFindFilteredRecords)
 {
     Installation installation;
     installation.add(7, 1, {{1, "1.0"}});
@@ -366,7 +472,7 @@ TEST(UpdateDatabase, QueriesOrderByTitleAndFindFilteredRecords)
 namespace {
 
 // The three passes written the plain way: every pass walks the whole list for each entry.
-std::set<unsigned> quadraticFilter(std::vector<UpdateInfo2> list, Installation& installation)
+std::set<unsigned> quadraticFilter(std::vector<UpdateInfo2> list, MemoryProducts& installation)
 {
     const InstalledProductsProvider provider = installation.provider();
     auto installed = [&](const UPID& id) -> Product* {
@@ -459,7 +565,7 @@ TEST(UpdateDatabase, IndexedPassesAgreeWithThePlainOnes)
     for (unsigned seed = 1; seed <= 20; ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 random(seed);
-        Installation installation;
+        MemoryProducts installation;
         for (unsigned product = 1; product <= 40; ++product) {
             if (random() % 3 == 0)
                 continue;

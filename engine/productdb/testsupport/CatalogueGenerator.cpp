@@ -227,9 +227,13 @@ private:
 
         if (i % 50 == 7 && i > 0) {
             const std::string other = m_upids[i - 1];
-            body.xml += "<Supersession minVersion=\"2.0\"><UPID maxVersion=\"1.9\">" + other + "</UPID></Supersession>";
-            body.member("Supersession", "[{\"minVersion\":\"2.0\",\"UPID\":[{\"UPID\":" + q(other) + ",\"maxVersion\":\"1.9\"}]}]");
+            // Most bound the other below any installed version (2.x); every other one reaches it.
+            const std::string maxVersion = i % 100 == 57 ? "2.30" : "1.9";
+            body.xml += "<Supersession minVersion=\"2.0\"><UPID maxVersion=\"" + maxVersion + "\">" + other + "</UPID></Supersession>";
+            body.member("Supersession", "[{\"minVersion\":\"2.0\",\"UPID\":[{\"UPID\":" + q(other) + ",\"maxVersion\":" +
+                                            q(maxVersion) + "}]}]");
             record.supersessions = 1;
+            record.supersededMaxVersion = maxVersion;
         }
 
         record.regKey = resolved;
@@ -410,6 +414,7 @@ private:
             jsonMembers += std::string(jsonMembers.empty() ? "" : ",") + q(text);
         }
         record.directMembers = picked.size();
+        record.memberIndexes.assign(picked.begin(), picked.end());
         if (b < 10) {
             const std::string nested = ZEL::PA::snpidText(snpid(i, 1));
             const std::string inner = ZEL::PA::snpidText(snpid(*picked.begin()));

@@ -27,6 +27,8 @@ struct GeneratedRecord {
     std::size_t factoryLibraries = 0;
     std::size_t registryLibraries = 0;
     std::size_t directMembers = 0;
+    std::vector<std::size_t> memberIndexes; // the records its direct members name
+    std::string supersededMaxVersion;       // the superseded record (the one before) up to this version
     std::size_t nestedBundles = 0;
     bool legacyBundleName = false;
     std::string regKey;           // the registry key its entries are found under

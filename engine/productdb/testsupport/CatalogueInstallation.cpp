@@ -66,6 +66,16 @@ InstallationFacts installCatalogue(const Catalogue& catalogue, std::size_t insta
             const std::string folder = "C:\\Apps\\app" + std::to_string(i);
             values = {{"InstallDir", folder}};
             binary(folder + (i % 20 == 0 ? "\\Bin\\" : "\\") + "app" + std::to_string(i) + ".exe");
+            if (record.factoryLibraries != 0) {
+                // Content 1.5 meets the sub-folder declaration (up to 1.9), 2.x the registry one,
+                // which finds its folder only where "LibraryDir" is written.
+                const bool subFolder = i % 3 == 0;
+                values.push_back({"ContentDir", "C:\\Content\\app" + std::to_string(i)});
+                values.push_back({"ContentVersion", subFolder ? "1.5" : installedVersionText(i)});
+                if (!subFolder && i % 2 == 0)
+                    values.push_back({"LibraryDir", "Library" + std::to_string(i)});
+                facts.factoryLibraries += subFolder || i % 2 == 0;
+            }
             break;
         }
         case Kind::Content:

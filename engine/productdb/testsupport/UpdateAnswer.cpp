@@ -164,4 +164,29 @@ std::vector<std::size_t> firstIndexes(std::size_t count)
     return indexes;
 }
 
+ZEL::PX3::InstalledProductsProvider installedProductsOf(const ZEL::PX3::ProductDB& db)
+{
+    return [&db](const zel::commons::UPID& upid, ZEL::PX3::Product*& out) {
+        ZEL::PX3::Product* product = db.findProduct(upid);
+        if (!product || !product->isInstalled(false))
+            return false;
+        out = product;
+        return true;
+    };
+}
+
+PlainInstallation plainInstallationOf(const ZEL::PX3::ProductDB& db)
+{
+    PlainInstallation plain;
+    for (ZEL::PX3::Product* product : db.productsByUpid()) {
+        if (!product->isInstalled(false))
+            continue;
+        PlainInstalled& entry = plain[product->record->UPID];
+        entry.productType = product->record->Type;
+        for (const auto& [target, installation] : product->targets)
+            entry.targets.emplace_back(target, installation.version);
+    }
+    return plain;
+}
+
 } // namespace productdb_fixtures

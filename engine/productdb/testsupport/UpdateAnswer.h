@@ -4,6 +4,7 @@
 #include "PlainUpdateFilter.h"
 
 #include "productdb/products/Product.h"
+#include "productdb/products/ProductDB.h"
 #include "productdb/updates/UpdateDB.h"
 
 #include <memory>
@@ -54,6 +55,11 @@ private:
     std::unordered_map<zel::commons::UPID, std::unique_ptr<ZEL::PX3::Product>> m_products;
     PlainInstallation m_plain;
 };
+
+// The engine's provider over a scanned product database: the stored product when it is installed.
+ZEL::PX3::InstalledProductsProvider installedProductsOf(const ZEL::PX3::ProductDB& db);
+// The same installed products as plain structs.
+PlainInstallation plainInstallationOf(const ZEL::PX3::ProductDB& db);
 
 // The records of a list as plain structs, in id order.
 std::vector<PlainUpdate> plainUpdatesOf(const ZEL::PX3::UpdateList& list);

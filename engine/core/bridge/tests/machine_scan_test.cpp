@@ -182,14 +182,15 @@ TEST_F(MachineScanTest, ACompleteScanReportsEveryRecordAndFindsWhatTheMachineHol
             EXPECT_EQ(product->installState, Product::Installed) << machine.catalogue.records[index].name;
             ++changes[product->installationChange];
         }
-        EXPECT_EQ(engine.productDB()->size(), machine.facts.installed.size());
+        // The host applications' factory libraries are products of their own.
+        EXPECT_EQ(engine.productDB()->size(), machine.facts.installed.size() + machine.facts.factoryLibraries);
     }
     EXPECT_EQ(changes[2], machine.plannedNew());
     EXPECT_EQ(changes[3], machine.plannedUpdated());
     EXPECT_EQ(changes[1], machine.plannedUnchanged());
     EXPECT_GT(machine.plannedNew() * machine.plannedUpdated() * machine.plannedUnchanged(), 0u);
     EXPECT_EQ(c.getNumInstalledProducts(count, true), ERROR_NO_ERROR);
-    EXPECT_EQ(count, machine.facts.installed.size());
+    EXPECT_EQ(count, machine.facts.installed.size() + machine.facts.factoryLibraries);
     EXPECT_EQ(c.productGetProductName(upidOf(0), name), ERROR_NO_ERROR);
     EXPECT_EQ(name, machine.catalogue.records[0].name);
 }
@@ -274,7 +275,7 @@ TEST_F(MachineScanTest, AScanOfOneProductKeepsTheOthersAndAScanOfAllRebuilds)
         EXPECT_TRUE(storedNow(rescanned));
         std::uint64_t count = 0;
         EXPECT_EQ(communicator()->getNumInstalledProducts(count, true), ERROR_NO_ERROR);
-        EXPECT_EQ(count, machine.facts.installed.size() - (row.goneStays ? 0 : 1));
+        EXPECT_EQ(count, machine.facts.installed.size() + machine.facts.factoryLibraries - (row.goneStays ? 0 : 1));
     }
 }
 

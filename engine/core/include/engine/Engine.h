@@ -112,7 +112,7 @@ public:
     // Broadcasts to every registered client, in address order, on the calling thread.
     void notifyClients(std::uint32_t kind, const ZEL::PA::NotificationData& data);
     // Asks the clients (kind 7) to fill a picture the engine could not load; true when one did.
-    bool notifyNeedImage(ZEL::UIA::Picture* picture, const std::string& imageName);
+    bool notifyNeedImage(ZEL::UIA::Picture* picture, const std::string& imageName) override;
 
     // The engine's folders and files by kind (0 to 11); false, with the path empty, for other kinds.
     bool getPath(std::int32_t kind, ZEL::GP::Path& path, bool flag = false) override;

@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace ZEL::GP {
+class Path;
 class Stream;
 } // namespace ZEL::GP
 
@@ -31,6 +34,12 @@ public:
     // image with a pixel whose alpha is below 255 is marked transparent; otherwise the flag is cleared.
     // Throws std::bad_alloc (leaving the picture empty) when the pixels cannot be allocated.
     bool loadPng(ZEL::GP::Stream& stream, bool detectTransparency);
+
+    // Fills the picture from the icon file of that name, its extension replaced by "png", in the
+    // first of the folders where it opens (a name leading into a container file opens the item).
+    // The decoding's result; a file that opens but does not decode is not looked for elsewhere.
+    // False when it opens nowhere or its pixels cannot be had. The caller vets the name.
+    bool loadFromIconFolders(const std::string& imageName, const std::vector<ZEL::GP::Path>& folders);
 
     // Makes room for width x height pixels. The buffer is replaced when the size needed differs and
     // either the buffer is smaller or `force` is set, so without force a smaller picture keeps a
