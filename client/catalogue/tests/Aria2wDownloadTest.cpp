@@ -412,10 +412,17 @@ protected:
         std::unique_lock<std::mutex> lock(mutex);
         return changed.wait_for(lock, std::chrono::seconds(20), [&] { return progressed > 0; });
     }
-    std::vector<std::string> seen()
+    // The events but the enqueues (`enqueued: true`: only those): an enqueue's signal comes from
+    // the caller's thread, before or after the start of a download queued earlier.
+    std::vector<std::string> seen(bool enqueued = false)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        return events;
+        std::vector<std::string> picked;
+        for (const std::string& event : events) {
+            if ((event.rfind("enqueued ", 0) == 0) == enqueued)
+                picked.push_back(event);
+        }
+        return picked;
     }
 
     const zel::commons::DownloadID full{1}, update{2};
@@ -434,8 +441,8 @@ TEST_F(Scheduling, DownloadsRunOneAtATimeInTheOrderTheyCame)
     scheduler->enqueue(update);
     scheduler->enqueue(full); // already queued or running: nothing
     ASSERT_TRUE(waitFor("completed update"));
-    EXPECT_EQ(seen(), (std::vector<std::string>{"enqueued full", "enqueued update", "started full", "completed full",
-                          "started update", "completed update"}));
+    EXPECT_EQ(seen(), (std::vector<std::string>{"started full", "completed full", "started update", "completed update"}));
+    EXPECT_EQ(seen(true), (std::vector<std::string>{"enqueued full", "enqueued update"}));
     EXPECT_EQ(zel::test::readFile(finalFile().toStdString()), served);
     EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/Grainfield_2_1_1_Update.exe")));
     EXPECT_FALSE(scheduler->isDownloadRunning());
@@ -454,8 +461,7 @@ TEST_F(Scheduling, PauseAndCancelTakeQueuedDownloadsOutAndStopTheRunningOne)
     ASSERT_TRUE(waitFor("cancelled full"));
     EXPECT_FALSE(QFileInfo::exists(partialFolder()));
     EXPECT_FALSE(QFileInfo::exists(finalFile()));
-    EXPECT_EQ(seen(), (std::vector<std::string>{"enqueued full", "enqueued update", "started full", "paused update",
-                          "cancelled full"}));
+    EXPECT_EQ(seen(), (std::vector<std::string>{"started full", "paused update", "cancelled full"}));
 
     // Paused while running: the bytes stay, and the next enqueue goes on with them.
     service->files().setRateLimit(400 * 1024);
