@@ -70,6 +70,7 @@ public:
     eError getDownloadDir(std::string&) override { return no(); }
     eError setDownloadDir(const std::string&) override { return no(); }
     eError getMetalinkUrl(const commons::DownloadID&, std::string&) override { return no(); }
+    eError getDownloadTargetFile(const commons::DownloadID&, std::string&) override { return no(); }
     eError setProxySettings(const std::string&, std::int32_t, bool) override { return no(); }
     eError parseAndAddDownloadMetadata(const std::string&) override { return no(); }
     eError getAvailableDownloads(std::int32_t, const InstalledProducts&, ZEL::PA::HUpdateInfoList&) override { return no(); }
