@@ -110,15 +110,33 @@ RealSelfUpdateDownload::RealSelfUpdateDownload(
 
 RealSelfUpdateDownload::~RealSelfUpdateDownload()
 {
-    // No engine event may reach a half-destroyed object, and no thread of ours may outlive it.
+    // No thread of ours may outlive the object, and no engine event may reach it half destroyed:
+    // first no new task, then the running one ends (a start body starts no engine download once
+    // closing), then the engine forgets the listener.
+    std::thread last;
+    {
+        std::lock_guard<std::mutex> lock(m_taskMutex);
+        m_closing = true;
+        last = std::move(m_task);
+    }
+    if (last.joinable())
+        last.join();
     m_pal.unregisterOperationListener(this);
-    joinTask();
 }
 
-void RealSelfUpdateDownload::joinTask()
+bool RealSelfUpdateDownload::launch(std::function<void()> task)
 {
-    if (m_task.joinable() && m_task.get_id() != std::this_thread::get_id())
-        m_task.join();
+    std::lock_guard<std::mutex> lock(m_taskMutex);
+    if (m_closing)
+        return false;
+    if (m_task.joinable()) {
+        if (m_task.get_id() == std::this_thread::get_id())
+            m_task.detach(); // an engine that reports from inside its start call
+        else
+            m_task.join();
+    }
+    m_task = std::thread(std::move(task));
+    return true;
 }
 
 void RealSelfUpdateDownload::setUpdate(const ProductDownloadInfo& update)
@@ -149,7 +167,6 @@ void RealSelfUpdateDownload::start()
 {
     if (m_status.exchange(Downloading) == Downloading)
         return;
-    joinTask();
     m_logger.logEvent(kEventEnqueued, QString());
     m_logger.logEvent(kEventStarted, QString());
     emit statusChanged(Downloading);
@@ -159,7 +176,7 @@ void RealSelfUpdateDownload::start()
         update = m_update;
     }
     // The service may take its time with the metalink: the worker thread must not wait for it.
-    m_task = std::thread([this, update] { run(update); });
+    launch([this, update] { run(update); });
 }
 
 void RealSelfUpdateDownload::run(ProductDownloadInfo update)
@@ -196,6 +213,11 @@ void RealSelfUpdateDownload::run(ProductDownloadInfo update)
         return fail(QString(), QString::fromStdString(e.what()));
     }
 
+    {
+        std::lock_guard<std::mutex> lock(m_taskMutex);
+        if (m_closing)
+            return;
+    }
     std::uint32_t operationId = 0;
     const eError code = m_pal.startMetalinkDownload(this, operationId, result.metalink);
     if (code != ZEL::PA::ERROR_NO_ERROR) {
@@ -248,8 +270,7 @@ void RealSelfUpdateDownload::onOperationEvent(
         expected = m_expectedDigest;
     }
     // Hashing a large file must not hold up the engine's other events.
-    joinTask();
-    m_task = std::thread([this, path, update, expected] { finish(path, update, expected); });
+    launch([this, path, update, expected] { finish(path, update, expected); });
 }
 
 void RealSelfUpdateDownload::finish(const QString& platformPath, ProductDownloadInfo update, std::string expectedDigest)

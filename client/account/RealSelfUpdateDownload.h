@@ -8,6 +8,8 @@
 #include <QMutex>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -49,7 +51,8 @@ private:
     void finish(const QString& platformPath, ProductDownloadInfo update, std::string expectedDigest);
     void fail(const QString& shown, const QString& reason);
     void setProgress(float progress);
-    void joinTask();
+    // Runs the task on a thread of its own after the previous one has ended; false once closing.
+    bool launch(std::function<void()> task);
 
     VelmoApi& m_velmoApi;
     PAL& m_pal;
@@ -64,7 +67,9 @@ private:
     const QString m_temporaryFolder;
     const QString m_installFolder;
     const VolumeOf m_volumeOf;
-    // The start's body or the check of a finished file; one at a time.
+    // The start's body or the check of a finished file; one at a time, under the task mutex.
+    std::mutex m_taskMutex;
+    bool m_closing = false;
     std::thread m_task;
 };
 
