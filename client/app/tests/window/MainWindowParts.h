@@ -30,6 +30,7 @@
 #include "HelperToolInstallCheck.h"
 #include "IWelcomePopupModel.h"
 #include "PALLoggerQT.h"
+#include "ProductDownloadsModel.h"
 #include "ProductReinstallationModel.h"
 #include "ProductRelocationModel.h"
 #include "StaticInstallerManager.h"
@@ -171,9 +172,10 @@ struct MainWindowParts {
     TelemetryDoNothing telemetry;
     DeployableProductsAvailableCheck deployableCheck;
     ProductRelocationModel relocation;
-    ProductReinstallationModel reinstallation;
+    ProductDownloadsModel productDownloads;
+    ProductReinstallationModel reinstallation{productDownloads};
     RecordingWelcomePopupModel welcomePopupModel;
-    StaticInstallerManager installer{easyPal, configuration, QString(), reinstallation};
+    StaticInstallerManager installer;
     std::unique_ptr<MainWindow> window;
 };
 
