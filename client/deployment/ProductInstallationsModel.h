@@ -19,8 +19,8 @@ class ProductInstallationsModel : public QObject {
 public:
     using QObject::QObject;
 
-    // A copy of the record; the default record for a product without one.
-    ProductInstallation installation(const zel::commons::UPID& upid) const;
+    // A copy of the record; the default record for a product without one. Any thread.
+    virtual ProductInstallation installation(const zel::commons::UPID& upid) const;
 
     // The caller holds `lock` (on mutex()); it is released while `changed` is emitted.
     void setInstallation(std::unique_lock<std::mutex>& lock, const zel::commons::UPID& upid,
