@@ -174,7 +174,6 @@ struct MainWindowParts {
     ProductDownloadsModel productDownloads;
     DeployableProductsAvailableCheck deployableCheck{productDownloads};
     ProductRelocationModel relocation;
-    ProductDownloadsModel productDownloads;
     ProductReinstallationModel reinstallation{productDownloads};
     RecordingWelcomePopupModel welcomePopupModel;
     StaticInstallerManager installer;
