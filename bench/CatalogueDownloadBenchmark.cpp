@@ -125,8 +125,8 @@ void scheduler(benchmark::State& state)
     cataloguetest::FakeEasyPAL easyPal;
     const zel::commons::DownloadID id(1);
     easyPal.addDownload(id, metalinkPath, "big.bin");
-    client::ProductDownloadsModel downloads;
-    client::ProductReinstallationModel reinstallation{downloads};
+    client::ProductDownloadsModel records;
+    client::ProductReinstallationModel reinstallation{records};
     client::AlternativeDownloadScheduler downloads(QString::fromStdString(setup.root.path()),
         [&](const zel::commons::DownloadID& download, std::function<QUrl()> source, const QString& folder, const QString& name) {
             return std::make_shared<client::Aria2wDownload>(*setup.api, easyPal, download, std::move(source), folder, name);
