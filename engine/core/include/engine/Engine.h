@@ -361,13 +361,10 @@ private:
     // the answer while the hold lasts. An empty line logs nothing.
     template <class Read>
     ZEL::PA::eError readProduct(const std::string& name, const zel::commons::UPID& upid, bool wait, Read read);
-    // Readiness and the shared hold (waiting) around `work` under the database's mutex.
+    // Readiness (`needsScan`: the products-scanned flag too) and the product lock, shared or
+    // exclusive, around `work` under the database's mutex.
     template <class Work>
-    ZEL::PA::eError readProducts(const std::string& line, Work work);
-    // Readiness (`scanned`: the products-scanned flag too) and the exclusive hold around `work`
-    // under the database's mutex.
-    template <class Work>
-    ZEL::PA::eError editProducts(const std::string& line, bool scanned, bool wait, Work work);
+    ZEL::PA::eError guardProducts(const std::string& line, bool needsScan, bool exclusive, bool wait, Work work);
     ZEL::PA::eError writeProduct(const zel::commons::UPID& upid, bool wait,
                                  const std::function<ZEL::PA::eError(Product&)>& write);
     // The common guard of the update queries: readiness, the shared hold of the update list until
