@@ -29,13 +29,13 @@
 #include "AutoLogInConnector.h"
 #include "AvailableDownloadsConnector.h"
 #include "ContentInstallationConnector.h"
-#include "DoNothingAria2wDownload.h"
+#include "AlternativeDownloadScheduler.h"
+#include "Aria2wDownload.h"
 #include "DoNothingContentDeploymentOrchestrator.h"
 #include "DoNothingContentInstallation.h"
-#include "DoNothingDeployableProductsAvailableCheck.h"
+#include "DeployableProductsAvailableCheck.h"
 #include "DoNothingDeploymentOrchestrator.h"
 #include "DoNothingDiskSpaceChecker.h"
-#include "DoNothingDownloadScheduler.h"
 #include "PALInstalledProductsScan.h"
 #include "DoNothingInstallerManagerWithProductsScan.h"
 #include "RealOrvaneRpcNotificationServer.h"
@@ -53,7 +53,7 @@
 #include "WelcomePopupModel.h"
 #include "DownloadSchedulerTelemetry.h"
 #include "DummyDiskSpaceCalculator.h"
-#include "DummyDownloadListModel.h"
+#include "DownloadListModel.h"
 #include "DummyHelperToolInstallCheck.h"
 #include "InstalledProductsModel.h"
 #include "LogInModel.h"
@@ -162,9 +162,9 @@ void ClientApplication::buildMembers()
     auto* installedProducts = worker(m.make<InstalledProductsModel>("InstalledProductsModel"));
     auto* productDownloads = worker(m.make<ProductDownloadsModel>("ProductDownloadsModel"));
     auto* productInstallations = worker(m.make<DummyProductInstallationsModel>("ProductInstallationsModel"));
-    m_updatesModel = m.make<DummyDownloadListModel>("DownloadListModel updates");
-    m_fullProductsModel = m.make<DummyDownloadListModel>("DownloadListModel full products");
-    m_installedProductsModel = m.make<DummyDownloadListModel>("DownloadListModel installed products");
+    m_updatesModel = m.make<DownloadListModel>("DownloadListModel updates");
+    m_fullProductsModel = m.make<DownloadListModel>("DownloadListModel full products");
+    m_installedProductsModel = m.make<DownloadListModel>("DownloadListModel installed products");
     m_logModel = worker(m.make<LogModel>("LogModel"));
     auto* accountLogIn = worker(m.make<LogInModel>("LogInModel account"));
     m_accountLogIn = accountLogIn;
@@ -196,10 +196,12 @@ void ClientApplication::buildMembers()
         "InstallerManagerWithProductsScan", *m_installerManager, *installedScan, *reinstallation));
     VelmoApi* api = m_velmoApi;
     IEasyPAL* easyPal = m_easyPal;
-    m_downloadScheduler = worker(m.make<DoNothingDownloadScheduler>("AlternativeDownloadScheduler", workingDirectory,
-        [api, easyPal](const commons::DownloadID& id, std::function<QUrl()> sourceUrl, const QString& folder,
-            const QString& name) -> std::shared_ptr<Aria2wDownload> {
-            return std::make_shared<DoNothingAria2wDownload>(*api, *easyPal, id, std::move(sourceUrl), folder, name);
+    m_downloadScheduler = worker(m.make<AlternativeDownloadScheduler>("AlternativeDownloadScheduler", workingDirectory,
+        [api, easyPal, workingDirectory](const commons::DownloadID& id, std::function<QUrl()> sourceUrl,
+            const QString& folder, const QString& name) -> std::shared_ptr<Aria2wDownload> {
+            auto download = std::make_shared<Aria2wDownload>(*api, *easyPal, id, std::move(sourceUrl), folder, name);
+            download->setWorkingFolder(workingDirectory);
+            return download;
         },
         *m_configuration, *m_easyPal, *reinstallation));
     auto* diskSpaceCalculator = m.make<DummyDiskSpaceCalculator>(
@@ -212,7 +214,7 @@ void ClientApplication::buildMembers()
         [scheduler](const QUrl& folder) { return scheduler->checkLocation(folder); },
         [](const QUrl& folder) { return isFat32Volume(folder); }));
     auto* deployableCheck =
-        worker(m.make<DoNothingDeployableProductsAvailableCheck>("DeployableProductsAvailableCheck", *productDownloads));
+        worker(m.make<DeployableProductsAvailableCheck>("DeployableProductsAvailableCheck", *productDownloads));
     m_deployableProductsCheck = deployableCheck;
     auto* selfUpdateLogger = m.make<TelemetryDownloadEventLogger<>>("TelemetryDownloadEventLogger self-update");
     auto* schedulerLogger = m.make<TelemetryDownloadEventLogger<>>("TelemetryDownloadEventLogger scheduler");
