@@ -577,6 +577,22 @@ eError Engine::productGetInstalledAuthApps(const UPID& upid, std::vector<UPID>& 
     return m_productDB->getInstalledAuthAppsForProduct(upid, products);
 }
 
+eError Engine::productGetImage(const UPID& upid, std::int32_t kind, std::shared_ptr<ZEL::UIA::Picture>& picture,
+                               bool wait)
+{
+    return readProduct(withUpid("productGetImage", upid), upid, wait, [&](Product& product, ProductInfo&) {
+        // The product keeps one image id per kind: any other kind has no picture.
+        if (kind < 0 || kind > 2)
+            return ZEL::PA::ERROR_DOES_NOT_EXIST;
+        std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
+        ProductDB::PictureRef found = m_productDB ? m_productDB->getProductImage(&product, kind) : nullptr;
+        if (!found)
+            return ZEL::PA::ERROR_DOES_NOT_EXIST;
+        picture = std::move(found);
+        return ZEL::PA::ERROR_NO_ERROR;
+    });
+}
+
 eError Engine::productIsInstalledAsBundleMember(const UPID& upid, bool& member, bool wait)
 {
     return readProduct(withUpid("productIsInstalledAsBundleMember", upid), upid, wait,

@@ -247,6 +247,10 @@ public:
     // product database's mutex alone keeps the answer whole.
     ZEL::PA::eError productGetInstalledAuthApps(const zel::commons::UPID& upid,
                                                 std::vector<zel::commons::UPID>& products);
+    // The product's picture of the kind (0 icon, 1 header, 2 logo), decoded once and kept by the
+    // product database's image cache; 18 when it has none (and for any other kind).
+    ZEL::PA::eError productGetImage(const zel::commons::UPID& upid, std::int32_t kind,
+                                    std::shared_ptr<ZEL::UIA::Picture>& picture, bool wait);
     ZEL::PA::eError productIsInstalledAsBundleMember(const zel::commons::UPID& upid, bool& member, bool wait);
     ZEL::PA::eError productIsPartOfBundle(const zel::commons::UPID& upid, ZEL::PA::SNPID bundle, bool& part, bool wait);
     ZEL::PA::eError productGetBundleParentID(const zel::commons::UPID& upid, std::int32_t& parent, bool wait);
