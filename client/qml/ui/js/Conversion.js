@@ -44,16 +44,19 @@ function progressText(remainingSeconds, remainingBytes, totalBytes) {
         .arg(formatBytes(totalBytes))
 }
 
-// The local path of a file URL, as Qt's own conversion gives it ("file:///home/u/My%20Music" is
-// "/home/u/My Music"); any other text as it is.
+// The local path of a folder URL as the user knows it (Qt's local-file conversion: the authority
+// goes, the escapes are decoded, the leading "/" stays); other URLs as they are.
 function urlToString(url) {
     var text = String(url)
     if (text.indexOf("file://") !== 0)
         return text
-    var path = text.substring(7)
+    var path = text.substring("file://".length)
+    // A URL with a host names a network share.
+    if (path.charAt(0) !== "/")
+        path = "//" + path
     try {
         return decodeURIComponent(path)
-    } catch (e) {
+    } catch (malformed) {
         return path
     }
 }
