@@ -1,6 +1,6 @@
 #include "WelcomePopupModel.h"
 
-#include "VolumeMonitor.h"
+#include "IVolumeMonitor.h"
 
 namespace zel::cloud::client {
 

@@ -3,7 +3,7 @@
 #include "IWelcomePopupModel.h"
 
 namespace zel::cloud::client {
-class VolumeMonitor;
+class IVolumeMonitor;
 }
 
 namespace zel::cloud::client {
@@ -12,12 +12,12 @@ namespace zel::cloud::client {
 // is running: the popup would stand in its way.
 class WelcomePopupModel : public IWelcomePopupModel {
 public:
-    explicit WelcomePopupModel(VolumeMonitor& volumeMonitor) : m_volumeMonitor(volumeMonitor) {}
+    explicit WelcomePopupModel(IVolumeMonitor& volumeMonitor) : m_volumeMonitor(volumeMonitor) {}
 
     void onAccountCreationResult(const VelmoApi::Result& result) override;
 
 private:
-    VolumeMonitor& m_volumeMonitor;
+    IVolumeMonitor& m_volumeMonitor;
 };
 
 } // namespace zel::cloud::client

@@ -8,7 +8,7 @@
 #include "PALDownloadCheck.h"
 #include "ProductDownloadsModel.h"
 #include "RelevantProductsModel.h"
-#include "VolumeMonitor.h"
+#include "IVolumeMonitor.h"
 #include "commandline/RpcRequestHandler.h"
 #include "logging/LoggingCategories.h"
 #include "views/LogModel.h"
@@ -36,7 +36,7 @@ IEasyPAL::InstalledProducts withoutVersions(const OwnedProductList& owned)
 
 AvailableDownloadsConnector::AvailableDownloadsConnector(VelmoApi&, IEasyPAL& easyPal, InstalledProductsScan& scan,
     ProductDownloadsModel& downloads, PALDownloadCheck& check1, PALDownloadCheck& check2, PALDownloadCheck& check3,
-    PALDownloadCheck& check4, OwnedProductsCheck& ownedCheck, OwnedProductsModel& owned, VolumeMonitor& volumes,
+    PALDownloadCheck& check4, OwnedProductsCheck& ownedCheck, OwnedProductsModel& owned, IVolumeMonitor& volumes,
     LogModel& log, GlobalRefresh&, LogInModel& logIn, RpcRequestHandler& rpc, RelevantProductsModel& relevant)
     : m_easyPal(easyPal)
     , m_scan(scan)
@@ -65,8 +65,8 @@ AvailableDownloadsConnector::AvailableDownloadsConnector(VelmoApi&, IEasyPAL& ea
         });
     connect(&logIn, &LogInModel::authenticationStateChanged, this,
         [this](LogInModel::AuthenticationState state) { onAuthenticationChanged(state); });
-    connect(&volumes, &VolumeMonitor::mediaConnected, this, &AvailableDownloadsConnector::onMediaConnected);
-    connect(&volumes, &VolumeMonitor::mediaRemoved, this, &AvailableDownloadsConnector::onMediaRemoved);
+    connect(&volumes, &IVolumeMonitor::mediaConnected, this, &AvailableDownloadsConnector::onMediaConnected);
+    connect(&volumes, &IVolumeMonitor::mediaRemoved, this, &AvailableDownloadsConnector::onMediaRemoved);
 }
 
 void AvailableDownloadsConnector::onScanFinished(int status)

@@ -15,7 +15,7 @@ class ProductDownloadsModel;
 class PALDownloadCheck;
 class OwnedProductsCheck;
 class OwnedProductsModel;
-class VolumeMonitor;
+class IVolumeMonitor;
 class LogModel;
 class GlobalRefresh;
 class LogInModel;
@@ -34,7 +34,7 @@ class AvailableDownloadsConnector : public QObject {
 public:
     AvailableDownloadsConnector(VelmoApi& api, IEasyPAL& easyPal, InstalledProductsScan& scan,
         ProductDownloadsModel& downloads, PALDownloadCheck& check1, PALDownloadCheck& check2, PALDownloadCheck& check3,
-        PALDownloadCheck& check4, OwnedProductsCheck& ownedCheck, OwnedProductsModel& owned, VolumeMonitor& volumes,
+        PALDownloadCheck& check4, OwnedProductsCheck& ownedCheck, OwnedProductsModel& owned, IVolumeMonitor& volumes,
         LogModel& log, GlobalRefresh& refresh, LogInModel& logIn, RpcRequestHandler& rpc, RelevantProductsModel& relevant);
 
     // The installer's path on the medium, or empty when the descriptor's path may not be taken: it
@@ -59,7 +59,7 @@ private:
     PALDownloadCheck* m_checks[4];
     OwnedProductsCheck& m_ownedCheck;
     OwnedProductsModel& m_owned;
-    VolumeMonitor& m_volumes;
+    IVolumeMonitor& m_volumes;
     LogModel& m_log;
     LogInModel& m_logIn;
     RpcRequestHandler& m_rpc;

@@ -9,11 +9,14 @@ class ProductInstallationsModel;
 
 namespace zel::cloud::client {
 
-// Connects the signals of the objects it is built from; it owns nothing.
+// Keeps the installation records in step with the content installation's signals.
 class ContentInstallationConnector : public QObject {
     Q_OBJECT
 public:
-    ContentInstallationConnector(ContentInstallation&, ProductInstallationsModel&) {}
+    ContentInstallationConnector(ContentInstallation& installation, ProductInstallationsModel& model);
+
+private:
+    ProductInstallationsModel& m_model;
 };
 
 } // namespace zel::cloud::client

@@ -1,28 +1,34 @@
 #pragma once
 
-#include "MediaDescriptorInfo.h"
-
-#include <QObject>
+#include "IVolumeMonitor.h"
 
 namespace zel::cloud::client {
 
-// Watches for install media arriving and leaving.
-class VolumeMonitor : public QObject {
+class VolumeMonitorImpl;
+
+// The client's volume monitor: its implementation does the work, this object re-emits its signals.
+class VolumeMonitor : public IVolumeMonitor {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    explicit VolumeMonitor(QObject* parent = nullptr);
+    ~VolumeMonitor() override;
 
-    // Volumes held locked while an installation from an install medium runs.
-    virtual int lockedVolumeCount() const = 0;
-    // Forgets the known media without signals, so that media present later are reported again.
-    virtual void forgetMedia() {}
+    void start() override;
+    void forgetMedia() override;
+    int mediaCount() const override;
+    int lockedVolumeCount() const override;
 
 public slots:
-    virtual void checkAllVolumes() = 0;
+    void checkAllVolumes() override;
+    void lockVolume(const QString& path) override;
+    void unlockVolume(const QString& path) override;
 
-signals:
-    void mediaConnected(const zel::cloud::client::MediaDescriptorInfo& medium);
-    void mediaRemoved(const zel::cloud::client::MediaDescriptorInfo& medium);
+private slots:
+    void onMediaConnected(const zel::cloud::client::MediaDescriptorInfo& medium) { emit mediaConnected(medium); }
+    void onMediaRemoved(const zel::cloud::client::MediaDescriptorInfo& medium) { emit mediaRemoved(medium); }
+
+private:
+    VolumeMonitorImpl* m_impl; // a child object
 };
 
 } // namespace zel::cloud::client

@@ -2,7 +2,7 @@
 #include "ServiceReplies.h"
 
 #include "AccountCreationViewModel.h"
-#include "VolumeMonitor.h"
+#include "IVolumeMonitor.h"
 #include "WelcomePopupModel.h"
 #include "WelcomePopupViewModel.h"
 #include "WelcomePopupViewModelConnector.h"
@@ -198,7 +198,7 @@ TEST(AccountCreationForm, AValidSecondAttemptKeepsTheFieldErrorFlagUntilTheResul
 namespace {
 
 // A monitor that holds the given number of volumes locked.
-class CountingVolumeMonitor : public client::VolumeMonitor {
+class CountingVolumeMonitor : public client::IVolumeMonitor {
 public:
     int lockedVolumeCount() const override { return locked; }
     void checkAllVolumes() override { ++checks; }

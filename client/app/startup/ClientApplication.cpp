@@ -31,7 +31,7 @@
 #include "ContentInstallationConnector.h"
 #include "AlternativeDownloadScheduler.h"
 #include "Aria2wDownload.h"
-#include "DoNothingContentDeploymentOrchestrator.h"
+#include "RealContentDeploymentOrchestrator.h"
 #include "DeployableProductsAvailableCheck.h"
 #include "RealDeploymentOrchestrator.h"
 #include "DoNothingDiskSpaceChecker.h"
@@ -47,7 +47,7 @@
 #include "ApiSelfUpdateCheck.h"
 #include "RealSelfUpdateDownload.h"
 #include "RealSelfUpdateInstallation.h"
-#include "DoNothingVolumeMonitor.h"
+#include "VolumeMonitor.h"
 #include "WelcomePopupModel.h"
 #include "DownloadSchedulerTelemetry.h"
 #include "DummyDiskSpaceCalculator.h"
@@ -83,7 +83,7 @@
 #include "ProductResourcesRetrievalConnector.h"
 #include "ProductsModelConnector.h"
 #include "RememberLastLoggedInUsernameConnector.h"
-#include "StaticApplicationLocationCheck.h"
+#include "RealApplicationLocationCheck.h"
 #include "InstallerCheck.h"
 #include "RealInstallerManager.h"
 #include "StaticOwnedProductsCheck.h"
@@ -179,7 +179,7 @@ void ClientApplication::buildMembers()
     // Its place among the members decides when it ends; only the primary instance fills it (see startPrimary).
     m_telemetryTrova = m.make<std::unique_ptr<TelemetryTROVA>>("TelemetryTROVA");
     m_applicationLocationCheck = worker(
-        m.make<StaticApplicationLocationCheck>("RealApplicationLocationCheck", QCoreApplication::applicationFilePath()));
+        m.make<RealApplicationLocationCheck>("RealApplicationLocationCheck", QCoreApplication::applicationFilePath()));
     m_helperToolInstallCheck = worker(m.make<DummyHelperToolInstallCheck>("DummyHelperToolInstallCheck"));
     m_workingDirectory = m.make<TemporaryWorkingDirectory>(
         "TemporaryWorkingDirectory", QString::fromLatin1(kWorkingDirectoryName));
@@ -234,7 +234,7 @@ void ClientApplication::buildMembers()
     m_selfUpdateDownload =
         worker(m.make<RealSelfUpdateDownload>("RealSelfUpdateDownload", *m_velmoApi, *pal, *selfUpdateLogger));
     m_selfUpdateInstallation = worker(m.make<RealSelfUpdateInstallation>("RealSelfUpdateInstallation"));
-    m_volumeMonitor = m.make<DoNothingVolumeMonitor>("VolumeMonitor");
+    m_volumeMonitor = m.make<VolumeMonitor>("VolumeMonitor");
     auto* resources = worker(m.make<AllProductResourcesRetrieval>("AllProductResourcesRetrieval", *m_velmoApi));
     PALDownloadCheck* checks[4];
     const int kinds[4] = {2, 2, 1, 3};
@@ -308,7 +308,7 @@ void ClientApplication::buildMembers()
     worker(m.make<OrvaneRpcNotificationServerConnector>(
         "OrvaneRpcNotificationServerConnector", *notificationServer, *contentInstallation, *m_installerManager));
     worker(m.make<ContentInstallationConnector>("ContentInstallationConnector", *contentInstallation, *productInstallations));
-    m_contentDeploymentOrchestrator = worker(m.make<DoNothingContentDeploymentOrchestrator>(
+    m_contentDeploymentOrchestrator = worker(m.make<RealContentDeploymentOrchestrator>(
         "RealContentDeploymentOrchestrator", *m_easyPal, *contentInstallation, *installedScan, *productInstallations,
         *ownedProducts));
     m_welcomePopupModel = m.make<WelcomePopupModel>("WelcomePopupModel", *m_volumeMonitor);

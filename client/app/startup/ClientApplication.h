@@ -65,7 +65,7 @@ class TemporaryWorkingDirectory;
 class UsageLogModel;
 class VelmoApi;
 struct ViewModels;
-class VolumeMonitor;
+class IVolumeMonitor;
 
 struct LogMessage;
 
@@ -153,7 +153,7 @@ private:
     SelfUpdateCheck* m_selfUpdateCheck = nullptr;
     SelfUpdateDownload* m_selfUpdateDownload = nullptr;
     SelfUpdateInstallation* m_selfUpdateInstallation = nullptr;
-    VolumeMonitor* m_volumeMonitor = nullptr;
+    IVolumeMonitor* m_volumeMonitor = nullptr;
     DeploymentOrchestrator* m_deploymentOrchestrator = nullptr;
     RpcRequestHandler* m_rpcRequestHandler = nullptr;
     PrimaryInstanceDispatcher* m_dispatcher = nullptr;

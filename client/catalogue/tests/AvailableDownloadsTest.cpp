@@ -18,7 +18,7 @@
 #include "PALDownloadCheck.h"
 #include "ProductDownloadsModel.h"
 #include "RealRelevantProductsModel.h"
-#include "VolumeMonitor.h"
+#include "IVolumeMonitor.h"
 #include "commandline/RpcRequestHandler.h"
 #include "views/GlobalRefresh.h"
 #include "views/LogModel.h"
@@ -64,7 +64,7 @@ private:
     LogInModel::AuthenticationState m_state = LogInModel::notAuthenticated;
 };
 
-class RecordingVolumes : public client::VolumeMonitor {
+class RecordingVolumes : public client::IVolumeMonitor {
 public:
     int lockedVolumeCount() const override { return 0; }
     void checkAllVolumes() override {}

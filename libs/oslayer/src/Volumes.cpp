@@ -68,4 +68,27 @@ std::optional<std::string> volumeFileSystemName(const std::string& rootText)
     return std::string("NTFS");
 }
 
+std::optional<std::string> volumePathName(const std::string& windowsPath)
+{
+    if (windowsPath.size() < 2 || windowsPath[1] != ':' || !std::isalpha(static_cast<unsigned char>(windowsPath[0])))
+        return std::nullopt;
+    if (windowsPath.size() > 2 && windowsPath[2] != '\\' && windowsPath[2] != '/')
+        return std::nullopt;
+    const auto drive = driveFor(windowsPath[0]);
+    if (!drive)
+        return std::nullopt;
+    return std::string(1, drive->letter) + ":\\";
+}
+
+std::optional<std::uint32_t> volumeFileSystemFlags(const std::string& rootText)
+{
+    const auto drive = driveOfRoot(rootText);
+    struct statvfs info {};
+    if (!drive || ::statvfs(drive->hostRoot.c_str(), &info) != 0)
+        return std::nullopt;
+    if (drive->kind == DriveKind::Optical || (info.f_flag & ST_RDONLY))
+        return VolumeFlag::ReadOnlyVolume;
+    return 0u;
+}
+
 } // namespace zel::os

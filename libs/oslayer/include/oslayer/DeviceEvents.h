@@ -17,6 +17,10 @@ constexpr std::uint32_t Volume = 2;
 constexpr std::uint32_t DeviceInterface = 5;
 } // namespace DeviceKind
 
+// The event type under which a DeviceEvent reaches Qt's native event filters (the form a
+// WM_DEVICECHANGE message takes on this platform).
+constexpr char kDeviceEventNativeType[] = "zel_device_change";
+
 struct DeviceEvent {
     std::uint32_t event = DeviceEventCode::Arrival;
     std::uint32_t deviceType = DeviceKind::Volume;

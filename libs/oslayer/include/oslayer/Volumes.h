@@ -37,4 +37,17 @@ std::optional<DiskSpace> diskSpace(const std::string& rootText);
 // (ext4, btrfs, xfs, tmpfs ...), which offer what NTFS offers. nullopt when it cannot be queried.
 std::optional<std::string> volumeFileSystemName(const std::string& rootText);
 
+// GetVolumeInformation's file-system flags used by the system.
+namespace VolumeFlag {
+constexpr std::uint32_t ReadOnlyVolume = 0x80000; // FILE_READ_ONLY_VOLUME
+} // namespace VolumeFlag
+
+// GetVolumePathName: the root ("D:\\") of the drive of the table that holds a path ("D:\\x\\y.exe",
+// "d:/x"); nullopt for a path without a drive letter or on a drive the table does not have.
+std::optional<std::string> volumePathName(const std::string& windowsPath);
+
+// GetVolumeInformation's flags for a root: a mounted image is read-only, as is a drive whose host
+// folder lies on a file system mounted read-only. nullopt when the volume cannot be queried.
+std::optional<std::uint32_t> volumeFileSystemFlags(const std::string& rootText);
+
 } // namespace zel::os

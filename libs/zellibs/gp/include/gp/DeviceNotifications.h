@@ -3,6 +3,7 @@
 #include "oslayer/DeviceEvents.h"
 
 #include <string>
+#include <vector>
 
 namespace ZEL::GP {
 
@@ -39,8 +40,9 @@ std::string deviceNotificationWindowTitle();
 // The window's message handling, for the event loop of the thread that started the library: the
 // descriptor is readable while broadcasts wait (-1 when not started), and the call hands every
 // waiting broadcast to the listeners. Must run on that thread.
+// The broadcasts handed out are returned, in arrival order, for the thread's other message filters.
 int deviceNotificationWaitHandle();
-void processPendingDeviceEvents();
+std::vector<zel::os::DeviceEvent> processPendingDeviceEvents();
 
 void addDeviceNotificationListener(DeviceNotificationListener* listener);
 void removeDeviceNotificationListener(DeviceNotificationListener* listener);

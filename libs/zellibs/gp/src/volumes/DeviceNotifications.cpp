@@ -114,12 +114,14 @@ std::string deviceNotificationWindowTitle() { return g_window.title; }
 
 int deviceNotificationWaitHandle() { return g_window.started ? g_window.receiver->waitHandle() : -1; }
 
-void processPendingDeviceEvents()
+std::vector<zel::os::DeviceEvent> processPendingDeviceEvents()
 {
     if (!g_window.started)
-        return;
-    for (const zel::os::DeviceEvent& event : g_window.receiver->takeEvents())
+        return {};
+    std::vector<zel::os::DeviceEvent> events = g_window.receiver->takeEvents();
+    for (const zel::os::DeviceEvent& event : events)
         dispatch(event);
+    return events;
 }
 
 void addDeviceNotificationListener(DeviceNotificationListener* listener)
