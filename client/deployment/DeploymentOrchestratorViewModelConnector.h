@@ -10,14 +10,13 @@ class ProductReinstallationModel;
 
 namespace zel::cloud::client {
 
-// Hands the deployment requests of the views to the orchestrator. Until its own issue lands it connects nothing.
+// Hands the views' deployment requests to the orchestrator and the reinstallation flags to their
+// model; both live on the worker thread, so the requests are queued in the order they were made.
 class DeploymentOrchestratorViewModelConnector : public QObject {
     Q_OBJECT
 public:
-    DeploymentOrchestratorViewModelConnector(
-        DeploymentOrchestratorViewModel&, DeploymentOrchestrator&, ProductReinstallationModel&)
-    {
-    }
+    DeploymentOrchestratorViewModelConnector(DeploymentOrchestratorViewModel& viewModel,
+        DeploymentOrchestrator& orchestrator, ProductReinstallationModel& reinstallation);
 };
 
 } // namespace zel::cloud::client

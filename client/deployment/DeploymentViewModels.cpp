@@ -2,7 +2,10 @@
 #include "ContentInstallation.h"
 #include "ContentInstallationViewModel.h"
 #include "ContentInstallationViewModelConnector.h"
+#include "DeploymentOrchestrator.h"
 #include "DeploymentOrchestratorViewModel.h"
+#include "DeploymentOrchestratorViewModelConnector.h"
+#include "ProductReinstallationModel.h"
 #include "IdentifierText.h"
 #include "logging/LoggingCategories.h"
 
@@ -76,6 +79,25 @@ ContentInstallationViewModelConnector::ContentInstallationViewModelConnector(
             else
                 vm->setError(tr("Library path is not valid. Please browse again."));
         });
+}
+
+} // namespace zel::cloud::client
+
+namespace zel::cloud::client {
+
+DeploymentOrchestratorViewModelConnector::DeploymentOrchestratorViewModelConnector(DeploymentOrchestratorViewModel& viewModel,
+    DeploymentOrchestrator& orchestrator, ProductReinstallationModel& reinstallation)
+{
+    connect(&viewModel, &DeploymentOrchestratorViewModel::deployRequested, &orchestrator, &DeploymentOrchestrator::deploy);
+    connect(&viewModel, &DeploymentOrchestratorViewModel::deployAllFromNotInstalledRequested, &orchestrator,
+        &DeploymentOrchestrator::deployAllFromNotInstalled);
+    connect(&viewModel, &DeploymentOrchestratorViewModel::deployAllFromAvailableUpdatesRequested, &orchestrator,
+        &DeploymentOrchestrator::deployAllFromAvailableUpdates);
+    connect(&viewModel, &DeploymentOrchestratorViewModel::pauseRequested, &orchestrator, &DeploymentOrchestrator::pause);
+    connect(&viewModel, &DeploymentOrchestratorViewModel::cancelRequested, &orchestrator, &DeploymentOrchestrator::cancel);
+    ProductReinstallationModel* flags = &reinstallation;
+    connect(&viewModel, &DeploymentOrchestratorViewModel::reinstallModelUpdateRequested, flags,
+        [flags](const commons::UPID& upid, bool isReinstall) { flags->setReinstall(upid, isReinstall); });
 }
 
 } // namespace zel::cloud::client

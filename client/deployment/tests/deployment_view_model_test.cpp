@@ -1,5 +1,9 @@
 // The views' deployment requests as typed signals.
+#include "DeploymentOrchestrator.h"
 #include "DeploymentOrchestratorViewModel.h"
+#include "DeploymentOrchestratorViewModelConnector.h"
+#include "ProductDownloadsModel.h"
+#include "ProductReinstallationModel.h"
 
 #include <QSignalSpy>
 
@@ -67,6 +71,40 @@ TEST(DeploymentViewModel, RequestsForAllProducts)
     viewModel.deployAllFromAvailableUpdates();
     EXPECT_EQ(notInstalled.count(), 1);
     EXPECT_EQ(updates.count(), 2);
+}
+
+class RecordingOrchestrator : public DeploymentOrchestrator {
+public:
+    void deploy(DownloadID id) override { calls.push_back("deploy " + id.toString()); }
+    void deployAllFromNotInstalled() override { calls.push_back("not installed"); }
+    void deployAllFromAvailableUpdates() override { calls.push_back("updates"); }
+    void pause(UPID upid) override { calls.push_back("pause " + upid.toString()); }
+    void cancel(UPID upid) override { calls.push_back("cancel " + upid.toString()); }
+    std::vector<std::string> calls;
+};
+
+TEST(DeploymentViewModel, TheConnectorReachesTheOrchestratorAndTheReinstallationFlags)
+{
+    DeploymentOrchestratorViewModel viewModel;
+    RecordingOrchestrator orchestrator;
+    ProductDownloadsModel downloads;
+    ProductReinstallationModel reinstallation(downloads);
+    DeploymentOrchestratorViewModelConnector connector(viewModel, orchestrator, reinstallation);
+    const UPID product = UPID::fromString(kProduct.toStdString());
+    const UPID other = UPID::fromString("aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee");
+
+    viewModel.deploy(kDownload, kProduct, true);
+    viewModel.deploy(kDownload, QString::fromStdString(other.toString()), false);
+    viewModel.deploy(kDownload, QString::fromStdString(other.toString()), true); // the first flag stays
+    viewModel.deployAllFromNotInstalled();
+    viewModel.deployAllFromAvailableUpdates();
+    viewModel.pause(kProduct);
+    viewModel.cancel(kProduct);
+    const std::string download = "deploy " + DownloadID::fromString(kDownload.toStdString()).toString();
+    EXPECT_EQ(orchestrator.calls, (std::vector<std::string>{download, download, download, "not installed", "updates",
+                                      "pause " + product.toString(), "cancel " + product.toString()}));
+    EXPECT_TRUE(reinstallation.isReinstall(product));
+    EXPECT_FALSE(reinstallation.isReinstall(other));
 }
 
 } // namespace
