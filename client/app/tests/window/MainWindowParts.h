@@ -95,19 +95,28 @@ public:
     void reset() override {}
 };
 
-// A list whose deployable count the test reports.
+// A list whose rows and deployable count the test sets, read by the views through the role names
+// of the download lists.
 class CountedList : public DownloadListModel {
 public:
-    int rowCount(const QModelIndex& = QModelIndex()) const override { return 0; }
-    QVariant data(const QModelIndex&, int) const override { return {}; }
+    static const QList<QByteArray>& roles();
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_rows.size(); }
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
     int deployableCount() const override { return m_count; }
     void report(int count)
     {
         m_count = count;
         emit deployableCountChanged(count);
     }
+    // Replaces all rows, as inserts and removes.
+    void setRows(const QVector<QVariantMap>& rows);
+    // Changes some values of one row; only their roles are announced.
+    void change(int row, const QVariantMap& values);
 
 private:
+    QVector<QVariantMap> m_rows;
     int m_count = 0;
 };
 
