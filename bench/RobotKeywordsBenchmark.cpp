@@ -3,7 +3,7 @@
 // call served at once (the plain floor: the same server working continuously), and the calls/s of
 // get_keyword_names with the client's full keyword set.
 #include "DeploymentOrchestrator.h"
-#include "DummyDownloadListModel.h"
+#include "DownloadListModel.h"
 #include "LogInViewModel.h"
 #include "OVRobotXmlRpcServer.h"
 
@@ -98,7 +98,7 @@ public:
 };
 
 struct Keywords {
-    DummyDownloadListModel full, updates, installed;
+    DownloadListModel full, updates, installed;
     LogInViewModel login;
     NoOrchestrator orchestrator;
     zel::robot::OVRobotXmlRpcServer server;

@@ -6,6 +6,7 @@ namespace zel::cloud::client {
 
 VelmoApi::VelmoApi(Configuration* configuration, QObject* parent)
     : QObject(parent)
+    , m_configuration(configuration)
     , m_impl(std::make_unique<VelmoApiDefaultImplementation>(*this, configuration))
 {
 }

@@ -56,6 +56,8 @@ public:
     ~VelmoApi() override;
 
     VelmoApiImpl& impl() const { return *m_impl; }
+    // The configuration the requests read their connection settings from.
+    Configuration* configuration() const { return m_configuration; }
 
     // Hands the entered data to the account-creation request; the outcome is createAccountResult.
     void createAccount(const AccountCreationData& data);
@@ -87,6 +89,7 @@ signals:
     void featureTogglesRetrievalResult(const VelmoApi::FeatureToggles& remoteFeatureToggles);
 
 private:
+    Configuration* m_configuration;
     std::unique_ptr<VelmoApiImpl> m_impl;
 };
 

@@ -2,6 +2,7 @@
 
 #include "VelmoApi.h"
 #include "VelmoApiImpl.h"
+#include "config/Configuration.h"
 #include "logging/LoggingCategories.h"
 
 #include "sdk/ProductResource.h"
@@ -21,6 +22,19 @@ ProductResourceMap AllProductResourcesRetrieval::resources() const
 {
     QMutexLocker lock(&m_mutex);
     return m_resources;
+}
+
+QUrl AllProductResourcesRetrieval::serviceUrl() const
+{
+    const Configuration* configuration = m_api.configuration();
+    if (configuration == nullptr)
+        return {};
+    QUrl url;
+    url.setScheme(configuration->apiScheme());
+    url.setHost(configuration->apiHostname());
+    url.setPort(configuration->apiPort());
+    url.setPath(QStringLiteral("/"));
+    return url;
 }
 
 void AllProductResourcesRetrieval::start()

@@ -3,6 +3,7 @@
 #include "ProductResourcesRetrieval.h"
 
 #include <QMutex>
+#include <QUrl>
 
 #include <vector>
 
@@ -21,6 +22,7 @@ public:
     bool isRefreshing() const override { return m_refreshing; }
     // The last answer; readable from any thread.
     ProductResourceMap resources() const;
+    QUrl serviceUrl() const override;
 
     void start() override;
 

@@ -9,11 +9,11 @@ class DeployableProductsAvailableViewModel;
 
 namespace zel::cloud::client {
 
-// Tells the view model whether products can be installed or updated. Until its own issue lands it connects nothing.
+// Tells the view model whether products can be installed or updated.
 class DeployableProductsAvailableViewModelConnector : public QObject {
     Q_OBJECT
 public:
-    DeployableProductsAvailableViewModelConnector(DeployableProductsAvailableViewModel&, DeployableProductsAvailableCheck&) {}
+    DeployableProductsAvailableViewModelConnector(DeployableProductsAvailableViewModel& viewModel, DeployableProductsAvailableCheck& check);
 };
 
 } // namespace zel::cloud::client

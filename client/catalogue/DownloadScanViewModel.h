@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QObject>
+#include "ScanViewModel.h"
 
 namespace zel::cloud::client {
 
-// What the views read of one list's refresh.
-class DownloadScanViewModel : public QObject {
+// What the views read of one list's refresh (the updates or the full products).
+class DownloadScanViewModel : public ScanViewModel {
     Q_OBJECT
 public:
-    explicit DownloadScanViewModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit DownloadScanViewModel(QObject* parent = nullptr) : ScanViewModel(parent) {}
 };
 
 } // namespace zel::cloud::client

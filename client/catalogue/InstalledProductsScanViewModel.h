@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QObject>
+#include "ScanViewModel.h"
 
 namespace zel::cloud::client {
 
 // What the views read of the installed-products scan.
-class InstalledProductsScanViewModel : public QObject {
+class InstalledProductsScanViewModel : public ScanViewModel {
     Q_OBJECT
 public:
+    explicit InstalledProductsScanViewModel(QObject* parent = nullptr) : ScanViewModel(parent) {}
 };
 
 } // namespace zel::cloud::client

@@ -9,11 +9,11 @@ class InstalledProductsScanViewModel;
 
 namespace zel::cloud::client {
 
-// Joins the installed-products scan and its view model. Until its own issue lands it connects nothing.
+// Joins the installed-products scan and its view model.
 class InstalledProductsScanViewModelConnector : public QObject {
     Q_OBJECT
 public:
-    InstalledProductsScanViewModelConnector(InstalledProductsScanViewModel&, InstalledProductsScan&) {}
+    InstalledProductsScanViewModelConnector(InstalledProductsScanViewModel& viewModel, InstalledProductsScan& scan);
 };
 
 } // namespace zel::cloud::client

@@ -4,6 +4,7 @@
 
 #include <QMetaType>
 #include <QObject>
+#include <QUrl>
 #include <QVector>
 
 #include <map>
@@ -24,6 +25,8 @@ class ProductResourcesRetrieval : public QObject {
 public:
     using QObject::QObject;
     virtual bool isRefreshing() const = 0;
+    // The address of the service the resources' paths are relative to.
+    virtual QUrl serviceUrl() const { return {}; }
 
 public slots:
     virtual void start() = 0;

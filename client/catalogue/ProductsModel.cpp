@@ -14,6 +14,30 @@ ProductsList ProductsModel::products() const
     return m_products;
 }
 
+ProductResourceMap ProductsModel::resources() const
+{
+    QReadLocker lock(&m_lock);
+    return m_resources;
+}
+
+QUrl ProductsModel::serviceUrl() const
+{
+    QReadLocker lock(&m_lock);
+    return m_serviceUrl;
+}
+
+void ProductsModel::setResources(const ProductResourceMap& resources, const QUrl& serviceUrl)
+{
+    ProductsList products;
+    {
+        QWriteLocker lock(&m_lock);
+        m_resources = resources;
+        m_serviceUrl = serviceUrl;
+        products = m_products;
+    }
+    emit productsChanged(products);
+}
+
 void ProductsModel::refresh()
 {
     std::vector<commons::UPID> known;

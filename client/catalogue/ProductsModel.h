@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ProductResourcesRetrieval.h"
 #include "ProductsList.h"
+
+#include <QUrl>
 
 #include <QObject>
 #include <QReadWriteLock>
@@ -19,10 +22,14 @@ public:
     explicit ProductsModel(IEasyPAL& easyPal);
 
     ProductsList products() const;
+    // The service's resources of the products, and the service address their paths are relative to.
+    ProductResourceMap resources() const;
+    QUrl serviceUrl() const;
 
 public slots:
     // Reads the engine's products again.
     void refresh();
+    void setResources(const zel::cloud::client::ProductResourceMap& resources, const QUrl& serviceUrl);
 
 signals:
     void productsChanged(const zel::cloud::client::ProductsList& products);
@@ -31,6 +38,8 @@ private:
     IEasyPAL& m_easyPal;
     mutable QReadWriteLock m_lock;
     ProductsList m_products;
+    ProductResourceMap m_resources;
+    QUrl m_serviceUrl;
 };
 
 } // namespace zel::cloud::client

@@ -12,11 +12,15 @@ class InstalledProductsScan;
 
 namespace zel::cloud::client {
 
-// Connects the signals of the objects it is built from; it owns nothing.
+// Keeps the products model current: it reads the engine's products again after the full-product and
+// player checks and the installed-products scan (they add products to the engine), and takes the
+// service's resources of the products when they arrive. The lists follow through the sync connector.
 class ProductsModelConnector : public QObject {
     Q_OBJECT
 public:
-    ProductsModelConnector(ProductsModel&, PALDownloadCheck&, PALDownloadCheck&, PALDownloadCheck&, DownloadListModel&, DownloadListModel&, DownloadListModel&, ProductResourcesRetrieval&, InstalledProductsScan&) {}
+    ProductsModelConnector(ProductsModel& products, PALDownloadCheck& updates, PALDownloadCheck& fullProducts,
+        PALDownloadCheck& players, DownloadListModel& updatesList, DownloadListModel& fullProductsList,
+        DownloadListModel& installedList, ProductResourcesRetrieval& resources, InstalledProductsScan& scan);
 };
 
 } // namespace zel::cloud::client

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "commons/DownloadID.h"
+
 #include <QObject>
+
+#include <set>
 
 namespace zel::cloud::client {
 class IEasyPAL;
@@ -16,11 +20,33 @@ class RelevantProductsModel;
 
 namespace zel::cloud::client {
 
-// Connects the signals of the objects it is built from; it owns nothing.
+// Rebuilds the three product lists whenever one of the models they show changes: the rows are made
+// on this object's thread (the worker) and each list gets its rows by a queued call, so the lists
+// apply them on the GUI thread. Changes that come together make one rebuild.
 class SyncDownloadsConnector : public QObject {
     Q_OBJECT
 public:
-    SyncDownloadsConnector(IEasyPAL&, ProductDownloadsModel&, ProductInstallationsModel&, DownloadListModel&, DownloadListModel&, DownloadListModel&, DeployableProductsAvailableCheck&, OwnedProductsModel&, InstalledProductsModel&, ProductsModel&, RelevantProductsModel&) {}
+    SyncDownloadsConnector(IEasyPAL& easyPal, ProductDownloadsModel& downloads, ProductInstallationsModel& installations,
+        DownloadListModel& updates, DownloadListModel& fullProducts, DownloadListModel& installedProducts,
+        DeployableProductsAvailableCheck& deployable, OwnedProductsModel& owned, InstalledProductsModel& installed,
+        ProductsModel& products, RelevantProductsModel& relevant);
+
+public slots:
+    // Rebuilds at once.
+    void rebuild();
+
+private:
+    void schedule();
+
+    ProductDownloadsModel& m_downloads;
+    ProductInstallationsModel& m_installations;
+    DownloadListModel* m_lists[3];
+    DeployableProductsAvailableCheck& m_deployable;
+    OwnedProductsModel& m_owned;
+    InstalledProductsModel& m_installed;
+    ProductsModel& m_products;
+    bool m_scheduled = false;
+    std::set<commons::DownloadID> m_succeeded;
 };
 
 } // namespace zel::cloud::client

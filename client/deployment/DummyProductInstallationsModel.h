@@ -8,6 +8,7 @@ namespace zel::cloud::client {
 class DummyProductInstallationsModel : public ProductInstallationsModel {
 public:
     DummyProductInstallationsModel() {}
+    ProductInstallation installation(const commons::UPID&) const override { return {}; }
 };
 
 } // namespace zel::cloud::client

@@ -78,8 +78,12 @@ void Sender::remember(pplx::task<void> request)
 
 void Sender::post(const std::string& url, const std::string& body, const std::shared_ptr<AsyncHttpResult>& result)
 {
-    if (!isAcceptableAddress(url))
+    // Nothing can ever answer a post that is never made: failing at once spares the worker, and
+    // the shutdown that joins it, the whole upload wait.
+    if (!isAcceptableAddress(url)) {
+        result->deliver(false, "URL cannot be used");
         return;
+    }
     std::weak_ptr<AsyncHttpResult> target = result;
     const pplx::cancellation_token cancel = token();
     try {

@@ -38,7 +38,7 @@ public:
     static Sender& instance();
 
     // Posts the body as "text/plain; charset=utf-8"; the outcome reaches `result` unless the
-    // address cannot be used or the request is cancelled.
+    // request is cancelled. An address that cannot be used is a failure at once.
     void post(const std::string& url, const std::string& body, const std::shared_ptr<AsyncHttpResult>& result);
     // Gets the address; `done` runs on a thread of the HTTP library with success and the body, or
     // at once with a failure when the address cannot be used. A cancelled request runs it with a failure.

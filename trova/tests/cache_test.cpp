@@ -108,5 +108,37 @@ TEST_F(TrovaTest, UploadInFlightAtShutdownEndsInTheCache)
     EXPECT_EQ(eventNames(cacheFile()), (std::vector<std::string>{"Application start", "Step 1"}));
 }
 
+struct UnusableAddressCase {
+    const char* name;
+    const char* stored; // the stored configuration; nullptr: none
+};
+
+class UnusableAddress : public TrovaTest, public ::testing::WithParamInterface<UnusableAddressCase> {};
+
+// A default build asks no configuration and may have no usable upload address: with the
+// production upload wait, the pass that cannot post must not hold the shutdown for that wait.
+TEST_P(UnusableAddress, ShutdownIsPromptAndKeepsTheEvents)
+{
+    if (GetParam().stored)
+        writeRegistryText("Orvane", "trova-configuration", GetParam().stored);
+    StartOptions options; // production timings
+    options.configurationUrl.clear();
+    startWith(options);
+    track(numbered(1));
+
+    const auto started = std::chrono::steady_clock::now();
+    shutdown();
+    // Far below the 10 s upload wait even on a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_EQ(eventNames(cacheFile()), (std::vector<std::string>{"Application start", "Step 1"}));
+    EXPECT_TRUE(service.uploads().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, UnusableAddress,
+    ::testing::Values(UnusableAddressCase{"NothingStored", nullptr}, UnusableAddressCase{"StoredEmpty", "3 "},
+        UnusableAddressCase{"StoredPlainHttpElsewhere", "3 http://192.0.2.1/track"},
+        UnusableAddressCase{"StoredRelative", "3 /track"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace zel::trova::test

@@ -32,7 +32,7 @@
 #include "DoNothingAria2wDownload.h"
 #include "DoNothingContentDeploymentOrchestrator.h"
 #include "DoNothingContentInstallation.h"
-#include "DoNothingDeployableProductsAvailableCheck.h"
+#include "DeployableProductsAvailableCheck.h"
 #include "DoNothingDeploymentOrchestrator.h"
 #include "DoNothingDiskSpaceChecker.h"
 #include "DoNothingDownloadScheduler.h"
@@ -53,7 +53,7 @@
 #include "WelcomePopupModel.h"
 #include "DownloadSchedulerTelemetry.h"
 #include "DummyDiskSpaceCalculator.h"
-#include "DummyDownloadListModel.h"
+#include "DownloadListModel.h"
 #include "DummyHelperToolInstallCheck.h"
 #include "InstalledProductsModel.h"
 #include "LogInModel.h"
@@ -162,9 +162,9 @@ void ClientApplication::buildMembers()
     auto* installedProducts = worker(m.make<InstalledProductsModel>("InstalledProductsModel"));
     auto* productDownloads = worker(m.make<ProductDownloadsModel>("ProductDownloadsModel"));
     auto* productInstallations = worker(m.make<DummyProductInstallationsModel>("ProductInstallationsModel"));
-    m_updatesModel = m.make<DummyDownloadListModel>("DownloadListModel updates");
-    m_fullProductsModel = m.make<DummyDownloadListModel>("DownloadListModel full products");
-    m_installedProductsModel = m.make<DummyDownloadListModel>("DownloadListModel installed products");
+    m_updatesModel = m.make<DownloadListModel>("DownloadListModel updates");
+    m_fullProductsModel = m.make<DownloadListModel>("DownloadListModel full products");
+    m_installedProductsModel = m.make<DownloadListModel>("DownloadListModel installed products");
     m_logModel = worker(m.make<LogModel>("LogModel"));
     auto* accountLogIn = worker(m.make<LogInModel>("LogInModel account"));
     m_accountLogIn = accountLogIn;
@@ -212,7 +212,7 @@ void ClientApplication::buildMembers()
         [scheduler](const QUrl& folder) { return scheduler->checkLocation(folder); },
         [](const QUrl& folder) { return isFat32Volume(folder); }));
     auto* deployableCheck =
-        worker(m.make<DoNothingDeployableProductsAvailableCheck>("DeployableProductsAvailableCheck", *productDownloads));
+        worker(m.make<DeployableProductsAvailableCheck>("DeployableProductsAvailableCheck", *productDownloads));
     m_deployableProductsCheck = deployableCheck;
     auto* selfUpdateLogger = m.make<TelemetryDownloadEventLogger<>>("TelemetryDownloadEventLogger self-update");
     auto* schedulerLogger = m.make<TelemetryDownloadEventLogger<>>("TelemetryDownloadEventLogger scheduler");

@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 
+#include "engine/CategoryDB.h"
 #include "engine/EngineLogStream.h"
 #include "engine/Requirement.h"
 #include "engine/ResourceManager.h"
@@ -165,6 +166,11 @@ void Engine::deInit()
         // The product data go with the databases: a restarted engine loads and scans anew.
         productInfosLoaded = false;
         productsScanned = false;
+    }
+    {
+        // Built again over the resources of the next start.
+        std::lock_guard<std::mutex> lock(m_categoryMutex);
+        m_categoryCache.reset();
     }
     log("Engine de-initialized", 6);
     engineLogStream().close("\n\n[End of log]");

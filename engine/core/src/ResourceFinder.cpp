@@ -76,6 +76,11 @@ std::vector<std::string> locationParts(const std::string& location)
 
 std::string lowerKeyText(std::string text)
 {
+    // Keys are nearly always ASCII; the Unicode case mapping is only needed beyond it.
+    if (std::all_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x80; })) {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        return text;
+    }
     try {
         ZEL::GP::toLower(text);
     } catch (const std::out_of_range&) {

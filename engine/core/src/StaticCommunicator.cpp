@@ -729,24 +729,24 @@ eError StaticCommunicator::addResourceTypeFromDescriptor(const ZEL::PX3::Resourc
     return m_isConnected ? Engine::instance().addResourceTypeFromDescriptor(descriptor) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::getProductCategories(const std::string& /*product*/, std::int32_t /*deviceType*/, std::vector<std::string>& /*categories*/)
+eError StaticCommunicator::getProductCategories(const std::string& product, std::int32_t deviceType, std::vector<std::string>& categories)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().getProductCategories(product, deviceType, categories) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::getDeviceTypeCategories(std::int32_t /*deviceType*/, std::vector<std::string>& /*categories*/)
+eError StaticCommunicator::getDeviceTypeCategories(std::int32_t deviceType, std::vector<std::string>& categories)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().getDeviceTypeCategories(deviceType, categories) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::getDeviceTypeProducts(std::int32_t /*deviceType*/, std::vector<std::string>& /*products*/, bool /*withVendor*/)
+eError StaticCommunicator::getDeviceTypeProducts(std::int32_t deviceType, std::vector<std::string>& products, bool withVendor)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().getDeviceTypeProducts(deviceType, products, withVendor) : ERROR_NOT_CONNECTED;
 }
 
-eError StaticCommunicator::getCategoryProducts(const std::string& /*category*/, std::int32_t /*deviceType*/, std::vector<std::string>& /*products*/, bool /*withVendor*/)
+eError StaticCommunicator::getCategoryProducts(const std::string& category, std::int32_t deviceType, std::vector<std::string>& products, bool withVendor)
 {
-    return notWired();
+    return m_isConnected ? Engine::instance().getCategoryProducts(category, deviceType, products, withVendor) : ERROR_NOT_CONNECTED;
 }
 
 eError StaticCommunicator::startCompleteScan(std::uint32_t& operationId, bool wait)

@@ -7,6 +7,7 @@
 #include "ContentDeploymentOrchestrator.h"
 #include "ContentInstallation.h"
 #include "DeployableProductsAvailableCheck.h"
+#include "ProductDownloadsModel.h"
 #include "DeploymentOrchestrator.h"
 #include "EasyPAL.h"
 #include "PALInstalledProductsScan.h"
@@ -178,7 +179,8 @@ struct MainWindowParts {
     RealSelfUpdateDownload selfUpdateDownload{api, pal, downloadLogger};
     RealSelfUpdateInstallation selfUpdateInstallation;
     TelemetryDoNothing telemetry;
-    DeployableProductsAvailableCheck deployableCheck;
+    ProductDownloadsModel productDownloads;
+    DeployableProductsAvailableCheck deployableCheck{productDownloads};
     ProductRelocationModel relocation;
     ProductReinstallationModel reinstallation;
     RecordingWelcomePopupModel welcomePopupModel;

@@ -47,8 +47,9 @@ public:
 private:
     void pump();
 
-    std::thread m_pump;
+    // Declared before the thread, so that it is set before the thread first reads it.
     std::atomic<bool> m_stop{false};
+    std::thread m_pump;
 };
 
 } // namespace zel::cloud::client

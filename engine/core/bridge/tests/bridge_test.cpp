@@ -17,6 +17,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
+#include <new>
 #include <thread>
 
 using namespace zel::cloud::client;
@@ -142,6 +144,28 @@ TEST(TheRealPALNotReady, DestructionRightAfterConstructionIsQuick)
     const auto started = std::chrono::steady_clock::now();
     { TheRealPAL pal; }
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+}
+
+TEST_F(EngineTest, ThePumpRunsWhateverTheMemoryTheBridgeIsMadeInHeld)
+{
+    ASSERT_EQ(ZEL::PA::initializeCommunicator(), ZEL::PA::ERROR_NO_ERROR);
+    // The bridge made over memory that holds no zeros: its stop flag must be set before the pump
+    // thread reads it, or the pump may end before its first pass.
+    alignas(TheRealPAL) unsigned char storage[sizeof(TheRealPAL)];
+    std::memset(storage, 0xFF, sizeof storage);
+    auto* pal = new (storage) TheRealPAL;
+    Heard heard;
+    std::uint32_t id = 0;
+    ASSERT_EQ(ZEL::PA::communicator()->registerOperationListener(&heard, id, false,
+                                                                 [](std::uint32_t& started) {
+                                                                     started = 4242;
+                                                                     return ZEL::PA::ERROR_NO_ERROR;
+                                                                 }),
+              ZEL::PA::ERROR_NO_ERROR);
+    ZEL::PA::communicator()->onOperationEvent({4242, 3, ZEL::PA::MessageFinished}, ZEL::PA::ERROR_NO_ERROR,
+                                              OperationData());
+    EXPECT_TRUE(heard.waitFinished(std::chrono::seconds(10)));
+    pal->~TheRealPAL();
 }
 
 TEST_F(Bridge, AMetalinkDownloadArrivesWithItsProgressAndPath)

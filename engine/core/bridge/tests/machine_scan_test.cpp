@@ -7,11 +7,15 @@
 
 #include <CatalogueFiles.h>
 
+#include <oslayer/HostPath.h>
+#include <oslayer/Registry.h>
 #include <productdb/infodb/ProductInfoDB.h>
 #include <productdb/products/Product.h>
 #include <productdb/products/ProductDB.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -666,4 +670,86 @@ TEST_F(MachineScanTest, LocationsAreCheckedAndAContainerAddsItsProduct)
     std::string folder;
     EXPECT_EQ(installed.productGetContentDir(folder), ERROR_NO_ERROR);
     EXPECT_EQ(folder, container + "\\");
+}
+
+TEST_F(MachineScanTest, BrokenRecordsValuesBinariesAndFoldersDoNotStopTheScan)
+{
+    using productdb_fixtures::Kind;
+    // Installed products kept in the 64-bit machine view alone, the n-th of a kind.
+    auto installedOf = [&](Kind kind, std::size_t skip) {
+        for (const std::size_t index : machine.facts.installed)
+            if (machine.catalogue.records[index].kind == kind && !machine.catalogue.records[index].userHive &&
+                index % 10 != 5 && skip-- == 0)
+                return index;
+        return machine.catalogue.records.size();
+    };
+    auto hostOf = [](const std::string& windows) { return zel::os::toHostPath(windows).value_or(""); };
+    auto base = [](std::size_t index) { return "gen" + std::to_string(index); };
+    // Without a readable record or a folder value there is no product; a folder value that names
+    // nothing readable still makes one, with no version.
+    const struct {
+        const char* what;
+        std::size_t index;
+        std::function<void(std::size_t)> breakIt;
+        bool stays;
+    } rows[] = {
+        {"its product-info file cut off", installedOf(Kind::Content, 0),
+         [&](std::size_t index) {
+             for (const auto& entry : std::filesystem::directory_iterator(hostOf(machine.infoFolder)))
+                 if (entry.path().filename().string().rfind(std::to_string(index) + " ", 0) == 0)
+                     std::ofstream(entry.path(), std::ios::trunc) << "<?xml version=\"1.0\"?><ProductHints><Product><UPID>";
+         },
+         false},
+        {"its folder a number", installedOf(Kind::Application, 0),
+         [&](std::size_t index) {
+             const zel::os::RegKeyPath key{zel::os::Hive::LocalMachine, zel::os::RegistryView::View64,
+                                           "Software\\Velmora\\" + machine.catalogue.records[index].regKey};
+             ASSERT_EQ(zel::os::regSetValue(key, "InstallDir", {zel::os::RegType::Dword, {1, 0, 0, 0}}), 0);
+         },
+         false},
+        {"its binaries without a version", installedOf(Kind::Plugin, 0),
+         [&](std::size_t index) {
+             ZEL::GP::Path common;
+             common.commonProgramFiles(false);
+             for (const std::string& binary :
+                  {"C:\\Plugins\\VST\\" + base(index) + "\\" + base(index) + ".dll",
+                   "C:\\Plugins\\VST64\\" + base(index) + "\\" + base(index) + "_x64.dll",
+                   common.getDirectory() + "Avid\\Audio\\Plug-Ins\\" + base(index) + "_aax.aaxplugin\\Contents\\x64\\" +
+                       base(index) + "_aax.aaxplugin"})
+                 std::filesystem::resize_file(hostOf(binary), 64);
+         },
+         true},
+        {"its folder gone", installedOf(Kind::Application, 1),
+         [&](std::size_t index) { std::filesystem::remove_all(hostOf("C:\\Apps\\app" + std::to_string(index))); },
+         true},
+    };
+    std::map<std::size_t, bool> broken;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_LT(row.index, machine.catalogue.records.size());
+        row.breakIt(row.index);
+        broken[row.index] = row.stays;
+    }
+
+    Listener listener;
+    ASSERT_EQ(startCompleteScan(listener), ERROR_NO_ERROR);
+    ASSERT_EQ(listener.finished(), ERROR_NO_ERROR);
+    ASSERT_TRUE(becomesFree());
+    Engine& engine = Engine::instance();
+    std::lock_guard<std::recursive_mutex> lock(engine.productDBMutex());
+    for (const std::size_t index : machine.facts.installed) {
+        SCOPED_TRACE(machine.catalogue.records[index].name);
+        const Product* product = stored(upidOf(index));
+        const auto found = broken.find(index);
+        if (found != broken.end() && !found->second) {
+            EXPECT_EQ(product, nullptr);
+            continue;
+        }
+        ASSERT_NE(product, nullptr);
+        EXPECT_EQ(product->installState, Product::Installed);
+        if (found == broken.end())
+            continue;
+        for (const std::int32_t target : {1, 2, 4, 64})
+            EXPECT_TRUE(product->getInstalledVersion(target).isNull()) << target;
+    }
 }

@@ -37,6 +37,7 @@ class EngineDB;
 class ProductDB;
 class UpdateDB;
 class ResourceManager;
+class JSONDistDBCategoryCache;
 struct ResourceTypeDescriptor;
 
 // What every engine has: the clients that hear its broadcasts and the registry of its running
@@ -266,6 +267,20 @@ public:
                                          bool wait);
     ZEL::PA::eError productSetContentDir(const zel::commons::UPID& upid, const std::string& folder, bool wait);
 
+    // The category questions, answered from the category table that the first of them builds
+    // (once, however many arrive together): 12 for a device type outside 0 to 7, 22 while the
+    // category database resource cannot be found, 18 for an empty answer (the categories of a
+    // device type answer 0 with none), 25 when a query fails.
+    ZEL::PA::eError getProductCategories(const std::string& product, std::int32_t deviceType,
+                                         std::vector<std::string>& categories);
+    ZEL::PA::eError getDeviceTypeCategories(std::int32_t deviceType, std::vector<std::string>& categories);
+    ZEL::PA::eError getDeviceTypeProducts(std::int32_t deviceType, std::vector<std::string>& products, bool withVendor);
+    ZEL::PA::eError getCategoryProducts(const std::string& category, std::int32_t deviceType,
+                                        std::vector<std::string>& products, bool withVendor);
+    // Builds the category table over the file of resource "database", "pal", "categories"; false
+    // when there is none. Holding the category mutex.
+    bool openCategoryCache();
+
     void onOperation2Message(const tOperationInfo& info, std::int32_t message, std::int32_t value,
                              const std::shared_ptr<ZEL::PA::MessageData>& data) override;
     void onOperationMessage(Operation* operation, std::int32_t message, std::int32_t value,
@@ -374,6 +389,9 @@ private:
     std::recursive_mutex m_productDBMutex; // held by every user of the product database
     std::shared_ptr<ProductDB> m_productDB;
     std::shared_ptr<ResourceManager> m_resourceManager;
+    // The category table, made by the first category question; its users hold the mutex.
+    std::mutex m_categoryMutex;
+    std::shared_ptr<JSONDistDBCategoryCache> m_categoryCache;
 
     ZEL::GP::RegistryKey m_systemKey;
     ZEL::GP::RegistryKey m_userKey;

@@ -1,0 +1,356 @@
+// The three product lists: the row status table, the roles, applying rebuilt lists row by row
+// under the model tester, reading every role from QML, and the rebuild across threads.
+#include "CatalogueFakes.h"
+
+#include "DeployableProductsAvailableCheck.h"
+#include "DeployableProductsAvailableViewModel.h"
+#include "DeployableProductsAvailableViewModelConnector.h"
+#include "DownloadListModel.h"
+#include "DownloadListsBuilder.h"
+#include "DownloadRows.h"
+#include "DummyProductInstallationsModel.h"
+#include "InstalledProductsModel.h"
+#include "OwnedProductsModel.h"
+#include "ProductDownloadsModel.h"
+#include "ProductsModel.h"
+#include "RealRelevantProductsModel.h"
+#include "SyncDownloadsConnector.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace cataloguetest;
+using client::DownloadListModel;
+using client::ProductDownload;
+using client::ProductInstallation;
+using client::ProductList;
+using Row = DownloadListModel::Download;
+
+namespace {
+
+class ListsTest : public ::testing::Test {
+protected:
+    int argc = 1;
+    char name[16] = "catalogue";
+    char* argv[1] = {name};
+    QCoreApplication application{argc, argv};
+};
+
+Row row(std::uint64_t id, const char* name, double progress = 0)
+{
+    Row made;
+    made.downloadId = DownloadID(id);
+    made.name = QString::fromLatin1(name);
+    made.progress = progress;
+    return made;
+}
+
+QStringList names(const DownloadListModel& list)
+{
+    QStringList out;
+    for (int i = 0; i < list.rowCount(); ++i)
+        out << list.data(list.index(i), Qt::DisplayRole).toString();
+    return out;
+}
+
+} // namespace
+
+TEST(RowStatus, EveryDownloadAndInstallationStateInEveryList)
+{
+    const UPID product = upid(1);
+    const VersionNumber v = version("2.0.0");
+    // Download state → full-product status; an update row adds 15.
+    const std::pair<ProductDownload::eState, int> downloads[] = {
+        {ProductDownload::NotStarted, 0}, {ProductDownload::Queued, 1}, {ProductDownload::Active, 2},
+        {ProductDownload::Problem, 3}, {ProductDownload::Paused, 4}, {ProductDownload::Failed, 5},
+        {ProductDownload::Complete, 6}};
+    // Installation state → full-product status (0: the download decides).
+    const std::pair<int, int> installations[] = {{0, 0}, {1, 7}, {2, 8}, {3, 9}, {4, 10}};
+    std::set<int> produced;
+    for (const ProductList list : {ProductList::FullProducts, ProductList::Updates, ProductList::Installed})
+        for (const auto type : {ProductDownload::FullProduct, ProductDownload::Update})
+            for (const auto& [state, fromDownload] : downloads)
+                for (const auto& [installState, fromInstallation] : installations)
+                    for (const bool broken : {false, true})
+                        for (const bool ownArtifact : {true, false}) {
+                            ProductDownload download;
+                            download.upid = product;
+                            download.version = v;
+                            download.type = type;
+                            download.state = state;
+                            ProductInstallation installation;
+                            installation.artifact.upid = product;
+                            installation.artifact.version = ownArtifact ? v : version("1.0.0");
+                            installation.state = installState;
+                            int expected = ownArtifact && fromInstallation ? fromInstallation : fromDownload;
+                            if (expected != 0 && type == ProductDownload::Update)
+                                expected += 15;
+                            if (list == ProductList::Installed && broken)
+                                expected = 26;
+                            const int status = client::rowStatus(list, download, installation, broken);
+                            EXPECT_EQ(status, expected) << int(list) << " " << type << " " << state << " " << installState
+                                                        << " " << broken << " " << ownArtifact;
+                            produced.insert(status);
+                        }
+    for (int reserved = 11; reserved <= 15; ++reserved)
+        EXPECT_EQ(produced.count(reserved), 0u) << reserved;
+    EXPECT_EQ(produced.size(), 22u) << "every status of the enumeration is reachable";
+}
+
+TEST(RowStatus, DeployableStatusesOfEachList)
+{
+    const std::set<int> full{0, 4, 5, 6, 10};
+    const std::set<int> updates{0, 19, 20, 21, 25};
+    for (int status = 0; status <= 26; ++status) {
+        EXPECT_EQ(client::isDeployable(ProductList::FullProducts, status), full.count(status) == 1) << status;
+        EXPECT_EQ(client::isDeployable(ProductList::Updates, status), updates.count(status) == 1) << status;
+        EXPECT_FALSE(client::isDeployable(ProductList::Installed, status)) << status;
+    }
+}
+
+TEST(RowValues, ImagesAreWebAddressesAndColoursAreColours)
+{
+    const QUrl service(QStringLiteral("https://api.velmora.example:8443/"));
+    const std::pair<const char*, const char*> images[] = {
+        {"/static/icons/a.png", "https://api.velmora.example:8443/static/icons/a.png"},
+        {"https://cdn.example/a.png", "https://cdn.example/a.png"},
+        {"http://cdn.example/a.png", "http://cdn.example/a.png"},
+        {"file:///etc/passwd", ""},
+        {"qrc:/images/logo.png", ""},
+        {"//evil.example/a.png", ""},
+        {"javascript:alert(1)", ""},
+        {"not a url", ""},
+        {"", ""},
+    };
+    for (const auto& [value, expected] : images)
+        EXPECT_EQ(client::imageUrl(QString::fromLatin1(value), service), QString::fromLatin1(expected)) << value;
+    const std::pair<const char*, const char*> colours[] = {
+        {"#1a2B3c", "#1a2B3c"}, {"#801a2b3c", "#801a2b3c"}, {"#123", ""}, {"red", ""}, {"#1a2b3g", ""}, {"#1a2b3c;x", ""}};
+    for (const auto& [value, expected] : colours)
+        EXPECT_EQ(client::colourText(QString::fromLatin1(value)), QString::fromLatin1(expected)) << value;
+}
+
+TEST_F(ListsTest, RoleNamesAndTheIdentifierReadBack)
+{
+    DownloadListModel list;
+    const auto roles = list.roleNames();
+    EXPECT_EQ(roles.size(), 37);
+    EXPECT_EQ(roles.value(Qt::DisplayRole), "name");
+    EXPECT_EQ(roles.value(257), "downloadID");
+    EXPECT_EQ(roles.value(260), "status");
+    const QList<QByteArray> expected = {"name", "status", "version", "installedVersion", "totalBytes", "downloadBytes",
+        "remainingSeconds", "remainingBytes", "progress", "deploymentSource", "localInstallMediaName", "failureReason",
+        "company", "vendor", "website", "bundleName", "listIcon", "listIconHiRes", "cardIcon", "cardIconHiRes",
+        "headerImage", "headerImageHiRes", "headerBackgroundColor", "descriptionShort", "isPlayer", "upid", "downloadID",
+        "contentDir", "installDir", "installDirVst", "installDirVst64", "contentDirBroken", "installDirBroken",
+        "installDirVstBroken", "installDirVst64Broken", "artifactAvailable", "productIsImportable"};
+    for (const QByteArray& name : expected)
+        EXPECT_TRUE(roles.values().contains(name)) << name.constData();
+    for (int role : roles.keys())
+        EXPECT_TRUE(role == 0 || (role >= 256 && role < 256 + 36)) << role;
+
+    const DownloadID id = DownloadID::next();
+    Row made = row(0, "A");
+    made.downloadId = id;
+    list.apply({made});
+    const QString text = list.data(list.index(0), DownloadListModel::DownloadIDRole).toString();
+    EXPECT_EQ(DownloadID::fromString(text.toStdString()), id);
+    EXPECT_FALSE(list.data(list.index(1), Qt::DisplayRole).isValid());
+}
+
+TEST_F(ListsTest, ApplyingListsMovesInsertsRemovesAndAnnouncesOnlyChangedRoles)
+{
+    DownloadListModel list;
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
+    QSignalSpy counts(&list, &DownloadListModel::countChanged);
+    QSignalSpy deployable(&list, &DownloadListModel::deployableCountChanged);
+    QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+
+    Row a = row(1, "A"), b = row(2, "B"), c = row(3, "C"), d = row(4, "D");
+    a.deployable = true;
+    const QVector<QVector<Row>> script = {
+        {a, b, c},    // rows in
+        {a, c},       // one out
+        {c, a, d},    // moved and in
+        {d},          // two out
+        {a, b, c, d}, // back
+        {},
+    };
+    for (const auto& step : script) {
+        list.apply(step);
+        QStringList want;
+        for (const Row& r : step)
+            want << r.name;
+        EXPECT_EQ(names(list), want);
+        EXPECT_EQ(list.rowCount(), step.size());
+    }
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(counts.count(), 6) << "every step changes the count";
+    EXPECT_EQ(deployable.count(), 4) << "A's coming and going, once per change: 1, 0, 1, 0";
+
+    list.apply({a, b, c});
+    changed.clear();
+    Row progressing = b;
+    progressing.progress = 0.5;
+    progressing.downloadBytes = 50;
+    list.apply({a, progressing, c});
+    ASSERT_EQ(changed.count(), 1) << "progress of one row touches only that row";
+    EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 1);
+    const auto roles = changed.at(0).at(2).value<QVector<int>>();
+    EXPECT_EQ(roles, (QVector<int>{DownloadListModel::DownloadBytesRole, DownloadListModel::ProgressRole}));
+    EXPECT_DOUBLE_EQ(list.data(list.index(1), DownloadListModel::ProgressRole).toDouble(), 0.5);
+    EXPECT_EQ(list.deployableCount(), 1);
+}
+
+TEST_F(ListsTest, QmlReadsEveryRoleByName)
+{
+    DownloadListModel list;
+    Row made = row(7, "Grainfield", 0.25);
+    made.status = DownloadListModel::FullProductDownloadPausedStatus;
+    made.version = "2.0.0";
+    made.totalBytes = 4000;
+    made.listIcon = "https://cdn.example/icon.png";
+    made.isPlayer = true;
+    made.installDirVst64Broken = true;
+    list.apply({made});
+
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty("listModel", &list);
+    QStringList roleList;
+    for (const QByteArray& name : list.roleNames().values())
+        roleList << QString::fromLatin1(name);
+    engine.rootContext()->setContextProperty("roleList", roleList);
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQml 2.2
+Instantiator {
+    property var seen: ({})
+    model: listModel
+    delegate: QtObject {
+        Component.onCompleted: {
+            var values = {}
+            values["name"] = name; values["status"] = status; values["version"] = version
+            values["installedVersion"] = installedVersion; values["totalBytes"] = totalBytes
+            values["downloadBytes"] = downloadBytes; values["remainingSeconds"] = remainingSeconds
+            values["remainingBytes"] = remainingBytes; values["progress"] = progress
+            values["deploymentSource"] = deploymentSource; values["localInstallMediaName"] = localInstallMediaName
+            values["failureReason"] = failureReason; values["company"] = company; values["vendor"] = vendor
+            values["website"] = website; values["bundleName"] = bundleName; values["listIcon"] = listIcon
+            values["listIconHiRes"] = listIconHiRes; values["cardIcon"] = cardIcon; values["cardIconHiRes"] = cardIconHiRes
+            values["headerImage"] = headerImage; values["headerImageHiRes"] = headerImageHiRes
+            values["headerBackgroundColor"] = headerBackgroundColor; values["descriptionShort"] = descriptionShort
+            values["isPlayer"] = isPlayer; values["upid"] = upid; values["downloadID"] = downloadID
+            values["contentDir"] = contentDir; values["installDir"] = installDir; values["installDirVst"] = installDirVst
+            values["installDirVst64"] = installDirVst64; values["contentDirBroken"] = contentDirBroken
+            values["installDirBroken"] = installDirBroken; values["installDirVstBroken"] = installDirVstBroken
+            values["installDirVst64Broken"] = installDirVst64Broken; values["artifactAvailable"] = artifactAvailable
+            values["productIsImportable"] = productIsImportable
+            seen = values
+        }
+    }
+}
+)", QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    const QVariantMap seen = root->property("seen").toMap();
+    EXPECT_EQ(seen.size(), 37);
+    for (const QString& role : roleList)
+        EXPECT_TRUE(seen.contains(role)) << role.toStdString();
+    EXPECT_EQ(seen.value("name").toString(), "Grainfield");
+    EXPECT_EQ(seen.value("status").toInt(), 4);
+    EXPECT_EQ(seen.value("totalBytes").toULongLong(), 4000u);
+    EXPECT_DOUBLE_EQ(seen.value("progress").toDouble(), 0.25);
+    EXPECT_EQ(seen.value("listIcon").toString(), "https://cdn.example/icon.png");
+    EXPECT_TRUE(seen.value("isPlayer").toBool());
+    EXPECT_TRUE(seen.value("installDirVst64Broken").toBool());
+    EXPECT_EQ(seen.value("downloadID").toString(), QString::fromStdString(DownloadID(7).toString()));
+}
+
+TEST_F(ListsTest, TheListsAreRebuiltOnTheWorkerAndAppliedHere)
+{
+    FakeEasyPAL easyPal;
+    client::ProductDownloadsModel downloads;
+    client::DummyProductInstallationsModel installations;
+    client::InstalledProductsModel installed;
+    client::OwnedProductsModel owned;
+    client::ProductsModel products(easyPal);
+    client::RealRelevantProductsModel relevant(downloads, installed, installations);
+    DownloadListModel updates, fullProducts, installedList;
+    client::DeployableProductsAvailableCheck deployableCheck(downloads);
+    client::DeployableProductsAvailableViewModel deployableView;
+    client::DeployableProductsAvailableViewModelConnector deployableConnector(deployableView, deployableCheck);
+    QAbstractItemModelTester t1(&updates), t2(&fullProducts), t3(&installedList);
+    client::SyncDownloadsConnector connector(easyPal, downloads, installations, updates, fullProducts, installedList,
+        deployableCheck, owned, installed, products, relevant);
+    QThread worker;
+    for (QObject* object : std::initializer_list<QObject*>{&downloads, &installations, &installed, &owned, &products,
+             &relevant, &deployableCheck, &connector})
+        object->moveToThread(&worker);
+    worker.start();
+    const auto onWorker = [&](const std::function<void()>& step) {
+        QMetaObject::invokeMethod(&connector, step, Qt::BlockingQueuedConnection);
+    };
+
+    FakeProduct grainfield;
+    grainfield.name = "Grainfield";
+    easyPal.setProduct(upid(1), grainfield);
+    FakeProduct lowtide;
+    lowtide.name = "Lowtide";
+    easyPal.setProduct(upid(2), lowtide);
+    onWorker([&] {
+        products.refresh();
+        owned.setProducts({{upid(1), 0}, {upid(2), 0}});
+        client::InstalledProduct entry;
+        entry.upid = upid(2);
+        entry.version = version("1.0.0");
+        installed.setProducts({entry});
+        ProductDownload full;
+        full.downloadId = DownloadID(11);
+        full.upid = upid(1);
+        full.type = ProductDownload::FullProduct;
+        full.installerSize = 1000;
+        downloads.setDownload(full);
+        ProductDownload update = full;
+        update.downloadId = DownloadID(12);
+        update.upid = upid(2);
+        update.type = ProductDownload::Update;
+        update.version = version("1.1.0");
+        downloads.setDownload(update);
+    });
+    QSignalSpy installAll(&deployableView, &client::DeployableProductsAvailableViewModel::installAllEnabledChanged);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fullProducts.rowCount() == 1 && updates.rowCount() == 1; }, 5000));
+    EXPECT_EQ(names(fullProducts), QStringList{"Grainfield"});
+    EXPECT_EQ(names(updates), QStringList{"Lowtide"});
+    EXPECT_EQ(names(installedList), QStringList{"Lowtide"});
+    EXPECT_EQ(fullProducts.data(fullProducts.index(0), DownloadListModel::StatusRole).toInt(), 0);
+    EXPECT_EQ(fullProducts.deployableCount(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return deployableView.installAllEnabled() && deployableView.updateAllEnabled(); }, 5000));
+
+    // A running download: only its row changes, and it is no longer deployable.
+    onWorker([&] {
+        auto running = *downloads.download(DownloadID(11));
+        running.state = ProductDownload::Active;
+        running.bytesDone = 250;
+        running.bytesTotal = 1000;
+        downloads.setDownload(running);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fullProducts.data(fullProducts.index(0), DownloadListModel::StatusRole).toInt() == 2; }, 5000));
+    EXPECT_DOUBLE_EQ(fullProducts.data(fullProducts.index(0), DownloadListModel::ProgressRole).toDouble(), 0.25);
+    EXPECT_EQ(fullProducts.data(fullProducts.index(0), DownloadListModel::RemainingBytesRole).toULongLong(), 750u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !deployableView.installAllEnabled(); }, 5000));
+
+    // The record vanishes: its row goes.
+    onWorker([&] { downloads.remove(DownloadID(11)); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fullProducts.rowCount() == 0; }, 5000));
+    worker.quit();
+    worker.wait();
+}
