@@ -4,59 +4,15 @@
 
 namespace zel::cloud::client::test {
 
-const QList<QByteArray>& CountedList::roles()
+void reportDeployable(DownloadListModel& list, int count)
 {
-    static const QList<QByteArray> names = {"name", "status", "version", "installedVersion", "totalBytes",
-        "downloadBytes", "remainingSeconds", "remainingBytes", "progress", "deploymentSource", "localInstallMediaName",
-        "failureReason", "company", "vendor", "website", "bundleName", "listIcon", "listIconHiRes", "cardIcon",
-        "cardIconHiRes", "headerImage", "headerImageHiRes", "headerBackgroundColor", "descriptionShort", "isPlayer",
-        "upid", "downloadID", "contentDir", "installDir", "installDirVst", "installDirVst64", "contentDirBroken",
-        "installDirBroken", "installDirVstBroken", "installDirVst64Broken", "artifactAvailable", "productIsImportable"};
-    return names;
-}
-
-QHash<int, QByteArray> CountedList::roleNames() const
-{
-    QHash<int, QByteArray> names;
-    for (int i = 0; i < roles().size(); ++i)
-        names.insert(i == 0 ? int(Qt::DisplayRole) : int(Qt::UserRole) + i, roles()[i]);
-    return names;
-}
-
-QVariant CountedList::data(const QModelIndex& index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const int position = role == Qt::DisplayRole ? 0 : role - Qt::UserRole;
-    if (position < 0 || position >= roles().size())
-        return {};
-    return m_rows[index.row()].value(QString::fromLatin1(roles()[position]));
-}
-
-void CountedList::setRows(const QVector<QVariantMap>& rows)
-{
-    if (!m_rows.isEmpty()) {
-        beginRemoveRows({}, 0, m_rows.size() - 1);
-        m_rows.clear();
-        endRemoveRows();
+    QVector<DownloadListModel::Download> rows(count);
+    for (int i = 0; i < count; ++i) {
+        rows[i].downloadId = zel::commons::DownloadID(std::uint64_t(i + 1));
+        rows[i].name = QStringLiteral("Product %1").arg(i + 1);
+        rows[i].deployable = true;
     }
-    if (!rows.isEmpty()) {
-        beginInsertRows({}, 0, rows.size() - 1);
-        m_rows = rows;
-        endInsertRows();
-    }
-    emit countChanged();
-}
-
-void CountedList::change(int row, const QVariantMap& values)
-{
-    QVector<int> changed;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        m_rows[row].insert(it.key(), it.value());
-        const int position = roles().indexOf(it.key().toLatin1());
-        changed << (position == 0 ? int(Qt::DisplayRole) : int(Qt::UserRole) + position);
-    }
-    emit dataChanged(index(row), index(row), changed);
+    list.apply(rows);
 }
 
 std::unique_ptr<zel::devservice::DevService> startDevelopmentService()

@@ -96,30 +96,8 @@ public:
     void reset() override {}
 };
 
-// A list whose rows and deployable count the test sets, read by the views through the role names
-// of the download lists.
-class CountedList : public DownloadListModel {
-public:
-    static const QList<QByteArray>& roles();
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_rows.size(); }
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-    int deployableCount() const override { return m_count; }
-    void report(int count)
-    {
-        m_count = count;
-        emit deployableCountChanged(count);
-    }
-    // Replaces all rows, as inserts and removes.
-    void setRows(const QVector<QVariantMap>& rows);
-    // Changes some values of one row; only their roles are announced.
-    void change(int row, const QVariantMap& values);
-
-private:
-    QVector<QVariantMap> m_rows;
-    int m_count = 0;
-};
+// Gives a list the number of deployable rows, as its sync connector would.
+void reportDeployable(DownloadListModel& list, int count);
 
 // Owns every part; the window is built by build(), a new view-model set with each window.
 struct MainWindowParts {
@@ -137,7 +115,7 @@ struct MainWindowParts {
     Configuration configuration;
     ConfigurationPersistor persistor{store.get(), &configuration};
     QThread worker;
-    CountedList updates, fullProducts, installedProducts;
+    DownloadListModel updates, fullProducts, installedProducts;
     // Built anew with each window, as the start-up step does.
     std::unique_ptr<ViewModels> viewModels = std::make_unique<ViewModels>(updates, fullProducts, installedProducts);
 

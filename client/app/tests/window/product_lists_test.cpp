@@ -33,8 +33,6 @@ QString downloadIdOf(int n) { return QStringLiteral("11111111-0000-4000-8000-%1"
 QVariantMap productRow(int n, int status, const QVariantMap& overrides = {})
 {
     QVariantMap row;
-    for (const QByteArray& role : CountedList::roles())
-        row.insert(QString::fromLatin1(role), QString());
     row["name"] = QStringLiteral("Product %1 <b>Bold</b>").arg(n);
     row["status"] = status;
     row["version"] = QStringLiteral("1.%1.0").arg(n);
@@ -57,13 +55,46 @@ QVariantMap productRow(int n, int status, const QVariantMap& overrides = {})
     return row;
 }
 
+// The row as the sync connector hands it to the list.
+DownloadListModel::Download toDownload(const QVariantMap& m)
+{
+    DownloadListModel::Download d;
+    d.downloadId = zel::commons::DownloadID::fromString(m.value("downloadID").toString().toStdString());
+    d.name = m.value("name").toString();
+    d.status = m.value("status").toInt();
+    d.version = m.value("version").toString();
+    d.installedVersion = m.value("installedVersion").toString();
+    d.totalBytes = m.value("totalBytes").toULongLong();
+    d.downloadBytes = m.value("downloadBytes").toULongLong();
+    d.remainingSeconds = m.value("remainingSeconds").toLongLong();
+    d.remainingBytes = m.value("remainingBytes").toULongLong();
+    d.progress = m.value("progress").toDouble();
+    d.deploymentSource = m.value("deploymentSource").toInt();
+    d.localInstallMediaName = m.value("localInstallMediaName").toString();
+    d.failureReason = m.value("failureReason").toString();
+    d.descriptionShort = m.value("descriptionShort").toString();
+    d.isPlayer = m.value("isPlayer").toBool();
+    d.upid = m.value("upid").toString();
+    d.artifactAvailable = m.value("artifactAvailable").toBool();
+    d.productIsImportable = m.value("productIsImportable").toBool();
+    return d;
+}
+
+void setRows(DownloadListModel& list, const QVector<QVariantMap>& rows)
+{
+    QVector<DownloadListModel::Download> downloads;
+    for (const QVariantMap& row : rows)
+        downloads << toDownload(row);
+    list.apply(downloads);
+}
+
 const int kStatuses[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26};
 
 class ProductListsTest : public WindowTest {
 protected:
     void SetUp() override
     {
-        for (CountedList* list : {&installedProducts, &updates, &fullProducts})
+        for (DownloadListModel* list : {&installedProducts, &updates, &fullProducts})
             testers.push_back(std::make_unique<QAbstractItemModelTester>(list, QAbstractItemModelTester::FailureReportingMode::Warning));
     }
     void signIn(bool confirmed = true, PreferencesViewModel::ListViewStyle style = PreferencesViewModel::List)
@@ -283,7 +314,7 @@ TEST_F(ProductListsTest, EveryStatusShowsInEachSectionAsRowsAndCards)
     struct Section {
         int index;
         const char* prefix;
-        CountedList* list;
+        DownloadListModel* list;
     };
     for (const Section& s : {Section{0, "installedProducts", &installedProducts}, Section{1, "updates", &updates},
              Section{2, "fullProducts", &fullProducts}}) {
@@ -300,7 +331,7 @@ TEST_F(ProductListsTest, EveryStatusShowsInEachSectionAsRowsAndCards)
         rows << productRow(n++, 5, {{"failureReason", "The server went away."}});
         rows << productRow(n++, 2, {{"progress", 7.5}});
         rows << productRow(n++, 2, {{"progress", -1.0}, {"remainingSeconds", -5}});
-        s.list->setRows(rows);
+        setRows(*s.list, rows);
         showSection(s.index);
         for (const auto style : {PreferencesViewModel::List, PreferencesViewModel::Card}) {
             viewModels->preferences.setListViewStyle(style);
@@ -355,7 +386,7 @@ TEST_F(ProductListsTest, EveryStatusShowsInEachSectionAsRowsAndCards)
 TEST_F(ProductListsTest, AnActionDeploysTheRowAndTheControlsReachTheDownloader)
 {
     signIn();
-    fullProducts.setRows({productRow(0, 0), productRow(1, 2), productRow(2, 4),
+    setRows(fullProducts, {productRow(0, 0), productRow(1, 2), productRow(2, 4),
         productRow(3, 0, {{"artifactAvailable", false}}), productRow(4, 2, {{"artifactAvailable", false}})});
     showSection(2);
     QStringList calls;
@@ -402,7 +433,7 @@ TEST_F(ProductListsTest, TheFirstDeploymentAsksForTheFoldersFirst)
     p.setVstLocation(folder("/v32"));
     // The folders reach the configuration on its thread and come back before the dialog opens.
     settle();
-    fullProducts.setRows({productRow(0, 0)});
+    setRows(fullProducts, {productRow(0, 0)});
     showSection(2);
     struct {
         int n = 0;
@@ -467,8 +498,8 @@ TEST_F(ProductListsTest, TheFirstDeploymentAsksForTheFoldersFirst)
 TEST_F(ProductListsTest, TheUpdatesSectionNeedsNoConfirmationAndInstallAllNotifiesTheUsageLogFirst)
 {
     signIn(false);
-    updates.setRows({productRow(0, 21)});
-    fullProducts.setRows({productRow(1, 0)});
+    setRows(updates, {productRow(0, 21)});
+    setRows(fullProducts, {productRow(1, 0)});
     QStringList calls;
     QObject::connect(&viewModels->usageLog, &UsageLogViewModel::installAllFullProductsRequested, [&] { calls << "usage"; });
     QObject::connect(&viewModels->downloader, &DeploymentOrchestratorViewModel::deployAllFromNotInstalledRequested,
@@ -480,13 +511,19 @@ TEST_F(ProductListsTest, TheUpdatesSectionNeedsNoConfirmationAndInstallAllNotifi
 
     showSection(1);
     clickOn(named("updatesRow0Action"));
-    QMetaObject::invokeMethod(named("qmlUpdates"), "bulkAction");
+    EXPECT_FALSE(named("updatesBulkAction")->isVisible());
+    viewModels->deployableProductsCheck.setUpdateAllEnabled(true);
+    viewModels->deployableProductsCheck.setInstallAllEnabled(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text(named("updatesBulkAction")), "UPDATE ALL");
+    clickOn(named("updatesBulkAction"));
     EXPECT_FALSE(shows("qmlFirstInstallationDialog"));
     EXPECT_EQ(calls, (QStringList{"deploy", "update all"}));
     calls.clear();
 
     showSection(2);
-    QMetaObject::invokeMethod(named("qmlFullProducts"), "bulkAction");
+    EXPECT_EQ(text(named("fullProductsBulkAction")), "INSTALL ALL");
+    clickOn(named("fullProductsBulkAction"));
     ASSERT_TRUE(shows("qmlFirstInstallationDialog"));
     EXPECT_TRUE(calls.isEmpty());
     click("qmlFirstInstallationBtnConfirm");
@@ -497,7 +534,7 @@ TEST_F(ProductListsTest, TheLibraryDialogChecksTheFolderBeforeItInstalls)
 {
     signIn();
     viewModels->preferences.setContentLocation(folder("/content"));
-    fullProducts.setRows({productRow(0, 0, {{"artifactAvailable", false}, {"name", "Strings & <i>Keys</i>"}}),
+    setRows(fullProducts, {productRow(0, 0, {{"artifactAvailable", false}, {"name", "Strings & <i>Keys</i>"}}),
         productRow(1, 0, {{"productIsImportable", true}}), productRow(2, 8, {{"artifactAvailable", false}})});
     showSection(2);
     ContentInstallationViewModel& content = viewModels->contentInstallation;
@@ -556,6 +593,15 @@ TEST_F(ProductListsTest, TheLibraryDialogChecksTheFolderBeforeItInstalls)
 TEST_F(ProductListsTest, TheStyleToggleStoresTheChoiceAndTheEmptySectionsSayWhy)
 {
     signIn();
+    // Busy while the scan refreshes an empty list, the empty state once it has finished.
+    showSection(2);
+    viewModels->fullProductsScan.setRefreshing(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(named("fullProductsBusy")->isVisible());
+    EXPECT_FALSE(named("fullProductsEmpty")->isVisible());
+    viewModels->fullProductsScan.setRefreshing(false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(named("fullProductsBusy")->isVisible());
     for (const auto& [index, prefix, title, message] :
          {std::tuple{0, "installedProducts", "NO PRODUCTS INSTALLED YET", "You can install products from the Not installed section."},
              std::tuple{1, "updates", "ALL YOUR PRODUCTS ARE UP-TO-DATE", "No updates are available for the moment."},
@@ -567,7 +613,7 @@ TEST_F(ProductListsTest, TheStyleToggleStoresTheChoiceAndTheEmptySectionsSayWhy)
     }
     screenshot("products-empty");
 
-    installedProducts.setRows({productRow(0, 0), productRow(1, 0)});
+    setRows(installedProducts, {productRow(0, 0), productRow(1, 0)});
     showSection(0);
     EXPECT_FALSE(named("installedProductsEmpty")->isVisible());
     EXPECT_EQ(text(named("installedProductsTitle")), "INSTALLED PRODUCTS");
@@ -589,14 +635,18 @@ TEST_F(ProductListsTest, AProgressUpdateKeepsTheScrollPositionAndLongListsScroll
     QVector<QVariantMap> rows;
     for (int i = 0; i < 2000; ++i)
         rows << productRow(i, kStatuses[i % std::size(kStatuses)]);
-    fullProducts.setRows(rows);
+    setRows(fullProducts, rows);
     showSection(2);
     QQuickItem* list = named("qmlViewNotInstalledProducts");
     list->setProperty("contentY", 3000);
     QCoreApplication::processEvents();
     const double before = list->property("contentY").toDouble();
-    for (int step = 0; step < 5; ++step)
-        fullProducts.change(2, {{"progress", 0.1 * step}, {"remainingBytes", qulonglong(100 - step)}});
+    // A running download changes only its own row.
+    for (int step = 0; step < 5; ++step) {
+        rows[2]["progress"] = 0.1 * step;
+        rows[2]["remainingBytes"] = qulonglong(100 - step);
+        setRows(fullProducts, rows);
+    }
     QCoreApplication::processEvents();
     EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), before);
 
