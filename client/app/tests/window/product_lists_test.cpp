@@ -144,6 +144,15 @@ protected:
         QCoreApplication::processEvents();
     }
     QString text(QQuickItem* target) { return target->property("text").toString(); }
+    // The views learn their full height only while they lay out the rows near the end.
+    void scrollToEnd(QQuickItem* view)
+    {
+        EXPECT_TRUE(waitFor([&] {
+            QMetaObject::invokeMethod(view, "positionViewAtEnd");
+            QCoreApplication::processEvents();
+            return view->property("atYEnd").toBool();
+        }));
+    }
     void choose(QQuickItem* line, const QUrl& chosen)
     {
         QMetaObject::invokeMethod(line, "choose", Q_ARG(QVariant, QVariant(chosen)));
@@ -361,8 +370,7 @@ TEST_F(ProductListsTest, EveryStatusShowsInEachSectionAsRowsAndCards)
     EXPECT_FALSE(named("fullProductsRow0ProgressLine")->isVisible());
     EXPECT_TRUE(named("fullProductsRow6ProgressLine")->isVisible()) << "a complete download waits for its installation";
     // The last rows lie below the fold.
-    QMetaObject::invokeMethod(named("qmlViewNotInstalledProducts"), "positionViewAtEnd");
-    QCoreApplication::processEvents();
+    scrollToEnd(named("qmlViewNotInstalledProducts"));
     EXPECT_DOUBLE_EQ(named("fullProductsRow28Bar")->property("value").toDouble(), 1.0);
     EXPECT_DOUBLE_EQ(named("fullProductsRow29Bar")->property("value").toDouble(), 0.0);
     EXPECT_FALSE(named("fullProductsRow23ProgressLine")->isVisible()) << "from a medium nothing downloads";
@@ -378,8 +386,7 @@ TEST_F(ProductListsTest, EveryStatusShowsInEachSectionAsRowsAndCards)
     EXPECT_EQ(named("installedProductsRow0Action")->property("text").toString(), "FULL VERSION");
     EXPECT_EQ(named("installedProductsRow0Version")->property("text").toString(), "1.0.0");
     EXPECT_TRUE(named("installedProductsRow0Size")->isVisible()) << "a row that can be re-installed shows its size";
-    QMetaObject::invokeMethod(named("installedProductsList"), "positionViewAtEnd");
-    QCoreApplication::processEvents();
+    scrollToEnd(named("installedProductsList"));
     EXPECT_EQ(named("installedProductsRow21Action")->property("text").toString(), "REPAIR");
 }
 
@@ -659,8 +666,6 @@ TEST_F(ProductListsTest, AProgressUpdateKeepsTheScrollPositionAndLongListsScroll
             view->setProperty("contentY", y);
             QCoreApplication::processEvents();
         }
-        QMetaObject::invokeMethod(view, "positionViewAtEnd");
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(view->property("atYEnd").toBool());
+        scrollToEnd(view);
     }
 }
