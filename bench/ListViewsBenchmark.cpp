@@ -9,6 +9,7 @@
 #include "testsupport/ScopedSystemRoot.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -127,6 +128,8 @@ void scrollPasses(benchmark::State& state, QQuickWindow& window, QQuickItem& vie
     const long firstFrame = zel::test::residentKib();
     long afterPass[2] = {0, 0};
     long frames = 0;
+    QElapsedTimer clock;
+    clock.start();
     for (auto _ : state) {
         for (int pass = 0; pass < 2; ++pass) {
             const double end = view.property("contentHeight").toDouble() - view.height();
@@ -141,7 +144,7 @@ void scrollPasses(benchmark::State& state, QQuickWindow& window, QQuickItem& vie
         }
     }
     state.counters["frames"] = double(frames);
-    state.counters["ms_per_frame"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_frame"] = frames > 0 ? clock.nsecsElapsed() / 1e6 / double(frames) : 0.0;
     state.counters["first_frame_MiB"] = (firstFrame - baseKib) / 1024.0;
     state.counters["first_pass_added_MiB"] = (afterPass[0] - firstFrame) / 1024.0;
     state.counters["second_pass_added_MiB"] = (afterPass[1] - afterPass[0]) / 1024.0;
@@ -184,6 +187,9 @@ void scrollSection(benchmark::State& state, PreferencesViewModel::ListViewStyle 
     zel::test::ScopedSystemRoot root;
     auto parts = std::make_unique<test::MainWindowParts>();
     parts->fullProducts.apply(generatedRows());
+    qputenv("ZEL_CLIENT_SELF_UPDATE", "skip");
+    parts->selfUpdateCheck.start();
+    qunsetenv("ZEL_CLIENT_SELF_UPDATE");
     const long base = zel::test::residentKib();
     MainWindow& window = parts->build();
     parts->viewModels->preferences.setListViewStyle(style);
@@ -193,8 +199,10 @@ void scrollSection(benchmark::State& state, PreferencesViewModel::ListViewStyle 
     QCoreApplication::processEvents();
     QQuickItem* view = findItem(window.rootObject(),
         style == PreferencesViewModel::List ? QStringLiteral("qmlViewNotInstalledProducts") : QStringLiteral("fullProductsGrid"));
-    if (!view) {
-        state.SkipWithError("the section's view was not found");
+    for (int i = 0; view && i < 200 && view->property("contentHeight").toDouble() <= view->height(); ++i)
+        renderOnce(window);
+    if (!view || view->property("contentHeight").toDouble() <= view->height()) {
+        state.SkipWithError("the section's view did not fill");
         return;
     }
     scrollPasses(state, window, *view, base);
