@@ -137,11 +137,15 @@ void CompleteScan_Floor(benchmark::State& state)
     sqlite3_open(zel::os::toHostPath("C:\\Data\\pal.db").value_or("").c_str(), &db);
     sqlite3_stmt* select = nullptr;
     sqlite3_prepare_v2(db, "SELECT version FROM inst_state WHERE upid = ?1;", -1, &select, nullptr);
-    const std::vector<ProductInfo*> records = f.infos->recordsByInternalName();
+    // The records in the scan's order with their places in the catalogue, looked up beforehand.
+    std::vector<std::pair<const ProductInfo*, std::size_t>> records;
+    for (ProductInfo* record : f.infos->recordsByInternalName())
+        records.emplace_back(record, f.indexOf[record]);
+    const std::string commonFolder = common.getDirectory();
     for (auto _ : state) {
         std::size_t found = 0;
-        for (ProductInfo* record : records) {
-            if (!plain::scanInstallation(*record, f.indexOf[record], common.getDirectory()))
+        for (const auto& [record, index] : records) {
+            if (!plain::scanInstallation(*record, index, commonFolder))
                 continue;
             const std::string upid = record->UPID.toString();
             sqlite3_bind_text(select, 1, upid.c_str(), -1, SQLITE_TRANSIENT);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commons/DownloadID.h"
+
 #include <QObject>
 
 namespace zel::cloud::client {
@@ -13,6 +15,9 @@ class ProductReinstallationModel : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
+    // Whether the download's product is being reinstalled; an unknown download throws
+    // std::out_of_range. Nothing is recorded here yet, so nothing is a reinstallation.
+    virtual bool isReinstall(const commons::DownloadID&) { return false; }
 };
 
 } // namespace zel::cloud::client

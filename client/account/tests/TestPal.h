@@ -44,6 +44,10 @@ public:
     eError getProduct(ZEL::PA::SNPID, ZEL::PA::HProduct&, std::int32_t) override { return ZEL::PA::ERROR_NOT_IMPLEMENTED; }
     eError getProduct(const zel::commons::UPID&, ZEL::PA::HProduct&) override { return ZEL::PA::ERROR_NOT_IMPLEMENTED; }
     eError getMetalinkUrl(const zel::commons::DownloadID&, std::string&) override { return ZEL::PA::ERROR_NOT_IMPLEMENTED; }
+    eError getFileSetInfos(const zel::commons::DownloadID&, std::vector<ZEL::PA::DownloadFileSetInfo>&) override
+    {
+        return ZEL::PA::ERROR_NOT_IMPLEMENTED;
+    }
     eError startLoadProductInfos(ZEL::PA::ClientBase*, const std::string&) override { return ZEL::PA::ERROR_NOT_IMPLEMENTED; }
     eError startLoadProductInfos(ZEL::PA::ClientBase*) override { return ZEL::PA::ERROR_NOT_IMPLEMENTED; }
     eError startProductScan(ZEL::PA::ClientBase*, const zel::commons::UPID&, ZEL::PA::eAfterProductScan) override

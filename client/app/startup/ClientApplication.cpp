@@ -29,13 +29,13 @@
 #include "AutoLogInConnector.h"
 #include "AvailableDownloadsConnector.h"
 #include "ContentInstallationConnector.h"
-#include "DoNothingAria2wDownload.h"
+#include "AlternativeDownloadScheduler.h"
+#include "Aria2wDownload.h"
 #include "DoNothingContentDeploymentOrchestrator.h"
 #include "DoNothingContentInstallation.h"
 #include "DeployableProductsAvailableCheck.h"
 #include "DoNothingDeploymentOrchestrator.h"
 #include "DoNothingDiskSpaceChecker.h"
-#include "DoNothingDownloadScheduler.h"
 #include "PALInstalledProductsScan.h"
 #include "DoNothingInstallerManagerWithProductsScan.h"
 #include "RealOrvaneRpcNotificationServer.h"
@@ -196,10 +196,12 @@ void ClientApplication::buildMembers()
         "InstallerManagerWithProductsScan", *m_installerManager, *installedScan, *reinstallation));
     VelmoApi* api = m_velmoApi;
     IEasyPAL* easyPal = m_easyPal;
-    m_downloadScheduler = worker(m.make<DoNothingDownloadScheduler>("AlternativeDownloadScheduler", workingDirectory,
-        [api, easyPal](const commons::DownloadID& id, std::function<QUrl()> sourceUrl, const QString& folder,
-            const QString& name) -> std::shared_ptr<Aria2wDownload> {
-            return std::make_shared<DoNothingAria2wDownload>(*api, *easyPal, id, std::move(sourceUrl), folder, name);
+    m_downloadScheduler = worker(m.make<AlternativeDownloadScheduler>("AlternativeDownloadScheduler", workingDirectory,
+        [api, easyPal, workingDirectory](const commons::DownloadID& id, std::function<QUrl()> sourceUrl,
+            const QString& folder, const QString& name) -> std::shared_ptr<Aria2wDownload> {
+            auto download = std::make_shared<Aria2wDownload>(*api, *easyPal, id, std::move(sourceUrl), folder, name);
+            download->setWorkingFolder(workingDirectory);
+            return download;
         },
         *m_configuration, *m_easyPal, *reinstallation));
     auto* diskSpaceCalculator = m.make<DummyDiskSpaceCalculator>(

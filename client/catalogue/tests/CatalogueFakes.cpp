@@ -52,6 +52,54 @@ void FakeEasyPAL::setProduct(const UPID& upid, const FakeProduct& product)
     m_products[upid] = product;
 }
 
+void FakeEasyPAL::addDownload(const DownloadID& id, const std::string& metalinkUrl, const std::string& targetFile)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_downloads[id.toString()] = {metalinkUrl, targetFile};
+}
+
+std::string FakeEasyPAL::downloadDir() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_downloadDir;
+}
+
+eError FakeEasyPAL::getDownloadDir(std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_downloadDir.empty())
+        return ZEL::PA::ERROR_NOT_IMPLEMENTED;
+    folder = m_downloadDir;
+    return ZEL::PA::ERROR_NO_ERROR;
+}
+
+eError FakeEasyPAL::setDownloadDir(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_downloadDir = folder;
+    return ZEL::PA::ERROR_NO_ERROR;
+}
+
+eError FakeEasyPAL::getMetalinkUrl(const DownloadID& id, std::string& url)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_downloads.find(id.toString());
+    if (found == m_downloads.end())
+        return ZEL::PA::ERROR_INVALID_REQUEST;
+    url = found->second.first;
+    return ZEL::PA::ERROR_NO_ERROR;
+}
+
+eError FakeEasyPAL::getDownloadTargetFile(const DownloadID& id, std::string& name)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_downloads.find(id.toString());
+    if (found == m_downloads.end())
+        return ZEL::PA::ERROR_INVALID_REQUEST;
+    name = found->second.second;
+    return ZEL::PA::ERROR_NO_ERROR;
+}
+
 void FakeEasyPAL::addUpdate(const FakeUpdate& update)
 {
     LOCKED;

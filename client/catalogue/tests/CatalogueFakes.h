@@ -37,6 +37,10 @@ public:
     eError getProduct(ZEL::PA::SNPID, ZEL::PA::HProduct&, std::int32_t) override { return ZEL::PA::ERROR_NOT_IMPLEMENTED; }
     eError getProduct(const UPID&, ZEL::PA::HProduct&) override { return ZEL::PA::ERROR_NOT_IMPLEMENTED; }
     eError getMetalinkUrl(const DownloadID&, std::string&) override { return ZEL::PA::ERROR_NOT_IMPLEMENTED; }
+    eError getFileSetInfos(const DownloadID&, std::vector<ZEL::PA::DownloadFileSetInfo>&) override
+    {
+        return ZEL::PA::ERROR_NOT_IMPLEMENTED;
+    }
     eError startLoadProductInfos(ZEL::PA::ClientBase* listener, const std::string&) override { return started("infos", listener); }
     eError startLoadProductInfos(ZEL::PA::ClientBase* listener) override { return started("infos", listener); }
     eError startProductScan(ZEL::PA::ClientBase* listener, const UPID& upid, ZEL::PA::eAfterProductScan) override
@@ -134,9 +138,10 @@ public:
     eError getContentDir(const UPID& upid, std::string& folder) override;
     eError getInstallDir(const UPID& upid, std::int32_t target, std::string& folder) override;
     eError getRelevantProducts(std::vector<UPID>& products) override;
-    eError getDownloadDir(std::string&) override { return ZEL::PA::ERROR_NOT_IMPLEMENTED; }
-    eError setDownloadDir(const std::string&) override { return ZEL::PA::ERROR_NOT_IMPLEMENTED; }
-    eError getMetalinkUrl(const DownloadID&, std::string&) override { return ZEL::PA::ERROR_NOT_IMPLEMENTED; }
+    eError getDownloadDir(std::string& folder) override;
+    eError setDownloadDir(const std::string& folder) override;
+    eError getMetalinkUrl(const DownloadID& id, std::string& url) override;
+    eError getDownloadTargetFile(const DownloadID& id, std::string& name) override;
     eError setProxySettings(const std::string&, std::int32_t, bool) override { return ZEL::PA::ERROR_NOT_IMPLEMENTED; }
     eError parseAndAddDownloadMetadata(const std::string& json) override;
     eError getAvailableDownloads(std::int32_t kind, const InstalledProducts& installed, ZEL::PA::HUpdateInfoList& updates) override;
@@ -149,6 +154,9 @@ public:
 
     void setProduct(const UPID& upid, const FakeProduct& product);
     void addUpdate(const FakeUpdate& update);
+    // A download's metalink URL and target file, as the engine's update handle gives them.
+    void addDownload(const DownloadID& id, const std::string& metalinkUrl, const std::string& targetFile);
+    std::string downloadDir() const;
     // Documents the engine refuses.
     void refuseDocument(const std::string& json);
     std::vector<std::string> documents() const;
@@ -165,6 +173,8 @@ private:
     std::vector<std::string> m_documents;
     InstalledProducts m_lastInstalled;
     std::set<UPID> m_noPlayers;
+    std::map<std::string, std::pair<std::string, std::string>> m_downloads; // by id text
+    std::string m_downloadDir;
 };
 
 } // namespace cataloguetest

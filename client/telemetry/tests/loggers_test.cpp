@@ -76,6 +76,9 @@ public:
     bool isDownloadRunning() const override { return false; }
     bool checkLocation(const QUrl&) const override { return true; }
     void setDownloadLocation(const QUrl&) override {}
+    void enqueue(const commons::DownloadID&) override {}
+    void pause(const commons::DownloadID&) override {}
+    void cancel(const commons::DownloadID&) override {}
 };
 
 class TestDownloads : public ProductDownloadsModel {

@@ -279,6 +279,7 @@ TEST_F(Downloads, SecureSourcesAreTrustedThroughTheEngineSetting)
     Recorder trusted;
     ASSERT_EQ(Engine::instance().startMetalinkDownload(&trusted, id, metalink({file})), ZEL::PA::ERROR_NO_ERROR);
     ASSERT_TRUE(trusted.waitFor(2));
+    ASSERT_TRUE(trusted.waitFor(0, 0)); // the operation's last word, before the recorder goes
     EXPECT_EQ(zel::test::readFile(zel::test::hostOf("C:\\Downloads\\secure.bin")), "bytes behind a private authority");
 }
 

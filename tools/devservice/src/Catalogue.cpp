@@ -45,7 +45,7 @@ Catalogue::Catalogue(Catalogue&& other) noexcept
     , changelogs(std::move(other.changelogs))
     , artifacts(std::move(other.artifacts))
     , servedMetalinks(std::move(other.servedMetalinks))
-    , metalinks(std::move(other.metalinks))
+    , m_metalinks(std::move(other.m_metalinks))
     , m_users(std::move(other.m_users))
 {
 }
@@ -94,6 +94,25 @@ Catalogue Catalogue::load(const std::string& dataFile)
         throw std::runtime_error("the data file " + dataFile + " is not a valid catalogue: " + e.what());
     }
     return catalogue;
+}
+
+std::optional<std::string> Catalogue::metalink(const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock(m_metalinksMutex);
+    const auto found = m_metalinks.find(path);
+    return found == m_metalinks.end() ? std::nullopt : std::optional<std::string>(found->second);
+}
+
+void Catalogue::setMetalinks(std::map<std::string, std::string> documents)
+{
+    std::lock_guard<std::mutex> lock(m_metalinksMutex);
+    m_metalinks = std::move(documents);
+}
+
+void Catalogue::setMetalink(const std::string& path, const std::string& document)
+{
+    std::lock_guard<std::mutex> lock(m_metalinksMutex);
+    m_metalinks[path] = document;
 }
 
 std::optional<Catalogue::User> Catalogue::findUser(const std::string& username) const

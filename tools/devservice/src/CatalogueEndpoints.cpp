@@ -143,11 +143,11 @@ Reply CatalogueEndpoints::metalink(const Incoming& request, const std::string& p
     std::string username;
     if (auto refused = requireUser(request, username))
         return *refused;
-    const auto found = m_catalogue.metalinks.find(pathRest);
-    if (found == m_catalogue.metalinks.end())
+    const std::optional<std::string> document = m_catalogue.metalink(pathRest);
+    if (!document)
         return notFound("The download");
     Reply reply;
-    reply.body.assign(found->second.begin(), found->second.end());
+    reply.body.assign(document->begin(), document->end());
     reply.contentType = "application/metalink4+xml";
     return reply;
 }

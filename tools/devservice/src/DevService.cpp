@@ -276,7 +276,7 @@ void DevService::startFiles()
                                 m_options.privateKeyFile};
     auto files = std::make_unique<FileServer>(options);
     files->start();
-    m_catalogue.metalinks = buildServedMetalinks(m_catalogue.servedMetalinks, m_filesFolder, *files);
+    m_catalogue.setMetalinks(buildServedMetalinks(m_catalogue.servedMetalinks, m_filesFolder, *files));
     m_files = std::move(files);
 }
 

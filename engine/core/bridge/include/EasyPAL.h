@@ -40,6 +40,7 @@ public:
     eError getDownloadDir(std::string& folder) override;
     eError setDownloadDir(const std::string& folder) override;
     eError getMetalinkUrl(const zel::commons::DownloadID& download, std::string& url) override;
+    eError getDownloadTargetFile(const zel::commons::DownloadID& download, std::string& name) override;
     eError setProxySettings(const std::string& host, std::int32_t port, bool persist) override;
     eError parseAndAddDownloadMetadata(const std::string& json) override;
     eError getAvailableDownloads(std::int32_t kind, const InstalledProducts& installed, ZEL::PA::HUpdateInfoList& updates) override;

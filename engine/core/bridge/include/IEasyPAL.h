@@ -59,6 +59,8 @@ public:
     virtual eError getDownloadDir(std::string& folder) = 0;
     virtual eError setDownloadDir(const std::string& folder) = 0;
     virtual eError getMetalinkUrl(const zel::commons::DownloadID& download, std::string& url) = 0;
+    // The target file of the download's first file set: the name its installer gets.
+    virtual eError getDownloadTargetFile(const zel::commons::DownloadID& download, std::string& name) = 0;
     virtual eError setProxySettings(const std::string& host, std::int32_t port, bool persist) = 0;
     virtual eError parseAndAddDownloadMetadata(const std::string& json) = 0;
     virtual eError getAvailableDownloads(std::int32_t kind, const InstalledProducts& installed, ZEL::PA::HUpdateInfoList& updates) = 0;

@@ -31,6 +31,7 @@ public:
     virtual eError getProduct(ZEL::PA::SNPID snpid, ZEL::PA::HProduct& product, std::int32_t kind) = 0;
     virtual eError getProduct(const zel::commons::UPID& upid, ZEL::PA::HProduct& product) = 0;
     virtual eError getMetalinkUrl(const zel::commons::DownloadID& download, std::string& url) = 0;
+    virtual eError getFileSetInfos(const zel::commons::DownloadID& download, std::vector<ZEL::PA::DownloadFileSetInfo>& fileSets) = 0;
     virtual eError startLoadProductInfos(ZEL::PA::ClientBase* listener, const std::string& path) = 0;
     virtual eError startLoadProductInfos(ZEL::PA::ClientBase* listener) = 0;
     virtual eError startProductScan(ZEL::PA::ClientBase* listener, const zel::commons::UPID& upid,

@@ -24,6 +24,7 @@ public:
     eError getProduct(ZEL::PA::SNPID snpid, ZEL::PA::HProduct& product, std::int32_t kind) override;
     eError getProduct(const zel::commons::UPID& upid, ZEL::PA::HProduct& product) override;
     eError getMetalinkUrl(const zel::commons::DownloadID& download, std::string& url) override;
+    eError getFileSetInfos(const zel::commons::DownloadID& download, std::vector<ZEL::PA::DownloadFileSetInfo>& fileSets) override;
     eError startLoadProductInfos(ZEL::PA::ClientBase* listener, const std::string& path) override;
     eError startLoadProductInfos(ZEL::PA::ClientBase* listener) override;
     eError startProductScan(ZEL::PA::ClientBase* listener, const zel::commons::UPID& upid,

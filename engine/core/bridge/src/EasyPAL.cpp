@@ -3,6 +3,7 @@
 #include <engine/MakerCompany.h>
 #include <engine/HUpdateInfoImpl.h>
 #include <engine/StaticCommunicator.h>
+#include <productdb/updates/UpdateInfo2.h>
 
 #include <algorithm>
 #include <map>
@@ -280,6 +281,17 @@ eError EasyPAL::getMetalinkUrl(const zel::commons::DownloadID& download, std::st
     const eError result = logged(m_pal->getMetalinkUrl(download, value), "PAL getMetalinkUrl error");
     if (result == ZEL::PA::ERROR_NO_ERROR)
         url = value;
+    return result;
+}
+
+eError EasyPAL::getDownloadTargetFile(const zel::commons::DownloadID& download, std::string& name)
+{
+    std::vector<ZEL::PA::DownloadFileSetInfo> fileSets;
+    eError result = logged(m_pal->getFileSetInfos(download, fileSets), "PAL getFileSetInfos error");
+    if (result == ZEL::PA::ERROR_NO_ERROR && fileSets.empty())
+        result = ZEL::PA::ERROR_INVALID_REQUEST;
+    if (result == ZEL::PA::ERROR_NO_ERROR)
+        name = fileSets.front().targetFile;
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "TheRealPAL.h"
 
 #include <engine/StaticCommunicator.h>
+#include <productdb/updates/UpdateInfo2.h>
 
 #include <chrono>
 
@@ -68,6 +69,12 @@ eError TheRealPAL::getMetalinkUrl(const zel::commons::DownloadID& download, std:
 {
     StaticCommunicator* c = ready();
     return c ? c->updateGetMetalinkUrl(download, url) : ERROR_NOT_INITIALIZED;
+}
+
+eError TheRealPAL::getFileSetInfos(const zel::commons::DownloadID& download, std::vector<DownloadFileSetInfo>& fileSets)
+{
+    StaticCommunicator* c = ready();
+    return c ? c->updateGetFileSetInfos(download, fileSets) : ERROR_NOT_INITIALIZED;
 }
 
 // The starts go through the API's entry points, which register the listener (and answer 3 while

@@ -56,10 +56,14 @@ public:
     /// Download type word ("full-products", "updates", "players") to its artifacts.
     std::map<std::string, std::vector<zel::cloud::api::download::Artifact>> artifacts;
     std::vector<ServedMetalink> servedMetalinks;
-    /// Path after "/download" to the metalink document; built by the service when it starts.
-    std::map<std::string, std::string> metalinks;
+    /// The metalink document answered at "/download" + path; the service builds them at start.
+    std::optional<std::string> metalink(const std::string& path) const;
+    void setMetalinks(std::map<std::string, std::string> documents);
+    void setMetalink(const std::string& path, const std::string& document);
 
 private:
+    mutable std::mutex m_metalinksMutex;
+    std::map<std::string, std::string> m_metalinks;
     mutable std::mutex m_usersMutex;
     std::vector<User> m_users;
 };

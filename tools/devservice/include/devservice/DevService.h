@@ -63,6 +63,8 @@ public:
     FileServer& files() { return *m_files; }
     /// The host folder it serves.
     const std::string& filesFolder() const { return m_filesFolder; }
+    /// Answers "/download" + path with this document (until the next start).
+    void setMetalink(const std::string& path, const std::string& document) { m_catalogue.setMetalink(path, document); }
 
     // Control interface.
     void expireAccessTokensNow() { m_tokens.expireAllNow(); }
