@@ -1,5 +1,46 @@
 .pragma library
-.import com.velmora.client.Style 1.0 as Style
+
+// The grid of cards: how many columns a width holds and how wide each cell is (never below one
+// pixel, however narrow the section).
+function gridDimensions(width) {
+    var w = Math.max(0, Number(width) || 0)
+    var columns, cell
+    if (w < 800) {
+        columns = 3
+        cell = Math.floor(w / 3) - 5
+    } else if (w <= 1100) {
+        columns = 4
+        cell = Math.floor(w / 4) - 5
+    } else if (w <= 1400) {
+        columns = 5
+        cell = Math.floor(w / 5) - 5
+    } else if (w <= 1800) {
+        columns = 6
+        cell = Math.floor(w / 6)
+    } else {
+        columns = 7
+        cell = Math.floor(w / 7)
+    }
+    return { "columns": columns, "cellWidth": Math.max(1, cell) }
+}
+
+function cardImageLeftMargin(columns, index) {
+    if (columns === 3 || columns === 4 || columns === 5)
+        return 6 * (index % columns)
+    return 0
+}
+
+function isReinstallFromInstalledProducts(section, hoverText) {
+    return section === "installedProducts" && (hoverText === "REINSTALL" || hoverText === "REPAIR")
+}
+
+function isDownloadSizeVisible(size, artifactAvailable, section, hoverText) {
+    if (!artifactAvailable || !(Number(size) > 0))
+        return false
+    if (section !== "installedProducts")
+        return true
+    return isReinstallFromInstalledProducts(section, hoverText)
+}
 
 // What a row shows and offers follows its download list status, through these functions.
 
@@ -55,9 +96,9 @@ function otherStyleName(status, rootState, isPlayer, artifactAvailable) {
     return "install"
 }
 
-// The button style of a row: its texts, glyphs, colours and the progress line's status text.
-function buttonStyle(status, rootState, isPlayer, artifactAvailable) {
-    var styles = Style.ClientStyle.buttonProgress
+// The button style of a row: its texts, glyphs, colours and the progress line's status text, taken
+// from the views' style table (ClientStyle.buttonProgress), which the caller hands in.
+function buttonStyle(status, rootState, isPlayer, artifactAvailable, styles) {
     var table = rootState === "updates" ? updatesStyles : productStyles
     var name = table.hasOwnProperty(status) ? table[status] : otherStyleName(status, rootState, isPlayer, artifactAvailable)
     var style = styles[name]
@@ -66,46 +107,6 @@ function buttonStyle(status, rootState, isPlayer, artifactAvailable) {
         return rootState === "updates" ? styles.update : styles.install
     }
     return style
-}
-
-// Columns and cell width of the card grid for the view's width; never below 1 pixel.
-function gridDimensions(width) {
-    var columns, cell
-    if (width < 800) {
-        columns = 3
-        cell = Math.floor(width / 3) - 5
-    } else if (width <= 1100) {
-        columns = 4
-        cell = Math.floor(width / 4) - 5
-    } else if (width <= 1400) {
-        columns = 5
-        cell = Math.floor(width / 5) - 5
-    } else if (width <= 1800) {
-        columns = 6
-        cell = Math.floor(width / 6)
-    } else {
-        columns = 7
-        cell = Math.floor(width / 7)
-    }
-    return { columns: columns, cellWidth: Math.max(1, cell) }
-}
-
-function cardImageLeftMargin(columns, index) {
-    if (columns === 3 || columns === 4 || columns === 5)
-        return 6 * (index % columns)
-    return 0
-}
-
-function isReinstallFromInstalledProducts(rootState, hoverText) {
-    return rootState === "installedProducts" && (hoverText === "REINSTALL" || hoverText === "REPAIR")
-}
-
-function isDownloadSizeVisible(size, artifactAvailable, rootState, hoverText) {
-    if (!artifactAvailable || Number(size) === 0)
-        return false
-    if (rootState !== "installedProducts")
-        return true
-    return isReinstallFromInstalledProducts(rootState, hoverText)
 }
 
 // The progress line under a row: queued, running and finishing downloads and installations.

@@ -10,7 +10,7 @@ Item {
     property string imageHiRes: ""
     property string name: ""
     property int initialsSize: 14
-    readonly property bool fallback: picture.status !== Image.Ready
+    readonly property bool fallback: picture.status !== Image.Ready || String(picture.source) === Conversion.fallbackImage
     clip: true
 
     Image {
@@ -20,11 +20,12 @@ Item {
         asynchronous: true
         // The pixmap cache shares one decoded image between every row that shows it.
         cache: true
-        source: Conversion.imageForPixelRatio(px, productImage.image, productImage.imageHiRes, "")
+        source: Conversion.imageForPixelRatio(px, productImage.image, productImage.imageHiRes, Conversion.fallbackImage)
     }
+    // Shown when the product's own picture fails to load.
     Image {
         anchors.fill: parent
-        visible: productImage.fallback
+        visible: picture.status === Image.Error
         fillMode: Image.PreserveAspectCrop
         source: visible ? Conversion.fallbackImage : ""
         sourceSize.width: 200

@@ -169,10 +169,12 @@ public:
     {
         QQmlComponent component(engine);
         component.setData("import QtQuick 2.7\n"
+                          "import com.velmora.client.Style 1.0\n"
                           "import \"qrc:/js/AvailableProducts.js\" as AvailableProducts\n"
                           "import \"qrc:/ui/js/Conversion.js\" as Conversion\n"
                           "QtObject { function call(library, name, args) {\n"
                           "    var l = library === 'AvailableProducts' ? AvailableProducts : Conversion\n"
+                          "    if (name === 'buttonStyle') args.push(ClientStyle.buttonProgress)\n"
                           "    return l[name].apply(null, args) } }",
             QUrl(QStringLiteral("qrc:/scriptFunctionsTest.qml")));
         m_object.reset(component.create());

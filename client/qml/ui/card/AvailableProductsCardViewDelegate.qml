@@ -12,7 +12,7 @@ Item {
     property int columns: 4
     readonly property string prefix: owner.objectNamePrefix + "Card" + index
     readonly property var style: AvailableProducts.buttonStyle(model.status, owner.productType, model.isPlayer,
-                                                                 model.artifactAvailable)
+                                                                 model.artifactAvailable, ClientStyle.buttonProgress)
     readonly property bool hovered: cardArea.containsMouse
     readonly property int imageWidth: Math.max(1, width - 12)
 

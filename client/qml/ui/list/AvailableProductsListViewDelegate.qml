@@ -11,7 +11,7 @@ Item {
     property var owner
     readonly property string prefix: owner.objectNamePrefix + "Row" + index
     readonly property var style: AvailableProducts.buttonStyle(model.status, owner.productType, model.isPlayer,
-                                                                 model.artifactAvailable)
+                                                                 model.artifactAvailable, ClientStyle.buttonProgress)
     readonly property bool progressLineShown: AvailableProducts.hasProgressLine(model.status, model.deploymentSource)
     readonly property bool hovered: rowArea.containsMouse
     readonly property bool narrow: width < 750
