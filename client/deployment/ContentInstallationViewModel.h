@@ -8,42 +8,32 @@
 
 namespace zel::cloud::client {
 
-// The library dialog's state ("backend.contentInstallation"): the product it is about, the check
-// of the chosen folder, and the installation request.
+// The library dialog: the product's name, the chosen folder's check and the request to add it.
 class ContentInstallationViewModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString productName READ productName WRITE setProductName NOTIFY productNameChanged)
     Q_PROPERTY(QString error READ error WRITE setError NOTIFY errorChanged)
+    Q_PROPERTY(QString productName READ productName WRITE setProductName NOTIFY productNameChanged)
 public:
     explicit ContentInstallationViewModel(QObject* parent = nullptr) : QObject(parent) {}
 
-    QString productName() const { return m_productName; }
     QString error() const { return m_error; }
+    QString productName() const { return m_productName; }
+    void setError(const QString& error);
+    void setProductName(const QString& name);
 
 public slots:
-    void setProductName(const QString& productName)
-    {
-        if (m_productName != productName)
-            emit productNameChanged(m_productName = productName);
-    }
-    void setError(const QString& error)
-    {
-        if (m_error != error)
-            emit errorChanged(m_error = error);
-    }
-    // The check's answer comes back as the error text.
-    void validatePathForUpid(const QString& upid, const QUrl& folder) { emit validateLibraryPathWithUpid(upid, folder); }
-    void addLibraryByUpid(const QString& upid, const QUrl& folder);
+    void validatePathForUpid(const QString& upid, const QUrl& path) { emit validateLibraryPathWithUpid(upid, path); }
+    void addLibraryByUpid(const QString& upid, const QUrl& path);
 
 signals:
-    void productNameChanged(const QString& productName);
     void errorChanged(const QString& error);
-    void validateLibraryPathWithUpid(const QString& upid, const QUrl& folder);
-    void installLibraryByUpid(zel::commons::UPID upid, const QString& localFolder);
+    void productNameChanged(const QString& name);
+    void validateLibraryPathWithUpid(const QString& upid, const QUrl& path);
+    void installLibraryByUpid(const zel::commons::UPID& upid, const QString& path);
 
 private:
-    QString m_productName;
     QString m_error;
+    QString m_productName;
 };
 
 } // namespace zel::cloud::client

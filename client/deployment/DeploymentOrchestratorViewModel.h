@@ -8,9 +8,7 @@
 
 namespace zel::cloud::client {
 
-// What the views ask of the deployment of downloads and installations ("backend.downloader").
-// The views hand identifiers as texts; a text that does not parse is logged and nothing is sent,
-// since the parser's exception would end the process from a slot.
+// The views' deployment requests, turned from texts into typed signals.
 class DeploymentOrchestratorViewModel : public QObject {
     Q_OBJECT
 public:
@@ -24,12 +22,12 @@ public slots:
     void cancel(const QString& upid);
 
 signals:
-    void deployRequested(zel::commons::DownloadID downloadId);
-    void reinstallModelUpdateRequested(zel::commons::UPID upid, bool isReinstall);
+    void deployRequested(zel::commons::DownloadID downloadID);
     void deployAllFromNotInstalledRequested();
     void deployAllFromAvailableUpdatesRequested();
     void pauseRequested(zel::commons::UPID upid);
     void cancelRequested(zel::commons::UPID upid);
+    void reinstallModelUpdateRequested(zel::commons::UPID upid, bool isReinstall);
 };
 
 } // namespace zel::cloud::client
