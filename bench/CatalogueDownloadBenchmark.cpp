@@ -8,6 +8,7 @@
 #include "AlternativeDownloadScheduler.h"
 #include "Aria2wDownload.h"
 #include "CatalogueFakes.h"
+#include "ProductDownloadsModel.h"
 #include "ProductReinstallationModel.h"
 #include "VelmoApi.h"
 #include "VelmoApiImpl.h"
@@ -124,7 +125,8 @@ void scheduler(benchmark::State& state)
     cataloguetest::FakeEasyPAL easyPal;
     const zel::commons::DownloadID id(1);
     easyPal.addDownload(id, metalinkPath, "big.bin");
-    client::ProductReinstallationModel reinstallation;
+    client::ProductDownloadsModel records;
+    client::ProductReinstallationModel reinstallation{records};
     client::AlternativeDownloadScheduler downloads(QString::fromStdString(setup.root.path()),
         [&](const zel::commons::DownloadID& download, std::function<QUrl()> source, const QString& folder, const QString& name) {
             return std::make_shared<client::Aria2wDownload>(*setup.api, easyPal, download, std::move(source), folder, name);

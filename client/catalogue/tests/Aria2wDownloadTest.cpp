@@ -435,7 +435,8 @@ protected:
 
     const zel::commons::DownloadID full{1}, update{2};
     zel::test::TempDir workingFolder;
-    client::ProductReinstallationModel reinstallation;
+    client::ProductDownloadsModel downloads;
+    client::ProductReinstallationModel reinstallation{downloads};
     std::unique_ptr<client::AlternativeDownloadScheduler> scheduler;
     std::condition_variable changed;
     std::vector<std::string> events;
