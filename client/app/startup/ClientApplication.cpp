@@ -34,7 +34,7 @@
 #include "DoNothingContentDeploymentOrchestrator.h"
 #include "DoNothingContentInstallation.h"
 #include "DeployableProductsAvailableCheck.h"
-#include "DoNothingDeploymentOrchestrator.h"
+#include "RealDeploymentOrchestrator.h"
 #include "DoNothingDiskSpaceChecker.h"
 #include "PALInstalledProductsScan.h"
 #include "InstallerManagerWithProductsScan.h"
@@ -246,7 +246,7 @@ void ClientApplication::buildMembers()
     auto* staticOwnedCheck = m.make<StaticOwnedProductsCheck>("StaticOwnedProductsCheck");
     auto* globalRefresh = m_globalRefresh = worker(m.make<GlobalRefresh>("GlobalRefresh", *installedScan, *checks[0], *checks[1],
         *checks[2], *checks[3], *apiOwnedCheck, *resources, *relevantProducts));
-    m_deploymentOrchestrator = worker(m.make<DoNothingDeploymentOrchestrator>("RealDeploymentOrchestrator", *m_easyPal,
+    m_deploymentOrchestrator = worker(m.make<RealDeploymentOrchestrator>("RealDeploymentOrchestrator", *m_easyPal,
         *m_downloadScheduler, *installerWithScan, *productDownloads, *productInstallations, *ownedProducts,
         *diskSpaceChecker, *installedProducts, *relevantProducts));
     auto* apiLogIn = worker(m.make<ApiLogIn>("ApiLogIn", *m_velmoApi));
