@@ -1,6 +1,9 @@
 #include "Aria2wDownload.h"
 
+#include "DataSize.h"
 #include "IEasyPAL.h"
+#include "SelfUpdateSpace.h"
+#include "VolumeShortfall.h"
 #include "logging/LoggingCategories.h"
 #include "VelmoApi.h"
 #include "VelmoApiImpl.h"
@@ -17,6 +20,7 @@
 #include <QNetworkProxy>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <csignal>
 
 namespace zel::cloud::client {
@@ -93,6 +97,19 @@ std::vector<std::string> proxyEnvironment()
     // Set even when empty, so that a proxy of our own environment never takes over.
     return {"http_proxy=" + value, "https_proxy=" + value, "all_proxy=" + value, "HTTP_PROXY=" + value,
         "HTTPS_PROXY=" + value, "ALL_PROXY=" + value};
+}
+
+// The shortfall sentence of the target's volume when the bytes still to come do not fit there;
+// empty when they do. `always` gives the sentence even then (aria2c found the volume full).
+QString shortfallText(const QString& hostFolder, quint64 remaining, bool always)
+{
+    const StorageVolume volume = storageVolumeOf(hostFolder);
+    const qint64 needed = remaining > quint64(INT64_MAX) ? INT64_MAX : qint64(remaining);
+    QList<VolumeShortfall> shortfalls;
+    appendShortfall(shortfalls, volume, needed);
+    if (shortfalls.isEmpty() && always)
+        shortfalls.append({volume.displayName, needed, std::max<qint64>(volume.bytesAvailable, 0)});
+    return shortfalls.isEmpty() ? QString() : insufficientSpaceMessage(shortfalls);
 }
 
 QString defaultProgram()
@@ -268,8 +285,16 @@ Aria2wDownload::Outcome Aria2wDownload::run(const Listener& listener)
         && sha256OfFile(finalHost) == sha256)
         return done;
 
-    // 5. Our own metalink, owner-only.
+    // 4. Room on the volume for what is still to come.
     const QString partialHost = targetHost + QStringLiteral("/.partial/") + sha256;
+    const auto remaining = [&] {
+        const quint64 have = quint64(std::max<qint64>(QFileInfo(partialHost + QLatin1Char('/') + m_name).size(), 0));
+        return file.size > have ? file.size - have : 0;
+    };
+    if (const QString shortfall = shortfallText(targetHost, remaining(), false); !shortfall.isEmpty())
+        return fail(shortfall, QStringLiteral("not enough space"));
+
+    // 5. Our own metalink, owner-only.
     if (!QDir().mkpath(partialHost))
         return fail(QStringLiteral("The download folder cannot be used."), QStringLiteral("cannot make ") + partialHost);
     const QString metalinkFile = (m_workingFolder.isEmpty() ? targetHost + QStringLiteral("/.partial") : m_workingFolder) + QLatin1Char('/')
@@ -337,6 +362,8 @@ Aria2wDownload::Outcome Aria2wDownload::run(const Listener& listener)
                 } else if (code == 3 || code == 4 || code == 24) {
                     QDir(partialHost).removeRecursively(); // nothing of the file came
                     return fail(QString::fromLatin1(kNotAvailable), failedText(code));
+                } else if (code == 9) {
+                    return fail(shortfallText(targetHost, remaining(), true), failedText(code));
                 } else if (code == 32) {
                     QDir(partialHost).removeRecursively();
                     return fail(QString::fromLatin1(kDamaged), failedText(code));

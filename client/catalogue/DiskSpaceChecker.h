@@ -3,6 +3,10 @@
 #include <QObject>
 #include <QUrl>
 #include <functional>
+#include <utility>
+#include <QList>
+#include <QString>
+#include "commons/DownloadID.h"
 #include "DiskSpaceCalculator.h"
 
 namespace zel::cloud::client {
@@ -24,6 +28,9 @@ public:
     using Fat32Test = std::function<bool(const QUrl& folder)>;
 
     using QObject::QObject;
+
+    // True when the downloads and their installations fit; else false with the user's message.
+    virtual std::pair<bool, QString> check(const QList<commons::DownloadID>& ids) const = 0;
 };
 
 } // namespace zel::cloud::client

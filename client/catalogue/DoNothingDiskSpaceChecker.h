@@ -8,6 +8,7 @@ namespace zel::cloud::client {
 class DoNothingDiskSpaceChecker : public DiskSpaceChecker {
 public:
     DoNothingDiskSpaceChecker(StorageInformation&, IEasyPAL&, ProductDownloadsModel&, Configuration&, FolderTest, SizesQuery, LocationCheck, Fat32Test) {}
+    std::pair<bool, QString> check(const QList<commons::DownloadID>&) const override { return {true, QString()}; }
 };
 
 } // namespace zel::cloud::client

@@ -1,6 +1,8 @@
 #include "DownloadListModel.h"
 
 #include <algorithm>
+#include <cstring>
+#include <unordered_map>
 
 namespace zel::cloud::client {
 
@@ -46,6 +48,56 @@ const std::pair<int, const char*> kRoleNames[] = {
     {DownloadListModel::ArtifactAvailableRole, "artifactAvailable"},
     {DownloadListModel::ProductIsImportableRole, "productIsImportable"},
 };
+
+// The roles whose values differ between two rows, in the order of allRoles(); field by field, as
+// a rebuild compares every row of a list.
+QVector<int> changedRoles(const DownloadListModel::Download& a, const DownloadListModel::Download& b)
+{
+    using M = DownloadListModel;
+    QVector<int> roles;
+#define ROLE_IF_CHANGED(field, role) \
+    if (a.field != b.field)          \
+        roles.append(role);
+    ROLE_IF_CHANGED(name, Qt::DisplayRole)
+    ROLE_IF_CHANGED(status, M::StatusRole)
+    ROLE_IF_CHANGED(version, M::VersionRole)
+    ROLE_IF_CHANGED(installedVersion, M::InstalledVersionRole)
+    ROLE_IF_CHANGED(totalBytes, M::TotalBytesRole)
+    ROLE_IF_CHANGED(downloadBytes, M::DownloadBytesRole)
+    ROLE_IF_CHANGED(remainingSeconds, M::RemainingSecondsRole)
+    ROLE_IF_CHANGED(remainingBytes, M::RemainingBytesRole)
+    ROLE_IF_CHANGED(progress, M::ProgressRole)
+    ROLE_IF_CHANGED(deploymentSource, M::DeploymentSourceRole)
+    ROLE_IF_CHANGED(localInstallMediaName, M::LocalInstallMediaNameRole)
+    ROLE_IF_CHANGED(failureReason, M::FailureReasonRole)
+    ROLE_IF_CHANGED(company, M::CompanyRole)
+    ROLE_IF_CHANGED(vendor, M::VendorRole)
+    ROLE_IF_CHANGED(website, M::WebsiteRole)
+    ROLE_IF_CHANGED(bundleName, M::BundleNameRole)
+    ROLE_IF_CHANGED(listIcon, M::ListIconRole)
+    ROLE_IF_CHANGED(listIconHiRes, M::ListIconHiResRole)
+    ROLE_IF_CHANGED(cardIcon, M::CardIconRole)
+    ROLE_IF_CHANGED(cardIconHiRes, M::CardIconHiResRole)
+    ROLE_IF_CHANGED(headerImage, M::HeaderImageRole)
+    ROLE_IF_CHANGED(headerImageHiRes, M::HeaderImageHiResRole)
+    ROLE_IF_CHANGED(headerBackgroundColor, M::HeaderBackgroundColorRole)
+    ROLE_IF_CHANGED(descriptionShort, M::DescriptionShortRole)
+    ROLE_IF_CHANGED(isPlayer, M::IsPlayerRole)
+    ROLE_IF_CHANGED(upid, M::UpidRole)
+    ROLE_IF_CHANGED(downloadId, M::DownloadIDRole)
+    ROLE_IF_CHANGED(contentDir, M::ContentDirRole)
+    ROLE_IF_CHANGED(installDir, M::InstallDirRole)
+    ROLE_IF_CHANGED(installDirVst, M::InstallDirVstRole)
+    ROLE_IF_CHANGED(installDirVst64, M::InstallDirVst64Role)
+    ROLE_IF_CHANGED(contentDirBroken, M::ContentDirBrokenRole)
+    ROLE_IF_CHANGED(installDirBroken, M::InstallDirBrokenRole)
+    ROLE_IF_CHANGED(installDirVstBroken, M::InstallDirVstBrokenRole)
+    ROLE_IF_CHANGED(installDirVst64Broken, M::InstallDirVst64BrokenRole)
+    ROLE_IF_CHANGED(artifactAvailable, M::ArtifactAvailableRole)
+    ROLE_IF_CHANGED(productIsImportable, M::ProductIsImportableRole)
+#undef ROLE_IF_CHANGED
+    return roles;
+}
 
 } // namespace
 
@@ -123,27 +175,38 @@ QVector<int> DownloadListModel::allRoles()
 void DownloadListModel::apply(const QVector<Download>& rows)
 {
     const int countBefore = m_rows.size();
-    const auto indexIn = [](const QVector<Download>& list, const commons::DownloadID& id, int from) {
-        for (int i = from; i < list.size(); ++i)
-            if (list[i].downloadId == id)
-                return i;
-        return -1;
+    struct IdHash {
+        std::size_t operator()(const commons::DownloadID& id) const noexcept
+        {
+            std::uint64_t low = 0, high = 0;
+            std::memcpy(&low, id.bytes().data(), sizeof low);
+            std::memcpy(&high, id.bytes().data() + 8, sizeof high);
+            return std::size_t(low ^ (high * 0x9E3779B97F4A7C15ull));
+        }
     };
+    std::unordered_map<commons::DownloadID, int, IdHash> wanted;
+    wanted.reserve(std::size_t(rows.size()));
+    for (int i = 0; i < rows.size(); ++i)
+        wanted.emplace(rows[i].downloadId, i);
     // Rows that are gone first, from the end, so the indexes of the others stay put.
     for (int i = m_rows.size() - 1; i >= 0; --i) {
-        if (indexIn(rows, m_rows[i].downloadId, 0) >= 0)
+        if (wanted.count(m_rows[i].downloadId) != 0)
             continue;
         beginRemoveRows({}, i, i);
         m_rows.removeAt(i);
         endRemoveRows();
     }
-    static const QVector<int> roles = allRoles();
     for (int i = 0; i < rows.size(); ++i) {
-        const Download& wanted = rows[i];
-        const int at = indexIn(m_rows, wanted.downloadId, i);
+        const Download& next = rows[i];
+        int at = -1;
+        for (int j = i; j < m_rows.size(); ++j)
+            if (m_rows[j].downloadId == next.downloadId) {
+                at = j;
+                break;
+            }
         if (at < 0) {
             beginInsertRows({}, i, i);
-            m_rows.insert(i, wanted);
+            m_rows.insert(i, next);
             endInsertRows();
             continue;
         }
@@ -152,13 +215,11 @@ void DownloadListModel::apply(const QVector<Download>& rows)
             m_rows.move(at, i);
             endMoveRows();
         }
-        QVector<int> changed;
-        for (int role : roles)
-            if (m_rows[i].value(role) != wanted.value(role))
-                changed.append(role);
-        m_rows[i] = wanted;
-        if (!changed.isEmpty())
-            emit dataChanged(index(i), index(i), changed);
+        const QVector<int> changed = changedRoles(m_rows[i], next);
+        if (changed.isEmpty())
+            continue;
+        m_rows[i] = next;
+        emit dataChanged(index(i), index(i), changed);
     }
     if (m_rows.size() != countBefore)
         emit countChanged();

@@ -4,13 +4,27 @@
 #include "ProductInstallation.h"
 
 #include <algorithm>
-#include <map>
+#include <cstring>
+#include <unordered_map>
 
 namespace zel::cloud::client {
 
 namespace {
 
 using Row = DownloadListModel::Download;
+
+// Both halves of the 16 bytes, so identifiers that differ in either spread.
+struct UpidHash {
+    std::size_t operator()(const commons::UPID& upid) const noexcept
+    {
+        std::uint64_t low = 0, high = 0;
+        std::memcpy(&low, upid.bytes().data(), sizeof low);
+        std::memcpy(&high, upid.bytes().data() + 8, sizeof high);
+        return std::size_t(low ^ (high * 0x9E3779B97F4A7C15ull));
+    }
+};
+template <class T>
+using ByUpid = std::unordered_map<commons::UPID, T, UpidHash>;
 
 QString versionText(const commons::VersionNumber& version)
 {
@@ -31,9 +45,9 @@ QString resource(const QVector<ProductResource>* resources, std::initializer_lis
 
 struct Context {
     const DownloadListsInput& input;
-    std::map<commons::UPID, const ProductsListEntry*> products;
-    std::map<commons::UPID, QString> bundleOf;
-    std::map<commons::UPID, const InstalledProduct*> installed;
+    ByUpid<const ProductsListEntry*> products;
+    ByUpid<QString> bundleOf;
+    ByUpid<const InstalledProduct*> installed;
 };
 
 Row makeRow(const Context& c, ProductList list, const ProductDownload& record, const commons::UPID& upid,
@@ -97,17 +111,13 @@ Row makeRow(const Context& c, ProductList list, const ProductDownload& record, c
     return row;
 }
 
-void sortByName(QVector<Row>& rows)
-{
-    std::stable_sort(rows.begin(), rows.end(),
-        [](const Row& a, const Row& b) { return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0; });
-}
-
 } // namespace
 
 DownloadLists buildDownloadLists(const DownloadListsInput& input, std::set<commons::DownloadID>& succeeded)
 {
     Context c{input, {}, {}, {}};
+    c.products.reserve(std::size_t(input.products.size()));
+    c.installed.reserve(std::size_t(input.installed.size()));
     for (const ProductsListEntry& product : input.products) {
         c.products.emplace(product.upid, &product);
         if (product.isBundle)
@@ -118,7 +128,7 @@ DownloadLists buildDownloadLists(const DownloadListsInput& input, std::set<commo
         c.installed.emplace(product.upid, &product);
 
     // One pass over the records: each product's full (a medium's first), player and update downloads.
-    std::map<commons::UPID, const ProductDownload*> full, update;
+    ByUpid<const ProductDownload*> full, update;
     for (const ProductDownload& record : input.downloads) {
         if (record.type == ProductDownload::Update && !record.isFromMedia && record.baseVersion.isNull()) {
             update.emplace(record.upid, &record);
@@ -147,8 +157,6 @@ DownloadLists buildDownloadLists(const DownloadListsInput& input, std::set<commo
         lists.installed.append(makeRow(c, ProductList::Installed, record != update.end() ? *record->second : none,
             product.upid, succeeded));
     }
-    for (QVector<Row>* rows : {&lists.updates, &lists.fullProducts, &lists.installed})
-        sortByName(*rows);
     for (const Row& row : lists.fullProducts)
         lists.deployableFullProducts += row.deployable;
     for (const Row& row : lists.updates)

@@ -1,23 +1,22 @@
 #pragma once
 
 #include "InstallerManagerSignals.h"
-#include <QString>
 
-namespace zel::cloud::client {
-class IEasyPAL;
-class Configuration;
-class ProductReinstallationModel;
-}
+#include <QList>
 
 namespace zel::cloud::client {
 
-// Runs the queue of installers.
-// processingState() is 1 while the queue is processed.
+// Installs artifacts one at a time from a queue.
 class InstallerManager : public InstallerManagerSignals {
     Q_OBJECT
 public:
     using InstallerManagerSignals::InstallerManagerSignals;
+
+    // 1 while the queue is processed (the close guard waits for 0).
     virtual int processingState() const = 0;
+
+public slots:
+    virtual void enqueue(const QList<zel::cloud::client::InstallableArtifact>& artifacts) = 0;
 };
 
 } // namespace zel::cloud::client

@@ -2,17 +2,20 @@
 
 #include "InstallableArtifact.h"
 
+#include <QMetaType>
+#include <QString>
+
 namespace zel::cloud::client {
 
-// One installation of a product: which artifact, in which state, how far, with which message.
+// One product's installation record: what is or was installed, how far, and the failure text.
 struct ProductInstallation {
-    enum State { None = 0, Queued = 1, Installing = 2, Succeeded = 3, Failed = 4 };
+    enum State : qint32 { None = 0, Queued = 1, Installing = 2, Succeeded = 3, Failed = 4 };
 
     InstallableArtifact artifact;
     qint32 state = None;
     float progress = 0.0f;
-    QString message;
-    qint32 isContent = 0;
+    QString message; // the failure's user text
+    qint32 isContent = 0; // 1 for a content library's record
 
     friend bool operator==(const ProductInstallation& a, const ProductInstallation& b)
     {
@@ -23,3 +26,5 @@ struct ProductInstallation {
 };
 
 } // namespace zel::cloud::client
+
+Q_DECLARE_METATYPE(zel::cloud::client::ProductInstallation)

@@ -9,11 +9,12 @@ class InstallerManager;
 
 namespace zel::cloud::client {
 
-// Connects the signals of the objects it is built from; it owns nothing.
+// Keeps the installation records in step with the installer queue's signals; it owns nothing.
 class ProductInstallationConnector : public QObject {
     Q_OBJECT
 public:
-    ProductInstallationConnector(ProductInstallationsModel&, InstallerManager&) {}
+    ProductInstallationConnector(ProductInstallationsModel& installations, InstallerManager& installer,
+        QObject* parent = nullptr);
 };
 
 } // namespace zel::cloud::client

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "commons/DownloadID.h"
+#include "IProductReinstallationModel.h"
 
-#include <QObject>
+#include <map>
+#include <mutex>
 
 namespace zel::cloud::client {
 class ProductDownloadsModel;
@@ -10,14 +11,21 @@ class ProductDownloadsModel;
 
 namespace zel::cloud::client {
 
-// The products the user asked to install again.
-class ProductReinstallationModel : public QObject {
+// The reinstallation flags, per product. Lives on the worker thread; the installer queue asks it
+// from a pool thread, so every access takes the mutex.
+class ProductReinstallationModel : public IProductReinstallationModel {
     Q_OBJECT
 public:
-    using QObject::QObject;
-    // Whether the download's product is being reinstalled; an unknown download throws
-    // std::out_of_range. Nothing is recorded here yet, so nothing is a reinstallation.
-    virtual bool isReinstall(const commons::DownloadID&) { return false; }
+    explicit ProductReinstallationModel(ProductDownloadsModel& downloads, QObject* parent = nullptr);
+
+    void setReinstall(const zel::commons::UPID& upid, bool isReinstall) override;
+    bool isReinstall(const zel::commons::DownloadID& id) const override;
+    bool isReinstall(const zel::commons::UPID& upid) const override;
+
+private:
+    ProductDownloadsModel& m_downloads;
+    mutable std::mutex m_mutex;
+    std::map<zel::commons::UPID, bool> m_flags;
 };
 
 } // namespace zel::cloud::client

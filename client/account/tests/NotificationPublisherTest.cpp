@@ -21,6 +21,7 @@ const char* const kUpperCaseUpid = "5A0F6C2E-1B3D-4E8F-9A7C-0D2E4F6A8B10";
 class QueueOfInstallers : public client::InstallerManager {
 public:
     int processingState() const override { return 0; }
+    void enqueue(const QList<client::InstallableArtifact>&) override {}
 };
 
 std::string frameFor(const char* upid)

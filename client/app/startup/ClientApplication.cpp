@@ -34,10 +34,10 @@
 #include "DoNothingContentDeploymentOrchestrator.h"
 #include "DoNothingContentInstallation.h"
 #include "DeployableProductsAvailableCheck.h"
-#include "DoNothingDeploymentOrchestrator.h"
+#include "RealDeploymentOrchestrator.h"
 #include "DoNothingDiskSpaceChecker.h"
 #include "PALInstalledProductsScan.h"
-#include "DoNothingInstallerManagerWithProductsScan.h"
+#include "InstallerManagerWithProductsScan.h"
 #include "RealOrvaneRpcNotificationServer.h"
 #include "ApiOwnedProductsCheck.h"
 #include "PALDownloadCheck.h"
@@ -59,8 +59,8 @@
 #include "LogInModel.h"
 #include "OwnedProductsModel.h"
 #include "ProductDownloadsModel.h"
-#include "DummyProductInstallationsModel.h"
-#include "DummyProductReinstallationModel.h"
+#include "ProductInstallationsModel.h"
+#include "ProductReinstallationModel.h"
 #include "ProductsModel.h"
 #include "RealRelevantProductsModel.h"
 #include "DummyStorageInformation.h"
@@ -84,7 +84,8 @@
 #include "ProductsModelConnector.h"
 #include "RememberLastLoggedInUsernameConnector.h"
 #include "StaticApplicationLocationCheck.h"
-#include "StaticInstallerManager.h"
+#include "InstallerCheck.h"
+#include "RealInstallerManager.h"
 #include "StaticOwnedProductsCheck.h"
 #include "StaticOwnedProductsFromConfigurationConnector.h"
 #include "SyncDownloadsConnector.h"
@@ -161,7 +162,7 @@ void ClientApplication::buildMembers()
     auto* productsModel = worker(m.make<ProductsModel>("ProductsModel", *m_easyPal));
     auto* installedProducts = worker(m.make<InstalledProductsModel>("InstalledProductsModel"));
     auto* productDownloads = worker(m.make<ProductDownloadsModel>("ProductDownloadsModel"));
-    auto* productInstallations = worker(m.make<DummyProductInstallationsModel>("ProductInstallationsModel"));
+    auto* productInstallations = worker(m.make<ProductInstallationsModel>("ProductInstallationsModel"));
     m_updatesModel = m.make<DownloadListModel>("DownloadListModel updates");
     m_fullProductsModel = m.make<DownloadListModel>("DownloadListModel full products");
     m_installedProductsModel = m.make<DownloadListModel>("DownloadListModel installed products");
@@ -173,7 +174,7 @@ void ClientApplication::buildMembers()
     m_usageLogModel = m.make<UsageLogModel>("UsageLogModel");
     auto* relevantProducts = worker(m.make<RealRelevantProductsModel>(
         "RealRelevantProductsModel", *productDownloads, *installedProducts, *productInstallations));
-    auto* reinstallation = worker(m.make<DummyProductReinstallationModel>("ProductReinstallationModel", *productDownloads));
+    auto* reinstallation = worker(m.make<ProductReinstallationModel>("ProductReinstallationModel", *productDownloads));
     m_productReinstallationModel = reinstallation;
     // Its place among the members decides when it ends; only the primary instance fills it (see startPrimary).
     m_telemetryTrova = m.make<std::unique_ptr<TelemetryTROVA>>("TelemetryTROVA");
@@ -190,9 +191,15 @@ void ClientApplication::buildMembers()
         [](const QString& path) { return QDir::root().mkpath(path); }));
     auto* installedScan = worker(m.make<PALInstalledProductsScan>("PALInstalledProductsScan", *pal, *m_easyPal));
     m_installedProductsScan = installedScan;
-    m_installerManager = worker(m.make<StaticInstallerManager>(
+    auto* installer = worker(m.make<RealInstallerManager<>>(
         "RealInstallerManager", *m_easyPal, *m_configuration, workingDirectory, *reinstallation));
-    auto* installerWithScan = worker(m.make<DoNothingInstallerManagerWithProductsScan>(
+    Configuration* configuration = m_configuration;
+    // No installer runs with other bytes than the catalogue checked when it downloaded them.
+    installer->setInstallerCheck([productDownloads, configuration](const InstallableArtifact& artifact) {
+        return installerMatchesItsDownload(artifact, *productDownloads, configuration->downloadLocation());
+    });
+    m_installerManager = installer;
+    auto* installerWithScan = worker(m.make<InstallerManagerWithProductsScan>(
         "InstallerManagerWithProductsScan", *m_installerManager, *installedScan, *reinstallation));
     VelmoApi* api = m_velmoApi;
     IEasyPAL* easyPal = m_easyPal;
@@ -239,7 +246,7 @@ void ClientApplication::buildMembers()
     auto* staticOwnedCheck = m.make<StaticOwnedProductsCheck>("StaticOwnedProductsCheck");
     auto* globalRefresh = m_globalRefresh = worker(m.make<GlobalRefresh>("GlobalRefresh", *installedScan, *checks[0], *checks[1],
         *checks[2], *checks[3], *apiOwnedCheck, *resources, *relevantProducts));
-    m_deploymentOrchestrator = worker(m.make<DoNothingDeploymentOrchestrator>("RealDeploymentOrchestrator", *m_easyPal,
+    m_deploymentOrchestrator = worker(m.make<RealDeploymentOrchestrator>("RealDeploymentOrchestrator", *m_easyPal,
         *m_downloadScheduler, *installerWithScan, *productDownloads, *productInstallations, *ownedProducts,
         *diskSpaceChecker, *installedProducts, *relevantProducts));
     auto* apiLogIn = worker(m.make<ApiLogIn>("ApiLogIn", *m_velmoApi));

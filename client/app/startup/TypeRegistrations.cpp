@@ -52,7 +52,6 @@
 #include <string>
 #include <vector>
 
-Q_DECLARE_METATYPE(zel::cloud::client::ProductInstallation)
 // Declared under its full name, which the URL handler's signal spells; the short name is an alias.
 Q_DECLARE_METATYPE(zel::commons::UPID)
 

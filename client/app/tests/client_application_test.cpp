@@ -1,6 +1,6 @@
 // ClientApplication in this process, with its real members, on a fresh machine per test.
 #include "InstallerManager.h"
-#include "StaticInstallerManager.h"
+#include "HeldInstallerRun.h"
 #include "oslayer/Power.h"
 #include "startup/ClientApplication.h"
 #include "startup/TypeRegistrations.h"
@@ -79,8 +79,7 @@ TEST_F(ClientApplicationTest, CloseIsRefusedWhileInstallationsRunAndAllowedAfter
     ClientApplication app(argc, argv);
     ASSERT_TRUE(app.isPrimaryInstance());
     QSignalSpy logged(&app.logModel(), &LogModel::logged);
-    auto& installer = static_cast<StaticInstallerManager&>(app.installerManager());
-    installer.setProcessingState(1);
+    test::HeldInstallerRun installation(app.installerManager());
     EXPECT_EQ(app.activityState(), 2);
 
     bool quitWhileBusy = true;
@@ -88,7 +87,7 @@ TEST_F(ClientApplicationTest, CloseIsRefusedWhileInstallationsRunAndAllowedAfter
         app.requestQuit();
         QTimer::singleShot(200, &app, [&] {
             quitWhileBusy = false;
-            installer.setProcessingState(0);
+            installation.release();
             app.requestQuit();
         });
     });

@@ -8,8 +8,10 @@
 #include "startup/ClientApplication.h"
 #include "startup/TypeRegistrations.h"
 
+#include "devservice/DevService.h"
 #include "oslayer/HostPath.h"
 #include "testsupport/TempDir.h"
+#include "velmo/api/download/proto/full_product.pb.h"
 
 #include <QDir>
 #include <QFile>
@@ -220,4 +222,72 @@ TEST_F(ClientStart, AFirstStartWritesOnlyTheExecutablePathAndTheEmptiedArguments
     keys.sort();
     EXPECT_EQ(keys.join(' ').toStdString(), "CommandLineArguments ExecutablePath");
     EXPECT_TRUE(stored("CommandLineArguments").toStringList().isEmpty());
+}
+
+namespace {
+
+// The service's update list with one newer client for this platform.
+zel::devservice::Reply clientUpdateOffer()
+{
+    namespace download = zel::cloud::api::download;
+    download::full_product::ServerToClient reply;
+    auto* head = reply.mutable_response_head();
+    head->set_id("test");
+    head->set_timestamp(1.0);
+    head->set_status(zel::cloud::api::base::ResponseHead::OK);
+    download::Artifact* artifact = reply.mutable_response_body()->add_artifacts();
+    artifact->set_update_id("d4e5f6a7-b8c9-4d0e-8f1a-2b3c4d5e6f70");
+    artifact->set_upid(ORVANE_CLIENT_UPID);
+    artifact->set_title("Orvane 1.9.2");
+    artifact->set_version("1.9.2");
+    artifact->set_platform(download::Artifact::all_platform);
+    artifact->set_release_date("2026-12-01 09:00:00");
+    artifact->set_type(download::Artifact::update_type);
+    auto* file = artifact->add_files();
+    file->set_target_file("Orvane_1_9_2_Setup");
+    file->set_target_dir(download::Artifact::File::download_dir);
+    file->set_filesize(3145728);
+    file->set_type(download::Artifact::File::installer_type);
+    file->set_url("/orvane/Orvane_1_9_2_Setup.meta4");
+    zel::devservice::Reply canned;
+    canned.body.resize(reply.ByteSizeLong());
+    reply.SerializeToArray(canned.body.data(), static_cast<int>(canned.body.size()));
+    return canned;
+}
+
+} // namespace
+
+TEST_F(ClientStart, AnUpdateFoundAtStartKeepsTheArgumentsForTheStartAfterTheUpdate)
+{
+    zel::devservice::DevService::Options options;
+    options.dataFile = ORVANE_DEVSERVICE_DEFAULT_DATA;
+    zel::devservice::DevService service(options);
+    service.start();
+    service.control().setCannedReply(zel::devservice::endpoint::updates, clientUpdateOffer());
+    qunsetenv("ZEL_CLIENT_SELF_UPDATE");
+    qunsetenv("ZEL_CLIENT_SKIP_SELF_UPDATE");
+    {
+        Arguments arguments({"--url", requestUrl(kUpid)});
+        ClientApplication app(arguments.count(), arguments.vector());
+        // Pointed at the service, then the welcome screen dismissed: the check starts.
+        Configuration& configuration = app.configuration();
+        onWorker(&configuration, [&] {
+            configuration.setApiScheme("http");
+            configuration.setApiHostname("127.0.0.1");
+            configuration.setApiPort(static_cast<quint16>(service.port()));
+            configuration.setHideWelcomeScreen(true);
+        });
+        // The download's metalink request follows the hand-over of the update found.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+            if (service.callCount(zel::devservice::endpoint::metalink) > 0)
+                app.requestQuit();
+        });
+        poll.start(20);
+        QTimer::singleShot(10000, &app, &ClientApplication::requestQuit);
+        EXPECT_EQ(app.exec(), 0);
+    }
+    EXPECT_EQ(service.callCount(zel::devservice::endpoint::updates), 1);
+    EXPECT_EQ(service.callCount(zel::devservice::endpoint::metalink), 1);
+    EXPECT_EQ(stored("CommandLineArguments").toStringList(), (QStringList{"Orvane", "--url", requestUrl(kUpid)}));
 }

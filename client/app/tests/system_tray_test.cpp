@@ -1,6 +1,6 @@
 // The tray icon's menu and signals, and quitting through it while an installation runs. No tray
 // host runs here, so the tests emit the icon's activation themselves.
-#include "StaticInstallerManager.h"
+#include "HeldInstallerRun.h"
 #include "config/Configuration.h"
 #include "i18n/Internationalization.h"
 #include "startup/ClientApplication.h"
@@ -120,8 +120,7 @@ TEST_F(Tray, QuitWhileInstallingLeavesTheClientRunningAndShowsWhy)
     ASSERT_NE(app.viewModels(), nullptr);
     // The main window joins the log model to the view model.
     ErrorWarningViewModel& errorWarning = app.viewModels()->errorWarning;
-    auto& installer = static_cast<StaticInstallerManager&>(app.installerManager());
-    installer.setProcessingState(1);
+    test::HeldInstallerRun installation(app.installerManager());
 
     QAction* quit = app.systemTray()->menu()->actions().at(1);
     bool stillRunning = false;
@@ -129,7 +128,7 @@ TEST_F(Tray, QuitWhileInstallingLeavesTheClientRunningAndShowsWhy)
         quit->trigger();
         QObject::connect(&errorWarning, &ErrorWarningViewModel::modelUpdated, &app, [&] {
             stillRunning = true;
-            installer.setProcessingState(0);
+            installation.release();
             quit->trigger();
         });
     });

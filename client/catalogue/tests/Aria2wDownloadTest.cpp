@@ -174,6 +174,8 @@ TEST_F(Aria2Downloads, BadDescriptionsFailBeforeAnythingIsWritten)
             "The download description is not valid.", {}},
         {"a source naming no file", metalinkOf(fullProductFile, hash, {"http://example.com"}, served.size()),
             "The download has no usable source.", {}},
+        {"too big for the volume", metalinkOf(fullProductFile, hash, {url}, 1ull << 60),
+            QStringLiteral("Not enough space on volume "), {}},
         {"only an ftp source", metalinkOf(fullProductFile, hash, {"ftp://127.0.0.1/x.zip"}, served.size()),
             "The download has no usable source.", {}},
         {"not a metalink", "<html/>", "The download description is not valid.", {}},
@@ -195,7 +197,11 @@ TEST_F(Aria2Downloads, BadDescriptionsFailBeforeAnythingIsWritten)
         if (c.document.empty()) {
             EXPECT_FALSE(outcome.error.text.isEmpty()); // the facade's text
         } else {
-            EXPECT_EQ(outcome.error.text, c.text);
+            EXPECT_TRUE(outcome.error.text.startsWith(c.text)) << outcome.error.text.toStdString();
+            if (c.text.startsWith(QLatin1String("Not enough space"))) {
+                EXPECT_TRUE(outcome.error.text.contains(QString::fromUtf8(", 1\u00a0EB needed, but only ")))
+                    << outcome.error.text.toStdString();
+            }
         }
         EXPECT_TRUE(service->files().requests().empty());
         if (c.program.isEmpty()) {
@@ -427,7 +433,8 @@ protected:
 
     const zel::commons::DownloadID full{1}, update{2};
     zel::test::TempDir workingFolder;
-    client::ProductReinstallationModel reinstallation;
+    client::ProductDownloadsModel downloads;
+    client::ProductReinstallationModel reinstallation{downloads};
     std::unique_ptr<client::AlternativeDownloadScheduler> scheduler;
     std::condition_variable changed;
     std::vector<std::string> events;

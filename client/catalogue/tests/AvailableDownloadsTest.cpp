@@ -8,7 +8,7 @@
 #include "AllProductResourcesRetrieval.h"
 #include "ApiOwnedProductsCheck.h"
 #include "AvailableDownloadsConnector.h"
-#include "DummyProductInstallationsModel.h"
+#include "ProductInstallationsModel.h"
 #include "ILogIn.h"
 #include "InstalledProductsModel.h"
 #include "InstalledProductsScan.h"
@@ -117,7 +117,7 @@ protected:
     ScriptedScan scan;
     client::ProductDownloadsModel downloads;
     client::InstalledProductsModel installed;
-    client::DummyProductInstallationsModel installations;
+    client::ProductInstallationsModel installations;
     client::RealRelevantProductsModel relevant{downloads, installed, installations};
     client::OwnedProductsModel owned;
     RecordingVolumes volumes;

@@ -8,7 +8,7 @@
 #include "DownloadListModel.h"
 #include "DownloadListsBuilder.h"
 #include "DownloadRows.h"
-#include "DummyProductInstallationsModel.h"
+#include "ProductInstallationsModel.h"
 #include "InstalledProductsModel.h"
 #include "OwnedProductsModel.h"
 #include "ProductDownloadsModel.h"
@@ -279,7 +279,7 @@ TEST_F(ListsTest, TheListsAreRebuiltOnTheWorkerAndAppliedHere)
 {
     FakeEasyPAL easyPal;
     client::ProductDownloadsModel downloads;
-    client::DummyProductInstallationsModel installations;
+    client::ProductInstallationsModel installations;
     client::InstalledProductsModel installed;
     client::OwnedProductsModel owned;
     client::ProductsModel products(easyPal);

@@ -4,7 +4,7 @@
 #include "CatalogueFakes.h"
 
 #include "AllProductResourcesRetrieval.h"
-#include "DummyProductInstallationsModel.h"
+#include "ProductInstallationsModel.h"
 #include "ILogIn.h"
 #include "InstalledProductsModel.h"
 #include "LogInConnector.h"
@@ -81,7 +81,7 @@ TEST(RelevantProducts, NotInstalledAndUpdatableWithTheirFlags)
 {
     client::ProductDownloadsModel downloads;
     client::InstalledProductsModel installed;
-    client::DummyProductInstallationsModel installations;
+    client::ProductInstallationsModel installations;
     client::RealRelevantProductsModel relevant(downloads, installed, installations);
 
     const auto add = [&](std::uint64_t id, int product, ProductDownload::eType type) {

@@ -69,6 +69,7 @@ public:
 class TestInstallerManager : public InstallerManager {
 public:
     int processingState() const override { return 0; }
+    void enqueue(const QList<InstallableArtifact>&) override {}
 };
 
 class TestScheduler : public DownloadScheduler {

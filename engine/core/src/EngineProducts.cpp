@@ -39,23 +39,48 @@ std::uint32_t memberNumber(const BundleMember& entry)
 
 } // namespace
 
-template <class Find>
-eError Engine::findProduct(const std::string& line, bool wait, bool installedOnly, Find find, Product*& product)
+namespace {
+
+// The readiness checks every look-up starts with.
+eError ready(bool initialized, bool scanned)
+{
+    if (!initialized)
+        return ZEL::PA::ERROR_NOT_INITIALIZED;
+    return scanned ? ZEL::PA::ERROR_NO_ERROR : ZEL::PA::ERROR_PRODUCT_SCAN_NOT_DONE;
+}
+
+std::string versionText(const zel::commons::VersionNumber& version)
+{
+    return version.toString(4);
+}
+
+} // namespace
+
+template <class Work>
+eError Engine::guardProducts(const std::string& line, bool needsScan, bool exclusive, bool wait, Work work)
 {
     log(line, 4);
-    if (!m_initialized)
-        return ZEL::PA::ERROR_NOT_INITIALIZED;
-    if (!productsScanned)
-        return ZEL::PA::ERROR_PRODUCT_SCAN_NOT_DONE;
-    const SharedSpinLock::Guard hold(productLock, false, wait);
+    if (const eError checked = ready(m_initialized, productsScanned || !needsScan); checked != ZEL::PA::ERROR_NO_ERROR)
+        return checked;
+    const SharedSpinLock::Guard hold(productLock, exclusive, wait);
     if (!hold)
         return ZEL::PA::ERROR_ENGINE_BUSY;
     std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
-    Product* found = m_productDB ? find(*m_productDB) : nullptr;
-    if (found == nullptr || (installedOnly && !found->isInstalled(true)))
-        return ZEL::PA::ERROR_PRODUCT_NOT_FOUND;
-    product = found;
-    return ZEL::PA::ERROR_NO_ERROR;
+    if (!m_productDB)
+        return ZEL::PA::ERROR_NOT_INITIALIZED;
+    return work(*m_productDB);
+}
+
+template <class Find>
+eError Engine::findProduct(const std::string& line, bool wait, bool installedOnly, Find find, Product*& product)
+{
+    return guardProducts(line, true, false, wait, [&](ProductDB& db) {
+        Product* found = find(db);
+        if (found == nullptr || (installedOnly && !found->isInstalled(true)))
+            return ZEL::PA::ERROR_PRODUCT_NOT_FOUND;
+        product = found;
+        return ZEL::PA::ERROR_NO_ERROR;
+    });
 }
 
 eError Engine::getDetectedProduct(const UPID& upid, Product*& product, bool wait)
@@ -82,58 +107,12 @@ eError Engine::getInstalledProduct(ZEL::PA::SNPID number, Product*& product, boo
                        [&](ProductDB& db) { return db.findProductByNumber(number); }, product);
 }
 
-namespace {
-
-// The readiness checks every look-up starts with.
-eError ready(bool initialized, bool scanned)
-{
-    if (!initialized)
-        return ZEL::PA::ERROR_NOT_INITIALIZED;
-    return scanned ? ZEL::PA::ERROR_NO_ERROR : ZEL::PA::ERROR_PRODUCT_SCAN_NOT_DONE;
-}
-
-std::string versionText(const zel::commons::VersionNumber& version)
-{
-    return version.toString(4);
-}
-
-} // namespace
-
-template <class Work>
-eError Engine::readProducts(const std::string& line, Work work)
-{
-    log(line, 4);
-    if (const eError checked = ready(m_initialized, productsScanned); checked != ZEL::PA::ERROR_NO_ERROR)
-        return checked;
-    const SharedSpinLock::Guard hold(productLock, false, true);
-    if (!hold)
-        return ZEL::PA::ERROR_ENGINE_BUSY;
-    std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
-    if (!m_productDB)
-        return ZEL::PA::ERROR_NOT_INITIALIZED;
-    return work(*m_productDB);
-}
-
-template <class Work>
-eError Engine::editProducts(const std::string& line, bool scanned, bool wait, Work work)
-{
-    log(line, 4);
-    if (const eError checked = ready(m_initialized, productsScanned || !scanned); checked != ZEL::PA::ERROR_NO_ERROR)
-        return checked;
-    const SharedSpinLock::Guard hold(productLock, true, wait);
-    if (!hold)
-        return ZEL::PA::ERROR_ENGINE_BUSY;
-    std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
-    if (!m_productDB)
-        return ZEL::PA::ERROR_NOT_INITIALIZED;
-    return work(*m_productDB);
-}
 
 eError Engine::getProduct(const UPID& upid, Product*& product, bool wait)
 {
     product = nullptr;
     // Exclusive: it may add a product to the store.
-    return editProducts(withUpid("getProduct", upid), true, wait, [&](ProductDB& db) {
+    return guardProducts(withUpid("getProduct", upid), true, true, wait, [&](ProductDB& db) {
         if (const eError ensured = db.ensureProduct(upid); ensured != ZEL::PA::ERROR_NO_ERROR)
             return ensured;
         product = db.findProduct(upid);
@@ -144,7 +123,7 @@ eError Engine::getProduct(const UPID& upid, Product*& product, bool wait)
 eError Engine::getProduct(ZEL::PA::SNPID number, Product*& product, bool wait)
 {
     product = nullptr;
-    return editProducts("Engine::getProduct (SNPID=" + ZEL::PA::snpidText(number) + ")", true, wait,
+    return guardProducts("Engine::getProduct (SNPID=" + ZEL::PA::snpidText(number) + ")", true, true, wait,
                         [&](ProductDB& db) {
                             product = db.getOrCreateProduct(ProductIdRecord{number.value});
                             return product ? ZEL::PA::ERROR_NO_ERROR : ZEL::PA::ERROR_UNKNOWN;
@@ -153,15 +132,11 @@ eError Engine::getProduct(ZEL::PA::SNPID number, Product*& product, bool wait)
 
 eError Engine::getNumInstalledProducts(std::uint64_t& count, bool getSuperseded, bool wait)
 {
-    log(std::string("Engine::getNumInstalledProducts (getSuperseded=") + trueOrFalse(getSuperseded) + ")", 4);
-    if (const eError checked = ready(m_initialized, productsScanned); checked != ZEL::PA::ERROR_NO_ERROR)
-        return checked;
-    const SharedSpinLock::Guard hold(productLock, false, wait);
-    if (!hold)
-        return ZEL::PA::ERROR_ENGINE_BUSY;
-    std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
-    count = m_productDB ? m_productDB->getNumInstalledProducts(getSuperseded) : 0;
-    return ZEL::PA::ERROR_NO_ERROR;
+    return guardProducts(std::string("Engine::getNumInstalledProducts (getSuperseded=") + trueOrFalse(getSuperseded) + ")",
+                         true, false, wait, [&](ProductDB& db) {
+                            count = db.getNumInstalledProducts(getSuperseded);
+                            return ZEL::PA::ERROR_NO_ERROR;
+                        });
 }
 
 eError Engine::getInstalledAuthApp(std::int32_t authAppId, Product*& product, const zel::commons::VersionNumber& minimum,
@@ -182,9 +157,9 @@ eError Engine::getInstalledAuthApp(std::int32_t authAppId, Product*& product, co
 eError Engine::getInstalledAuthApps(std::int32_t authAppId, const zel::commons::VersionNumber& minimum,
                                     std::vector<UPID>& products)
 {
-    return readProducts(
+    return guardProducts(
         "Engine::getInstalledAuthApps (appID=" + std::to_string(authAppId) + "; min-version=" + versionText(minimum) + ")",
-        [&](ProductDB& db) {
+        true, false, true, [&](ProductDB& db) {
             db.getInstalledAuthApps(std::uint32_t(authAppId), minimum, products);
             return ZEL::PA::ERROR_NO_ERROR;
         });
@@ -193,9 +168,9 @@ eError Engine::getInstalledAuthApps(std::int32_t authAppId, const zel::commons::
 eError Engine::getRelevantProducts(std::int32_t authAppId, const zel::commons::VersionNumber& version,
                                    std::vector<UPID>& products, bool getSuperseded)
 {
-    return readProducts("Engine::getRelevantProducts (AuthAppID=" + std::to_string(authAppId) +
+    return guardProducts("Engine::getRelevantProducts (AuthAppID=" + std::to_string(authAppId) +
                             ", getSuperseded=" + trueOrFalse(getSuperseded) + ")",
-                        [&](ProductDB& db) {
+                         true, false, true, [&](ProductDB& db) {
                             db.getRelevantProducts(std::uint32_t(authAppId), version, products, getSuperseded);
                             return ZEL::PA::ERROR_NO_ERROR;
                         });
@@ -203,7 +178,7 @@ eError Engine::getRelevantProducts(std::int32_t authAppId, const zel::commons::V
 
 eError Engine::checkProductLocationImpl(const UPID& expected, const std::string& location, std::int32_t& result)
 {
-    return editProducts("Engine::checkProductLocationImpl", true, true, [&](ProductDB& db) {
+    return guardProducts("Engine::checkProductLocationImpl", true, true, true, [&](ProductDB& db) {
         result = db.checkProductLocation(expected, ZEL::GP::Path(location));
         return ZEL::PA::ERROR_NO_ERROR;
     });
@@ -211,7 +186,7 @@ eError Engine::checkProductLocationImpl(const UPID& expected, const std::string&
 
 eError Engine::checkProductLocationImpl(ZEL::PA::SNPID expected, const std::string& location, std::int32_t& result)
 {
-    return editProducts("Engine::checkProductLocationImpl", true, true, [&](ProductDB& db) {
+    return guardProducts("Engine::checkProductLocationImpl", true, true, true, [&](ProductDB& db) {
         result = db.checkProductLocation(expected.value, ZEL::GP::Path(location));
         return ZEL::PA::ERROR_NO_ERROR;
     });
@@ -219,7 +194,7 @@ eError Engine::checkProductLocationImpl(ZEL::PA::SNPID expected, const std::stri
 
 eError Engine::addProduct(ZEL::PA::SNPID expected, const std::string& location, UPID& upid, bool wait)
 {
-    return editProducts("Engine::addProduct", false, wait, [&](ProductDB& db) {
+    return guardProducts("Engine::addProduct", false, true, wait, [&](ProductDB& db) {
         const std::uint32_t number = expected.value;
         Product* added = nullptr;
         const eError result = db.addProduct(&number, ZEL::GP::Path(location), added);
@@ -231,7 +206,7 @@ eError Engine::addProduct(ZEL::PA::SNPID expected, const std::string& location, 
 
 eError Engine::addProducts(const std::string& location, std::vector<UPID>& products, bool wait)
 {
-    return editProducts("Engine::addProducts", false, wait, [&](ProductDB& db) {
+    return guardProducts("Engine::addProducts", false, true, wait, [&](ProductDB& db) {
         const ZEL::GP::Path path(location);
         if (path.kind != ZEL::GP::Path::File)
             return ZEL::PA::ERROR_NOT_IMPLEMENTED;
@@ -246,7 +221,7 @@ eError Engine::addProducts(const std::string& location, std::vector<UPID>& produ
 
 eError Engine::createProduct(ZEL::PA::SNPID number, Product*& product)
 {
-    return editProducts("Engine::createProduct", false, true, [&](ProductDB& db) {
+    return guardProducts("Engine::createProduct", false, true, true, [&](ProductDB& db) {
         Product* made = db.createProduct(ProductIdRecord{number.value});
         if (made == nullptr)
             return ZEL::PA::ERROR_INVALID_ARGUMENT;
@@ -600,6 +575,22 @@ eError Engine::productGetInstalledAuthApps(const UPID& upid, std::vector<UPID>& 
     if (!m_productDB)
         return ZEL::PA::ERROR_NOT_INITIALIZED;
     return m_productDB->getInstalledAuthAppsForProduct(upid, products);
+}
+
+eError Engine::productGetImage(const UPID& upid, std::int32_t kind, std::shared_ptr<ZEL::UIA::Picture>& picture,
+                               bool wait)
+{
+    return readProduct(withUpid("productGetImage", upid), upid, wait, [&](Product& product, ProductInfo&) {
+        // The product keeps one image id per kind: any other kind has no picture.
+        if (kind < 0 || kind > 2)
+            return ZEL::PA::ERROR_DOES_NOT_EXIST;
+        std::lock_guard<std::recursive_mutex> lock(m_productDBMutex);
+        ProductDB::PictureRef found = m_productDB ? m_productDB->getProductImage(&product, kind) : nullptr;
+        if (!found)
+            return ZEL::PA::ERROR_DOES_NOT_EXIST;
+        picture = std::move(found);
+        return ZEL::PA::ERROR_NO_ERROR;
+    });
 }
 
 eError Engine::productIsInstalledAsBundleMember(const UPID& upid, bool& member, bool wait)

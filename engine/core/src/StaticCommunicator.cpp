@@ -6,9 +6,13 @@
 #include "engine/ResourceTypeDescriptor.h"
 
 #include <productdb/products/Product.h>
+
+#include <gp/Picture.h>
 #include <productdb/updates/UpdateInfo2.h>
 
 #include <atomic>
+#include <cstring>
+#include <new>
 
 namespace ZEL::PA {
 
@@ -173,6 +177,20 @@ void StaticCommunicator::onOperation2Message(const ZEL::PX3::tOperationInfo& inf
     const eError error = message == 4 ? errorOfKind(value) : ERROR_NO_ERROR;
     std::unique_ptr<OperationData> converted(Engine::makeOperationData(info, message, value, data));
     onOperationEvent(status, error, *converted);
+}
+
+bool copyPicture(const ZEL::UIA::Picture& from, ZEL::UIA::Picture& to)
+{
+    try {
+        if (!to.resize(from.width(), from.height()))
+            return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (from.pixels() != nullptr && to.pixels() != nullptr)
+        std::memcpy(to.pixels(), from.pixels(), std::size_t(from.width()) * from.height() * 4);
+    to.setTransparent(from.transparent());
+    return true;
 }
 
 void StaticCommunicator::appendHandles(const std::vector<zel::commons::UPID>& upids, std::vector<HProduct>& handles)
@@ -519,9 +537,15 @@ eError StaticCommunicator::productGetInstalledAuthApps(const zel::commons::UPID&
     return result;
 }
 
-eError StaticCommunicator::productGetImage(const zel::commons::UPID& /*upid*/, std::int32_t /*kind*/, ZEL::UIA::Picture& /*picture*/)
+eError StaticCommunicator::productGetImage(const zel::commons::UPID& upid, std::int32_t kind, ZEL::UIA::Picture& picture)
 {
-    return notWired();
+    if (!m_isConnected)
+        return ERROR_NOT_CONNECTED;
+    std::shared_ptr<ZEL::UIA::Picture> found;
+    const eError result = Engine::instance().productGetImage(upid, kind, found, true);
+    if (result != ERROR_NO_ERROR)
+        return result;
+    return copyPicture(*found, picture) ? ERROR_NO_ERROR : ERROR_OPERATION_FAILED;
 }
 
 eError StaticCommunicator::reserved70()

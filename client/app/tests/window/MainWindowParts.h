@@ -31,6 +31,7 @@
 #include "HelperToolInstallCheck.h"
 #include "IWelcomePopupModel.h"
 #include "PALLoggerQT.h"
+#include "ProductDownloadsModel.h"
 #include "ProductReinstallationModel.h"
 #include "ProductRelocationModel.h"
 #include "StaticInstallerManager.h"
@@ -173,9 +174,9 @@ struct MainWindowParts {
     ProductDownloadsModel productDownloads;
     DeployableProductsAvailableCheck deployableCheck{productDownloads};
     ProductRelocationModel relocation;
-    ProductReinstallationModel reinstallation;
+    ProductReinstallationModel reinstallation{productDownloads};
     RecordingWelcomePopupModel welcomePopupModel;
-    StaticInstallerManager installer{easyPal, configuration, QString(), reinstallation};
+    StaticInstallerManager installer;
     std::unique_ptr<MainWindow> window;
 };
 

@@ -1,11 +1,55 @@
 .pragma library
 
-// The local path of a folder URL as the user knows it; other URLs as they are.
+// Sizes, durations, progress lines, file URLs and images as the product views show them.
+
+var kUnits = ["Bytes", "kB", "MB", "GB", "TB", "PB", "EB", "ZB", "YB"]
+
+// 1024 stays "1024 Bytes"; up to MB the next whole number, from GB on two decimals. The largest
+// unit takes whatever is left, so no size runs past the list.
+function formatBytes(bytes) {
+    var value = Number(bytes)
+    if (!isFinite(value) || value < 0)
+        value = 0
+    var unit = 0
+    while (value > 1024 && unit < kUnits.length - 1) {
+        value /= 1024
+        ++unit
+    }
+    if (unit < 3)
+        return Math.ceil(value) + " " + kUnits[unit]
+    return value.toFixed(2) + " " + kUnits[unit]
+}
+
+function formatSeconds(seconds) {
+    var value = Math.floor(Number(seconds))
+    if (!isFinite(value) || value < 0)
+        return "?"
+    var hours = Math.floor(value / 3600)
+    var minutes = Math.floor((value % 3600) / 60)
+    if (hours > 0)
+        return hours + (hours === 1 ? qsTr(" hour ") : qsTr(" hours ")) + minutes
+            + (minutes === 1 ? qsTr(" minute") : qsTr(" minutes"))
+    if (minutes > 0)
+        return minutes + (minutes === 1 ? qsTr(" minute") : qsTr(" minutes"))
+    return value + (value === 1 ? qsTr(" second") : qsTr(" seconds"))
+}
+
+function progressText(remainingSeconds, remainingBytes, totalBytes) {
+    var received = Math.max(0, Number(totalBytes) - Number(remainingBytes))
+    if (!(received > 0))
+        return qsTr("Starting")
+    if (!(Number(remainingSeconds) > 0) && Number(remainingBytes) > 0)
+        return qsTr("%1 of %2 ").arg(formatBytes(received)).arg(formatBytes(totalBytes))
+    return qsTr("%1 remaining – %2 of %3 ").arg(formatSeconds(remainingSeconds)).arg(formatBytes(received))
+        .arg(formatBytes(totalBytes))
+}
+
+// The local path of a folder URL as the user knows it (Qt's local-file conversion: the authority
+// goes, the escapes are decoded, the leading "/" stays); other URLs as they are.
 function urlToString(url) {
     var text = String(url)
     if (text.indexOf("file://") !== 0)
         return text
-    // Qt's local-file conversion: the authority goes, the escapes are decoded, the leading "/" stays.
     var path = text.substring("file://".length)
     // A URL with a host names a network share.
     if (path.charAt(0) !== "/")
@@ -15,4 +59,21 @@ function urlToString(url) {
     } catch (malformed) {
         return path
     }
+}
+
+function imageForPixelRatio(pixelRatio, image, hiResImage, fallback) {
+    if (pixelRatio !== 1 && hiResImage && String(hiResImage) !== "")
+        return hiResImage
+    if (image && String(image) !== "")
+        return image
+    return fallback ? fallback : "qrc:/images/VB_artwork.png"
+}
+
+// At most three: the first letter of each word of the name.
+function firstLettersOfProductName(name) {
+    var words = String(name || "").split(/\s+/).filter(function (word) { return word.length > 0 })
+    var letters = ""
+    for (var i = 0; i < words.length && i < 3; ++i)
+        letters += words[i].charAt(0)
+    return letters
 }

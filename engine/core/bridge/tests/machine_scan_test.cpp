@@ -6,6 +6,9 @@
 #include "machine/GeneratedMachine.h"
 
 #include <CatalogueFiles.h>
+#include <support/PngWriter.h>
+
+#include <gp/Picture.h>
 
 #include <oslayer/HostPath.h>
 #include <oslayer/Registry.h>
@@ -752,5 +755,52 @@ TEST_F(MachineScanTest, BrokenRecordsValuesBinariesAndFoldersDoNotStopTheScan)
             continue;
         for (const std::int32_t target : {1, 2, 4, 64})
             EXPECT_TRUE(product->getInstalledVersion(target).isNull()) << target;
+    }
+}
+
+TEST_F(MachineScanTest, APictureIsCopiedOutOfTheImageCacheAndAMissingOneAnswers18)
+{
+    StaticCommunicator& c = *communicator();
+    const std::size_t index = firstIndex([&](std::size_t i) { return isInstalled(i) && i % 9 != 4; });
+    ASSERT_LT(index, machine.catalogue.records.size());
+    // The record names "icons\gen<index>.png", found below the engine's icons folder.
+    gptest::PngImage image;
+    image.width = 7;
+    image.rows.assign(7 * 4, 0x80);
+    const std::vector<std::uint8_t> png = gptest::writePng(image);
+    ZEL::GP::Path icons;
+    ASSERT_TRUE(Engine::instance().getPath(2, icons));
+    const std::string file =
+        zel::os::toHostPath(icons.getDirectory() + "icons\\icons\\gen" + std::to_string(index) + ".png").value_or("");
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+
+    ZEL::UIA::Picture picture;
+    ASSERT_TRUE(picture.resize(2, 2));
+    EXPECT_EQ(c.productGetImage(upidOf(index), 0, picture), ERROR_PRODUCT_SCAN_NOT_DONE);
+    completeScan();
+    const struct {
+        const char* what;
+        UPID upid;
+        std::int32_t kind;
+        eError expected;
+    } rows[] = {
+        {"a logo the record does not name", upidOf(index), 2, ERROR_DOES_NOT_EXIST},
+        {"a kind of picture that does not exist", upidOf(index), 3, ERROR_DOES_NOT_EXIST},
+        {"a negative kind", upidOf(index), -1, ERROR_DOES_NOT_EXIST},
+        {"an unknown product", UPID::random(), 0, ERROR_PRODUCT_NOT_FOUND},
+        {"its icon", upidOf(index), 0, ERROR_NO_ERROR},
+        {"its icon again, from the cache", upidOf(index), 0, ERROR_NO_ERROR},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(c.productGetImage(row.upid, row.kind, picture), row.expected);
+        // The caller's picture changes only with an answer.
+        EXPECT_EQ(picture.width(), row.expected == ERROR_NO_ERROR ? 7u : 2u);
+        if (row.expected == ERROR_NO_ERROR) {
+            EXPECT_TRUE(picture.transparent());
+            ASSERT_NE(picture.pixels(), nullptr);
+            EXPECT_EQ(picture.pixels()[3], 0x80);
+        }
     }
 }

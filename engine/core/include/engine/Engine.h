@@ -247,6 +247,10 @@ public:
     // product database's mutex alone keeps the answer whole.
     ZEL::PA::eError productGetInstalledAuthApps(const zel::commons::UPID& upid,
                                                 std::vector<zel::commons::UPID>& products);
+    // The product's picture of the kind (0 icon, 1 header, 2 logo), decoded once and kept by the
+    // product database's image cache; 18 when it has none (and for any other kind).
+    ZEL::PA::eError productGetImage(const zel::commons::UPID& upid, std::int32_t kind,
+                                    std::shared_ptr<ZEL::UIA::Picture>& picture, bool wait);
     ZEL::PA::eError productIsInstalledAsBundleMember(const zel::commons::UPID& upid, bool& member, bool wait);
     ZEL::PA::eError productIsPartOfBundle(const zel::commons::UPID& upid, ZEL::PA::SNPID bundle, bool& part, bool wait);
     ZEL::PA::eError productGetBundleParentID(const zel::commons::UPID& upid, std::int32_t& parent, bool wait);
@@ -361,13 +365,10 @@ private:
     // the answer while the hold lasts. An empty line logs nothing.
     template <class Read>
     ZEL::PA::eError readProduct(const std::string& name, const zel::commons::UPID& upid, bool wait, Read read);
-    // Readiness and the shared hold (waiting) around `work` under the database's mutex.
+    // Readiness (`needsScan`: the products-scanned flag too) and the product lock, shared or
+    // exclusive, around `work` under the database's mutex.
     template <class Work>
-    ZEL::PA::eError readProducts(const std::string& line, Work work);
-    // Readiness (`scanned`: the products-scanned flag too) and the exclusive hold around `work`
-    // under the database's mutex.
-    template <class Work>
-    ZEL::PA::eError editProducts(const std::string& line, bool scanned, bool wait, Work work);
+    ZEL::PA::eError guardProducts(const std::string& line, bool needsScan, bool exclusive, bool wait, Work work);
     ZEL::PA::eError writeProduct(const zel::commons::UPID& upid, bool wait,
                                  const std::function<ZEL::PA::eError(Product&)>& write);
     // The common guard of the update queries: readiness, the shared hold of the update list until

@@ -228,6 +228,10 @@ private:
     bool m_isConnected = false;
 };
 
+// Copies the pixels and the transparency of one picture into another (the caller's, which the
+// engine's pictures never are); false when the pixels cannot be had.
+bool copyPicture(const ZEL::UIA::Picture& from, ZEL::UIA::Picture& to);
+
 // The engine version the API expects: 0.11.16 (1100016).
 constexpr std::int32_t wantedEngineVersion = 1100016;
 
