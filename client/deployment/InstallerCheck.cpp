@@ -3,9 +3,10 @@
 #include "InstallerPaths.h"
 #include "ProductDownloadsModel.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+
+#include <openssl/sha.h>
 
 namespace zel::cloud::client {
 
@@ -16,15 +17,26 @@ bool isBelow(const QString& file, const QString& folder)
     return !folder.isEmpty() && !file.isEmpty() && file.startsWith(folder + QLatin1Char('/'));
 }
 
+// OpenSSL's digest: several times faster than Qt's own on an installer of some gigabytes.
 QString sha256Of(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return QString();
-    return QString::fromLatin1(hash.result().toHex());
+    SHA256_CTX context;
+    SHA256_Init(&context);
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(buffer.data(), buffer.size());
+        if (got < 0)
+            return QString();
+        if (got == 0)
+            break;
+        SHA256_Update(&context, buffer.constData(), static_cast<std::size_t>(got));
+    }
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256_Final(digest, &context);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), SHA256_DIGEST_LENGTH).toHex());
 }
 
 } // namespace
