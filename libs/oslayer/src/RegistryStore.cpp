@@ -112,6 +112,11 @@ long RegistryStore::open()
     }
     if (error)
         return error;
+    // With the log, a write is kept when its process dies and the store stays whole on a power
+    // cut; syncing every single write as well made each one wait for the disk (thousands per
+    // installation of a large catalogue).
+    if (const long syncError = execute("PRAGMA synchronous=NORMAL"))
+        return syncError;
 
     // A damaged store is reported, never replaced by an empty one.
     {

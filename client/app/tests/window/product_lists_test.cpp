@@ -126,7 +126,8 @@ protected:
     QQuickItem* named(const QString& name)
     {
         QQuickItem* found = nullptr;
-        waitFor([&] { return (found = maybeItem(name)) != nullptr; }, 2000);
+        // Generous: on a loaded machine a section's delegates may take seconds to be created.
+        waitFor([&] { return (found = maybeItem(name)) != nullptr; }, 30000);
         if (!found)
             ADD_FAILURE() << "no item " << name.toStdString();
         static QQuickItem nothing;
