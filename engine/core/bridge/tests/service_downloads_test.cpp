@@ -77,7 +77,7 @@ TEST_F(ServiceDownloads, TheServiceCatalogueReadsThroughTheEngine)
          {"Grainfield Update", "2019-04-15", "2.1.1.0", {"Grainfield_2_1_1_Update.exe"},
           "/grainfield/Grainfield_2_1_1_Update.meta4", 524288}},
         {"c3d4e5f6-a7b8-4c9d-8e1f-2a3b4c5d6e7f",
-         {"Lowtide Player", "2018-11-20", "1.3.0.0", {"Lowtide_Player_1_3_0.exe"},
+         {"Lowtide Player", "2018-11-20", "1.3.0.0", {"Lowtide_Player_1_3_0.iso"},
           "/lowtide/Lowtide_Player_1_3_0.meta4", 262144}},
     };
     // Every update was read.
