@@ -4,8 +4,11 @@
 
 #include "devservice/TelemetryService.h"
 
+#include <QObject>
+#include <QSemaphore>
 #include <QString>
 
+#include <chrono>
 #include <string>
 
 namespace zel::cloud::client::selfupdatehelper::test {
@@ -39,6 +42,27 @@ class RefusingTelemetryService {
 public:
     RefusingTelemetryService();
     zel::devservice::TelemetryService service;
+};
+
+// Counts the emissions of one signal, whichever thread emits it. Unlike QSignalSpy::wait, which
+// only sees emissions after it begins, it also sees those that came before the wait (a worker
+// thread may finish before the test thread gets to wait on a loaded machine).
+class SignalLatch {
+public:
+    template <class Sender, class Signal>
+    SignalLatch(const Sender* sender, Signal signal)
+    {
+        QObject::connect(sender, signal, &m_receiver, [this] { m_emissions.release(); }, Qt::DirectConnection);
+    }
+    // True once the signal has come since the last successful wait; false after `bound`.
+    bool wait(std::chrono::milliseconds bound = std::chrono::seconds(60))
+    {
+        return m_emissions.tryAcquire(1, int(bound.count()));
+    }
+
+private:
+    QSemaphore m_emissions;
+    QObject m_receiver; // ends the connection with the latch
 };
 
 // The host path of the updater's working folder.

@@ -83,10 +83,10 @@ TEST_F(Steps, AFailedInstallationReportsTheLibrarysTextAndKeepsTheInstaller)
         const std::string path = c.behaviour ? writeInstaller(c.installer, c.behaviour)
                                              : zel::os::systemRoot() + "/drives/C/dl/" + c.installer;
         auto step = installation(path);
-        QSignalSpy failed(step.get(), &Installation::failed);
+        SignalLatch failed(step.get(), &Installation::failed);
         QSignalSpy statuses(step.get(), &Installation::statusChanged);
         step->start();
-        ASSERT_TRUE(failed.wait(10000));
+        ASSERT_TRUE(failed.wait());
         step->waitForWorker();
         EXPECT_EQ(step->status(), Installation::Failed);
         ASSERT_EQ(statuses.count(), 2);
@@ -109,11 +109,12 @@ TEST_F(Steps, ASuccessReportsFullProgressAndDeletesTheInstaller)
 {
     const std::string path = writeInstaller("Setup.exe", R"({"sleepMs": 400})");
     auto step = installation(path);
+    SignalLatch succeededOnce(step.get(), &Installation::succeeded);
     QSignalSpy succeeded(step.get(), &Installation::succeeded);
     QSignalSpy progress(step.get(), &Installation::progressChanged);
     step->start();
     step->start(); // ignored while it runs
-    ASSERT_TRUE(succeeded.wait(10000));
+    ASSERT_TRUE(succeededOnce.wait());
     step->waitForWorker();
     EXPECT_EQ(succeeded.count(), 1);
     EXPECT_EQ(installerRuns().size(), 1u);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include "commons/UPID.h"
 #include "views/LogMessage.h"
 
 namespace zel::cloud::client {
@@ -18,6 +19,13 @@ class ContentDeploymentOrchestrator : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
+
+public slots:
+    // Registers the library in the folder for the product. Lives on the worker thread.
+    virtual void installLibraryByUpid(const zel::commons::UPID& upid, const QString& path)
+    {
+        Q_UNUSED(upid) Q_UNUSED(path)
+    }
 
 signals:
     void logStateChanged(const zel::cloud::client::LogMessage& message);

@@ -10,11 +10,13 @@ class ContentInstallationViewModel;
 
 namespace zel::cloud::client {
 
-// Joins the content-installation view model to the installation. Until its own issue lands it connects nothing.
+// Joins the library dialog to the installation: the folder check runs at once on the GUI thread,
+// the installation request is queued to the worker thread.
 class ContentInstallationViewModelConnector : public QObject {
     Q_OBJECT
 public:
-    ContentInstallationViewModelConnector(ContentInstallation&, ContentDeploymentOrchestrator&, ContentInstallationViewModel&) {}
+    ContentInstallationViewModelConnector(
+        ContentInstallation& installation, ContentDeploymentOrchestrator& orchestrator, ContentInstallationViewModel& viewModel);
 };
 
 } // namespace zel::cloud::client

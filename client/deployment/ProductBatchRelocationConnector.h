@@ -9,11 +9,11 @@ class ProductRelocationModel;
 
 namespace zel::cloud::client {
 
-// Joins the batch-relocation view model to the relocation model. Until its own issue lands it connects nothing.
+// Joins the batch relocation dialog to the model: the base folder's check, the run and its outcome.
 class ProductBatchRelocationConnector : public QObject {
     Q_OBJECT
 public:
-    ProductBatchRelocationConnector(ProductBatchRelocationViewModel&, ProductRelocationModel&) {}
+    ProductBatchRelocationConnector(ProductBatchRelocationViewModel& viewModel, ProductRelocationModel& model);
 };
 
 } // namespace zel::cloud::client

@@ -9,11 +9,11 @@ class ProductRelocationViewModel;
 
 namespace zel::cloud::client {
 
-// Joins the relocation view model to the relocation model. Until its own issue lands it connects nothing.
+// Hands the relocation dialog's request to the model and answers its folder checks at once.
 class ProductRelocationConnector : public QObject {
     Q_OBJECT
 public:
-    ProductRelocationConnector(ProductRelocationViewModel&, ProductRelocationModel&) {}
+    ProductRelocationConnector(ProductRelocationViewModel& viewModel, ProductRelocationModel& model);
 };
 
 } // namespace zel::cloud::client

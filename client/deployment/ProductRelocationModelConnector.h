@@ -11,11 +11,13 @@ class InstalledProductsModel;
 
 namespace zel::cloud::client {
 
-// Connects the signals of the objects it is built from; it owns nothing.
+// Shows failed relocations to the user, rescans after successful ones and keeps the model's list of
+// relocatable products in step with the installed products.
 class ProductRelocationModelConnector : public QObject {
     Q_OBJECT
 public:
-    ProductRelocationModelConnector(ProductRelocationModel&, LogModel&, InstalledProductsScan&, InstalledProductsModel&) {}
+    ProductRelocationModelConnector(ProductRelocationModel& model, LogModel& logModel, InstalledProductsScan& scan,
+        InstalledProductsModel& installedProducts);
 };
 
 } // namespace zel::cloud::client

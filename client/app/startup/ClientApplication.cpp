@@ -32,7 +32,6 @@
 #include "AlternativeDownloadScheduler.h"
 #include "Aria2wDownload.h"
 #include "DoNothingContentDeploymentOrchestrator.h"
-#include "DoNothingContentInstallation.h"
 #include "DeployableProductsAvailableCheck.h"
 #include "RealDeploymentOrchestrator.h"
 #include "DoNothingDiskSpaceChecker.h"
@@ -44,7 +43,6 @@
 #include "PloomLogIn.h"
 #include "PloomLogInApplication.h"
 #include "RealProductInfoDownload.h"
-#include "DoNothingProductRelocationModel.h"
 #include "AllProductResourcesRetrieval.h"
 #include "ApiSelfUpdateCheck.h"
 #include "RealSelfUpdateDownload.h"
@@ -78,6 +76,8 @@
 #include "ProductInfoDownloadConnector.h"
 #include "ProductInstallationConnector.h"
 #include "ProductRelocationModelConnector.h"
+#include "RealContentInstallation.h"
+#include "RealProductRelocationModel.h"
 #include "ProductRelocationTelemetry.h"
 #include "RelocationEventLogger.h"
 #include "ProductResourcesRetrievalConnector.h"
@@ -256,11 +256,11 @@ void ClientApplication::buildMembers()
     auto* ploomLogIn = worker(m.make<PloomLogIn>("PloomLogIn", *ploomApplication));
     m_ploomLogIn = ploomLogIn;
     m_rpcRequestHandler = worker(m.make<RpcRequestHandler>("RpcRequestHandler"));
-    auto* contentInstallation = worker(m.make<DoNothingContentInstallation>("RealContentInstallation", *m_easyPal, *m_logModel));
+    auto* contentInstallation = worker(m.make<RealContentInstallation>("RealContentInstallation", *m_easyPal, *m_logModel));
     m_contentInstallation = contentInstallation;
     m_dispatcher = m.make<PrimaryInstanceDispatcher>("PrimaryInstanceDispatcher", QCoreApplication::arguments(),
         QString::fromLatin1(kApplicationName));
-    auto* relocation = worker(m.make<DoNothingProductRelocationModel>("RealProductRelocationModel", *m_easyPal,
+    auto* relocation = worker(m.make<RealProductRelocationModel>("RealProductRelocationModel", *m_easyPal,
         [](const QUrl& folder) { return listFolder(folder); }));
     m_productRelocationModel = relocation;
 

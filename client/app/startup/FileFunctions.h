@@ -9,7 +9,7 @@ namespace zel::cloud::client {
 // Copies a file, replacing an existing target; true when the copy reported no error.
 bool copyOverwriting(const QString& source, const QString& target);
 
-// The names of all entries of the folder a URL names, unsorted.
+// The names of all entries of the folder a URL names, sorted by name without regard to case.
 QStringList listFolder(const QUrl& folder);
 
 // Whether the volume that holds the URL's local path has the file system FAT32.

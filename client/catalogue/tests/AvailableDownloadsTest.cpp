@@ -31,6 +31,7 @@
 
 using namespace facadetest;
 using cataloguetest::FakeEasyPAL;
+using cataloguetest::SettableLogIn;
 using cataloguetest::FakeProduct;
 using cataloguetest::FakeUpdate;
 using client::LogInModel;
@@ -49,19 +50,6 @@ public:
     void scanProduct(const UPID&) override {}
     void end(Status status) { emit finished(status); }
     client::InstalledProductsList products;
-};
-
-class SettableLogIn : public client::ILogIn {
-public:
-    void autoLogIn() override {}
-    void logIn(const QString&, const QString&) override {}
-    void logOut() override {}
-    LogInModel::AuthenticationState authenticationState() const override { return m_state; }
-    QString error() const override { return {}; }
-    void set(LogInModel::AuthenticationState state) { emit authenticationStateChanged(m_state = state); }
-
-private:
-    LogInModel::AuthenticationState m_state = LogInModel::notAuthenticated;
 };
 
 class RecordingVolumes : public client::VolumeMonitor {

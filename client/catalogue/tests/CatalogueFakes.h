@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IEasyPAL.h"
+#include "ILogIn.h"
 #include "PAL.h"
 
 #include <QStringList>
@@ -175,6 +176,20 @@ private:
     std::set<UPID> m_noPlayers;
     std::map<std::string, std::pair<std::string, std::string>> m_downloads; // by id text
     std::string m_downloadDir;
+};
+
+// A sign-in whose state the test sets.
+class SettableLogIn : public client::ILogIn {
+public:
+    void autoLogIn() override {}
+    void logIn(const QString&, const QString&) override {}
+    void logOut() override {}
+    client::LogInModel::AuthenticationState authenticationState() const override { return m_state; }
+    QString error() const override { return {}; }
+    void set(client::LogInModel::AuthenticationState state) { emit authenticationStateChanged(m_state = state); }
+
+private:
+    client::LogInModel::AuthenticationState m_state = client::LogInModel::notAuthenticated;
 };
 
 } // namespace cataloguetest

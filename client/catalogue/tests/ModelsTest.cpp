@@ -18,25 +18,13 @@
 
 using namespace facadetest;
 using cataloguetest::FakeEasyPAL;
+using cataloguetest::SettableLogIn;
 using cataloguetest::FakeProduct;
 using cataloguetest::upid;
 using client::LogInModel;
 using client::ProductDownload;
 
 namespace {
-
-class SettableLogIn : public client::ILogIn {
-public:
-    void autoLogIn() override {}
-    void logIn(const QString&, const QString&) override {}
-    void logOut() override {}
-    LogInModel::AuthenticationState authenticationState() const override { return m_state; }
-    QString error() const override { return {}; }
-    void set(LogInModel::AuthenticationState state) { emit authenticationStateChanged(m_state = state); }
-
-private:
-    LogInModel::AuthenticationState m_state = LogInModel::notAuthenticated;
-};
 
 class NoProductInfo : public client::ProductInfoDownload {
 public:
