@@ -112,4 +112,62 @@ QtObject {
         readonly property string abortCircle: "W"
         readonly property string magnifier: "X"
     }
+
+    // The action button's styles of the product lists: texts, glyphs and colours, each with its
+    // hover form, and the status text of the progress line. The player's glyph has a form of its
+    // own for high-resolution screens.
+    readonly property var buttonProgress: ({
+        waiting: { name: "waiting", text: "WAITING", hoverText: "WAITING", icon: iconCode.clock, hoverIcon: iconCode.clock,
+                color: colors.black30, hoverColor: colors.black30, statusText: "Waiting" },
+        downloadProblem: { name: "downloadProblem", text: "WAITING", hoverText: "WAITING", icon: iconCode.clock, hoverIcon: iconCode.clock,
+                color: colors.black30, hoverColor: colors.black30, statusText: "Waiting for connection" },
+        downloadFailed: { name: "downloadFailed", text: "FAILED", hoverText: "RETRY", icon: iconCode.warning, hoverIcon: iconCode.retry,
+                color: colors.error, hoverColor: colors.zelBlueLink, statusText: "Download failed" },
+        install: { name: "install", text: "INSTALL", hoverText: "INSTALL", icon: iconCode.install, hoverIcon: iconCode.install,
+                color: colors.black50, hoverColor: colors.zelBlueLink, statusText: "" },
+        addLibrary: { name: "addLibrary", text: "ADD LIBRARY", hoverText: "ADD LIBRARY", icon: iconCode.install, hoverIcon: iconCode.install,
+                color: colors.black50, hoverColor: colors.zelBlueLink, statusText: "" },
+        installing: { name: "installing", text: "INSTALLING", hoverText: "INSTALLING", icon: iconCode.install, hoverIcon: iconCode.install,
+                color: colors.zelLightBlue, hoverColor: colors.zelLightBlue, statusText: "" },
+        installingDownloading: { name: "installingDownloading", text: "DOWNLOADING", hoverText: "DOWNLOADING", icon: iconCode.install, hoverIcon: iconCode.install,
+                color: colors.zelLightBlue, hoverColor: colors.zelLightBlue, statusText: "Downloading" },
+        installingPaused: { name: "installingPaused", text: "PAUSED", hoverText: "PAUSED", icon: iconCode.install, hoverIcon: iconCode.install,
+                color: colors.zelLightBlue, hoverColor: colors.zelLightBlue, statusText: "Paused" },
+        installingUpdating: { name: "installingUpdating", text: "INSTALLING", hoverText: "INSTALLING", icon: iconCode.install, hoverIcon: iconCode.install,
+                color: colors.zelLightBlue, hoverColor: colors.zelLightBlue, statusText: "Updating" },
+        installingInstalling: { name: "installingInstalling", text: "INSTALLING", hoverText: "INSTALLING", icon: iconCode.install, hoverIcon: iconCode.install,
+                color: colors.zelLightBlue, hoverColor: colors.zelLightBlue, statusText: "Installing" },
+        installingInstalled: { name: "installingInstalled", text: "INSTALLING", hoverText: "INSTALLING", icon: iconCode.install, hoverIcon: iconCode.install,
+                color: colors.zelLightBlue, hoverColor: colors.zelLightBlue, statusText: "Installed" },
+        installingWaiting: { name: "installingWaiting", text: "INSTALLING", hoverText: "INSTALLING", icon: iconCode.install, hoverIcon: iconCode.install,
+                color: colors.zelLightBlue, hoverColor: colors.zelLightBlue, statusText: "Waiting" },
+        installingNoStatus: { name: "installingNoStatus", text: "INSTALLING", hoverText: "INSTALLING", icon: iconCode.install, hoverIcon: iconCode.install,
+                color: colors.zelLightBlue, hoverColor: colors.zelLightBlue, statusText: "" },
+        installFailed: { name: "installFailed", text: "FAILED", hoverText: "RETRY", icon: iconCode.warning, hoverIcon: iconCode.retry,
+                color: colors.error, hoverColor: colors.zelBlueLink, statusText: "Install failed" },
+        updateFailed: { name: "updateFailed", text: "FAILED", hoverText: "RETRY", icon: iconCode.warning, hoverIcon: iconCode.retry,
+                color: colors.error, hoverColor: colors.zelBlueLink, statusText: "Update failed" },
+        updateInstallFailed: { name: "updateInstallFailed", text: "FAILED", hoverText: "RETRY", icon: iconCode.warning, hoverIcon: iconCode.retry,
+                color: colors.error, hoverColor: colors.zelBlueLink, statusText: "Update failed" },
+        update: { name: "update", text: "UPDATE", hoverText: "UPDATE", icon: iconCode.update, hoverIcon: iconCode.update,
+                color: colors.black50, hoverColor: colors.zelBlueLink, statusText: "" },
+        updatingWaiting: { name: "updatingWaiting", text: "UPDATING", hoverText: "UPDATING", icon: iconCode.update, hoverIcon: iconCode.update,
+                color: colors.zelLightBlue, hoverColor: colors.zelLightBlue, statusText: "Waiting" },
+        updatingUpdating: { name: "updatingUpdating", text: "UPDATING", hoverText: "UPDATING", icon: iconCode.update, hoverIcon: iconCode.update,
+                color: colors.zelLightBlue, hoverColor: colors.zelLightBlue, statusText: "Updating" },
+        updatingDownloading: { name: "updatingDownloading", text: "DOWNLOADING", hoverText: "DOWNLOADING", icon: iconCode.update, hoverIcon: iconCode.update,
+                color: colors.zelLightBlue, hoverColor: colors.zelLightBlue, statusText: "Downloading" },
+        updatingPaused: { name: "updatingPaused", text: "PAUSED", hoverText: "PAUSED", icon: iconCode.update, hoverIcon: iconCode.update,
+                color: colors.zelLightBlue, hoverColor: colors.zelLightBlue, statusText: "Paused" },
+        updateInstallationBroken: { name: "updateInstallationBroken", text: "UPDATE", hoverText: "UPDATE", icon: iconCode.warning, hoverIcon: iconCode.retry,
+                color: colors.warning, hoverColor: colors.zelBlueLink, statusText: "" },
+        installedInstallationBroken: { name: "installedInstallationBroken", text: "REPAIR", hoverText: "REPAIR", icon: iconCode.warning, hoverIcon: iconCode.retry,
+                color: colors.warning, hoverColor: colors.zelBlueLink, statusText: "" },
+        fullVersion: { name: "fullVersion", text: "FULL VERSION", hoverText: "REINSTALL", icon: iconCode.checkCircle, hoverIcon: iconCode.update,
+                color: colors.black50, hoverColor: colors.zelBlueLink, statusText: "" },
+        player: { name: "player", text: "PLAYER", hoverText: "REINSTALL", icon: iconCode.player, hoverIcon: iconCode.update, iconHiRes: iconCode.playerRetina,
+                color: colors.black50, hoverColor: colors.zelBlueLink, statusText: "" },
+        installedPlayer: { name: "installedPlayer", text: "INSTALLED", hoverText: "INSTALLED", icon: iconCode.check, hoverIcon: iconCode.check,
+                color: colors.success, hoverColor: colors.success, statusText: "" }
+    })
 }

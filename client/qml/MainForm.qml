@@ -12,6 +12,7 @@ Item {
     objectName: "qmlMainForm"
     readonly property bool signedIn: backend.login.authenticationState === LogInViewModel.Authenticated
     readonly property bool popupVisible: welcomePopup.visible || preferences.visible || aboutDialog.visible
+                                         || firstInstallationDialog.visible
 
     state: popupVisible ? "popupEnabled" : "popupDisabled"
     states: [
@@ -29,11 +30,12 @@ Item {
     }
     Shortcut {
         sequence: StandardKey.Cancel
-        enabled: preferences.visible || aboutDialog.visible
+        enabled: preferences.visible || aboutDialog.visible || firstInstallationDialog.visible
         onActivated: {
             preferences.reset()
             preferences.close()
             aboutDialog.close()
+            firstInstallationDialog.cancel()
         }
     }
 
@@ -62,15 +64,16 @@ Item {
                 enabled: form.state === "popupDisabled"
             }
 
-            Item {
+            MainFormSections {
                 id: sections
-                objectName: "qmlSectionsTab"
-                property int currentIndex: sidebar.currentIndex
+                currentIndex: sidebar.currentIndex
                 anchors.top: header.bottom
                 anchors.left: sidebar.right
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 enabled: form.state === "popupDisabled"
+                overlayParent: form
+                firstInstallationDialog: firstInstallationDialog
             }
 
             MainHeader {
@@ -161,6 +164,11 @@ Item {
 
     AboutDialog {
         id: aboutDialog
+        anchors.fill: parent
+    }
+
+    FirstInstallationConfirmationDialog {
+        id: firstInstallationDialog
         anchors.fill: parent
     }
 }

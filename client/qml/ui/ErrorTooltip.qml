@@ -1,5 +1,6 @@
 import QtQuick 2.7
 import com.velmora.client.Style 1.0
+import "../js/Links.js" as Links
 
 // A white box with an arrow to its left and a small red text, beside the field it is about.
 Item {
@@ -34,6 +35,8 @@ Item {
             color: ClientStyle.colors.error
             font.family: ClientStyle.fonts.regular.name
             font.pixelSize: ClientStyle.fontSize.xsmall
+            linkColor: ClientStyle.colors.zelBlueLink
+            onLinkActivated: Links.open(link)
         }
     }
 }

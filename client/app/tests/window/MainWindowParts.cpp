@@ -4,6 +4,17 @@
 
 namespace zel::cloud::client::test {
 
+void reportDeployable(DownloadListModel& list, int count)
+{
+    QVector<DownloadListModel::Download> rows(count);
+    for (int i = 0; i < count; ++i) {
+        rows[i].downloadId = zel::commons::DownloadID(std::uint64_t(i + 1));
+        rows[i].name = QStringLiteral("Product %1").arg(i + 1);
+        rows[i].deployable = true;
+    }
+    list.apply(rows);
+}
+
 std::unique_ptr<zel::devservice::DevService> startDevelopmentService()
 {
     zel::devservice::DevService::Options options;

@@ -97,21 +97,8 @@ public:
     void reset() override {}
 };
 
-// A list whose deployable count the test reports.
-class CountedList : public DownloadListModel {
-public:
-    int rowCount(const QModelIndex& = QModelIndex()) const override { return 0; }
-    QVariant data(const QModelIndex&, int) const override { return {}; }
-    int deployableCount() const override { return m_count; }
-    void report(int count)
-    {
-        m_count = count;
-        emit deployableCountChanged(count);
-    }
-
-private:
-    int m_count = 0;
-};
+// Gives a list the number of deployable rows, as its sync connector would.
+void reportDeployable(DownloadListModel& list, int count);
 
 // Owns every part; the window is built by build(), a new view-model set with each window.
 struct MainWindowParts {
@@ -129,7 +116,7 @@ struct MainWindowParts {
     Configuration configuration;
     ConfigurationPersistor persistor{store.get(), &configuration};
     QThread worker;
-    CountedList updates, fullProducts, installedProducts;
+    DownloadListModel updates, fullProducts, installedProducts;
     // Built anew with each window, as the start-up step does.
     std::unique_ptr<ViewModels> viewModels = std::make_unique<ViewModels>(updates, fullProducts, installedProducts);
 

@@ -152,10 +152,10 @@ TEST_F(MainWindowTest, SignedInShowsTheFrameWithCountsOnlyOnceReportedAndAboveZe
     EXPECT_EQ(property("qmlSidebar", "currentIndex").toInt(), 0);
     EXPECT_FALSE(shows("qmlSidebarCount_availableFullProducts"));
 
-    fullProducts.report(0);
+    reportDeployable(fullProducts, 0);
     EXPECT_FALSE(shows("qmlSidebarCount_availableFullProducts"));
-    fullProducts.report(3);
-    updates.report(2);
+    reportDeployable(fullProducts, 3);
+    reportDeployable(updates, 2);
     EXPECT_TRUE(shows("qmlSidebarCount_availableFullProducts"));
     EXPECT_EQ(property("qmlSidebarCount_availableFullProducts", "text").toString(), "3");
     EXPECT_EQ(property("qmlSidebarCount_availableUpdates", "text").toString(), "2");

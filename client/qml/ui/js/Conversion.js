@@ -77,3 +77,19 @@ function firstLettersOfProductName(name) {
         letters += words[i].charAt(0)
     return letters
 }
+
+var fallbackImage = "qrc:/images/VB_artwork.png"
+
+// Service text placed into rich text: it shows as written and never becomes markup.
+function escapeHtml(text) {
+    return String(text === undefined || text === null ? "" : text)
+        .replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+        .replace(/"/g, "&quot;").replace(/'/g, "&#39;")
+}
+
+// The words of a service's rich text without its markup, for a short preview.
+function plainText(html) {
+    return String(html === undefined || html === null ? "" : html).replace(/<[^>]*>/g, " ")
+        .replace(/&nbsp;/g, " ").replace(/&lt;/g, "<").replace(/&gt;/g, ">").replace(/&quot;/g, "\"")
+        .replace(/&#39;/g, "'").replace(/&amp;/g, "&").replace(/\s+/g, " ").trim()
+}
