@@ -7,6 +7,7 @@
 #include <cpprest/http_client.h>
 #include <openssl/evp.h>
 
+#include <filesystem>
 #include <regex>
 
 using namespace sdktest;
@@ -254,7 +255,8 @@ TEST_F(Endpoints, DownloadMetadataOfEachType)
     EXPECT_EQ(item.requirements[0].modifier, 2);
     EXPECT_TRUE(item.requirements[0].maxVersion.isNull());
     ASSERT_EQ(item.files.size(), 1u);
-    EXPECT_EQ(item.files[0].fileSize, 1048576u);
+    // The served sample's size, which the build makes.
+    EXPECT_EQ(item.files[0].fileSize, std::filesystem::file_size(service->filesFolder() + "/grainfield/Grainfield_2_1_0_14.zip"));
     EXPECT_EQ(item.files[0].type, 3);
 
     EXPECT_THROW(client().productDownloadMetadata({static_cast<Type>(7), UPID::fromString(grainfield)}, session),

@@ -10,7 +10,7 @@
 //   folders      ["Sub\\Folder", ...] below the install root
 //   files        [{"path": "Bin\\App.exe", "version": "1.2.3.4"} | {"path": ..., "content": ...}]
 //   registry     [{"key": ..., "name": ..., "string": ...} | {"key": ..., "name": ..., "dword": n}]
-//                in the machine hive (64-bit view)
+//                in the machine hive (64-bit view); "[TARGETDIR]" in a string is replaced by TARGETDIR
 #include <oslayer/FileHandle.h>
 #include <oslayer/Files.h>
 #include <oslayer/HostPath.h>
@@ -113,7 +113,9 @@ std::string installRootOf(const nlohmann::json& behaviour, const std::string& ta
     return zel::os::regStringFromBytes(value.data);
 }
 
-void writeRegistry(const nlohmann::json& entries)
+// "[TARGETDIR]" in a string value stands for the folder the setup program was given, so a product
+// can record where it went.
+void writeRegistry(const nlohmann::json& entries, const std::string& targetDir)
 {
     for (const auto& entry : entries) {
         const zel::os::RegKeyPath key{zel::os::Hive::LocalMachine, zel::os::RegistryView::View64,
@@ -125,7 +127,11 @@ void writeRegistry(const nlohmann::json& entries)
             value.data = zel::os::regDwordBytes(entry["dword"].get<std::uint32_t>());
         } else {
             value.type = zel::os::RegType::String;
-            value.data = zel::os::regStringBytes(entry.value("string", std::string()));
+            std::string text = entry.value("string", std::string());
+            const std::string placeholder = "[TARGETDIR]";
+            for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at))
+                text.replace(at, placeholder.size(), targetDir), at += targetDir.size();
+            value.data = zel::os::regStringBytes(text);
         }
         zel::os::regSetValue(key, entry.value("name", std::string()), value);
     }
@@ -167,7 +173,7 @@ int main(int argc, char** argv)
         for (const auto& file : behaviour.value("files", nlohmann::json::array()))
             writeFileAt(joined(root, file.value("path", std::string())), file);
     }
-    writeRegistry(behaviour.value("registry", nlohmann::json::array()));
+    writeRegistry(behaviour.value("registry", nlohmann::json::array()), targetDir);
 
     const int sleepMs = behaviour.value("sleepMs", 0);
     if (sleepMs > 0)

@@ -75,7 +75,8 @@ protected:
         target = QString::fromStdString(*zel::os::toHostPath("C:\\Downloads"));
         QDir().mkpath(target);
         served = zel::test::readFile(service->filesFolder() + "/grainfield/Grainfield_2_1_0_14.zip");
-        ASSERT_EQ(served.size(), 1048576u);
+        // The sample made at build time from the stand-in setup program.
+        ASSERT_EQ(served.substr(0, 2), "PK");
     }
     void TearDown() override
     {

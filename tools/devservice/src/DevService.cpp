@@ -277,6 +277,16 @@ void DevService::startFiles()
     auto files = std::make_unique<FileServer>(options);
     files->start();
     m_catalogue.setMetalinks(buildServedMetalinks(m_catalogue.servedMetalinks, m_filesFolder, *files));
+    // A download's size is its served file's: the samples made at build time are as large as the
+    // build makes them, and the client plans disk space by this number.
+    for (const Catalogue::ServedMetalink& entry : m_catalogue.servedMetalinks) {
+        const std::uint64_t size = std::filesystem::file_size(std::filesystem::path(m_filesFolder) / entry.file);
+        for (auto& [type, artifacts] : m_catalogue.artifacts)
+            for (auto& artifact : artifacts)
+                for (auto& file : *artifact.mutable_files())
+                    if (file.url() == entry.path)
+                        file.set_filesize(size);
+    }
     m_files = std::move(files);
 }
 

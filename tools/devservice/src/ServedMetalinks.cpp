@@ -95,9 +95,18 @@ std::map<std::string, std::string> buildServedMetalinks(const std::vector<Catalo
         const std::filesystem::path file = std::filesystem::path(folder) / entry.file;
         std::error_code error;
         if (!std::filesystem::is_regular_file(file, error)) {
-            if (entry.sampleSize == 0)
+            // A sample made at build time from the stand-in setup program installs for real.
+            const std::filesystem::path built = std::filesystem::path(ORVANE_DEVSERVICE_SAMPLES) / entry.file;
+            if (std::filesystem::is_regular_file(built, error)) {
+                std::filesystem::create_directories(file.parent_path());
+                std::filesystem::copy_file(built, file, std::filesystem::copy_options::overwrite_existing, error);
+                if (error)
+                    throw std::runtime_error("cannot copy the sample file " + built.string());
+            } else if (entry.sampleSize == 0) {
                 throw std::runtime_error("the served file " + file.string() + " is missing");
-            writeSample(file, entry.file, entry.sampleSize);
+            } else {
+                writeSample(file, entry.file, entry.sampleSize);
+            }
         }
         const std::uint64_t size = std::filesystem::file_size(file, error);
         if (error)

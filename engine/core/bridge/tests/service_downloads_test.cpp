@@ -9,6 +9,8 @@
 #include "TheRealPAL.h"
 
 #include "devservice/DevService.h"
+
+#include <filesystem>
 #include "sdk/Client.h"
 
 #include <productdb/updates/UpdateDB.h>
@@ -69,16 +71,20 @@ TEST_F(ServiceDownloads, TheServiceCatalogueReadsThroughTheEngine)
     }
     EXPECT_TRUE(lines.warnings.empty());
 
+    // The sizes are those of the served samples, which the build makes.
+    const auto served = [&service](const std::string& file) {
+        return static_cast<std::uint64_t>(std::filesystem::file_size(service.filesFolder() + "/" + file));
+    };
     const std::map<std::string, Expected> catalogue = {
         {"a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d",
          {"Grainfield", "2019-03-01", "2.1.0.14", {"Grainfield_2_1_0_14.zip"},
-          "/grainfield/Grainfield_2_1_0_14.meta4", 1048576}},
+          "/grainfield/Grainfield_2_1_0_14.meta4", served("grainfield/Grainfield_2_1_0_14.zip")}},
         {"b2c3d4e5-f6a7-4b8c-9d0e-1f2a3b4c5d6e",
          {"Grainfield Update", "2019-04-15", "2.1.1.0", {"Grainfield_2_1_1_Update.exe"},
-          "/grainfield/Grainfield_2_1_1_Update.meta4", 524288}},
+          "/grainfield/Grainfield_2_1_1_Update.meta4", served("grainfield/Grainfield_2_1_1_Update.exe")}},
         {"c3d4e5f6-a7b8-4c9d-8e1f-2a3b4c5d6e7f",
-         {"Lowtide Player", "2018-11-20", "1.3.0.0", {"Lowtide_Player_1_3_0.exe"},
-          "/lowtide/Lowtide_Player_1_3_0.meta4", 262144}},
+         {"Lowtide Player", "2018-11-20", "1.3.0.0", {"Lowtide_Player_1_3_0.iso"},
+          "/lowtide/Lowtide_Player_1_3_0.meta4", served("lowtide/Lowtide_Player_1_3_0.iso")}},
     };
     // Every update was read.
     EXPECT_EQ(ZEL::PX3::Engine::instance().updateDB()->rawList.size(), catalogue.size());
