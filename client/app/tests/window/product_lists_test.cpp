@@ -7,6 +7,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QTest>
 
 #include <functional>
@@ -632,8 +634,10 @@ TEST_F(ProductListsTest, TheStyleToggleStoresTheChoiceAndTheEmptySectionsSayWhy)
     EXPECT_FALSE(named("installedProductsList")->isVisible());
     settle();
     EXPECT_EQ(storedInFile("ListViewStyle").toInt(), 0);
+    // Apart from the first click, so that the two do not count as a double click.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
     clickOn(named("installedProductsStyleList"));
-    EXPECT_TRUE(named("installedProductsList")->isVisible());
+    EXPECT_TRUE(waitFor([&] { return named("installedProductsList")->isVisible(); }));
     settle();
     EXPECT_EQ(storedInFile("ListViewStyle").toInt(), 1);
 }
