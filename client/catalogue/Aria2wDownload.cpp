@@ -21,7 +21,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <csignal>
 
 namespace zel::cloud::client {
 
@@ -150,8 +149,11 @@ QString Aria2wDownload::withoutQueries(const QString& line)
 {
     static const QRegularExpression query(QStringLiteral("(https?://[^\\s?#]*)[?#][^\\s]*"),
         QRegularExpression::CaseInsensitiveOption);
+    // A proxy's or server's credentials in a URL go as well.
+    static const QRegularExpression credentials(QStringLiteral("(https?://)[^/\\s@]+@"),
+        QRegularExpression::CaseInsensitiveOption);
     QString text = line;
-    return text.replace(query, QStringLiteral("\\1"));
+    return text.replace(query, QStringLiteral("\\1")).replace(credentials, QStringLiteral("\\1"));
 }
 
 Aria2wDownload::Outcome Aria2wDownload::fail(const QString& text, const QString& logText)

@@ -77,7 +77,8 @@ public:
 
     // One line of aria2c's console readout, "[#<gid> <done>B/<total>B(<p>%) CN:<n> DL:<rate>B ...]".
     static std::optional<Progress> parseProgressLine(const QString& line);
-    // The text of a line for the log, with the query strings of its URLs cut (they may hold tokens).
+    // The text of a line for the log, with the query strings and user info of its URLs cut (they
+    // may hold tokens and credentials).
     static QString withoutQueries(const QString& line);
 
 private:

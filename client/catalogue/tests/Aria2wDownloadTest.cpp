@@ -361,6 +361,8 @@ TEST(Aria2Readout, ProgressLines)
     }
     EXPECT_EQ(Aria2wDownload::withoutQueries(QStringLiteral("URI=https://h.example/f.zip?token=abc next http://x/y#frag")),
         QStringLiteral("URI=https://h.example/f.zip next http://x/y"));
+    EXPECT_EQ(Aria2wDownload::withoutQueries(QStringLiteral("proxy http://user:secret@127.0.0.1:3128/ refused")),
+        QStringLiteral("proxy http://127.0.0.1:3128/ refused"));
 }
 
 // The scheduler with real downloads: its signals as text, in the order they came.
