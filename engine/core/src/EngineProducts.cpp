@@ -107,7 +107,6 @@ eError Engine::getInstalledProduct(ZEL::PA::SNPID number, Product*& product, boo
                        [&](ProductDB& db) { return db.findProductByNumber(number); }, product);
 }
 
-
 eError Engine::getProduct(const UPID& upid, Product*& product, bool wait)
 {
     product = nullptr;
@@ -124,19 +123,19 @@ eError Engine::getProduct(ZEL::PA::SNPID number, Product*& product, bool wait)
 {
     product = nullptr;
     return guardProducts("Engine::getProduct (SNPID=" + ZEL::PA::snpidText(number) + ")", true, true, wait,
-                        [&](ProductDB& db) {
-                            product = db.getOrCreateProduct(ProductIdRecord{number.value});
-                            return product ? ZEL::PA::ERROR_NO_ERROR : ZEL::PA::ERROR_UNKNOWN;
-                        });
+                         [&](ProductDB& db) {
+                             product = db.getOrCreateProduct(ProductIdRecord{number.value});
+                             return product ? ZEL::PA::ERROR_NO_ERROR : ZEL::PA::ERROR_UNKNOWN;
+                         });
 }
 
 eError Engine::getNumInstalledProducts(std::uint64_t& count, bool getSuperseded, bool wait)
 {
     return guardProducts(std::string("Engine::getNumInstalledProducts (getSuperseded=") + trueOrFalse(getSuperseded) + ")",
                          true, false, wait, [&](ProductDB& db) {
-                            count = db.getNumInstalledProducts(getSuperseded);
-                            return ZEL::PA::ERROR_NO_ERROR;
-                        });
+                             count = db.getNumInstalledProducts(getSuperseded);
+                             return ZEL::PA::ERROR_NO_ERROR;
+                         });
 }
 
 eError Engine::getInstalledAuthApp(std::int32_t authAppId, Product*& product, const zel::commons::VersionNumber& minimum,
@@ -169,11 +168,11 @@ eError Engine::getRelevantProducts(std::int32_t authAppId, const zel::commons::V
                                    std::vector<UPID>& products, bool getSuperseded)
 {
     return guardProducts("Engine::getRelevantProducts (AuthAppID=" + std::to_string(authAppId) +
-                            ", getSuperseded=" + trueOrFalse(getSuperseded) + ")",
+                             ", getSuperseded=" + trueOrFalse(getSuperseded) + ")",
                          true, false, true, [&](ProductDB& db) {
-                            db.getRelevantProducts(std::uint32_t(authAppId), version, products, getSuperseded);
-                            return ZEL::PA::ERROR_NO_ERROR;
-                        });
+                             db.getRelevantProducts(std::uint32_t(authAppId), version, products, getSuperseded);
+                             return ZEL::PA::ERROR_NO_ERROR;
+                         });
 }
 
 eError Engine::checkProductLocationImpl(const UPID& expected, const std::string& location, std::int32_t& result)
