@@ -151,7 +151,7 @@ protected:
     {
         EXPECT_TRUE(waitFor([&] {
             QMetaObject::invokeMethod(view, "positionViewAtEnd");
-            QCoreApplication::processEvents();
+            QTest::qWait(50);
             return view->property("atYEnd").toBool();
         }));
     }
@@ -375,6 +375,10 @@ TEST_F(ProductListsTest, EveryStatusShowsInEachSectionAsRowsAndCards)
     EXPECT_TRUE(named("fullProductsRow6ProgressLine")->isVisible()) << "a complete download waits for its installation";
     // The last rows lie below the fold.
     scrollToEnd(named("qmlViewNotInstalledProducts"));
+    EXPECT_TRUE(waitFor([&] {
+        scrollToEnd(named("qmlViewNotInstalledProducts"));
+        return maybeItem("fullProductsRow29Bar") != nullptr;
+    }));
     EXPECT_DOUBLE_EQ(named("fullProductsRow28Bar")->property("value").toDouble(), 1.0);
     EXPECT_DOUBLE_EQ(named("fullProductsRow29Bar")->property("value").toDouble(), 0.0);
     EXPECT_FALSE(named("fullProductsRow23ProgressLine")->isVisible()) << "from a medium nothing downloads";
