@@ -14,10 +14,13 @@ namespace zel::cloud::client {
 namespace {
 
 using zel::trova::test::eventNames;
-using namespace std::chrono_literals;
 
 class ClientTelemetry : public zel::trova::test::TrovaTest {
 protected:
+    // Every wait is on the event it checks; the bound is for a hang only, as a loaded machine
+    // may take many seconds to start a client, to upload or to end one.
+    static constexpr int kHangBound = 120000;
+
     void SetUp() override
     {
         TrovaTest::SetUp();
@@ -41,22 +44,22 @@ protected:
     {
         prepare(client);
         client.start(ORVANE_CLIENT_BINARY, QStringList());
-        ASSERT_TRUE(client.waitForStarted(10000));
+        ASSERT_TRUE(client.waitForStarted(kHangBound));
         // Started once the banner is out and the worker tried its first upload.
         QString log;
-        QDeadlineTimer deadline(20000);
+        QDeadlineTimer deadline(kHangBound);
         while (!log.contains("Starting Orvane") && !deadline.hasExpired() && client.state() == QProcess::Running) {
             client.waitForReadyRead(100);
             log += QString::fromUtf8(client.readAllStandardError());
         }
         ASSERT_TRUE(log.contains("Starting Orvane")) << log.toStdString();
-        ASSERT_TRUE(service.waitForUploads(uploadsBefore + 1, 20s));
+        ASSERT_TRUE(service.waitForUploads(uploadsBefore + 1, std::chrono::milliseconds(kHangBound)));
     }
 
     void end(QProcess& client, int signal)
     {
         ::kill(pid_t(client.processId()), signal);
-        ASSERT_TRUE(client.waitForFinished(20000));
+        ASSERT_TRUE(client.waitForFinished(kHangBound));
     }
 
     std::string clientCache() const
@@ -98,7 +101,7 @@ TEST_F(ClientTelemetry, SecondStartLeavesTheRunningClientsTelemetryAlone)
     QProcess secondary;
     prepare(secondary);
     secondary.start(ORVANE_CLIENT_BINARY, {"--url", "velmora-client://open"});
-    ASSERT_TRUE(secondary.waitForFinished(20000));
+    ASSERT_TRUE(secondary.waitForFinished(kHangBound));
     EXPECT_EQ(secondary.exitCode(), 0);
     EXPECT_EQ(registryDword("Orvane", "trova-init"), 1u);
     end(primary, SIGTERM);

@@ -97,6 +97,17 @@ bool ProductResourceScan::scanSharedFolder(const ResourceScanProduct& product)
 void ProductResourceScan::perform()
 {
     log("ProductResourceScan::perform : started product resource scan", 5);
+    scanProducts();
+    log("ProductResourceScan::perform : end of product resource scan", 5);
+    // After the commit: whoever hears the finish reads every row of the scan.
+    finish(0, nullptr, false);
+}
+
+void ProductResourceScan::scanProducts()
+{
+    // The scan's rows in few commits. A product's version row follows its sets' rows, so no
+    // commit holds a product without the sets it was recorded with.
+    const EngineDB::Batch batch(m_engineDB.get());
     for (const ResourceScanProduct& product : m_products) {
         if (!m_resources)
             break;
@@ -117,8 +128,6 @@ void ProductResourceScan::perform()
         if (scanned && !product.upid.isNull() && !product.randomUpid && m_engineDB)
             m_engineDB->setInstalledVersion(product.upid, product.version);
     }
-    log("ProductResourceScan::perform : end of product resource scan", 5);
-    finish(0, nullptr, false);
 }
 
 std::shared_ptr<Operation2> ProductResourceScanDef::create() const

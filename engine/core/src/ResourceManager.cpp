@@ -202,6 +202,7 @@ bool ResourceManager::scan(const ZEL::GP::Path& folder)
     if (!root.directoryExists())
         return true;
     log("ResourceManager::scan : " + root.fullText + " ", 5);
+    const EngineDB::Batch batch(m_engineDB.get());
 
     bool containersDone = true;
     forEachEntry(root, false, [&](const ZEL::GP::Path& entry) {

@@ -4,8 +4,13 @@
 #include "engine/ResourceTypeDescriptor.h"
 
 #include <gp/Path.h>
+#include <productdb/infodb/EngineServices.h>
 #include <support/ContainerWriter.h>
 #include <zelxml/Document.h>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -332,4 +337,99 @@ TEST_F(ResourceScan, ProductFoldersAndTheirVersionRecords)
     EXPECT_EQ(engineDB->getInstalledVersion(broken.upid, recorded), ZEL::PA::ERROR_PRODUCT_NOT_FOUND);
     EXPECT_EQ(engineDB->getInstalledVersion(random.upid, recorded), ZEL::PA::ERROR_PRODUCT_NOT_FOUND);
     EXPECT_TRUE(logged("ProductResourceScan::perform : end of product resource scan"));
+}
+
+namespace {
+
+// The engine's services, ending the process the n-th time a scan asks for the common program
+// folder: a crash between one product and the next, with the scan's batch still open.
+struct DyingServices : EngineServices {
+    explicit DyingServices(int calls) : callsLeft(calls) {}
+    bool getPath(std::int32_t kind, ZEL::GP::Path& path, bool flag) override
+    {
+        if (kind == 8 && --callsLeft == 0)
+            ::_exit(0);
+        return Engine::instance().getPath(kind, path, flag);
+    }
+    const VersionNumber& engineVersion() const override { return Engine::instance().engineVersion(); }
+    int callsLeft;
+};
+
+} // namespace
+
+// Whatever stops a scan, another connection finds pal.db whole, without a version for a set that
+// was not copied or a product whose sets were not recorded, and the next scan completes it.
+TEST_F(ResourceScan, AFailingOrInterruptedScanLeavesTheEngineDatabaseConsistent)
+{
+    const std::string names[] = {"Alpha", "Beta", "Gamma"};
+    const std::string lowerNames[] = {"alpha", "beta", "gamma"}; // as the common folder names them
+    std::vector<ResourceScanProduct> products;
+    for (const std::string& name : names) {
+        putFile("C:\\Content\\" + name + "\\PAResources\\image\\" + name + "\\" + name + ".meta", meta("1.0", "", name, "image"));
+        putFile("C:\\Content\\" + name + "\\PAResources\\image\\" + name + "\\logo.png", name);
+        ResourceScanProduct p = product(("00000000-0000-0000-0000-00000000000" + std::to_string(products.size() + 1)).c_str(), 2);
+        p.contentDir = "C:\\Content\\" + name + "\\";
+        p.version = VersionNumber::fromString("1.0");
+        products.push_back(p);
+    }
+    auto installedVersion = [](const ResourceScanProduct& p) {
+        std::vector<std::string> rows;
+        SQLiteDatabase db("C:\\State\\pal.db", SQLITE_OPEN_READWRITE);
+        db.queryStrings("SELECT version FROM inst_state WHERE upid = ?1;", rows, {p.upid.toString()});
+        return rows.empty() ? "" : rows.front();
+    };
+    auto integrity = [] {
+        std::vector<std::string> rows;
+        SQLiteDatabase db("C:\\State\\pal.db", SQLITE_OPEN_READWRITE);
+        db.queryStrings("PRAGMA integrity_check;", rows);
+        return rows.empty() ? "" : rows.front();
+    };
+
+    // Interrupted: the process ends while the second product is scanned.
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        DyingServices dying(2);
+        auto db = std::make_shared<EngineDB>("C:\\State\\pal.db");
+        auto resources = std::make_shared<ResourceManager>(db, manager->commonFolder(), dying);
+        ProductResourceScan(products, db, resources, dying).perform();
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(integrity(), "ok");
+    for (std::size_t i = 0; i < products.size(); ++i) {
+        const std::string& name = names[i];
+        SCOPED_TRACE(name);
+        // A recorded set has its files; a recorded product has its set recorded.
+        if (!cachedVersion(name, "image").empty()) {
+            EXPECT_TRUE(exists(target("image\\" + lowerNames[i] + "\\logo.png")));
+        }
+        if (!installedVersion(products[i]).empty()) {
+            EXPECT_EQ(cachedVersion(name, "image"), "1.0.0.0");
+        }
+        EXPECT_EQ(cachedVersion(name, "image"), "") << "no commit before the scan's end";
+        EXPECT_EQ(installedVersion(products[i]), "");
+    }
+
+    // Failing: the second set cannot be copied. The others are committed, the failed one and
+    // its product are not, and no transaction is left open.
+    putFile(target("image\\beta_1.0.0.0"), "in the way");
+    ProductResourceScan(products, engineDB, manager, Engine::instance()).perform();
+    EXPECT_FALSE(exists("C:\\State\\pal.db-journal"));
+    EXPECT_EQ(integrity(), "ok");
+    EXPECT_EQ(cachedVersion("Alpha", "image"), "1.0.0.0");
+    EXPECT_EQ(cachedVersion("Beta", "image"), "");
+    EXPECT_EQ(cachedVersion("Gamma", "image"), "1.0.0.0");
+    EXPECT_EQ(installedVersion(products[0]), "1.0.0.0");
+    EXPECT_EQ(installedVersion(products[1]), "");
+    EXPECT_EQ(installedVersion(products[2]), "1.0.0.0");
+
+    // The next scan does what is missing.
+    std::filesystem::remove(hostOf(target("image\\beta_1.0.0.0")));
+    ProductResourceScan(products, engineDB, manager, Engine::instance()).perform();
+    EXPECT_EQ(cachedVersion("Beta", "image"), "1.0.0.0");
+    EXPECT_EQ(installedVersion(products[1]), "1.0.0.0");
+    EXPECT_EQ(zel::test::readFile(hostOf(target("image\\beta\\logo.png"))), "Beta");
 }

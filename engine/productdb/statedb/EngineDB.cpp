@@ -45,15 +45,75 @@ EngineDB::EngineDB(const std::string& path)
 
 EngineDB::~EngineDB()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_batchMutex);
+        if (m_inTransaction)
+            commitLocked();
+    }
     m_database.close();
+}
+
+EngineDB::Batch::Batch(EngineDB* db) : m_db(db)
+{
+    if (m_db == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(m_db->m_batchMutex);
+    if (m_db->m_batchHolders++ == 0)
+        m_db->beginLocked();
+}
+
+EngineDB::Batch::~Batch()
+{
+    if (m_db == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(m_db->m_batchMutex);
+    if (--m_db->m_batchHolders == 0 && m_db->m_inTransaction)
+        m_db->commitLocked();
+}
+
+void EngineDB::beginLocked()
+{
+    m_batchRows = 0;
+    // Without a transaction every write commits on its own, as outside a batch.
+    m_inTransaction = m_database.isOpen() && m_database.execute("BEGIN;");
+}
+
+void EngineDB::commitLocked()
+{
+    m_inTransaction = false;
+    m_batchRows = 0;
+    // A failing write (a full disk, say) may have rolled the transaction back already.
+    if (sqlite3_get_autocommit(m_database.handle()) != 0)
+        return;
+    if (!m_database.execute("COMMIT;")) {
+        // Never left open: later writes would wait for a commit that does not come. The rows are
+        // lost; their sets count as not copied and the next scan copies them again.
+        log("Could not commit the engine database's batch", 1);
+        m_database.execute("ROLLBACK;");
+    }
+}
+
+void EngineDB::noteWrite()
+{
+    std::lock_guard<std::mutex> lock(m_batchMutex);
+    if (m_batchHolders == 0)
+        return;
+    if (!m_inTransaction || sqlite3_get_autocommit(m_database.handle()) != 0 || ++m_batchRows >= kBatchRows) {
+        if (m_inTransaction)
+            commitLocked();
+        beginLocked();
+    }
 }
 
 ZEL::PA::eError EngineDB::setInstalledVersion(const zel::commons::UPID& upid, const VersionNumber& version)
 {
     // One statement: a count followed by an insert could lose to another thread's insert.
     const bool written = m_database.execute(
-        "INSERT INTO inst_state (upid, version) VALUES (?1, ?2) ON CONFLICT (upid) DO UPDATE SET version = excluded.version;",
+        // An unchanged version is left alone: nothing to write, nothing to commit.
+        "INSERT INTO inst_state (upid, version) VALUES (?1, ?2) ON CONFLICT (upid) DO UPDATE SET version = excluded.version "
+        "WHERE version <> excluded.version;",
         {upid.toString(), version.toString(4)});
+    noteWrite();
     return written ? ZEL::PA::ERROR_NO_ERROR : ZEL::PA::ERROR_DATABASE_QUERY;
 }
 
@@ -72,8 +132,9 @@ ZEL::PA::eError EngineDB::setResourceVersion(const ResourceDescriptor& descripto
         return ZEL::PA::ERROR_INVALID_ARGUMENT;
     const bool written = m_database.execute(
         "INSERT INTO rsrc_cache (level_1, type, version) VALUES (?1, ?2, ?3) "
-        "ON CONFLICT (level_1, type) DO UPDATE SET version = excluded.version;",
+        "ON CONFLICT (level_1, type) DO UPDATE SET version = excluded.version WHERE version <> excluded.version;",
         {resourceLevelKey(descriptor), descriptor.type, descriptor.version.toString(4)});
+    noteWrite();
     return written ? ZEL::PA::ERROR_NO_ERROR : ZEL::PA::ERROR_DATABASE_QUERY;
 }
 

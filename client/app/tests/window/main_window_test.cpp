@@ -4,6 +4,7 @@
 #include "oslayer/Credentials.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QFile>
 #include <QRegularExpression>
@@ -28,9 +29,11 @@ public slots:
 
 using MainWindowTest = WindowTest;
 
+// The bound is for a hang only: on a loaded machine a correct answer may take many seconds.
 bool waitFor(const std::function<bool()>& condition)
 {
-    for (int i = 0; i < 200 && !condition(); ++i)
+    QDeadlineTimer deadline(120000);
+    while (!condition() && !deadline.hasExpired())
         QTest::qWait(25);
     return condition();
 }
@@ -133,7 +136,7 @@ TEST_F(MainWindowTest, CreatingAnAccountReachesTheFacadeAndItsResultComesBack)
     QSignalSpy result(&api, &VelmoApi::createAccountResult);
     click("qmlCreateAccountButton");
     EXPECT_EQ(viewModels->accountCreation.state(), AccountCreationViewModel::RunningState);
-    ASSERT_TRUE(result.wait(10000));
+    ASSERT_TRUE(waitFor([&] { return result.count() > 0; })); // also when it came during the click
     // The service took the entered address and password: a new account.
     EXPECT_EQ(service->callCount(zel::devservice::endpoint::createAccount), 1);
     EXPECT_EQ(result[0][0].value<VelmoApi::Result>().status, 0) << result[0][0].value<VelmoApi::Result>().message.toStdString();

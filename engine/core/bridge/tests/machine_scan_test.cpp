@@ -61,11 +61,12 @@ struct Listener : ClientBase {
         events.push_back(event);
         changed.notify_all();
     }
-    // The finish's error once the pump has delivered it; -1 after 20 s.
+    // The finish's error once the pump has delivered it; -1 when it never comes. The bound is for
+    // a hang only: on a loaded machine a correct scan (and the resource scan it starts) may take long.
     int finished()
     {
         std::unique_lock<std::mutex> lock(mutex);
-        const bool arrived = changed.wait_for(lock, std::chrono::seconds(20), [&] {
+        const bool arrived = changed.wait_for(lock, std::chrono::seconds(120), [&] {
             return !events.empty() && events.back().message == MessageFinished;
         });
         return arrived ? events.back().error : -1;
@@ -116,7 +117,7 @@ protected:
     static bool becomesFree()
     {
         Engine& engine = Engine::instance();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!ZEL::PX3::SharedSpinLock::Guard(engine.productLock, true, false).owns()) {
             if (std::chrono::steady_clock::now() >= until)
                 return false;

@@ -60,6 +60,7 @@ public:
     void perform();
 
 private:
+    void scanProducts();
     bool scanSharedFolder(const ResourceScanProduct& product);
 
     std::vector<ResourceScanProduct> m_products;
