@@ -294,6 +294,8 @@ TEST_F(ProductPanelsTest, TheReinstallMenuOffersWhatTheRowAllowsAndReinstallsThr
 {
     signIn();
     viewModels->preferences.setFirstInstallationConfirmed(false);
+    // The flag reaches the configuration and comes back before the first click.
+    settle();
     auto broken = product(0, 26);
     broken.failureReason = "The content folder is missing.";
     auto fine = product(1, 0);
