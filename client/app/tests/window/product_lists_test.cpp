@@ -108,38 +108,6 @@ protected:
         viewModels->login.setAuthenticationState(LogInViewModel::Authenticated);
         QCoreApplication::processEvents();
     }
-    // The sidebar's index: 0 installed, 1 updates, 2 not installed.
-    void showSection(int index)
-    {
-        item("qmlSidebar")->setProperty("currentIndex", index);
-        QCoreApplication::processEvents();
-    }
-    QQuickItem* maybeItem(const QString& name)
-    {
-        QList<QQuickItem*> pending{window->rootObject()};
-        while (!pending.isEmpty()) {
-            QQuickItem* next = pending.takeFirst();
-            if (next->objectName() == name)
-                return next;
-            pending << next->childItems();
-        }
-        return nullptr;
-    }
-    QQuickItem* named(const QString& name)
-    {
-        QQuickItem* found = nullptr;
-        waitFor([&] { return (found = maybeItem(name)) != nullptr; }, 2000);
-        if (!found)
-            ADD_FAILURE() << "no item " << name.toStdString();
-        static QQuickItem nothing;
-        return found ? found : &nothing;
-    }
-    void clickOn(QQuickItem* target)
-    {
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-        QCoreApplication::processEvents();
-    }
     void hover(QQuickItem* target)
     {
         QTest::mouseMove(window.get(), target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());

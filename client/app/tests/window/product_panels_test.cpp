@@ -74,37 +74,6 @@ protected:
         viewModels->login.setAuthenticationState(LogInViewModel::Authenticated);
         QCoreApplication::processEvents();
     }
-    void showSection(int index)
-    {
-        item("qmlSidebar")->setProperty("currentIndex", index);
-        QCoreApplication::processEvents();
-    }
-    QQuickItem* maybeItem(const QString& name)
-    {
-        QList<QQuickItem*> pending{window->rootObject()};
-        while (!pending.isEmpty()) {
-            QQuickItem* next = pending.takeFirst();
-            if (next->objectName() == name)
-                return next;
-            pending << next->childItems();
-        }
-        return nullptr;
-    }
-    QQuickItem* named(const QString& name)
-    {
-        QQuickItem* found = nullptr;
-        waitFor([&] { return (found = maybeItem(name)) != nullptr; }, 2000);
-        if (!found)
-            ADD_FAILURE() << "no item " << name.toStdString();
-        static QQuickItem nothing;
-        return found ? found : &nothing;
-    }
-    void clickOn(QQuickItem* target)
-    {
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-        QCoreApplication::processEvents();
-    }
     QString text(const QString& name) { return named(name)->property("text").toString(); }
     void choose(QQuickItem* line, const QUrl& chosen)
     {
