@@ -6,6 +6,7 @@ import "ui"
 import "ui/list"
 import "ui/card"
 import "js/AvailableProducts.js" as AvailableProducts
+import "ui/js/Conversion.js" as Conversion
 
 // One product section: its rows as a list or as cards, the bulk action, and the actions that a
 // row starts. A first installation asks for the folders first (the first-installation guard).
@@ -27,10 +28,13 @@ Item {
     property Item overlayParent: productSection
     property var firstInstallationDialog: null
     property var libraryDialog: null
+    property var detailPanel: null
+    property var menu: null
+    property var relocationDialog: null
     readonly property int rowCount: model ? model.count : 0
     readonly property bool cardStyle: backend.preferences.listViewStyle === ListViewStyle.Card
     readonly property bool refreshing: scan ? scan.refreshing === true : false
-    property bool productViewsEnabled: libraryDialog === null
+    property bool productViewsEnabled: libraryDialog === null && detailPanel === null && relocationDialog === null
 
     // Runs an action at once, or after the user confirmed the folders of a first installation.
     function guard(action) {
@@ -55,13 +59,58 @@ Item {
         return row.status === 26 || (productType === "installedProducts" && row.artifactAvailable)
     }
     function actionClicked(row, button, isCard) {
-        if (opensMenu(row))
+        if (opensMenu(row)) {
+            closeMenu()
+            menu = menuComponent.createObject(productSection, { row: row, button: button, alignLeft: isCard,
+                                                                cardWidth: isCard ? grid.cellWidth : 0 })
             return
+        }
         deployRow(row)
     }
-    function openDetails(row, style) {}
+    function closeMenu() {
+        if (menu) {
+            menu.destroy()
+            menu = null
+        }
+    }
+    function reinstall(downloadID, upid) {
+        guard(function() { backend.downloader.deploy(downloadID, upid, true) })
+    }
+    function relocate(row) {
+        if (!row.artifactAvailable) {
+            libraryInstallDialog(row.upid, row.name, row.status, "relocation")
+            return
+        }
+        backend.productRelocation.resetErrors()
+        relocationDialog = relocationComponent.createObject(overlayParent, {
+            viewModel: backend.productRelocation, upid: row.upid, name: row.name, contentDir: row.contentDir,
+            installDir: row.installDir, installDirVst: row.installDirVst, installDirVst64: row.installDirVst64,
+            contentDirBroken: row.contentDirBroken, installDirBroken: row.installDirBroken,
+            installDirVstBroken: row.installDirVstBroken, installDirVst64Broken: row.installDirVst64Broken })
+    }
+    function batchRelocate() {
+        if (relocationDialog)
+            return
+        relocationDialog = batchComponent.createObject(overlayParent, {
+            viewModel: backend.productBatchRelocation, startFolder: backend.preferences.contentLocation })
+    }
+    function openDetails(row, style) {
+        if (detailPanel)
+            return
+        detailPanel = detailComponent.createObject(overlayParent, {
+            name: row.name, descriptionShort: row.descriptionShort, cardIcon: row.cardIcon,
+            cardIconHiRes: row.cardIconHiRes, version: row.version, installedVersion: row.installedVersion,
+            headerBackgroundColor: row.headerBackgroundColor, headerImage: row.headerImage,
+            headerImageHiRes: row.headerImageHiRes, vendor: row.vendor, company: row.company, website: row.website,
+            bundleName: row.bundleName, upid: row.upid, contentDir: Conversion.urlToString(row.contentDir),
+            installDir: Conversion.urlToString(row.installDir), installDirVst: Conversion.urlToString(row.installDirVst),
+            installDirVst64: Conversion.urlToString(row.installDirVst64), flavour: style.text, iconFlavour: style.icon,
+            stateFrom: productType, size: Conversion.formatBytes(row.totalBytes) })
+    }
     function bulkAction() {
-        if (productType === "fullProducts") {
+        if (productType === "installedProducts") {
+            batchRelocate()
+        } else if (productType === "fullProducts") {
             guard(function() {
                 backend.usageLog.notifyInstallAllFullProductsRequested()
                 backend.downloader.deployAllFromNotInstalled()
@@ -90,7 +139,59 @@ Item {
             text: text, confirmText: confirmText })
     }
 
-    onVisibleChanged: if (!visible && libraryDialog) libraryDialog.close()
+    onWidthChanged: closeMenu()
+    onHeightChanged: closeMenu()
+    onVisibleChanged: {
+        if (visible)
+            return
+        closeMenu()
+        if (libraryDialog)
+            libraryDialog.close()
+        if (detailPanel) {
+            detailPanel.destroy()
+            detailPanel = null
+        }
+    }
+
+    Component {
+        id: menuComponent
+        RelocateReinstallMenu {
+            anchors.fill: parent
+            z: 100
+            onReinstallClicked: productSection.reinstall(downloadID, upid)
+            onRelocateClicked: productSection.relocate(row)
+            onClosed: productSection.closeMenu()
+        }
+    }
+    Component {
+        id: relocationComponent
+        RelocateDialog {
+            anchors.fill: parent
+            onConfirmed: backend.productRelocation.relocateProduct(upid, content, install, vst, vst64)
+            onClosed: {
+                productSection.relocationDialog = null
+                destroy()
+            }
+        }
+    }
+    Component {
+        id: batchComponent
+        BatchRelocateDialog {
+            anchors.fill: parent
+            onRelocateRequested: backend.productBatchRelocation.batchRelocateProducts(folder)
+            onClosed: {
+                productSection.relocationDialog = null
+                destroy()
+            }
+        }
+    }
+    Component {
+        id: detailComponent
+        PDVDialog {
+            anchors.fill: parent
+            onClose: productSection.detailPanel = null
+        }
+    }
 
     Component {
         id: libraryDialogComponent

@@ -155,3 +155,18 @@ function barValue(status, progress, deploymentSource) {
 function isLocatable(rootState, status, artifactAvailable, productIsImportable) {
     return rootState === "fullProducts" && status === 0 && artifactAvailable && productIsImportable
 }
+
+var rowRoles = ["name", "status", "version", "installedVersion", "totalBytes", "downloadBytes", "deploymentSource",
+                "failureReason", "company", "vendor", "website", "bundleName", "cardIcon", "cardIconHiRes",
+                "headerImage", "headerImageHiRes", "headerBackgroundColor", "descriptionShort", "isPlayer", "upid",
+                "downloadID", "contentDir", "installDir", "installDirVst", "installDirVst64", "contentDirBroken",
+                "installDirBroken", "installDirVstBroken", "installDirVst64Broken", "artifactAvailable",
+                "productIsImportable"]
+
+// The values of a delegate's row that the actions and dialogs take with them.
+function rowValues(model) {
+    var values = {}
+    for (var i = 0; i < rowRoles.length; ++i)
+        values[rowRoles[i]] = model[rowRoles[i]]
+    return values
+}

@@ -112,6 +112,45 @@ void WindowTest::typeInto(const char* objectName, const QString& text)
         QTest::keyClick(window.get(), character.toLatin1());
 }
 
+QQuickItem* WindowTest::maybeItem(const QString& objectName) const
+{
+    QList<QQuickItem*> pending{window->rootObject()};
+    while (!pending.isEmpty()) {
+        QQuickItem* next = pending.takeFirst();
+        if (next->objectName() == objectName)
+            return next;
+        pending << next->childItems();
+    }
+    return nullptr;
+}
+
+QQuickItem* WindowTest::named(const QString& objectName) const
+{
+    // Generous: on a loaded machine a section's delegates may take seconds to be created.
+    QQuickItem* found = maybeItem(objectName);
+    for (int i = 0; i < 1200 && !found; ++i) {
+        QTest::qWait(25);
+        found = maybeItem(objectName);
+    }
+    if (!found)
+        ADD_FAILURE() << "no item " << objectName.toStdString();
+    static QQuickItem nothing;
+    return found ? found : &nothing;
+}
+
+void WindowTest::clickOn(QQuickItem* target)
+{
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QCoreApplication::processEvents();
+}
+
+void WindowTest::showSection(int index)
+{
+    item("qmlSidebar")->setProperty("currentIndex", index);
+    QCoreApplication::processEvents();
+}
+
 void WindowTest::screenshot(const QString& name)
 {
     QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));

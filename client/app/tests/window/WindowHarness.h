@@ -36,6 +36,14 @@ protected:
     void click(const char* objectName);
     void typeInto(const char* objectName, const QString& text);
     void screenshot(const QString& name);
+
+    // Items made by views and dialogs come and go: these find one by name at the moment of asking,
+    // or once it has appeared (within two seconds; a missing item fails the test).
+    QQuickItem* maybeItem(const QString& objectName) const;
+    QQuickItem* named(const QString& objectName) const;
+    void clickOn(QQuickItem* target);
+    // The sidebar's index: 0 installed, 1 updates, 2 not installed.
+    void showSection(int index);
 };
 
 } // namespace zel::cloud::client::test

@@ -7,6 +7,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QTest>
 
 #include <functional>
@@ -106,39 +108,6 @@ protected:
         viewModels->login.setAuthenticationState(LogInViewModel::Authenticated);
         QCoreApplication::processEvents();
     }
-    // The sidebar's index: 0 installed, 1 updates, 2 not installed.
-    void showSection(int index)
-    {
-        item("qmlSidebar")->setProperty("currentIndex", index);
-        QCoreApplication::processEvents();
-    }
-    QQuickItem* maybeItem(const QString& name)
-    {
-        QList<QQuickItem*> pending{window->rootObject()};
-        while (!pending.isEmpty()) {
-            QQuickItem* next = pending.takeFirst();
-            if (next->objectName() == name)
-                return next;
-            pending << next->childItems();
-        }
-        return nullptr;
-    }
-    QQuickItem* named(const QString& name)
-    {
-        QQuickItem* found = nullptr;
-        // Generous: on a loaded machine a section's delegates may take seconds to be created.
-        waitFor([&] { return (found = maybeItem(name)) != nullptr; }, 30000);
-        if (!found)
-            ADD_FAILURE() << "no item " << name.toStdString();
-        static QQuickItem nothing;
-        return found ? found : &nothing;
-    }
-    void clickOn(QQuickItem* target)
-    {
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-        QCoreApplication::processEvents();
-    }
     void hover(QQuickItem* target)
     {
         QTest::mouseMove(window.get(), target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
@@ -150,7 +119,7 @@ protected:
     {
         EXPECT_TRUE(waitFor([&] {
             QMetaObject::invokeMethod(view, "positionViewAtEnd");
-            QCoreApplication::processEvents();
+            QTest::qWait(50);
             return view->property("atYEnd").toBool();
         }));
     }
@@ -374,6 +343,10 @@ TEST_F(ProductListsTest, EveryStatusShowsInEachSectionAsRowsAndCards)
     EXPECT_TRUE(named("fullProductsRow6ProgressLine")->isVisible()) << "a complete download waits for its installation";
     // The last rows lie below the fold.
     scrollToEnd(named("qmlViewNotInstalledProducts"));
+    EXPECT_TRUE(waitFor([&] {
+        scrollToEnd(named("qmlViewNotInstalledProducts"));
+        return maybeItem("fullProductsRow29Bar") != nullptr;
+    }));
     EXPECT_DOUBLE_EQ(named("fullProductsRow28Bar")->property("value").toDouble(), 1.0);
     EXPECT_DOUBLE_EQ(named("fullProductsRow29Bar")->property("value").toDouble(), 0.0);
     EXPECT_FALSE(named("fullProductsRow23ProgressLine")->isVisible()) << "from a medium nothing downloads";
@@ -633,8 +606,10 @@ TEST_F(ProductListsTest, TheStyleToggleStoresTheChoiceAndTheEmptySectionsSayWhy)
     EXPECT_FALSE(named("installedProductsList")->isVisible());
     settle();
     EXPECT_EQ(storedInFile("ListViewStyle").toInt(), 0);
+    // Apart from the first click, so that the two do not count as a double click.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
     clickOn(named("installedProductsStyleList"));
-    EXPECT_TRUE(named("installedProductsList")->isVisible());
+    EXPECT_TRUE(waitFor([&] { return named("installedProductsList")->isVisible(); }));
     settle();
     EXPECT_EQ(storedInFile("ListViewStyle").toInt(), 1);
 }

@@ -18,10 +18,7 @@ Item {
 
     objectName: prefix
 
-    function values() {
-        return { upid: model.upid, downloadID: model.downloadID, name: model.name, status: model.status,
-                 artifactAvailable: model.artifactAvailable, failureReason: model.failureReason }
-    }
+    function values() { return AvailableProducts.rowValues(model) }
 
     // Holds the content, so that the pointer over any part of it counts as over the card.
     MouseArea {

@@ -93,3 +93,14 @@ function plainText(html) {
         .replace(/&nbsp;/g, " ").replace(/&lt;/g, "<").replace(/&gt;/g, ">").replace(/&quot;/g, "\"")
         .replace(/&#39;/g, "'").replace(/&amp;/g, "&").replace(/\s+/g, " ").trim()
 }
+
+// A service's rich text made safe to show: nothing in it may make the client load an address or
+// read a local file, so images, style sheets, frames and objects go, and so do attributes that
+// name a resource. Links stay; where they lead is decided when one is clicked.
+function safeRichText(html) {
+    return String(html === undefined || html === null ? "" : html)
+        .replace(/<\s*(script|style|object|iframe|frame|embed)\b[^>]*>[\s\S]*?<\s*\/\s*\1\s*>/gi, "")
+        .replace(/<\s*\/?\s*(img|link|meta|object|embed|iframe|frame|base|source|video|audio|input)\b[^>]*>/gi, "")
+        .replace(/\s(src|background|srcset|poster|data)\s*=\s*("[^"]*"|'[^']*'|[^\s>]+)/gi, "")
+        .replace(/url\s*\([^)]*\)/gi, "")
+}

@@ -19,10 +19,7 @@ Item {
     objectName: prefix
     height: 40 + (progressLineShown ? 32 : 0)
 
-    function values() {
-        return { upid: model.upid, downloadID: model.downloadID, name: model.name, status: model.status,
-                 artifactAvailable: model.artifactAvailable, failureReason: model.failureReason }
-    }
+    function values() { return AvailableProducts.rowValues(model) }
 
     Rectangle {
         anchors.fill: parent
