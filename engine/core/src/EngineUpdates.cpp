@@ -1,4 +1,5 @@
 #include "engine/Engine.h"
+#include "engine/StaticCommunicator.h"
 
 #include <engine/JSON.h>
 
@@ -231,15 +232,27 @@ eError Engine::updateGetMetalinkUrl(const DownloadID& id, std::string& url, bool
     });
 }
 
-eError Engine::updateGetIcon(const DownloadID& id, ZEL::UIA::Picture& /*icon*/, bool wait)
+eError Engine::updateGetIcon(const DownloadID& id, ZEL::UIA::Picture& icon, bool wait)
 {
-    return readUpdate("Engine::updateGetIcon", id, wait, [&](const UpdateInfo2& info) {
+    UPID product;
+    bool single = false;
+    const eError found = readUpdate("Engine::updateGetIcon", id, wait, [&](const UpdateInfo2& info) {
         // No picture for none or several products: the caller's picture stays as it came.
         if (info.products.size() != 1)
             return info.products.empty() ? ZEL::PA::ERROR_DOES_NOT_EXIST : ZEL::PA::ERROR_NO_ERROR;
-        // The product's own picture comes with the product image reader.
-        return ZEL::PA::ERROR_NOT_IMPLEMENTED;
+        product = *info.products.begin();
+        single = true;
+        return ZEL::PA::ERROR_NO_ERROR;
     });
+    if (found != ZEL::PA::ERROR_NO_ERROR || !single)
+        return found;
+    // The product's icon is read once the update lock is given back, so a reader of updates never
+    // holds it while it waits for the product lock.
+    std::shared_ptr<ZEL::UIA::Picture> picture;
+    const eError image = productGetImage(product, 0, picture, true);
+    if (image != ZEL::PA::ERROR_NO_ERROR)
+        return image;
+    return ZEL::PA::copyPicture(*picture, icon) ? ZEL::PA::ERROR_NO_ERROR : ZEL::PA::ERROR_OPERATION_FAILED;
 }
 
 eError Engine::updateGetProducts(const DownloadID& id, std::vector<UPID>& products)

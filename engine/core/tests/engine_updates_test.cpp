@@ -16,8 +16,12 @@
 #include <productdb/updates/UpdateDB.h>
 
 #include <gp/Picture.h>
+#include <oslayer/HostPath.h>
+#include <support/PngWriter.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <atomic>
 #include <future>
 #include <thread>
@@ -392,6 +396,51 @@ TEST_F(UpdateTest, DatesMetalinksAndListsOfSingleUpdates)
     EXPECT_EQ(smallest, a);
     ZEL::UIA::Picture icon;
     EXPECT_EQ(engine.updateGetIcon(plain, icon, true), ERROR_NO_ERROR) << "two products: no icon";
+}
+
+TEST_F(UpdateTest, TheIconOfAOneProductUpdateIsItsProductsIcon)
+{
+    Engine& engine = Engine::instance();
+    // Record 0 is installed and names "icons\gen0.png", found below the engine's icons folder.
+    gptest::PngImage image;
+    image.width = 7;
+    image.rows.assign(7 * 4, 0x80);
+    const std::vector<std::uint8_t> png = gptest::writePng(image);
+    ZEL::GP::Path icons;
+    ASSERT_TRUE(engine.getPath(2, icons));
+    const std::string iconFile = zel::os::toHostPath(icons.getDirectory() + "icons\\icons\\gen0.png").value_or("");
+    std::filesystem::create_directories(std::filesystem::path(iconFile).parent_path());
+    std::ofstream(iconFile, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+
+    auto record = [](const char* id, std::set<UPID> products) {
+        UpdateInfo2 info;
+        info.updateId = UPID::fromString(id);
+        info.title = id;
+        info.products = std::move(products);
+        return info;
+    };
+    {
+        const SharedSpinLock::Guard hold(engine.updateLock, true, true);
+        engine.updateDB()->addUpdateInfo(
+            record("00000000-0000-4000-8000-0000000000c1", {UPID::fromString(catalogue().records[0].upid)}));
+        engine.updateDB()->addUpdateInfo(record("00000000-0000-4000-8000-0000000000c2", {UPID::random()}));
+    }
+    const struct {
+        const char* what;
+        const char* id;
+        eError expected;
+        std::uint32_t width;
+    } rows[] = {
+        {"its one product's icon", "00000000-0000-4000-8000-0000000000c1", ERROR_NO_ERROR, 7},
+        {"a product the engine does not know", "00000000-0000-4000-8000-0000000000c2", ERROR_PRODUCT_NOT_FOUND, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ZEL::UIA::Picture icon;
+        ASSERT_TRUE(icon.resize(2, 2));
+        EXPECT_EQ(api().updateGetIcon(DownloadID(UPID::fromString(row.id)), icon), row.expected);
+        EXPECT_EQ(icon.width(), row.width);
+    }
 }
 
 TEST_F(UpdateTest, AWriterMakesOnlyTheNonWaitingQueriesBusy)
