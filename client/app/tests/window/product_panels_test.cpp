@@ -289,7 +289,8 @@ TEST_F(ProductPanelsTest, TheReinstallMenuOffersWhatTheRowAllowsAndReinstallsThr
     QTest::qWait(120);
     screenshot("reinstall-menu");
     clickOn(named("qmlRelocateReinstallMenuReinstall"));
-    ASSERT_TRUE(shows("qmlFirstInstallationDialog")) << "re-installing goes through the guard";
+    // The menu fades out before the guard opens its dialog: on a loaded machine that takes a while.
+    ASSERT_TRUE(waitFor([&] { return shows("qmlFirstInstallationDialog"); })) << "re-installing goes through the guard";
     click("qmlFirstInstallationBtnConfirm");
     EXPECT_EQ(calls, (QStringList{upidOf(0) + " 1"}));
     EXPECT_TRUE(waitFor([&] { return maybeItem("qmlRelocateReinstallMenu") == nullptr; }));
