@@ -113,8 +113,9 @@ constexpr char kWorkingDirectoryName[] = ".velmora.tmp";
 
 } // namespace
 
-ClientApplication::ClientApplication(int& argc, char** argv)
+ClientApplication::ClientApplication(int& argc, char** argv, Front front)
     : QApplication(argc, argv)
+    , m_front(front)
     , m_deviceNotifications(std::make_unique<DeviceNotificationPump>())
 {
     buildMembers();
@@ -162,6 +163,8 @@ void ClientApplication::buildMembers()
     auto* productsModel = worker(m.make<ProductsModel>("ProductsModel", *m_easyPal));
     auto* installedProducts = worker(m.make<InstalledProductsModel>("InstalledProductsModel"));
     auto* productDownloads = worker(m.make<ProductDownloadsModel>("ProductDownloadsModel"));
+    m_productDownloads = productDownloads;
+    m_installedProducts = installedProducts;
     auto* productInstallations = worker(m.make<ProductInstallationsModel>("ProductInstallationsModel"));
     m_updatesModel = m.make<DownloadListModel>("DownloadListModel updates");
     m_fullProductsModel = m.make<DownloadListModel>("DownloadListModel full products");
