@@ -15,12 +15,13 @@ class Telemetry;
 // directions, queued; a value coming back equal emits nothing, so there is no loop. The usage-data
 // switch goes straight to the telemetry back end. Copies the current values at construction.
 //
-// A value the view model sends out is answered from the worker thread once Configuration has taken
-// it. Until the answer to its latest write is back, the view model ignores the setting's change
-// signals: they are older than what the view holds, and following them would set it back to an
-// earlier value and send that again. The last answer brings the setting's own value when taking
-// the write changed it (a VST folder replaced by its default). Changes Configuration makes on its
-// own, with no write of the view model outstanding, come across as they are.
+// A value the view model sends out is answered from the worker thread once Configuration has
+// taken it. Until the answer to its latest write of a value is back, that value's change signals
+// from Configuration are ignored: they are older than what the view holds, and following them
+// would set it back to an earlier value and send that again. The last answer brings the setting's
+// own value when taking the write changed it (a VST folder replaced by its default). Changes
+// Configuration makes on its own, with no write of the view model outstanding, come across as
+// they are.
 class PreferencesViewModelConnector : public QObject {
     Q_OBJECT
 public:
