@@ -23,6 +23,23 @@ std::unique_ptr<zel::devservice::DevService> startSampleService()
     return service;
 }
 
+RowStatusTrail::RowStatusTrail(const DownloadListModel& list, const QString& upid) : m_list(list), m_upid(upid)
+{
+    // The lists live on this thread: each change is seen as it is applied.
+    connect(&list, &QAbstractItemModel::rowsInserted, this, &RowStatusTrail::look);
+    connect(&list, &QAbstractItemModel::rowsMoved, this, &RowStatusTrail::look);
+    connect(&list, &QAbstractItemModel::dataChanged, this, &RowStatusTrail::look);
+    connect(&list, &QAbstractItemModel::modelReset, this, &RowStatusTrail::look);
+    look();
+}
+
+void RowStatusTrail::look()
+{
+    const auto row = HeadlessClient::row(m_list, m_upid);
+    if (row && (m_statuses.isEmpty() || m_statuses.last() != row->status))
+        m_statuses.append(row->status);
+}
+
 HeadlessClient::HeadlessClient(const zel::devservice::DevService& service)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");

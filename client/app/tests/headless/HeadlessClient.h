@@ -12,7 +12,9 @@
 
 #include <devservice/DevService.h>
 
+#include <QObject>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 #include <memory>
@@ -29,6 +31,23 @@ inline const char* const kPlayerUpid = "7c1e2d3f-4a5b-4c6d-8e7f-901a2b3c4d5e";  
 // The development service with the sample catalogue, started on free ports of 127.0.0.1; it
 // serves the samples made at build time and their product hints.
 std::unique_ptr<zel::devservice::DevService> startSampleService();
+
+// Every status a product's row takes in a list, in order, from the moment it is made: a row may
+// pass a status faster than a test looks (an update's row leaves its list once the update is
+// installed and no longer offered).
+class RowStatusTrail : public QObject {
+public:
+    RowStatusTrail(const DownloadListModel& list, const QString& upid);
+    const QVector<int>& statuses() const { return m_statuses; }
+    bool contains(int status) const { return m_statuses.contains(status); }
+
+private:
+    void look();
+
+    const DownloadListModel& m_list;
+    QString m_upid;
+    QVector<int> m_statuses;
+};
 
 class HeadlessClient {
 public:

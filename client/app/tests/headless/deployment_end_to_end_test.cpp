@@ -89,10 +89,13 @@ TEST_F(DeploymentEndToEnd, TheFullProductThenItsUpdateAreDownloadedCheckedInstal
     DownloadListModel& fullProducts = client.app().fullProductsModel();
     const auto offered = client.waitForRow(fullProducts, kFullProduct, DownloadListModel::UnknownStatus);
     ASSERT_TRUE(offered && offered->status == DownloadListModel::UnknownStatus);
+    RowStatusTrail fullTrail(fullProducts, kFullProduct);
     client.deploy(offered->downloadId);
     const auto installed = client.waitForRow(fullProducts, kFullProduct, DownloadListModel::FullProductInstallSuccessStatus);
     ASSERT_TRUE(installed);
     ASSERT_EQ(installed->status, DownloadListModel::FullProductInstallSuccessStatus) << installed->failureReason.toStdString();
+    EXPECT_FALSE(fullTrail.contains(DownloadListModel::FullProductDownloadFailedStatus));
+    EXPECT_FALSE(fullTrail.contains(DownloadListModel::FullProductInstallFailedStatus));
     EXPECT_TRUE(served("/grainfield/Grainfield_2_1_0_14.zip"));
     // The bytes that ran are the service's: checked by size and SHA-256 before the install.
     const auto record = client.app().productDownloads().download(offered->downloadId);
@@ -116,10 +119,15 @@ TEST_F(DeploymentEndToEnd, TheFullProductThenItsUpdateAreDownloadedCheckedInstal
     DownloadListModel& updates = client.app().updatesModel();
     const auto update = client.waitForRow(updates, kFullProduct, DownloadListModel::UnknownStatus);
     ASSERT_TRUE(update && update->status == DownloadListModel::UnknownStatus);
+    RowStatusTrail updateTrail(updates, kFullProduct);
     client.deploy(update->downloadId);
-    const auto updated = client.waitForRow(updates, kFullProduct, DownloadListModel::UpdateInstallSuccessStatus);
-    ASSERT_TRUE(updated);
-    ASSERT_EQ(updated->status, DownloadListModel::UpdateInstallSuccessStatus) << updated->failureReason.toStdString();
+    // The row leaves the list once the installed update is no longer offered, perhaps at once.
+    ASSERT_TRUE(client.waitFor([&] {
+        return updateTrail.contains(DownloadListModel::UpdateInstallSuccessStatus)
+            || updateTrail.contains(DownloadListModel::UpdateDownloadFailedStatus)
+            || updateTrail.contains(DownloadListModel::UpdateInstallFailedStatus);
+    }));
+    EXPECT_TRUE(updateTrail.contains(DownloadListModel::UpdateInstallSuccessStatus));
     EXPECT_TRUE(served("/grainfield/Grainfield_2_1_1_Update.exe"));
     EXPECT_TRUE(client.waitFor([&] { return scannedVersion(client) == zel::commons::VersionNumber::fromString("2.1.1.0"); }));
     EXPECT_TRUE(client.waitFor([&] {
