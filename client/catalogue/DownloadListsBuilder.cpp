@@ -50,9 +50,17 @@ struct Context {
     ByUpid<const InstalledProduct*> installed;
 };
 
-Row makeRow(const Context& c, ProductList list, const ProductDownload& record, const commons::UPID& upid,
+// A row's download: the record its status and figures come from; for an install medium's
+// installer, the update that has to be downloaded before it can be installed, if any.
+struct RowSource {
+    const ProductDownload& record;
+    const ProductDownload* mediumUpdate = nullptr;
+};
+
+Row makeRow(const Context& c, ProductList list, RowSource source, const commons::UPID& upid,
     std::set<commons::DownloadID>& succeeded)
 {
+    const ProductDownload& record = source.record;
     Row row;
     row.downloadId = record.downloadId.isValid() ? record.downloadId : commons::DownloadID(upid);
     const auto product = c.products.find(upid);
@@ -63,19 +71,39 @@ Row makeRow(const Context& c, ProductList list, const ProductDownload& record, c
         : !record.displayName.isEmpty()      ? record.displayName
         : installed                          ? installed->name
                                              : QString();
+    // While the update that follows a medium is under way, the row follows that download.
+    const ProductDownload* update = source.mediumUpdate;
+    const ProductDownload& progress = update && update->state != ProductDownload::NotStarted ? *update : record;
+    ProductDownload shown;
+    const ProductDownload* statusOf = &record;
+    if (&progress != &record) {
+        shown = record;
+        shown.state = progress.state;
+        statusOf = &shown;
+    }
     const ProductInstallation installation = c.input.installation ? c.input.installation(upid) : ProductInstallation();
-    row.status = rowStatus(list, record, installation, installed && installed->anyFolderBroken());
-    if (row.status == DownloadListModel::FullProductInstallSuccessStatus || row.status == DownloadListModel::UpdateInstallSuccessStatus)
+    row.status = rowStatus(list, *statusOf, installation, installed && installed->anyFolderBroken());
+    if (list != ProductList::Installed
+        && (row.status == DownloadListModel::FullProductInstallSuccessStatus
+            || row.status == DownloadListModel::UpdateInstallSuccessStatus))
         succeeded.insert(row.downloadId);
     row.version = versionText(record.version);
     row.installedVersion = installed ? versionText(installed->version) : QString();
-    row.totalBytes = record.bytesTotal ? record.bytesTotal : record.installerSize;
-    row.downloadBytes = std::min(record.bytesDone, row.totalBytes);
-    row.remainingBytes = row.totalBytes - row.downloadBytes;
-    row.remainingSeconds = record.secondsRemaining;
-    row.progress = row.totalBytes ? double(row.downloadBytes) / double(row.totalBytes) : 0.0;
-    row.deploymentSource = record.isFromMedia ? DownloadListModel::MediaDeploymentSource : DownloadListModel::DownloadDeploymentSource;
-    row.failureReason = installation.state == ProductInstallation::Failed ? installation.message : record.failureText;
+    // What is downloaded for the row: nothing for a medium's installer alone, the update for a
+    // medium that needs one.
+    const ProductDownload& downloaded = update ? *update : record;
+    row.totalBytes = downloaded.bytesTotal ? downloaded.bytesTotal : downloaded.installerSize;
+    row.downloadBytes = record.isFromMedia && !update ? 0 : row.totalBytes;
+    const quint64 done = std::min(progress.bytesDone, row.totalBytes);
+    row.remainingBytes = row.totalBytes - done;
+    row.remainingSeconds = progress.secondsRemaining;
+    row.progress = row.totalBytes ? double(done) / double(row.totalBytes) : 0.0;
+    row.deploymentSource = !record.isFromMedia ? DownloadListModel::DownloadDeploymentSource
+        : update                               ? DownloadListModel::MediaAndUpdateDownloadDeploymentSource
+                                               : DownloadListModel::MediaDeploymentSource;
+    if (record.isFromMedia)
+        row.localInstallMediaName = record.mediaName;
+    row.failureReason = installation.state == ProductInstallation::Failed ? installation.message : progress.failureText;
     if (info) {
         row.company = info->company;
         row.vendor = info->vendor;
@@ -106,8 +134,11 @@ Row makeRow(const Context& c, ProductList list, const ProductDownload& record, c
         row.installDirVstBroken = installed->installDirVstState == InstalledProduct::Broken;
         row.installDirVst64Broken = installed->installDirVst64State == InstalledProduct::Broken;
     }
-    row.artifactAvailable = record.downloadId.isValid();
-    row.deployable = isDeployable(list, row.status) && row.artifactAvailable;
+    // Only a content library lacks an installer on purpose: it is added from a folder instead.
+    const bool hasInstaller = record.downloadId.isValid();
+    row.productIsImportable = info && info->isContentLibrary();
+    row.artifactAvailable = hasInstaller || !row.productIsImportable;
+    row.deployable = hasInstaller && isDeployable(list, row.status);
     return row;
 }
 
@@ -127,35 +158,67 @@ DownloadLists buildDownloadLists(const DownloadListsInput& input, std::set<commo
     for (const InstalledProduct& product : input.installed)
         c.installed.emplace(product.upid, &product);
 
-    // One pass over the records: each product's full (a medium's first), player and update downloads.
+    // One pass over the records: each product's full (a medium's first), player and update
+    // downloads, and the updates that follow a medium's installer.
     ByUpid<const ProductDownload*> full, update;
+    std::unordered_multimap<commons::UPID, const ProductDownload*, UpidHash> afterMedium;
     for (const ProductDownload& record : input.downloads) {
-        if (record.type == ProductDownload::Update && !record.isFromMedia && record.baseVersion.isNull()) {
-            update.emplace(record.upid, &record);
+        if (record.type == ProductDownload::Update && !record.isFromMedia) {
+            if (record.baseVersion.isNull())
+                update.emplace(record.upid, &record);
+            else
+                afterMedium.emplace(record.upid, &record);
         } else if (record.type == ProductDownload::FullProduct || record.type == ProductDownload::PlayerEdition) {
             auto [at, added] = full.emplace(record.upid, &record);
             if (!added && record.isFromMedia && !at->second->isFromMedia)
                 at->second = &record;
         }
     }
+    const auto sourceOf = [&](const ProductDownload& record) {
+        RowSource source{record};
+        if (record.isFromMedia) {
+            const auto [from, to] = afterMedium.equal_range(record.upid);
+            for (auto it = from; it != to; ++it)
+                if (it->second->baseVersion == record.version)
+                    source.mediumUpdate = it->second;
+        }
+        return source;
+    };
 
     DownloadLists lists;
+    lists.fullProducts.reserve(input.owned.size());
+    lists.updates.reserve(input.installed.size());
+    lists.installed.reserve(input.installed.size());
     for (const OwnedProduct& owned : input.owned) {
         const auto record = full.find(owned.upid);
-        if (record == full.end())
-            continue;
+        ProductDownload library;
+        const ProductDownload* chosen = record != full.end() ? record->second : nullptr;
+        if (!chosen) {
+            // A content library without an installer is listed too: the user adds it from a folder.
+            const auto product = c.products.find(owned.upid);
+            if (product == c.products.end() || !product->second->isContentLibrary())
+                continue;
+            library.upid = owned.upid;
+            library.type = ProductDownload::ContentLibrary;
+            chosen = &library;
+        }
         const bool isInstalled = c.installed.count(owned.upid) != 0;
-        if (isInstalled && succeeded.count(record->second->downloadId) == 0)
+        if (isInstalled && succeeded.count(chosen->downloadId.isValid() ? chosen->downloadId : commons::DownloadID(owned.upid)) == 0)
             continue;
-        lists.fullProducts.append(makeRow(c, ProductList::FullProducts, *record->second, owned.upid, succeeded));
+        lists.fullProducts.append(makeRow(c, ProductList::FullProducts, sourceOf(*chosen), owned.upid, succeeded));
     }
     const ProductDownload none;
     for (const InstalledProduct& product : input.installed) {
         const auto record = update.find(product.upid);
         if (record != update.end())
-            lists.updates.append(makeRow(c, ProductList::Updates, *record->second, product.upid, succeeded));
-        lists.installed.append(makeRow(c, ProductList::Installed, record != update.end() ? *record->second : none,
-            product.upid, succeeded));
+            lists.updates.append(makeRow(c, ProductList::Updates, {*record->second}, product.upid, succeeded));
+        // The installed row shows the update while there is one, else the installer it would be
+        // installed again from.
+        const auto installer = full.find(product.upid);
+        const ProductDownload& shown = record != update.end() ? *record->second
+            : installer != full.end()                        ? *installer->second
+                                                             : none;
+        lists.installed.append(makeRow(c, ProductList::Installed, sourceOf(shown), product.upid, succeeded));
     }
     for (const Row& row : lists.fullProducts)
         lists.deployableFullProducts += row.deployable;

@@ -37,8 +37,10 @@ struct DownloadListsInput {
 };
 
 // Full products: owned and not installed, with a full-product or player download (an install
-// medium's first); updates: installed products with an update; installed: every installed product.
-// Rows keep the order of the owned and the installed products. `succeeded` holds the rows whose installation succeeded during this run: they stay in their list.
+// medium's first), or a content library without one; updates: installed products with an update;
+// installed: every installed product, with its update or else its installer. Rows keep the order
+// of the owned and the installed products. `succeeded` holds the rows whose installation succeeded
+// during this run: they stay in their list.
 DownloadLists buildDownloadLists(const DownloadListsInput& input, std::set<commons::DownloadID>& succeeded);
 
 } // namespace zel::cloud::client
