@@ -246,8 +246,8 @@ TEST(DownloadListsBuilder, LibrariesInstallersAndInstallMediaInTheirLists)
         {"Room Tone", 7, ProductList::Installed, 0, false, true, false, 0, 0, "", 0},
         {"Lowtide", 8, ProductList::Installed, 18, true, false, false, 0, 0, "", 2000},
     };
-    std::set<DownloadID> succeeded;
-    client::DownloadLists lists = client::buildDownloadLists(c.input, succeeded);
+    client::DownloadListsBuilder builder;
+    client::DownloadLists lists = builder.build(c.input);
     const auto rowsOf = [&lists](ProductList list) -> const QVector<Row>& {
         return list == ProductList::FullProducts ? lists.fullProducts : list == ProductList::Updates ? lists.updates : lists.installed;
     };
@@ -275,7 +275,7 @@ TEST(DownloadListsBuilder, LibrariesInstallersAndInstallMediaInTheirLists)
     afterMedium.bytesTotal = 300;
     afterMedium.bytesDone = 100;
     afterMedium.secondsRemaining = 4;
-    lists = client::buildDownloadLists(c.input, succeeded);
+    lists = builder.build(c.input);
     const Row* organ = find(lists.fullProducts, "Keystone Organ");
     ASSERT_TRUE(organ);
     EXPECT_EQ(organ->status, DownloadListModel::FullProductDownloadActiveStatus);
@@ -291,17 +291,79 @@ TEST(DownloadListsBuilder, LibrariesInstallersAndInstallMediaInTheirLists)
     added.state = ProductInstallation::Succeeded;
     added.isContent = 1;
     c.installations[upid(2)] = added;
-    lists = client::buildDownloadLists(c.input, succeeded);
+    lists = builder.build(c.input);
     ASSERT_TRUE(find(lists.fullProducts, "Deep Strings"));
     EXPECT_EQ(find(lists.fullProducts, "Deep Strings")->status, DownloadListModel::FullProductInstallSuccessStatus);
     client::InstalledProduct nowInstalled;
     nowInstalled.upid = upid(2);
     c.input.installed.append(nowInstalled);
-    lists = client::buildDownloadLists(c.input, succeeded);
+    lists = builder.build(c.input);
     ASSERT_TRUE(find(lists.fullProducts, "Deep Strings"));
     EXPECT_EQ(find(lists.fullProducts, "Deep Strings")->status, DownloadListModel::FullProductInstallSuccessStatus);
     EXPECT_TRUE(find(lists.installed, "Deep Strings"));
     EXPECT_FALSE(find(lists.fullProducts, "Lowtide")) << "an installed product's installer is no full-product row";
+}
+
+// A builder that takes unchanged rows over must hand out what a fresh one makes, after any change.
+TEST(DownloadListsBuilder, TakenOverRowsAreThoseAFreshBuildMakes)
+{
+    Catalogue c;
+    c.product(1, "Grainfield", 8, true);
+    c.record(11, 1, ProductDownload::FullProduct, 1000);
+    c.product(2, "Deep Strings", client::kContentLibraryProductType, true);
+    c.product(3, "Lowtide", 8, true, "1.0.0");
+    c.record(13, 3, ProductDownload::Update, 400);
+    c.record(14, 3, ProductDownload::FullProduct, 900);
+    c.product(4, "Keystone Organ", 8, true);
+    c.medium(15, 4);
+    c.record(16, 4, ProductDownload::Update, 300).baseVersion = version("5.1.0");
+    c.input.serviceUrl = QUrl("https://api.velmora.example/");
+
+    const auto sameRows = [](const QVector<Row>& a, const QVector<Row>& b, const char* step) {
+        ASSERT_EQ(a.size(), b.size()) << step;
+        for (int i = 0; i < a.size(); ++i) {
+            for (int role : DownloadListModel::allRoles())
+                EXPECT_EQ(a[i].value(role), b[i].value(role)) << step << " row " << i << " role " << role;
+            EXPECT_EQ(a[i].deployable, b[i].deployable) << step << " row " << i;
+        }
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"nothing", [] {}},
+        {"progress", [&] { c.at(11).state = ProductDownload::Active; c.at(11).bytesDone = 10; c.at(11).bytesTotal = 1000; }},
+        {"more progress", [&] { c.at(11).bytesDone = 500; }},
+        {"installation", [&] {
+             ProductInstallation installing;
+             installing.artifact.upid = upid(3);
+             installing.artifact.version = version("2.0.0");
+             installing.state = ProductInstallation::Installing;
+             c.installations[upid(3)] = installing;
+         }},
+        {"name", [&] { c.input.products[0].name = "Grainfield 2"; }},
+        {"folder", [&] { c.input.installed[0].contentDirState = client::InstalledProduct::Broken; }},
+        {"resources", [&] { c.input.resources[upid(2)] = {{UPID(), "listIcon", "", "image", "/icons/deep.png"}}; }},
+        {"service", [&] { c.input.serviceUrl = QUrl("https://other.velmora.example/"); }},
+        {"update after medium", [&] { c.at(16).state = ProductDownload::Queued; }},
+        {"record gone", [&] { c.input.downloads.removeAt(0); }},
+        {"product owned no more", [&] { c.input.owned.removeFirst(); }},
+    };
+    client::DownloadListsBuilder kept;
+    client::DownloadLists last = kept.build(c.input);
+    for (const auto& [step, change] : steps) {
+        change();
+        const client::DownloadLists now = kept.build(c.input);
+        const client::DownloadLists fresh = client::DownloadListsBuilder().build(c.input);
+        sameRows(now.fullProducts, fresh.fullProducts, step);
+        sameRows(now.updates, fresh.updates, step);
+        sameRows(now.installed, fresh.installed, step);
+        EXPECT_EQ(now.deployableFullProducts, fresh.deployableFullProducts) << step;
+        EXPECT_EQ(now.deployableUpdates, fresh.deployableUpdates) << step;
+        last = now;
+    }
+    // Nothing changed: the lists are the very vectors of the last build.
+    const client::DownloadLists again = kept.build(c.input);
+    EXPECT_TRUE(again.fullProducts.isSharedWith(last.fullProducts));
+    EXPECT_TRUE(again.updates.isSharedWith(last.updates));
+    EXPECT_TRUE(again.installed.isSharedWith(last.installed));
 }
 
 TEST_F(ListsTest, RoleNamesAndTheIdentifierReadBack)
