@@ -14,9 +14,8 @@
 
 namespace zel::cloud::client::test {
 
-std::unique_ptr<zel::devservice::DevService> startSampleService()
+std::unique_ptr<zel::devservice::DevService> startSampleService(zel::devservice::DevService::Options options)
 {
-    zel::devservice::DevService::Options options;
     options.dataFile = ORVANE_DEVSERVICE_DEFAULT_DATA;
     auto service = std::make_unique<zel::devservice::DevService>(options);
     service->start();
@@ -41,6 +40,11 @@ void RowStatusTrail::look()
 }
 
 HeadlessClient::HeadlessClient(const zel::devservice::DevService& service)
+    : HeadlessClient(ServiceAddress{service.port(), service.notificationUrl()})
+{
+}
+
+HeadlessClient::HeadlessClient(const ServiceAddress& service)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // A developer's client: the service's offer of a newer client is not taken.
@@ -57,8 +61,8 @@ HeadlessClient::HeadlessClient(const zel::devservice::DevService& service)
     // The service's address is a developer's setting, not read at start; then the welcome screen
     // is dismissed, as on a first start, which lets the client begin its work.
     Configuration& configuration = m_app->configuration();
-    const QString notificationUrl = QString::fromStdString(service.notificationUrl());
-    const auto port = static_cast<quint16>(service.port());
+    const QString notificationUrl = QString::fromStdString(service.notificationUrl);
+    const auto port = static_cast<quint16>(service.port);
     onWorker([&] {
         configuration.setApiScheme(QStringLiteral("http"));
         configuration.setApiHostname(QStringLiteral("127.0.0.1"));

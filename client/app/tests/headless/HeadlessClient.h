@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace zel::cloud::client::test {
 
@@ -30,7 +31,8 @@ inline const char* const kPlayerUpid = "7c1e2d3f-4a5b-4c6d-8e7f-901a2b3c4d5e";  
 
 // The development service with the sample catalogue, started on free ports of 127.0.0.1; it
 // serves the samples made at build time and their product hints.
-std::unique_ptr<zel::devservice::DevService> startSampleService();
+// The other settings (the files folder, the file server's knobs) come from `options`.
+std::unique_ptr<zel::devservice::DevService> startSampleService(zel::devservice::DevService::Options options = {});
 
 // Every status a product's row takes in a list, in order, from the moment it is made: a row may
 // pass a status faster than a test looks (an update's row leaves its list once the update is
@@ -49,12 +51,20 @@ private:
     QVector<int> m_statuses;
 };
 
+// Where a development service answers: its port on 127.0.0.1 and its notification websocket.
+struct ServiceAddress {
+    int port = 0;
+    std::string notificationUrl;
+};
+
 class HeadlessClient {
 public:
     // Builds the client on this test's settings store with the self-update switched off, points
     // it at the service and dismisses the welcome screen, which starts its work. The platform
     // library is started here and ended with the client; one client at a time per process.
     explicit HeadlessClient(const zel::devservice::DevService& service);
+    // The same for a service in another process.
+    explicit HeadlessClient(const ServiceAddress& service);
     // Quits the client's event loop, so its worker thread ends, and destroys it.
     ~HeadlessClient();
     HeadlessClient(const HeadlessClient&) = delete;

@@ -1,9 +1,8 @@
 // Deployments of a headless client from the development service, end to end: the download by
 // aria2c from the service's file server, the check of its size and SHA-256, the stand-in setup
 // program run by the installer library, and the rescan that confirms the installation.
-#include "HeadlessClient.h"
+#include "DeploymentEndToEnd.h"
 
-#include "InstalledProductsScan.h"
 #include "ProductDownloadsModel.h"
 #include "config/Configuration.h"
 
@@ -37,42 +36,11 @@ std::string sha256Of(const std::string& hostPath)
     return hash.result().toHex().toStdString();
 }
 
-// The arguments of each run of the stand-in setup program, in order.
-std::vector<std::vector<std::string>> setupRuns()
-{
-    std::vector<std::vector<std::string>> runs;
-    for (const std::string& line : zel::installer::fixtures::logLines(zel::installer::fixtures::hostC("standin.log")))
-        runs.push_back(nlohmann::json::parse(line)["argv"].get<std::vector<std::string>>());
-    return runs;
-}
-
 std::string argumentStartingWith(const std::vector<std::string>& argv, const std::string& prefix)
 {
     const auto found = std::find_if(argv.begin(), argv.end(), [&](const std::string& a) { return a.rfind(prefix, 0) == 0; });
     return found == argv.end() ? std::string() : found->substr(prefix.size());
 }
-
-class DeploymentEndToEnd : public ::testing::Test {
-protected:
-    // The version the installed-products scan read for the product; null when it lists none.
-    static zel::commons::VersionNumber scannedVersion(HeadlessClient& client)
-    {
-        for (const InstalledProduct& product : client.app().installedProductsScan().installedProducts())
-            if (product.upid.toString() == kFullProductUpid)
-                return product.version;
-        return {};
-    }
-    // Whether aria2c fetched the file from the service's file server.
-    bool served(const std::string& path) const
-    {
-        const auto requests = service->files().requests();
-        return std::any_of(requests.begin(), requests.end(), [&](const auto& r) {
-            return r.method == "GET" && r.path == path && (r.status == 200 || r.status == 206);
-        });
-    }
-
-    std::unique_ptr<zel::devservice::DevService> service = startSampleService();
-};
 
 } // namespace
 

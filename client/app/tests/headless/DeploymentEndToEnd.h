@@ -1,0 +1,53 @@
+#pragma once
+
+// The fixture of the deployment's end-to-end suite, which more than one test file fills: a
+// sample service per test (a test that needs other settings starts its own in its place) and what
+// the cases read back.
+#include "HeadlessClient.h"
+
+#include "InstalledProductsScan.h"
+
+#include <Fixtures.h>
+#include <devservice/FileServer.h>
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace zel::cloud::client::test {
+
+// The arguments of each run of the stand-in setup program, in order.
+inline std::vector<std::vector<std::string>> setupRuns()
+{
+    std::vector<std::vector<std::string>> runs;
+    for (const std::string& line : zel::installer::fixtures::logLines(zel::installer::fixtures::hostC("standin.log")))
+        runs.push_back(nlohmann::json::parse(line)["argv"].get<std::vector<std::string>>());
+    return runs;
+}
+
+class DeploymentEndToEnd : public ::testing::Test {
+protected:
+    // The version the installed-products scan read for the product; null when it lists none.
+    static zel::commons::VersionNumber scannedVersion(HeadlessClient& client)
+    {
+        for (const InstalledProduct& product : client.app().installedProductsScan().installedProducts())
+            if (product.upid.toString() == kFullProductUpid)
+                return product.version;
+        return {};
+    }
+    // Whether aria2c fetched the file from the service's file server.
+    bool served(const std::string& path) const
+    {
+        const auto requests = service->files().requests();
+        return std::any_of(requests.begin(), requests.end(), [&](const auto& r) {
+            return r.method == "GET" && r.path == path && (r.status == 200 || r.status == 206);
+        });
+    }
+
+    std::unique_ptr<zel::devservice::DevService> service = startSampleService();
+};
+
+} // namespace zel::cloud::client::test
