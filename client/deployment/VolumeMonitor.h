@@ -4,6 +4,7 @@
 
 namespace zel::cloud::client {
 
+class InstallerManagerSignals;
 class VolumeMonitorImpl;
 
 // The client's volume monitor: its implementation does the work, this object re-emits its signals.
@@ -30,5 +31,10 @@ private slots:
 private:
     VolumeMonitorImpl* m_impl; // a child object
 };
+
+// Keeps an install medium locked while a setup program from it runs: the start of a local
+// artifact locks the volume its installer path names, its end (either way) unlocks it. A volume
+// that is no known medium is left alone by the monitor.
+void lockMediaDuringInstallations(InstallerManagerSignals& installers, IVolumeMonitor& volumes);
 
 } // namespace zel::cloud::client

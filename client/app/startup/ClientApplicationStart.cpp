@@ -31,6 +31,7 @@
 #include "VelmoApiImpl.h"
 #include "views/ViewModels.h"
 #include "IVolumeMonitor.h"
+#include "VolumeMonitor.h"
 #include "startup/SessionEndPump.h"
 
 #include <QCloseEvent>
@@ -101,23 +102,7 @@ void ClientApplication::initialize()
     wireSelfUpdate();
     connect(m_availableDownloadsConnector, &AvailableDownloadsConnector::startVolumeMonitor, this,
         [this] { m_volumeMonitor->start(); }, Qt::QueuedConnection);
-    // An install medium stays locked while a setup program from it runs.
-    IVolumeMonitor* volumes = m_volumeMonitor;
-    const auto mediumVolume = [](const InstallableArtifact& artifact) {
-        return QString(artifact.installerPath.left(2)) + QStringLiteral("/");
-    };
-    connect(m_installerManager, &InstallerManager::started, volumes, [volumes, mediumVolume](const InstallableArtifact& a) {
-        if (a.isLocal)
-            volumes->lockVolume(mediumVolume(a));
-    });
-    connect(m_installerManager, &InstallerManager::succeeded, volumes, [volumes, mediumVolume](const InstallableArtifact& a) {
-        if (a.isLocal)
-            volumes->unlockVolume(mediumVolume(a));
-    });
-    connect(m_installerManager, &InstallerManager::failed, volumes, [volumes, mediumVolume](const InstallableArtifact& a) {
-        if (a.isLocal)
-            volumes->unlockVolume(mediumVolume(a));
-    });
+    lockMediaDuringInstallations(*m_installerManager, *m_volumeMonitor);
     connect(m_deploymentOrchestrator, &DeploymentOrchestrator::logStateChanged, m_logModel, &LogModel::log);
     connect(m_contentDeploymentOrchestrator, &ContentDeploymentOrchestrator::logStateChanged, m_logModel, &LogModel::log);
     setFont(QFont(QStringLiteral("Roboto"), 13));

@@ -10,7 +10,9 @@
 
 #include "TestSettings.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QMetaProperty>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -195,6 +197,67 @@ TEST_F(Preferences, TheThirtyTwoBitVstFolderEqualToTheOtherGivesTheDefault)
     settle();
     EXPECT_EQ(configuredVst(), defaultVstLocation());
     EXPECT_EQ(viewModel.vstLocation(), vst64);
+}
+
+// The second write goes out before the first one's echo comes back from the worker thread, as a
+// dialog's choice followed at once by its cancel. A stale echo must not set the view model back,
+// and the two must not keep handing the two values back and forth.
+TEST_F(Preferences, TwoQuickWritesOfAFolderEndOnTheNewerOne)
+{
+    enum Value { Fresh, TheOtherVstFolder };
+    enum Outcome { TheNewer, TheDefaultVstFolder };
+    struct Case {
+        const char* property;
+        const char* key;
+        Value older;
+        Value newer;
+        Outcome expected;
+    };
+    const Case cases[] = {
+        {"downloadLocation", "DownloadLocation", Fresh, Fresh, TheNewer},
+        {"appLocation", "AppLocation", Fresh, Fresh, TheNewer},
+        {"contentLocation", "ContentLocation", Fresh, Fresh, TheNewer},
+        {"vstLocation", "VSTLocation", Fresh, Fresh, TheNewer},
+        {"vst64Location", "VST64Location", Fresh, Fresh, TheNewer},
+        // The configuration replaces the newer value by the default: the view model follows.
+        {"vstLocation", "VSTLocation", Fresh, TheOtherVstFolder, TheDefaultVstFolder},
+        // It replaces the older one: the newer value still wins.
+        {"vstLocation", "VSTLocation", TheOtherVstFolder, Fresh, TheNewer},
+    };
+    int written = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - cases << ", " << c.property);
+        const QMetaProperty property =
+            viewModel.metaObject()->property(viewModel.metaObject()->indexOfProperty(c.property));
+        QSignalSpy viewModelChanges(&viewModel, property.notifySignal());
+        const auto value = [&](Value kind) {
+            return kind == TheOtherVstFolder ? viewModel.vst64Location()
+                                             : QUrl::fromLocalFile(QDir::home().filePath(QString("f%1").arg(++written)));
+        };
+        QUrl expected;
+        for (int repetition = 0; repetition < 20; ++repetition) {
+            SCOPED_TRACE(repetition);
+            const QUrl older = value(c.older);
+            const QUrl newer = value(c.newer);
+            expected = c.expected == TheNewer ? newer : defaultVstLocation();
+            ASSERT_TRUE(viewModel.setProperty(c.property, older));
+            ASSERT_TRUE(viewModel.setProperty(c.property, newer));
+
+            // Round trips until one changes nothing more in the view model, within a bound.
+            QDeadlineTimer deadline(2000);
+            do {
+                viewModelChanges.clear();
+                settle();
+            } while (!viewModelChanges.isEmpty() && !deadline.hasExpired());
+            ASSERT_TRUE(viewModelChanges.isEmpty()) << "the value keeps going back and forth";
+
+            QVariant inConfiguration;
+            onWorker([&] { inConfiguration = configuration.property(c.property); });
+            ASSERT_EQ(viewModel.property(c.property).toUrl(), expected);
+            ASSERT_EQ(inConfiguration.toUrl(), expected);
+        }
+        EXPECT_EQ(storedInFile(c.key).toString(), expected.toString());
+    }
 }
 
 TEST_F(Preferences, TheUsageDataSwitchReachesTheBackEndAtOnce)

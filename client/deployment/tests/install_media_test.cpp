@@ -1,11 +1,10 @@
 // Install media: the descriptor's checks, media found on configured drives and through device
 // messages, locking; the application-location check on a mounted image.
+#include "MediumBytes.h"
 #include "MediumDescriptor.h"
 #include "RealApplicationLocationCheck.h"
 #include "VolumeMonitor.h"
 #include "VolumeMonitorImpl.h"
-
-#include "velmo/api/medium/proto/medium.pb.h"
 
 #include "oslayer/DeviceEvents.h"
 #include "oslayer/SystemRoot.h"
@@ -22,40 +21,6 @@
 
 namespace zel::cloud::client::test {
 namespace {
-
-const std::string kBundle = "11111111-2222-3333-4444-555555555555";
-const std::string kArtifact = "aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee";
-
-std::string mediumPayload(bool withVersion = true, bool artifactType = true, const std::string& bundle = kBundle)
-{
-    api::medium::Medium medium;
-    medium.set_bundle_upid(bundle);
-    if (withVersion)
-        medium.set_bundle_version("2.1");
-    auto* artifact = medium.add_local_artifacts();
-    artifact->set_upid(kArtifact);
-    artifact->set_version("1.0.3");
-    artifact->set_filepath("Installers/Setup \"A\" & B.exe");
-    if (artifactType)
-        artifact->set_type(api::download::Artifact::new_product_type);
-    return medium.SerializePartialAsString();
-}
-
-// A descriptor file: magic, version, data length, header length, then the payload.
-QByteArray descriptor(const std::string& payload, int version = 1, bool goodMagic = true, int headerLength = 16,
-    qint64 dataLength = -1)
-{
-    QByteArray bytes("\x89WKM\r\n\x1a\n", 8);
-    if (!goodMagic)
-        bytes[1] = 'X';
-    bytes.append(char(version)).append(char(0));
-    const quint32 data = dataLength < 0 ? quint32(payload.size()) : quint32(dataLength);
-    for (int i = 0; i < 4; ++i)
-        bytes.append(char((data >> (8 * i)) & 0xFF));
-    bytes.append(char(headerLength & 0xFF)).append(char(headerLength >> 8));
-    bytes.append(QByteArray::fromStdString(payload));
-    return bytes;
-}
 
 std::string failureOf(const QByteArray& bytes)
 {

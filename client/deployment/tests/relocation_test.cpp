@@ -14,7 +14,9 @@
 
 #include "InstalledProductsScan.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -144,6 +146,47 @@ TEST_F(Relocation, FoldersGoToTheirTargets)
         EXPECT_EQ(set[i].target, expected[i].first);
         EXPECT_EQ(set[i].folder, enginePath(expected[i].second));
     }
+}
+
+// Every entry below the root with its size and time: what a relocation must leave as it was.
+QStringList treeOf(const QString& root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        entries << QDir(root).relativeFilePath(info.filePath()) + QStringLiteral(" %1 %2").arg(info.size()).arg(
+                       info.lastModified().toMSecsSinceEpoch());
+    }
+    entries.sort();
+    return entries;
+}
+
+TEST_F(Relocation, FoldersAreOnlyPointedAtNeverMovedOrCopied)
+{
+    const QUrl content = folder("lib/Bass Studio", {"Samples.dat"});
+    QFile samples(QDir(content.toLocalFile()).filePath("Samples.dat"));
+    ASSERT_TRUE(samples.open(QIODevice::WriteOnly));
+    samples.write("sample bytes");
+    samples.close();
+    const QUrl install = folder("app", {"BassStudio.exe"});
+    folder("batch/Keys Library", {"Keys.dat"});
+    const QStringList before = treeOf(root.path());
+
+    QSignalSpy succeeded(&model, &ProductRelocationModel::succeeded);
+    model.relocateProduct(kBass, content, install, {}, {});
+    ASSERT_EQ(succeeded.count(), 1);
+    InstalledProduct keys;
+    keys.upid = kKeys;
+    keys.contentDirState = InstalledProduct::Broken;
+    model.onInstalledProductsChanged({keys});
+    QSignalSpy states(&model, &ProductRelocationModel::batchRelocationStateChanged);
+    model.relocateProducts(folder("batch"));
+    ASSERT_EQ(states.count(), 2);
+    EXPECT_EQ(states.at(1).at(0).value<BatchRelocationState>(), Success);
+    EXPECT_EQ(engine.foldersSet().size(), 3u);
+    EXPECT_EQ(treeOf(root.path()), before);
 }
 
 TEST_F(Relocation, AnUnknownProductFails)

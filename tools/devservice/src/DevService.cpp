@@ -242,6 +242,7 @@ void DevService::start()
     if (m_listener)
         return;
     startFiles();
+    applyFileServerKnobs();
     const int attempts = m_options.port == 0 ? 20 : 1;
     std::string lastError;
     for (int attempt = 0; attempt < attempts; ++attempt) {

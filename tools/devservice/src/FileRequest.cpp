@@ -109,6 +109,7 @@ ParsedRequest parseRequest(const std::string& head)
         else if (name == "if-range")
             request.ifRange = value;
         else if (name == "range") {
+            request.rangeHeader = value;
             request.rangeMalformed = true;
             if (value.rfind("bytes=", 0) != 0 || value.find(',') != std::string::npos)
                 continue;

@@ -20,6 +20,7 @@ struct ParsedRequest
     bool suffixRange = false; // range->first is then the suffix length
     bool rangeMalformed = false;
     std::string ifRange;
+    std::string rangeHeader; // as sent, for the request log
 };
 
 // The status and the part of the file an answer carries.

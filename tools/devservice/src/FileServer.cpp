@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <list>
 #include <stdexcept>
 #include <thread>
@@ -65,6 +66,8 @@ public:
     std::optional<std::uint64_t> dropLimit;
     bool dropAlways = false;
     std::optional<std::uint64_t> corruptOffset;
+    std::string corruptPath;
+    std::string logFile;
     int forcedStatus = 0;
     bool ignoreRanges = false;
 };
@@ -153,10 +156,17 @@ void FileServer::dropAfter(std::optional<std::uint64_t> bytes, bool always)
     m_impl->dropAlways = always;
 }
 
-void FileServer::corruptByteAt(std::optional<std::uint64_t> offset)
+void FileServer::corruptByteAt(std::optional<std::uint64_t> offset, const std::string& path)
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     m_impl->corruptOffset = offset;
+    m_impl->corruptPath = path.empty() || path[0] == '/' ? path : "/" + path;
+}
+
+void FileServer::logRequestsTo(const std::string& hostFile)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->logFile = hostFile;
 }
 
 void FileServer::forceStatus(int status)
@@ -241,7 +251,8 @@ void FileServer::serve(std::shared_ptr<Connection> connection)
             incoming.consume(headLength);
             const ParsedRequest request = parseRequest(head);
 
-            Request entry{request.method, request.target, request.range ? std::optional(request.range->first) : std::nullopt, 0};
+            Request entry{request.method, request.target, request.range ? std::optional(request.range->first) : std::nullopt, 0,
+                          request.rangeHeader};
             int forced = 0;
             bool ignoreRanges = false;
             std::uint64_t rate = 0;
@@ -252,7 +263,8 @@ void FileServer::serve(std::shared_ptr<Connection> connection)
                 forced = m_impl->forcedStatus;
                 ignoreRanges = m_impl->ignoreRanges;
                 rate = m_impl->rate;
-                corrupt = m_impl->corruptOffset;
+                if (m_impl->corruptPath.empty() || m_impl->corruptPath == request.target)
+                    corrupt = m_impl->corruptOffset;
             }
 
             OpenFile file;
@@ -283,6 +295,11 @@ void FileServer::serve(std::shared_ptr<Connection> connection)
             {
                 std::lock_guard<std::mutex> lock(m_impl->mutex);
                 m_impl->log.push_back(entry);
+                if (!m_impl->logFile.empty()) {
+                    std::ofstream log(m_impl->logFile, std::ios::app);
+                    log << entry.method << ' ' << entry.path << ' ' << entry.status
+                        << (entry.range.empty() ? "" : " ") << entry.range << '\n';
+                }
             }
             connection->write(asio::buffer(answer.head(request.keepAlive)));
             if (request.method != "GET" || answer.length == 0) {

@@ -11,12 +11,15 @@ namespace {
 void usage()
 {
     std::cerr << "usage: velmo-devservice [--port N] [--notification-port N] [--data FILE] [--hints FILE]\n"
-                 "                        [--files DIR] [--files-port N]\n"
+                 "                        [--files DIR] [--files-port N] [--files-rate BYTES]\n"
+                 "                        [--corrupt PATH] [--files-log FILE]\n"
                  "Serves the development account service on http://127.0.0.1:N/v1 until interrupted;\n"
                  "--notification-port fixes the port of the notification websocket (else a free one),\n"
                  "--hints names the file served as /static/phints; the files of its metalinks are served\n"
                  "on a port of its own (--files-port, else a free one) from DIR (--files, else a\n"
-                 "temporary folder), where missing sample files are made.\n";
+                 "temporary folder), where missing sample files are made. For tests: --files-rate\n"
+                 "limits each file body to BYTES a second, --corrupt serves the file PATH (below DIR)\n"
+                 "with its middle byte inverted, --files-log appends each file request to FILE.\n";
 }
 
 } // namespace
@@ -29,9 +32,26 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if ((arg == "--port" || arg == "--notification-port" || arg == "--data" || arg == "--hints"
-             || arg == "--files" || arg == "--files-port")
+             || arg == "--files" || arg == "--files-port" || arg == "--files-rate" || arg == "--corrupt"
+             || arg == "--files-log")
             && i + 1 < argc) {
             const std::string value = argv[++i];
+            if (arg == "--corrupt") {
+                options.corruptedFile = value;
+                continue;
+            }
+            if (arg == "--files-log") {
+                options.filesRequestLog = value;
+                continue;
+            }
+            if (arg == "--files-rate") {
+                if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos || value.size() > 18) {
+                    std::cerr << "velmo-devservice: not a number of bytes: " << value << "\n";
+                    return 2;
+                }
+                options.filesRateLimit = std::stoull(value);
+                continue;
+            }
             if (arg == "--files") {
                 options.filesFolder = value;
                 continue;

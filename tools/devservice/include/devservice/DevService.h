@@ -42,6 +42,13 @@ public:
         std::string filesFolder = {};
         /// Port of the file server; 0 picks a free one.
         int filesPort = 0;
+        /// Test knobs of the file server, set from the start: the bytes per second of each body
+        /// (0: no limit), so that a test can stop a download halfway; a served file (path below
+        /// the files folder) whose middle byte always goes out inverted, so that its checksum
+        /// fails; a host file that every answered file request is appended to.
+        std::uint64_t filesRateLimit = 0;
+        std::string corruptedFile = {};
+        std::string filesRequestLog = {};
     };
 
     /// Loads the catalogue; throws std::runtime_error when it cannot.
@@ -90,6 +97,7 @@ public:
 private:
     class Listener;
     void startFiles();
+    void applyFileServerKnobs();
 
     Options m_options;
     Catalogue m_catalogue;

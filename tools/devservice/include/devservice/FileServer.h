@@ -35,6 +35,8 @@ public:
         /// The first byte asked by a `Range` header, whether or not it was honoured.
         std::optional<std::uint64_t> rangeStart;
         int status = 0;
+        /// The `Range` header as sent; empty when there was none.
+        std::string range = {};
     };
 
     explicit FileServer(Options options);
@@ -59,13 +61,18 @@ public:
     /// Closes the connection after `bytes` body bytes of the next answer (once) or of every answer
     /// (always); nullopt lifts it.
     void dropAfter(std::optional<std::uint64_t> bytes, bool always = false);
-    /// Sends the byte at this file offset with its bits inverted, in every answer covering it.
-    void corruptByteAt(std::optional<std::uint64_t> offset);
+    /// Sends the byte at this file offset with its bits inverted, in every answer covering it; with
+    /// a path ("a/b.zip") only in the answers of that file.
+    void corruptByteAt(std::optional<std::uint64_t> offset, const std::string& path = {});
     /// Answers every request with this status and an empty body; 0 lifts it.
     void forceStatus(int status);
     /// Ignores `Range` headers and answers the whole file.
     void refuseRanges(bool refuse);
     std::vector<Request> requests() const;
+    /// Also appends every answered request to this host file, one line each: method, path, status
+    /// and the `Range` header when one was sent ("GET /a/b.zip 206 bytes=100-"), so that a test
+    /// driving the service from another process can read what was asked; empty stops it.
+    void logRequestsTo(const std::string& hostFile);
     void clearRequests();
 
 private:
