@@ -77,11 +77,15 @@ struct Mount {
 };
 
 // The mount that holds a resolved host path: of the mounts of its device, the deepest one above
-// it (the last of equal depth: a later mount hides an earlier one on the same folder).
+// it (the last of equal depth: a later mount hides an earlier one on the same folder). A folder
+// whose device no mount names (a nested btrfs subvolume) is on the deepest mount above it.
 std::optional<Mount> mountHolding(const std::string& realPath, dev_t device)
 {
     std::ifstream in("/proc/self/mountinfo");
-    std::optional<Mount> best;
+    std::optional<Mount> ofDevice, above;
+    const auto deeper = [](const std::optional<Mount>& best, const std::string& point) {
+        return !best || point.size() >= best->point.size();
+    };
     for (std::string line; std::getline(in, line);) {
         std::istringstream fields(line);
         std::string id, parent, numbers, root, point;
@@ -91,14 +95,18 @@ std::optional<Mount> mountHolding(const std::string& realPath, dev_t device)
         }
         std::string type, source;
         fields >> type >> source;
-        unsigned high = 0, low = 0;
-        if (std::sscanf(numbers.c_str(), "%u:%u", &high, &low) != 2 || high != major(device) || low != minor(device))
-            continue;
         point = unescapeMountField(point);
-        if (isAtOrBelow(realPath, point) && (!best || point.size() >= best->point.size()))
-            best = Mount{point, unescapeMountField(source)};
+        if (!isAtOrBelow(realPath, point))
+            continue;
+        const Mount mount{point, unescapeMountField(source)};
+        unsigned high = 0, low = 0;
+        if (std::sscanf(numbers.c_str(), "%u:%u", &high, &low) == 2 && high == major(device) && low == minor(device)
+            && deeper(ofDevice, point))
+            ofDevice = mount;
+        if (deeper(above, point))
+            above = mount;
     }
-    return best;
+    return ofDevice ? ofDevice : above;
 }
 
 // The label of a block device, from the names udev keeps for it.
