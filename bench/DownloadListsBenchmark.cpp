@@ -98,16 +98,16 @@ static void RebuildAndApply(benchmark::State& state)
 {
     application();
     DownloadListsInput input = machine();
-    std::set<zel::commons::DownloadID> succeeded;
+    DownloadListsBuilder builder;
     DownloadListModel updates, full, installed;
-    DownloadLists lists = buildDownloadLists(input, succeeded);
+    DownloadLists lists = builder.build(input);
     updates.apply(lists.updates);
     full.apply(lists.fullProducts);
     installed.apply(lists.installed);
     int step = 0;
     for (auto _ : state) {
         changeOne(input, ++step);
-        lists = buildDownloadLists(input, succeeded);
+        lists = builder.build(input);
         updates.apply(lists.updates);
         full.apply(lists.fullProducts);
         installed.apply(lists.installed);
@@ -157,9 +157,9 @@ static void ApplyOneRowProgress(benchmark::State& state)
 {
     application();
     DownloadListsInput input = machine();
-    std::set<zel::commons::DownloadID> succeeded;
+    DownloadListsBuilder builder;
     DownloadListModel full;
-    QVector<Row> rows = buildDownloadLists(input, succeeded).fullProducts;
+    QVector<Row> rows = builder.build(input).fullProducts;
     full.apply(rows);
     int step = 0;
     for (auto _ : state) {

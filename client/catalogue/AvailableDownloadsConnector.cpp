@@ -150,6 +150,7 @@ QString AvailableDownloadsConnector::displayName(const commons::UPID& upid) cons
 void AvailableDownloadsConnector::onMediaConnected(const MediaDescriptorInfo& medium)
 {
     qCDebug(logVolumeMonitor).noquote() << "Install medium connected:" << medium.volume;
+    const QString mediaName = displayName(medium.bundleUpid);
     for (const MediaDescriptorInfo::LocalArtifact& artifact : medium.localArtifacts) {
         const QString installer = mediumArtifactPath(medium.volume, artifact.filePath);
         if (installer.isEmpty()) {
@@ -169,6 +170,7 @@ void AvailableDownloadsConnector::onMediaConnected(const MediaDescriptorInfo& me
         record.installerPath = installer;
         record.isFromMedia = true;
         record.mediaVolume = medium.volume;
+        record.mediaName = mediaName;
         m_downloads.setDownload(record);
     }
     m_relevant.reset();

@@ -1,8 +1,10 @@
 #include "DownloadListModel.h"
 
+#include "IdentifierKeys.h"
+
 #include <algorithm>
-#include <cstring>
 #include <unordered_map>
+#include <vector>
 
 namespace zel::cloud::client {
 
@@ -49,6 +51,15 @@ const std::pair<int, const char*> kRoleNames[] = {
     {DownloadListModel::ProductIsImportableRole, "productIsImportable"},
 };
 
+template <class T>
+bool differs(const T& a, const T& b)
+{
+    return a != b;
+}
+// Rows of consecutive rebuilds share the texts of their unchanged values.
+bool differs(const QString& a, const QString& b) { return !a.isSharedWith(b) && a != b; }
+bool differs(const commons::DownloadID& a, const commons::DownloadID& b) { return !sameId(a, b); }
+
 // The roles whose values differ between two rows, in the order of allRoles(); field by field, as
 // a rebuild compares every row of a list.
 QVector<int> changedRoles(const DownloadListModel::Download& a, const DownloadListModel::Download& b)
@@ -56,7 +67,7 @@ QVector<int> changedRoles(const DownloadListModel::Download& a, const DownloadLi
     using M = DownloadListModel;
     QVector<int> roles;
 #define ROLE_IF_CHANGED(field, role) \
-    if (a.field != b.field)          \
+    if (differs(a.field, b.field))   \
         roles.append(role);
     ROLE_IF_CHANGED(name, Qt::DisplayRole)
     ROLE_IF_CHANGED(status, M::StatusRole)
@@ -174,17 +185,36 @@ QVector<int> DownloadListModel::allRoles()
 
 void DownloadListModel::apply(const QVector<Download>& rows)
 {
+    // The builder hands out the very rows of the last time for a list in which nothing changed.
+    if (rows.isSharedWith(m_rows))
+        return;
     const int countBefore = m_rows.size();
-    struct IdHash {
-        std::size_t operator()(const commons::DownloadID& id) const noexcept
-        {
-            std::uint64_t low = 0, high = 0;
-            std::memcpy(&low, id.bytes().data(), sizeof low);
-            std::memcpy(&high, id.bytes().data() + 8, sizeof high);
-            return std::size_t(low ^ (high * 0x9E3779B97F4A7C15ull));
-        }
-    };
-    std::unordered_map<commons::DownloadID, int, IdHash> wanted;
+    const QVector<Download>& current = m_rows; // reads only: the vector may be shared
+    bool sameOrder = rows.size() == current.size();
+    for (int i = 0; sameOrder && i < rows.size(); ++i)
+        sameOrder = sameId(rows[i].downloadId, current[i].downloadId);
+    if (!sameOrder)
+        arrange(rows);
+    // Now row i is rows[i]'s product: announce what changed once all the new values are in place.
+    std::vector<std::pair<int, QVector<int>>> changes;
+    for (int i = 0; i < rows.size(); ++i) {
+        QVector<int> changed = changedRoles(current[i], rows[i]);
+        if (!changed.isEmpty())
+            changes.emplace_back(i, std::move(changed));
+    }
+    m_rows = rows;
+    for (const auto& [row, roles] : changes)
+        emit dataChanged(index(row), index(row), roles);
+    if (m_rows.size() != countBefore)
+        emit countChanged();
+    const int deployable = int(std::count_if(m_rows.cbegin(), m_rows.cend(), [](const Download& d) { return d.deployable; }));
+    if (deployable != m_deployableCount)
+        emit deployableCountChanged(m_deployableCount = deployable);
+}
+
+void DownloadListModel::arrange(const QVector<Download>& rows)
+{
+    std::unordered_map<commons::DownloadID, int, IdHash, IdEqual> wanted;
     wanted.reserve(std::size_t(rows.size()));
     for (int i = 0; i < rows.size(); ++i)
         wanted.emplace(rows[i].downloadId, i);
@@ -200,7 +230,7 @@ void DownloadListModel::apply(const QVector<Download>& rows)
         const Download& next = rows[i];
         int at = -1;
         for (int j = i; j < m_rows.size(); ++j)
-            if (m_rows[j].downloadId == next.downloadId) {
+            if (sameId(m_rows[j].downloadId, next.downloadId)) {
                 at = j;
                 break;
             }
@@ -208,24 +238,12 @@ void DownloadListModel::apply(const QVector<Download>& rows)
             beginInsertRows({}, i, i);
             m_rows.insert(i, next);
             endInsertRows();
-            continue;
-        }
-        if (at != i) {
+        } else if (at != i) {
             beginMoveRows({}, at, at, {}, i);
             m_rows.move(at, i);
             endMoveRows();
         }
-        const QVector<int> changed = changedRoles(m_rows[i], next);
-        if (changed.isEmpty())
-            continue;
-        m_rows[i] = next;
-        emit dataChanged(index(i), index(i), changed);
     }
-    if (m_rows.size() != countBefore)
-        emit countChanged();
-    const int deployable = int(std::count_if(m_rows.begin(), m_rows.end(), [](const Download& d) { return d.deployable; }));
-    if (deployable != m_deployableCount)
-        emit deployableCountChanged(m_deployableCount = deployable);
 }
 
 } // namespace zel::cloud::client

@@ -153,6 +153,9 @@ signals:
     void deployableCountChanged(int deployableCount);
 
 private:
+    // Removes, inserts and moves rows until they are those of `rows` in its order.
+    void arrange(const QVector<Download>& rows);
+
     QVector<Download> m_rows;
     int m_deployableCount = 0;
 };

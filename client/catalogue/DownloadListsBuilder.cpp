@@ -1,10 +1,10 @@
 #include "DownloadListsBuilder.h"
 
 #include "DownloadRows.h"
+#include "IdentifierKeys.h"
 #include "ProductInstallation.h"
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_map>
 
 namespace zel::cloud::client {
@@ -13,18 +13,8 @@ namespace {
 
 using Row = DownloadListModel::Download;
 
-// Both halves of the 16 bytes, so identifiers that differ in either spread.
-struct UpidHash {
-    std::size_t operator()(const commons::UPID& upid) const noexcept
-    {
-        std::uint64_t low = 0, high = 0;
-        std::memcpy(&low, upid.bytes().data(), sizeof low);
-        std::memcpy(&high, upid.bytes().data() + 8, sizeof high);
-        return std::size_t(low ^ (high * 0x9E3779B97F4A7C15ull));
-    }
-};
 template <class T>
-using ByUpid = std::unordered_map<commons::UPID, T, UpidHash>;
+using ByUpid = std::unordered_map<commons::UPID, T, IdHash, IdEqual>;
 
 QString versionText(const commons::VersionNumber& version)
 {
@@ -43,57 +33,160 @@ QString resource(const QVector<ProductResource>* resources, std::initializer_lis
     return {};
 }
 
-struct Context {
-    const DownloadListsInput& input;
-    ByUpid<const ProductsListEntry*> products;
-    ByUpid<QString> bundleOf;
-    ByUpid<const InstalledProduct*> installed;
+bool same(const QString& a, const QString& b) { return a.isSharedWith(b) || a == b; }
+
+// Every field: a field left out here would keep a row stale.
+bool same(const ProductDownload& a, const ProductDownload& b)
+{
+    return sameId(a.downloadId, b.downloadId) && sameId(a.upid, b.upid) && a.type == b.type && same(a.displayName, b.displayName)
+        && a.version == b.version && a.baseVersion == b.baseVersion && a.installerSize == b.installerSize
+        && a.state == b.state && same(a.failureText, b.failureText) && same(a.installerPath, b.installerPath)
+        && a.isFromMedia == b.isFromMedia && same(a.mediaVolume, b.mediaVolume) && same(a.mediaName, b.mediaName)
+        && a.bytesDone == b.bytesDone && a.bytesTotal == b.bytesTotal && a.secondsRemaining == b.secondsRemaining
+        && same(a.sha256, b.sha256);
+}
+
+bool same(const ProductsListEntry& a, const ProductsListEntry& b)
+{
+    return sameId(a.upid, b.upid) && same(a.name, b.name) && same(a.company, b.company) && same(a.vendor, b.vendor)
+        && same(a.website, b.website) && same(a.playerName, b.playerName) && a.isBundle == b.isBundle
+        && a.bundleMembers == b.bundleMembers && a.isOem == b.isOem && a.type == b.type;
+}
+
+bool same(const InstalledProduct& a, const InstalledProduct& b)
+{
+    return sameId(a.upid, b.upid) && a.version == b.version && same(a.name, b.name) && same(a.contentDir, b.contentDir)
+        && same(a.installDir, b.installDir) && same(a.installDirVst, b.installDirVst)
+        && same(a.installDirVst64, b.installDirVst64) && a.contentDirState == b.contentDirState
+        && a.installDirState == b.installDirState && a.installDirVstState == b.installDirVstState
+        && a.installDirVst64State == b.installDirVst64State;
+}
+
+bool same(const QVector<ProductResource>& a, const QVector<ProductResource>& b)
+{
+    if (a.isSharedWith(b))
+        return true;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ProductResource& x, const ProductResource& y) {
+        return sameId(x.resourceId, y.resourceId) && same(x.key, y.key) && same(x.md5, y.md5) && same(x.type, y.type)
+            && same(x.value, y.value);
+    });
+}
+
+bool same(const ProductInstallation& a, const ProductInstallation& b)
+{
+    const InstallableArtifact &x = a.artifact, &y = b.artifact;
+    return sameId(x.upid, y.upid) && same(x.name, y.name) && x.type == y.type && x.version == y.version
+        && x.size == y.size && x.isLocal == y.isLocal && same(x.installerPath, y.installerPath) && a.state == b.state
+        && !(a.progress < b.progress) && !(b.progress < a.progress) && same(a.message, b.message)
+        && a.isContent == b.isContent;
+}
+
+using RowInputs = DownloadListsBuilder::RowInputs;
+
+// What a row is made from this time, pointing into the input.
+struct RowView {
+    const commons::UPID& upid;
+    const ProductDownload& record;
+    const ProductDownload* mediumUpdate;
+    const ProductsListEntry* product;
+    const InstalledProduct* installed;
+    ProductInstallation installation;
+    const QString* bundleName;
+    const QVector<ProductResource>* resources;
 };
 
-Row makeRow(const Context& c, ProductList list, const ProductDownload& record, const commons::UPID& upid,
-    std::set<commons::DownloadID>& succeeded)
+bool matches(const RowView& v, const RowInputs& in)
 {
+    static const QString noName;
+    static const QVector<ProductResource> noResources;
+    return sameId(v.upid, in.upid) && same(v.record, in.record) && (v.mediumUpdate != nullptr) == in.hasMediumUpdate
+        && (!v.mediumUpdate || same(*v.mediumUpdate, in.mediumUpdate)) && (v.product != nullptr) == in.hasProduct
+        && (!v.product || same(*v.product, in.product)) && (v.installed != nullptr) == in.hasInstalled
+        && (!v.installed || same(*v.installed, in.installed)) && same(v.installation, in.installation)
+        && same(v.bundleName ? *v.bundleName : noName, in.bundleName)
+        && same(v.resources ? *v.resources : noResources, in.resources);
+}
+
+RowInputs capture(const RowView& v)
+{
+    RowInputs in;
+    in.upid = v.upid;
+    in.record = v.record;
+    in.hasMediumUpdate = v.mediumUpdate != nullptr;
+    if (v.mediumUpdate)
+        in.mediumUpdate = *v.mediumUpdate;
+    in.hasProduct = v.product != nullptr;
+    if (v.product)
+        in.product = *v.product;
+    in.hasInstalled = v.installed != nullptr;
+    if (v.installed)
+        in.installed = *v.installed;
+    in.installation = v.installation;
+    if (v.bundleName)
+        in.bundleName = *v.bundleName;
+    if (v.resources)
+        in.resources = *v.resources;
+    return in;
+}
+
+Row makeRow(ProductList list, const RowInputs& in, const QUrl& service)
+{
+    const ProductDownload& record = in.record;
+    const commons::UPID& upid = in.upid;
+    const ProductsListEntry* info = in.hasProduct ? &in.product : nullptr;
+    const InstalledProduct* installed = in.hasInstalled ? &in.installed : nullptr;
     Row row;
     row.downloadId = record.downloadId.isValid() ? record.downloadId : commons::DownloadID(upid);
-    const auto product = c.products.find(upid);
-    const ProductsListEntry* info = product == c.products.end() ? nullptr : product->second;
-    const auto installedAt = c.installed.find(upid);
-    const InstalledProduct* installed = installedAt == c.installed.end() ? nullptr : installedAt->second;
     row.name = info && !info->name.isEmpty() ? info->name
         : !record.displayName.isEmpty()      ? record.displayName
         : installed                          ? installed->name
                                              : QString();
-    const ProductInstallation installation = c.input.installation ? c.input.installation(upid) : ProductInstallation();
-    row.status = rowStatus(list, record, installation, installed && installed->anyFolderBroken());
-    if (row.status == DownloadListModel::FullProductInstallSuccessStatus || row.status == DownloadListModel::UpdateInstallSuccessStatus)
-        succeeded.insert(row.downloadId);
+    // While the update that follows a medium is under way, the row follows that download.
+    const ProductDownload* update = in.hasMediumUpdate ? &in.mediumUpdate : nullptr;
+    const ProductDownload& progress = update && update->state != ProductDownload::NotStarted ? *update : record;
+    ProductDownload shown;
+    const ProductDownload* statusOf = &record;
+    if (&progress != &record) {
+        shown = record;
+        shown.state = progress.state;
+        statusOf = &shown;
+    }
+    const ProductInstallation& installation = in.installation;
+    row.status = rowStatus(list, *statusOf, installation, installed && installed->anyFolderBroken());
     row.version = versionText(record.version);
     row.installedVersion = installed ? versionText(installed->version) : QString();
-    row.totalBytes = record.bytesTotal ? record.bytesTotal : record.installerSize;
-    row.downloadBytes = std::min(record.bytesDone, row.totalBytes);
-    row.remainingBytes = row.totalBytes - row.downloadBytes;
-    row.remainingSeconds = record.secondsRemaining;
-    row.progress = row.totalBytes ? double(row.downloadBytes) / double(row.totalBytes) : 0.0;
-    row.deploymentSource = record.isFromMedia ? DownloadListModel::MediaDeploymentSource : DownloadListModel::DownloadDeploymentSource;
-    row.failureReason = installation.state == ProductInstallation::Failed ? installation.message : record.failureText;
+    // What is downloaded for the row: nothing for a medium's installer alone, the update for a
+    // medium that needs one.
+    const ProductDownload& downloaded = update ? *update : record;
+    row.totalBytes = downloaded.bytesTotal ? downloaded.bytesTotal : downloaded.installerSize;
+    row.downloadBytes = record.isFromMedia && !update ? 0 : row.totalBytes;
+    const quint64 done = std::min(progress.bytesDone, row.totalBytes);
+    row.remainingBytes = row.totalBytes - done;
+    row.remainingSeconds = progress.secondsRemaining;
+    row.progress = row.totalBytes ? double(done) / double(row.totalBytes) : 0.0;
+    row.deploymentSource = !record.isFromMedia ? DownloadListModel::DownloadDeploymentSource
+        : update                               ? DownloadListModel::MediaAndUpdateDownloadDeploymentSource
+                                               : DownloadListModel::MediaDeploymentSource;
+    if (record.isFromMedia)
+        row.localInstallMediaName = record.mediaName;
+    row.failureReason = installation.state == ProductInstallation::Failed ? installation.message : progress.failureText;
     if (info) {
         row.company = info->company;
         row.vendor = info->vendor;
         row.website = info->website;
     }
-    if (const auto bundle = c.bundleOf.find(upid); bundle != c.bundleOf.end())
-        row.bundleName = bundle->second;
-    const auto found = c.input.resources.find(upid);
-    const QVector<ProductResource>* resources = found == c.input.resources.end() ? nullptr : &found->second;
-    const QUrl& service = c.input.serviceUrl;
-    row.listIcon = imageUrl(resource(resources, {"listIcon", "icon"}), service);
-    row.listIconHiRes = imageUrl(resource(resources, {"listIconHiRes", "listIcon", "icon"}), service);
-    row.cardIcon = imageUrl(resource(resources, {"cardIcon", "icon"}), service);
-    row.cardIconHiRes = imageUrl(resource(resources, {"cardIconHiRes", "cardIcon", "icon"}), service);
-    row.headerImage = imageUrl(resource(resources, {"headerImage", "banner"}), service);
-    row.headerImageHiRes = imageUrl(resource(resources, {"headerImageHiRes", "headerImage", "banner"}), service);
-    row.headerBackgroundColor = colourText(resource(resources, {"headerBackgroundColor"}));
-    row.descriptionShort = resource(resources, {"descriptionShort", "description_short"});
+    row.bundleName = in.bundleName;
+    const QVector<ProductResource>* resources = in.resources.isEmpty() ? nullptr : &in.resources;
+    if (resources) {
+        row.listIcon = imageUrl(resource(resources, {"listIcon", "icon"}), service);
+        row.listIconHiRes = imageUrl(resource(resources, {"listIconHiRes", "listIcon", "icon"}), service);
+        row.cardIcon = imageUrl(resource(resources, {"cardIcon", "icon"}), service);
+        row.cardIconHiRes = imageUrl(resource(resources, {"cardIconHiRes", "cardIcon", "icon"}), service);
+        row.headerImage = imageUrl(resource(resources, {"headerImage", "banner"}), service);
+        row.headerImageHiRes = imageUrl(resource(resources, {"headerImageHiRes", "headerImage", "banner"}), service);
+        row.headerBackgroundColor = colourText(resource(resources, {"headerBackgroundColor"}));
+        row.descriptionShort = resource(resources, {"descriptionShort", "description_short"});
+    }
     row.isPlayer = record.type == ProductDownload::PlayerEdition;
     row.upid = QString::fromStdString(upid.toString());
     if (installed) {
@@ -106,61 +199,187 @@ Row makeRow(const Context& c, ProductList list, const ProductDownload& record, c
         row.installDirVstBroken = installed->installDirVstState == InstalledProduct::Broken;
         row.installDirVst64Broken = installed->installDirVst64State == InstalledProduct::Broken;
     }
-    row.artifactAvailable = record.downloadId.isValid();
-    row.deployable = isDeployable(list, row.status) && row.artifactAvailable;
+    // Only a content library lacks an installer on purpose: it is added from a folder instead.
+    const bool hasInstaller = record.downloadId.isValid();
+    row.productIsImportable = info && info->isContentLibrary();
+    row.artifactAvailable = hasInstaller || !row.productIsImportable;
+    row.deployable = hasInstaller && isDeployable(list, row.status);
     return row;
+}
+
+// One list being built against the rows of the last build: a row whose inputs are unchanged at
+// its place is taken over, and while every row is, the last vector itself is the result.
+class ListBuild {
+public:
+    ListBuild(ProductList list, QVector<Row>& lastRows, std::vector<RowInputs>& lastInputs, const QUrl& service,
+        std::set<commons::DownloadID>& succeeded)
+        : m_list(list), m_lastRows(lastRows), m_last(lastRows), m_inputs(lastInputs), m_service(service), m_succeeded(succeeded)
+    {
+    }
+
+    void add(const RowView& view)
+    {
+        const int at = m_count++;
+        const bool kept = std::size_t(at) < m_inputs.size() && at < m_lastRows.size() && matches(view, m_inputs[at]);
+        if (kept) {
+            if (m_diverged)
+                m_rows.append(m_last[at]);
+        } else {
+            if (!m_diverged) {
+                m_diverged = true;
+                m_rows.reserve(std::max(m_lastRows.size(), at + 1));
+                for (int i = 0; i < at; ++i)
+                    m_rows.append(m_last[i]);
+            }
+            if (std::size_t(at) < m_inputs.size())
+                m_inputs[at] = capture(view);
+            else
+                m_inputs.push_back(capture(view));
+            m_rows.append(makeRow(m_list, m_inputs[at], m_service));
+        }
+        const Row& row = m_diverged ? m_rows.constLast() : m_last[at];
+        m_deployable += row.deployable;
+        if (m_list != ProductList::Installed
+            && (row.status == DownloadListModel::FullProductInstallSuccessStatus
+                || row.status == DownloadListModel::UpdateInstallSuccessStatus))
+            m_succeeded.insert(row.downloadId);
+    }
+
+    // The rows, kept as the last ones for the next build.
+    QVector<Row> finish(int& deployable)
+    {
+        deployable = m_deployable;
+        m_inputs.resize(std::size_t(m_count));
+        if (!m_diverged && m_count != m_lastRows.size())
+            m_rows = m_last.mid(0, m_count);
+        else if (!m_diverged)
+            m_rows = m_last;
+        m_lastRows = m_rows;
+        return m_rows;
+    }
+
+private:
+    const ProductList m_list;
+    QVector<Row>& m_lastRows;
+    const QVector<Row>& m_last; // read through this: the model shares the vector, a write would copy it
+    std::vector<RowInputs>& m_inputs;
+    const QUrl& m_service;
+    std::set<commons::DownloadID>& m_succeeded;
+    QVector<Row> m_rows;
+    int m_count = 0;
+    int m_deployable = 0;
+    bool m_diverged = false;
+};
+
+template <class T>
+const T* found(const ByUpid<const T*>& map, const commons::UPID& upid)
+{
+    const auto at = map.find(upid);
+    return at == map.end() ? nullptr : at->second;
 }
 
 } // namespace
 
-DownloadLists buildDownloadLists(const DownloadListsInput& input, std::set<commons::DownloadID>& succeeded)
+DownloadLists DownloadListsBuilder::build(const DownloadListsInput& input)
 {
-    Context c{input, {}, {}, {}};
-    c.products.reserve(std::size_t(input.products.size()));
-    c.installed.reserve(std::size_t(input.installed.size()));
+    if (input.serviceUrl != m_serviceUrl) {
+        // Every image address may change.
+        m_serviceUrl = input.serviceUrl;
+        for (Memory& memory : m_lists)
+            memory.inputs.clear();
+    }
+    ByUpid<const ProductsListEntry*> products;
+    ByUpid<const QString*> bundleOf;
+    ByUpid<const InstalledProduct*> installed;
+    products.reserve(std::size_t(input.products.size()));
+    installed.reserve(std::size_t(input.installed.size()));
     for (const ProductsListEntry& product : input.products) {
-        c.products.emplace(product.upid, &product);
+        products.emplace(product.upid, &product);
         if (product.isBundle)
             for (const commons::UPID& member : product.bundleMembers)
-                c.bundleOf.emplace(member, product.name);
+                bundleOf.emplace(member, &product.name);
     }
     for (const InstalledProduct& product : input.installed)
-        c.installed.emplace(product.upid, &product);
+        installed.emplace(product.upid, &product);
 
-    // One pass over the records: each product's full (a medium's first), player and update downloads.
+    // One pass over the records: each product's full (a medium's first), player and update
+    // downloads, and the updates that follow a medium's installer.
     ByUpid<const ProductDownload*> full, update;
+    full.reserve(std::size_t(input.downloads.size()));
+    update.reserve(std::size_t(input.installed.size()));
+    std::unordered_multimap<commons::UPID, const ProductDownload*, IdHash, IdEqual> afterMedium;
     for (const ProductDownload& record : input.downloads) {
-        if (record.type == ProductDownload::Update && !record.isFromMedia && record.baseVersion.isNull()) {
-            update.emplace(record.upid, &record);
+        if (record.type == ProductDownload::Update && !record.isFromMedia) {
+            if (record.baseVersion.isNull())
+                update.emplace(record.upid, &record);
+            else
+                afterMedium.emplace(record.upid, &record);
         } else if (record.type == ProductDownload::FullProduct || record.type == ProductDownload::PlayerEdition) {
             auto [at, added] = full.emplace(record.upid, &record);
             if (!added && record.isFromMedia && !at->second->isFromMedia)
                 at->second = &record;
         }
     }
+    const auto view = [&](const commons::UPID& upid, const ProductDownload& record) {
+        const ProductDownload* mediumUpdate = nullptr;
+        if (record.isFromMedia) {
+            const auto [from, to] = afterMedium.equal_range(upid);
+            for (auto it = from; it != to; ++it)
+                if (it->second->baseVersion == record.version)
+                    mediumUpdate = it->second;
+        }
+        const auto resources = input.resources.find(upid);
+        const auto bundle = bundleOf.find(upid);
+        return RowView{upid, record, mediumUpdate, found(products, upid), found(installed, upid),
+            input.installation ? input.installation(upid) : ProductInstallation(),
+            bundle == bundleOf.end() ? nullptr : bundle->second,
+            resources == input.resources.end() ? nullptr : &resources->second};
+    };
 
-    DownloadLists lists;
+    const auto listBuild = [&](ProductList list, Memory& memory) {
+        return ListBuild(list, memory.rows, memory.inputs, m_serviceUrl, m_succeeded);
+    };
+    ListBuild fullRows = listBuild(ProductList::FullProducts, m_lists[1]);
     for (const OwnedProduct& owned : input.owned) {
         const auto record = full.find(owned.upid);
-        if (record == full.end())
+        ProductDownload library;
+        const ProductDownload* chosen = record != full.end() ? record->second : nullptr;
+        if (!chosen) {
+            // A content library without an installer is listed too: the user adds it from a folder.
+            const ProductsListEntry* product = found(products, owned.upid);
+            if (!product || !product->isContentLibrary())
+                continue;
+            library.upid = owned.upid;
+            library.type = ProductDownload::ContentLibrary;
+            chosen = &library;
+        }
+        const bool isInstalled = installed.count(owned.upid) != 0;
+        if (isInstalled
+            && m_succeeded.count(chosen->downloadId.isValid() ? chosen->downloadId : commons::DownloadID(owned.upid)) == 0)
             continue;
-        const bool isInstalled = c.installed.count(owned.upid) != 0;
-        if (isInstalled && succeeded.count(record->second->downloadId) == 0)
-            continue;
-        lists.fullProducts.append(makeRow(c, ProductList::FullProducts, *record->second, owned.upid, succeeded));
+        fullRows.add(view(owned.upid, *chosen));
     }
+    ListBuild updateRows = listBuild(ProductList::Updates, m_lists[0]);
+    ListBuild installedRows = listBuild(ProductList::Installed, m_lists[2]);
     const ProductDownload none;
     for (const InstalledProduct& product : input.installed) {
         const auto record = update.find(product.upid);
         if (record != update.end())
-            lists.updates.append(makeRow(c, ProductList::Updates, *record->second, product.upid, succeeded));
-        lists.installed.append(makeRow(c, ProductList::Installed, record != update.end() ? *record->second : none,
-            product.upid, succeeded));
+            updateRows.add(view(product.upid, *record->second));
+        // The installed row shows the update while there is one, else the installer it would be
+        // installed again from.
+        const auto installer = full.find(product.upid);
+        const ProductDownload& shown = record != update.end() ? *record->second
+            : installer != full.end()                        ? *installer->second
+                                                             : none;
+        installedRows.add(view(product.upid, shown));
     }
-    for (const Row& row : lists.fullProducts)
-        lists.deployableFullProducts += row.deployable;
-    for (const Row& row : lists.updates)
-        lists.deployableUpdates += row.deployable;
+
+    DownloadLists lists;
+    int ignored = 0;
+    lists.fullProducts = fullRows.finish(lists.deployableFullProducts);
+    lists.updates = updateRows.finish(lists.deployableUpdates);
+    lists.installed = installedRows.finish(ignored);
     return lists;
 }
 

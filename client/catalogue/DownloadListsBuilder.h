@@ -3,19 +3,19 @@
 #include "DownloadListModel.h"
 #include "InstalledProductsList.h"
 #include "OwnedProductsModel.h"
+#include "ProductDownload.h"
 #include "ProductDownloadList.h"
+#include "ProductInstallation.h"
 #include "ProductResourcesRetrieval.h"
 #include "ProductsList.h"
 
-#include <QSet>
 #include <QUrl>
 
 #include <functional>
 #include <set>
+#include <vector>
 
 namespace zel::cloud::client {
-
-struct ProductInstallation;
 
 // The rows of the three lists, built from the catalogue's models in one pass.
 struct DownloadLists {
@@ -37,8 +37,41 @@ struct DownloadListsInput {
 };
 
 // Full products: owned and not installed, with a full-product or player download (an install
-// medium's first); updates: installed products with an update; installed: every installed product.
-// Rows keep the order of the owned and the installed products. `succeeded` holds the rows whose installation succeeded during this run: they stay in their list.
-DownloadLists buildDownloadLists(const DownloadListsInput& input, std::set<commons::DownloadID>& succeeded);
+// medium's first), or a content library without one; updates: installed products with an update;
+// installed: every installed product, with its update or else its installer. Rows keep the order
+// of the owned and the installed products. Rows whose installation succeeded during this run stay
+// in their list.
+//
+// A rebuild follows every change of the catalogue, and usually one product changed: a row whose
+// inputs are the ones it was made from is taken over, and a list without any changed row is
+// handed out as the very same vector, so the list model can tell at once that nothing changed.
+class DownloadListsBuilder {
+public:
+    DownloadLists build(const DownloadListsInput& input);
+
+    // Everything a row is made from, copied: a row is made again only when one of these changed.
+    struct RowInputs {
+        commons::UPID upid;
+        ProductDownload record;
+        bool hasMediumUpdate = false;
+        ProductDownload mediumUpdate; // the update that has to follow a medium's installer
+        bool hasProduct = false;
+        ProductsListEntry product;
+        bool hasInstalled = false;
+        InstalledProduct installed;
+        ProductInstallation installation;
+        QString bundleName;
+        QVector<ProductResource> resources;
+    };
+
+private:
+    struct Memory {
+        QVector<DownloadListModel::Download> rows;
+        std::vector<RowInputs> inputs;
+    };
+    Memory m_lists[3];
+    QUrl m_serviceUrl;
+    std::set<commons::DownloadID> m_succeeded;
+};
 
 } // namespace zel::cloud::client

@@ -27,6 +27,7 @@ public:
     QString installerPath;
     bool isFromMedia = false;
     QString mediaVolume; // the install medium's volume ("D:/"), for records from a medium
+    QString mediaName;   // the name of the medium's bundle product, for records from a medium
     quint64 bytesDone = 0;
     quint64 bytesTotal = 0;
     qint64 secondsRemaining = 0;

@@ -5,9 +5,13 @@
 #include <QString>
 #include <QVector>
 
+#include <cstdint>
 #include <vector>
 
 namespace zel::cloud::client {
+
+// The engine's product type of a content library (sample or instrument library).
+constexpr std::int32_t kContentLibraryProductType = 4;
 
 // What the lists show of one product the engine knows.
 struct ProductsListEntry {
@@ -20,6 +24,9 @@ struct ProductsListEntry {
     bool isBundle = false;
     std::vector<commons::UPID> bundleMembers; // for a bundle, the products it holds
     bool isOem = false;
+    std::int32_t type = 0; // the engine's product type; 0 while unknown
+
+    bool isContentLibrary() const { return type == kContentLibraryProductType; }
 };
 
 // The products of the engine, as one list value.

@@ -57,6 +57,8 @@ void ProductsModel::refresh()
         entry.website = QString::fromStdString(info.website);
         entry.playerName = QString::fromStdString(info.playerName);
         entry.isOem = m_easyPal.isOemProduct(info.vendor, info.company);
+        if (m_easyPal.getProductType(upid, entry.type) != ZEL::PA::ERROR_NO_ERROR)
+            entry.type = 0;
         if (m_easyPal.isBundle(upid, entry.isBundle) == ZEL::PA::ERROR_NO_ERROR && entry.isBundle)
             m_easyPal.expandBundle(upid, entry.bundleMembers);
         products.append(entry);

@@ -54,7 +54,7 @@ void SyncDownloadsConnector::rebuild()
     input.serviceUrl = m_products.serviceUrl();
     ProductInstallationsModel* installations = &m_installations;
     input.installation = [installations](const commons::UPID& upid) { return installations->installation(upid); };
-    const DownloadLists lists = buildDownloadLists(input, m_succeeded);
+    const DownloadLists lists = m_builder.build(input);
     const QVector<DownloadListModel::Download>* rows[3] = {&lists.updates, &lists.fullProducts, &lists.installed};
     for (int i = 0; i < 3; ++i) {
         DownloadListModel* list = m_lists[i];

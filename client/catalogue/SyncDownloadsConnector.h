@@ -1,10 +1,8 @@
 #pragma once
 
-#include "commons/DownloadID.h"
+#include "DownloadListsBuilder.h"
 
 #include <QObject>
-
-#include <set>
 
 namespace zel::cloud::client {
 class IEasyPAL;
@@ -46,7 +44,7 @@ private:
     InstalledProductsModel& m_installed;
     ProductsModel& m_products;
     bool m_scheduled = false;
-    std::set<commons::DownloadID> m_succeeded;
+    DownloadListsBuilder m_builder;
 };
 
 } // namespace zel::cloud::client

@@ -247,6 +247,7 @@ TEST_F(AvailableDownloads, InstallMediaAddTheirInstallersAndTakeThemAwayAgain)
     EXPECT_EQ(records[0].version, VersionNumber::fromString("5.1.0"));
     EXPECT_EQ(records[0].baseVersion, VersionNumber::fromString("5.0.0"));
     EXPECT_EQ(records[0].displayName, "Keystone Piano");
+    EXPECT_EQ(records[0].mediaName, "Keystone Studio") << "the medium is known by its bundle's name";
     EXPECT_EQ(downloads.mediaDownload(cataloguetest::upid(51))->downloadId, records[0].downloadId);
 
     volumes.removeMedium(medium);

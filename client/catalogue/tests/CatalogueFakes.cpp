@@ -163,6 +163,16 @@ eError FakeEasyPAL::getDisplayName(const UPID& upid, std::string& name)
     return ZEL::PA::ERROR_NO_ERROR;
 }
 
+eError FakeEasyPAL::getProductType(const UPID& upid, std::int32_t& type)
+{
+    LOCKED;
+    const auto found = m_products.find(upid);
+    if (found == m_products.end())
+        return ZEL::PA::ERROR_PRODUCT_NOT_FOUND;
+    type = found->second.type;
+    return ZEL::PA::ERROR_NO_ERROR;
+}
+
 eError FakeEasyPAL::isBundle(const UPID& upid, bool& bundle)
 {
     LOCKED;

@@ -96,6 +96,7 @@ struct FakeProduct {
     ZEL::PA::SNPID snpid = 0;
     std::string vendor;
     std::string company;
+    std::int32_t type = 0; // the engine's product type; 4: a content library
 };
 
 // An available download as the fake engine offers it.
@@ -124,7 +125,7 @@ public:
     }
     eError isOemProduct(const UPID&, bool&) override { return ZEL::PA::ERROR_NOT_IMPLEMENTED; }
     const std::set<UPID>& getBundlePlayers(const UPID&) override { return m_noPlayers; }
-    eError getProductType(const UPID&, std::int32_t&) override { return ZEL::PA::ERROR_NOT_IMPLEMENTED; }
+    eError getProductType(const UPID& upid, std::int32_t& type) override;
     bool exists(ZEL::PA::SNPID) override { return false; }
     bool exists(const UPID& upid) override;
     eError getInternalName(const UPID&, std::string&) override { return ZEL::PA::ERROR_NOT_IMPLEMENTED; }

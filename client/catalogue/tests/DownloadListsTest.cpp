@@ -138,6 +138,234 @@ TEST(RowValues, ImagesAreWebAddressesAndColoursAreColours)
         EXPECT_EQ(client::colourText(QString::fromLatin1(value)), QString::fromLatin1(expected)) << value;
 }
 
+namespace {
+
+// A small catalogue: which products land in which list, and what their rows say of installers,
+// libraries and install media.
+struct Catalogue {
+    client::DownloadListsInput input;
+    std::map<UPID, ProductInstallation> installations;
+
+    Catalogue()
+    {
+        input.installation = [this](const UPID& product) {
+            const auto found = installations.find(product);
+            return found == installations.end() ? ProductInstallation() : found->second;
+        };
+    }
+    void product(int n, const char* name, std::int32_t type, bool owned, const char* installedVersion = nullptr)
+    {
+        client::ProductsListEntry entry;
+        entry.upid = upid(n);
+        entry.name = QString::fromLatin1(name);
+        entry.type = type;
+        input.products.append(entry);
+        if (owned)
+            input.owned.append({upid(n), 0});
+        if (installedVersion) {
+            client::InstalledProduct installed;
+            installed.upid = upid(n);
+            installed.version = version(installedVersion);
+            input.installed.append(installed);
+        }
+    }
+    ProductDownload& record(std::uint64_t id, int n, ProductDownload::eType type, quint64 size)
+    {
+        ProductDownload made;
+        made.downloadId = DownloadID(id);
+        made.upid = upid(n);
+        made.type = type;
+        made.version = version("2.0.0");
+        made.installerSize = size;
+        input.downloads.append(made);
+        return input.downloads.last();
+    }
+    ProductDownload& medium(std::uint64_t id, int n)
+    {
+        ProductDownload& made = record(id, n, ProductDownload::FullProduct, 0);
+        made.version = version("5.1.0");
+        made.state = ProductDownload::Complete;
+        made.isFromMedia = true;
+        made.mediaVolume = "D:/";
+        made.mediaName = "Keystone Studio";
+        return made;
+    }
+    // By identifier: later records move the vector's storage.
+    ProductDownload& at(std::uint64_t id)
+    {
+        return *std::find_if(input.downloads.begin(), input.downloads.end(),
+            [id](const ProductDownload& r) { return r.downloadId == DownloadID(id); });
+    }
+};
+
+const Row* find(const QVector<Row>& rows, const char* name)
+{
+    for (const Row& r : rows)
+        if (r.name == QLatin1String(name))
+            return &r;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(DownloadListsBuilder, LibrariesInstallersAndInstallMediaInTheirLists)
+{
+    constexpr std::int32_t plugin = 8, library = client::kContentLibraryProductType;
+    Catalogue c;
+    c.product(1, "Grainfield", plugin, true);
+    c.record(11, 1, ProductDownload::FullProduct, 1000);
+    c.product(2, "Deep Strings", library, true);
+    c.product(3, "Tape Choir", library, true);
+    c.record(13, 3, ProductDownload::FullProduct, 500);
+    c.product(4, "Plain Synth", plugin, true);
+    c.product(5, "Keystone Piano", plugin, true);
+    c.medium(15, 5);
+    c.product(6, "Keystone Organ", plugin, true);
+    c.medium(16, 6);
+    c.record(17, 6, ProductDownload::Update, 300).baseVersion = version("5.1.0");
+    c.product(7, "Room Tone", library, false, "1.0.0");
+    c.product(8, "Lowtide", plugin, true, "1.0.0");
+    c.record(18, 8, ProductDownload::FullProduct, 2000);
+
+    struct Expected {
+        const char* name;
+        int product;
+        ProductList list;
+        std::uint64_t downloadId; // 0: the product's own identifier
+        bool artifactAvailable, productIsImportable, deployable;
+        int status, deploymentSource;
+        const char* mediaName;
+        quint64 downloadBytes;
+    };
+    const Expected expected[] = {
+        {"Grainfield", 1, ProductList::FullProducts, 11, true, false, true, 0, 0, "", 1000},
+        {"Deep Strings", 2, ProductList::FullProducts, 0, false, true, false, 0, 0, "", 0},
+        {"Tape Choir", 3, ProductList::FullProducts, 13, true, true, true, 0, 0, "", 500},
+        {"Keystone Piano", 5, ProductList::FullProducts, 15, true, false, true, 6, 1, "Keystone Studio", 0},
+        {"Keystone Organ", 6, ProductList::FullProducts, 16, true, false, true, 6, 2, "Keystone Studio", 300},
+        {"Room Tone", 7, ProductList::Installed, 0, false, true, false, 0, 0, "", 0},
+        {"Lowtide", 8, ProductList::Installed, 18, true, false, false, 0, 0, "", 2000},
+    };
+    client::DownloadListsBuilder builder;
+    client::DownloadLists lists = builder.build(c.input);
+    const auto rowsOf = [&lists](ProductList list) -> const QVector<Row>& {
+        return list == ProductList::FullProducts ? lists.fullProducts : list == ProductList::Updates ? lists.updates : lists.installed;
+    };
+    EXPECT_EQ(lists.fullProducts.size(), 5);
+    EXPECT_EQ(lists.updates.size(), 0) << "an update that follows a medium is no update of an installed product";
+    EXPECT_EQ(lists.installed.size(), 2);
+    EXPECT_FALSE(find(lists.fullProducts, "Plain Synth")) << "neither an installer nor a library";
+    EXPECT_EQ(lists.deployableFullProducts, 4) << "a library without an installer is added, never installed by all";
+    for (const Expected& want : expected) {
+        const Row* got = find(rowsOf(want.list), want.name);
+        ASSERT_TRUE(got) << want.name;
+        EXPECT_EQ(got->downloadId, want.downloadId ? DownloadID(want.downloadId) : DownloadID(upid(want.product))) << want.name;
+        EXPECT_EQ(got->artifactAvailable, want.artifactAvailable) << want.name;
+        EXPECT_EQ(got->productIsImportable, want.productIsImportable) << want.name;
+        EXPECT_EQ(got->deployable, want.deployable) << want.name;
+        EXPECT_EQ(got->status, want.status) << want.name;
+        EXPECT_EQ(got->deploymentSource, want.deploymentSource) << want.name;
+        EXPECT_EQ(got->localInstallMediaName, QString::fromLatin1(want.mediaName)) << want.name;
+        EXPECT_EQ(got->downloadBytes, want.downloadBytes) << want.name;
+    }
+
+    // The update after the medium downloads: the medium's row follows it.
+    ProductDownload& afterMedium = c.at(17);
+    afterMedium.state = ProductDownload::Active;
+    afterMedium.bytesTotal = 300;
+    afterMedium.bytesDone = 100;
+    afterMedium.secondsRemaining = 4;
+    lists = builder.build(c.input);
+    const Row* organ = find(lists.fullProducts, "Keystone Organ");
+    ASSERT_TRUE(organ);
+    EXPECT_EQ(organ->status, DownloadListModel::FullProductDownloadActiveStatus);
+    EXPECT_EQ(organ->totalBytes, 300u);
+    EXPECT_EQ(organ->remainingBytes, 200u);
+    EXPECT_EQ(organ->remainingSeconds, 4);
+    EXPECT_DOUBLE_EQ(organ->progress, 1.0 / 3);
+
+    // The library is added from its folder: 9, and the row stays once the scan finds it installed.
+    ProductInstallation added;
+    added.artifact.upid = upid(2);
+    added.artifact.type = ProductDownload::ContentLibrary;
+    added.state = ProductInstallation::Succeeded;
+    added.isContent = 1;
+    c.installations[upid(2)] = added;
+    lists = builder.build(c.input);
+    ASSERT_TRUE(find(lists.fullProducts, "Deep Strings"));
+    EXPECT_EQ(find(lists.fullProducts, "Deep Strings")->status, DownloadListModel::FullProductInstallSuccessStatus);
+    client::InstalledProduct nowInstalled;
+    nowInstalled.upid = upid(2);
+    c.input.installed.append(nowInstalled);
+    lists = builder.build(c.input);
+    ASSERT_TRUE(find(lists.fullProducts, "Deep Strings"));
+    EXPECT_EQ(find(lists.fullProducts, "Deep Strings")->status, DownloadListModel::FullProductInstallSuccessStatus);
+    EXPECT_TRUE(find(lists.installed, "Deep Strings"));
+    EXPECT_FALSE(find(lists.fullProducts, "Lowtide")) << "an installed product's installer is no full-product row";
+}
+
+// A builder that takes unchanged rows over must hand out what a fresh one makes, after any change.
+TEST(DownloadListsBuilder, TakenOverRowsAreThoseAFreshBuildMakes)
+{
+    Catalogue c;
+    c.product(1, "Grainfield", 8, true);
+    c.record(11, 1, ProductDownload::FullProduct, 1000);
+    c.product(2, "Deep Strings", client::kContentLibraryProductType, true);
+    c.product(3, "Lowtide", 8, true, "1.0.0");
+    c.record(13, 3, ProductDownload::Update, 400);
+    c.record(14, 3, ProductDownload::FullProduct, 900);
+    c.product(4, "Keystone Organ", 8, true);
+    c.medium(15, 4);
+    c.record(16, 4, ProductDownload::Update, 300).baseVersion = version("5.1.0");
+    c.input.serviceUrl = QUrl("https://api.velmora.example/");
+
+    const auto sameRows = [](const QVector<Row>& a, const QVector<Row>& b, const char* step) {
+        ASSERT_EQ(a.size(), b.size()) << step;
+        for (int i = 0; i < a.size(); ++i) {
+            for (int role : DownloadListModel::allRoles())
+                EXPECT_EQ(a[i].value(role), b[i].value(role)) << step << " row " << i << " role " << role;
+            EXPECT_EQ(a[i].deployable, b[i].deployable) << step << " row " << i;
+        }
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"nothing", [] {}},
+        {"progress", [&] { c.at(11).state = ProductDownload::Active; c.at(11).bytesDone = 10; c.at(11).bytesTotal = 1000; }},
+        {"more progress", [&] { c.at(11).bytesDone = 500; }},
+        {"installation", [&] {
+             ProductInstallation installing;
+             installing.artifact.upid = upid(3);
+             installing.artifact.version = version("2.0.0");
+             installing.state = ProductInstallation::Installing;
+             c.installations[upid(3)] = installing;
+         }},
+        {"name", [&] { c.input.products[0].name = "Grainfield 2"; }},
+        {"folder", [&] { c.input.installed[0].contentDirState = client::InstalledProduct::Broken; }},
+        {"resources", [&] { c.input.resources[upid(2)] = {{UPID(), "listIcon", "", "image", "/icons/deep.png"}}; }},
+        {"service", [&] { c.input.serviceUrl = QUrl("https://other.velmora.example/"); }},
+        {"update after medium", [&] { c.at(16).state = ProductDownload::Queued; }},
+        {"record gone", [&] { c.input.downloads.removeAt(0); }},
+        {"product owned no more", [&] { c.input.owned.removeFirst(); }},
+    };
+    client::DownloadListsBuilder kept;
+    client::DownloadLists last = kept.build(c.input);
+    for (const auto& [step, change] : steps) {
+        change();
+        const client::DownloadLists now = kept.build(c.input);
+        const client::DownloadLists fresh = client::DownloadListsBuilder().build(c.input);
+        sameRows(now.fullProducts, fresh.fullProducts, step);
+        sameRows(now.updates, fresh.updates, step);
+        sameRows(now.installed, fresh.installed, step);
+        EXPECT_EQ(now.deployableFullProducts, fresh.deployableFullProducts) << step;
+        EXPECT_EQ(now.deployableUpdates, fresh.deployableUpdates) << step;
+        last = now;
+    }
+    // Nothing changed: the lists are the very vectors of the last build.
+    const client::DownloadLists again = kept.build(c.input);
+    EXPECT_TRUE(again.fullProducts.isSharedWith(last.fullProducts));
+    EXPECT_TRUE(again.updates.isSharedWith(last.updates));
+    EXPECT_TRUE(again.installed.isSharedWith(last.installed));
+}
+
 TEST_F(ListsTest, RoleNamesAndTheIdentifierReadBack)
 {
     DownloadListModel list;

@@ -34,16 +34,18 @@ public:
 
 } // namespace
 
-TEST(ProductsModel, DisplayDataBundlesAndOtherMakers)
+TEST(ProductsModel, DisplayDataBundlesLibrariesAndOtherMakers)
 {
     FakeEasyPAL easyPal;
     FakeProduct own;
     own.name = "Grainfield";
     own.vendor = "Velmora";
+    own.type = 8;
     easyPal.setProduct(upid(1), own);
     FakeProduct oem;
     oem.name = "Partner Strings";
     oem.company = "Partner";
+    oem.type = client::kContentLibraryProductType;
     easyPal.setProduct(upid(2), oem);
     FakeProduct bundle;
     bundle.name = "Keystone Studio";
@@ -59,7 +61,9 @@ TEST(ProductsModel, DisplayDataBundlesAndOtherMakers)
     ASSERT_EQ(products.size(), 3);
     EXPECT_EQ(products[0].name, "Grainfield");
     EXPECT_FALSE(products[0].isOem);
+    EXPECT_FALSE(products[0].isContentLibrary());
     EXPECT_TRUE(products[1].isOem);
+    EXPECT_TRUE(products[1].isContentLibrary());
     EXPECT_FALSE(products[1].isBundle);
     EXPECT_TRUE(products[2].isBundle);
     EXPECT_EQ(products[2].bundleMembers, (std::vector<zel::commons::UPID>{upid(1), upid(2)}));
