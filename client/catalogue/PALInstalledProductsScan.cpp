@@ -73,6 +73,15 @@ void PALInstalledProductsScan::scanProduct(const UPID& upid)
     startOne(upid);
 }
 
+void PALInstalledProductsScan::knownProductsChanged()
+{
+    if (!m_knownProducts)
+        return;
+    const std::vector<UPID> known = m_knownProducts();
+    if (std::any_of(known.begin(), known.end(), [this](const UPID& upid) { return m_asked.count(upid) == 0; }))
+        refresh();
+}
+
 void PALInstalledProductsScan::startFull()
 {
     m_phase = LoadingInfos;
@@ -127,6 +136,11 @@ void PALInstalledProductsScan::onFinished(std::uint32_t operationType, ZEL::PA::
     if (m_phase == ScanningAll) {
         std::vector<UPID> known;
         m_easyPal.getRelevantProducts(known);
+        if (m_knownProducts) {
+            const std::vector<UPID> more = m_knownProducts();
+            known.insert(known.end(), more.begin(), more.end());
+        }
+        m_asked = std::set<UPID>(known.begin(), known.end());
         InstalledProductsList found;
         for (const UPID& upid : known) {
             InstalledProduct entry;

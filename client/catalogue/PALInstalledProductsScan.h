@@ -7,6 +7,10 @@
 #include <QReadWriteLock>
 #include <QVector>
 
+#include <functional>
+#include <set>
+#include <vector>
+
 namespace zel::cloud::client {
 
 // The installed-products scan over the engine: a full scan loads the product information, then
@@ -24,6 +28,14 @@ public:
 
     void refresh() override;
     void scanProduct(const zel::commons::UPID& upid) override;
+
+    // The engine names as relevant only the products of the older management tool, so a full
+    // scan also asks about every product the client knows of (owned ones, those with downloads)
+    // and keeps those it finds installed.
+    using KnownProducts = std::function<std::vector<zel::commons::UPID>()>;
+    void setKnownProducts(KnownProducts knownProducts) { m_knownProducts = std::move(knownProducts); }
+    // Starts a full scan when a product is known now that the last full scan did not ask about.
+    void knownProductsChanged();
 
     void onOperationEvent(
         const ZEL::PA::tOperationStatus& status, ZEL::PA::eError error, const ZEL::PA::OperationData& data) override;
@@ -46,6 +58,9 @@ private:
     QVector<zel::commons::UPID> m_pendingProducts;
     mutable QReadWriteLock m_lock;
     InstalledProductsList m_products;
+    KnownProducts m_knownProducts;
+    // The products the last full scan asked about.
+    std::set<zel::commons::UPID> m_asked;
 };
 
 } // namespace zel::cloud::client

@@ -251,13 +251,20 @@ TEST_F(Endpoints, DownloadMetadataOfEachType)
     EXPECT_EQ(item.status, 1);
     EXPECT_TRUE(item.authRequired);
     EXPECT_EQ(std::chrono::system_clock::to_time_t(item.releaseDate), 1551441600); // 2019-03-01 12:00:00 UTC
-    ASSERT_EQ(item.requirements.size(), 1u);
-    EXPECT_EQ(item.requirements[0].modifier, 2);
-    EXPECT_TRUE(item.requirements[0].maxVersion.isNull());
+    // Nothing a fresh machine lacks: the full product is offered to it.
+    EXPECT_TRUE(item.requirements.empty());
     ASSERT_EQ(item.files.size(), 1u);
     // The served sample's size, which the build makes.
     EXPECT_EQ(item.files[0].fileSize, std::filesystem::file_size(service->filesFolder() + "/grainfield/Grainfield_2_1_0_14.zip"));
     EXPECT_EQ(item.files[0].type, 3);
+
+    // The update asks for the product it updates.
+    const auto update = client().productDownloadMetadata({Type::Updates, UPID::fromString(grainfield)}, session)->result();
+    ASSERT_EQ(update.at(0).requirements.size(), 1u);
+    EXPECT_EQ(update.at(0).requirements[0].upid.toString(), grainfield);
+    EXPECT_EQ(update.at(0).requirements[0].minVersion.toString(3), "2.1.0");
+    EXPECT_EQ(update.at(0).requirements[0].modifier, 2);
+    EXPECT_TRUE(update.at(0).requirements[0].maxVersion.isNull());
 
     EXPECT_THROW(client().productDownloadMetadata({static_cast<Type>(7), UPID::fromString(grainfield)}, session),
                  std::invalid_argument);

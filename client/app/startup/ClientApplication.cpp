@@ -113,8 +113,9 @@ constexpr char kWorkingDirectoryName[] = ".velmora.tmp";
 
 } // namespace
 
-ClientApplication::ClientApplication(int& argc, char** argv)
+ClientApplication::ClientApplication(int& argc, char** argv, Front front)
     : QApplication(argc, argv)
+    , m_front(front)
     , m_deviceNotifications(std::make_unique<DeviceNotificationPump>())
 {
     buildMembers();
@@ -162,6 +163,8 @@ void ClientApplication::buildMembers()
     auto* productsModel = worker(m.make<ProductsModel>("ProductsModel", *m_easyPal));
     auto* installedProducts = worker(m.make<InstalledProductsModel>("InstalledProductsModel"));
     auto* productDownloads = worker(m.make<ProductDownloadsModel>("ProductDownloadsModel"));
+    m_productDownloads = productDownloads;
+    m_installedProducts = installedProducts;
     auto* productInstallations = worker(m.make<ProductInstallationsModel>("ProductInstallationsModel"));
     m_updatesModel = m.make<DownloadListModel>("DownloadListModel updates");
     m_fullProductsModel = m.make<DownloadListModel>("DownloadListModel full products");
@@ -191,6 +194,16 @@ void ClientApplication::buildMembers()
         [](const QString& path) { return QDir::root().mkpath(path); }));
     auto* installedScan = worker(m.make<PALInstalledProductsScan>("PALInstalledProductsScan", *pal, *m_easyPal));
     m_installedProductsScan = installedScan;
+    installedScan->setKnownProducts([ownedProducts, productDownloads] {
+        std::vector<commons::UPID> known;
+        for (const OwnedProduct& product : ownedProducts->products())
+            known.push_back(product.upid);
+        for (const ProductDownload& download : productDownloads->downloads())
+            known.push_back(download.upid);
+        return known;
+    });
+    connect(ownedProducts, &OwnedProductsModel::ownedProductsChanged, installedScan,
+        &PALInstalledProductsScan::knownProductsChanged);
     auto* installer = worker(m.make<RealInstallerManager<>>(
         "RealInstallerManager", *m_easyPal, *m_configuration, workingDirectory, *reinstallation));
     Configuration* configuration = m_configuration;

@@ -38,12 +38,14 @@ class FeatureTogglesConfigurationPersistor;
 class FeatureTogglesConnector;
 class GlobalRefresh;
 class ILogIn;
+class InstalledProductsModel;
 class InstalledProductsScan;
 class IWelcomePopupModel;
 class LogInModel;
 class MainWindow;
 class OwnedProductsCheck;
 class PALDownloadCheck;
+class ProductDownloadsModel;
 class ProductReinstallationModel;
 class ProductRelocationModel;
 class DeployableProductsAvailableCheck;
@@ -78,7 +80,11 @@ LogMessage closeRefusedMessage();
 class ClientApplication : public QApplication {
     Q_OBJECT
 public:
-    ClientApplication(int& argc, char** argv);
+    // What a start puts in front of the members: the main window, or nothing (a headless client,
+    // driven through its members, as the end-to-end tests drive it).
+    enum class Front { Window, Headless };
+
+    ClientApplication(int& argc, char** argv, Front front = Front::Window);
     ~ClientApplication() override;
 
     bool isPrimaryInstance() const;
@@ -96,6 +102,19 @@ public:
     SystemTray* systemTray() const { return m_systemTray; }
     ViewModels* viewModels() const { return m_viewModels.get(); }
     MainWindow* mainWindow() const { return m_mainWindow.get(); }
+    // The members a headless client is driven and read through; the lists live on this thread,
+    // the others on the worker thread.
+    DownloadListModel& updatesModel() const { return *m_updatesModel; }
+    DownloadListModel& fullProductsModel() const { return *m_fullProductsModel; }
+    DownloadListModel& installedProductsModel() const { return *m_installedProductsModel; }
+    ILogIn& accountLogIn() const { return *m_apiLogIn; }
+    LogInModel& accountLogInModel() const { return *m_accountLogIn; }
+    DeploymentOrchestrator& deploymentOrchestrator() const { return *m_deploymentOrchestrator; }
+    DownloadScheduler& downloadScheduler() const { return *m_downloadScheduler; }
+    InstalledProductsScan& installedProductsScan() const { return *m_installedProductsScan; }
+    InstalledProductsModel& installedProducts() const { return *m_installedProducts; }
+    ProductDownloadsModel& productDownloads() const { return *m_productDownloads; }
+    IEasyPAL& easyPal() const { return *m_easyPal; }
 
 public slots:
     void showWindow();
@@ -117,6 +136,7 @@ private:
     void createMainWindow();
     void startRobotServer();
 
+    const Front m_front;
     // Hands the platform library's device broadcasts to its listeners through this thread's
     // event loop; outlives the members, as the library does.
     std::unique_ptr<DeviceNotificationPump> m_deviceNotifications;
@@ -161,6 +181,8 @@ private:
     AvailableDownloadsConnector* m_availableDownloadsConnector = nullptr;
     // The members the main window joins to its view models.
     InstalledProductsScan* m_installedProductsScan = nullptr;
+    InstalledProductsModel* m_installedProducts = nullptr;
+    ProductDownloadsModel* m_productDownloads = nullptr;
     PALDownloadCheck* m_downloadChecks[4] = {};
     OwnedProductsCheck* m_ownedProductsCheck = nullptr;
     FeatureTogglesConnector* m_featureTogglesConnector = nullptr;

@@ -106,7 +106,8 @@ void ClientApplication::initialize()
     connect(m_deploymentOrchestrator, &DeploymentOrchestrator::logStateChanged, m_logModel, &LogModel::log);
     connect(m_contentDeploymentOrchestrator, &ContentDeploymentOrchestrator::logStateChanged, m_logModel, &LogModel::log);
     setFont(QFont(QStringLiteral("Roboto"), 13));
-    createMainWindow();
+    if (m_front == Front::Window)
+        createMainWindow();
     connect(m_dispatcher, &PrimaryInstanceDispatcher::onSecondaryInstance, this, &ClientApplication::onSecondaryInstance);
 }
 

@@ -223,8 +223,15 @@ eError FakeEasyPAL::getInstallDir(const UPID& upid, std::int32_t target, std::st
 eError FakeEasyPAL::getRelevantProducts(std::vector<UPID>& products)
 {
     LOCKED;
-    products.insert(products.end(), m_order.begin(), m_order.end());
+    const std::vector<UPID>& relevant = m_relevant ? *m_relevant : m_order;
+    products.insert(products.end(), relevant.begin(), relevant.end());
     return ZEL::PA::ERROR_NO_ERROR;
+}
+
+void FakeEasyPAL::setRelevant(std::vector<UPID> relevant)
+{
+    LOCKED;
+    m_relevant = std::move(relevant);
 }
 
 eError FakeEasyPAL::parseAndAddDownloadMetadata(const std::string& json)

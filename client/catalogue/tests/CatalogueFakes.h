@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -155,6 +156,8 @@ public:
     eError getUpdateInfo(const ZEL::PA::HUpdateInfo& update, client::PALUpdateInfo& info) override;
 
     void setProduct(const UPID& upid, const FakeProduct& product);
+    // What the engine names as relevant, as the real one does (not every product); unset: all.
+    void setRelevant(std::vector<UPID> relevant);
     void addUpdate(const FakeUpdate& update);
     // A download's metalink URL and target file, as the engine's update handle gives them.
     void addDownload(const DownloadID& id, const std::string& metalinkUrl, const std::string& targetFile);
@@ -170,6 +173,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<UPID, FakeProduct> m_products;
     std::vector<UPID> m_order;
+    std::optional<std::vector<UPID>> m_relevant;
     std::vector<FakeUpdate> m_updates;
     std::set<std::string> m_refused;
     std::vector<std::string> m_documents;

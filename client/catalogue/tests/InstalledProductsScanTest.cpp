@@ -101,6 +101,42 @@ TEST_F(ScanTest, AFullScanLoadsTheProductInfoThenScansEveryProductAndEndsOnce)
     EXPECT_EQ(g_debug, QStringList{"Refreshing installed products"});
 }
 
+// The engine names only the older management tool's product as relevant: the products the client
+// knows of must be asked about too, and a newly known one brings a new full scan.
+TEST_F(ScanTest, AFullScanAlsoAsksAboutTheProductsTheClientKnowsOf)
+{
+    for (int i : {1, 2, 3}) {
+        FakeProduct product;
+        product.name = "Product " + std::to_string(i);
+        product.installed = version(("1.0." + std::to_string(i)).c_str());
+        easyPal.setProduct(upid(i), product);
+    }
+    easyPal.setRelevant({upid(2)});
+    std::vector<zel::commons::UPID> known{upid(1), upid(2), upid(9)}; // 9: not installed
+    PALInstalledProductsScan scan(pal, easyPal);
+    scan.setKnownProducts([&] { return known; });
+    const auto listed = [&] {
+        std::vector<zel::commons::UPID> upids;
+        for (const auto& product : scan.installedProducts())
+            upids.push_back(product.upid);
+        return upids;
+    };
+
+    scan.refresh();
+    finish();
+    finish();
+    EXPECT_EQ(listed(), (std::vector<zel::commons::UPID>{upid(2), upid(1)}));
+
+    scan.knownProductsChanged(); // nothing new: no scan
+    EXPECT_EQ(pal.starts.size(), 2u);
+    known.push_back(upid(3));
+    scan.knownProductsChanged();
+    EXPECT_EQ(pal.startNames(), (QStringList{"infos", "scan all", "infos"}));
+    finish();
+    finish();
+    EXPECT_EQ(listed(), (std::vector<zel::commons::UPID>{upid(2), upid(1), upid(3)}));
+}
+
 TEST_F(ScanTest, RefreshesDuringAScanGiveExactlyOneMoreScan)
 {
     PALInstalledProductsScan scan(pal, easyPal);

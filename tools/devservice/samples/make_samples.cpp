@@ -4,7 +4,11 @@
 // FOLDER/grainfield/Grainfield_2_1_0_14.zip     the full product: Setup.exe and its behaviour
 // FOLDER/lowtide/Lowtide_Player_1_3_0.iso       the player on an install medium
 // FOLDER/grainfield/Grainfield_2_1_1_Update.exe the update: a bare setup program, behaviour appended
+// FOLDER/ProductHints.xml                       the product-info records of both products, checksummed,
+//                                               so that the engine's scan knows what they installed
 #include <Fixtures.h>
+#include <gp/Digest.h>
+#include <testsupport/TempDir.h>
 
 #include <nlohmann/json.hpp>
 
@@ -32,6 +36,26 @@ nlohmann::json productBehaviour(const std::string& product, const std::string& v
             {"folders", {"Presets"}},
             {"files", {{{"path", product + ".exe"}, {"version", version}}}},
             {"registry", registryOf(product, version)}};
+}
+
+// One application record: the scan finds it under its registry key and reads the version of its
+// program file. The checksum is the engine's: record version, UPID, product numbers, registry key
+// and its entries (each with its platform, 0 for all), then the format's constant.
+std::string applicationRecord(const std::string& upid, const std::string& name, const std::string& productNumber)
+{
+    const std::string version = "1";
+    const std::string checksum = ZEL::GP::digestHexOfText(
+        version + upid + productNumber + name + name + "0" + ORVANE_PRODUCT_INFO_CHECKSUM_CONSTANT, ZEL::GP::DigestRipemd160);
+    return "<Product version=\"" + version + "\" hash=\"" + checksum + "\"><UPID>" + upid + "</UPID><Name>" + name +
+           "</Name><Type>App</Type><Company>Velmora</Company><SNPID>" + productNumber + "</SNPID><RegKey>" + name +
+           "</RegKey><BinName>" + name + "</BinName></Product>";
+}
+
+std::string productHints()
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ProductHints spec=\"1.0.16\">" +
+           applicationRecord("5a0f6c2e-1b3d-4e8f-9a7c-0d2e4f6a8b10", "Grainfield", "4a1") +
+           applicationRecord("7c1e2d3f-4a5b-4c6d-8e7f-901a2b3c4d5e", "Lowtide Player", "4a2") + "</ProductHints>\n";
 }
 
 } // namespace
@@ -64,7 +88,8 @@ int main(int argc, char** argv)
     update["registry"] = nlohmann::json::array({registryOf("Grainfield", "2.1.1.0")[1]});
     const bool bare = fx::writeDownloaded((folder / "grainfield/Grainfield_2_1_1_Update.exe").string(),
                                           fx::standinWithBehaviour(update.dump()));
-    if (!zip || !iso || !bare) {
+    const bool hints = zel::test::writeFile((folder / "ProductHints.xml").string(), productHints());
+    if (!zip || !iso || !bare || !hints) {
         std::cerr << "make_samples: cannot write the samples below " << folder << "\n";
         return 1;
     }

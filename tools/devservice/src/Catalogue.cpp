@@ -45,6 +45,7 @@ Catalogue::Catalogue(Catalogue&& other) noexcept
     , changelogs(std::move(other.changelogs))
     , artifacts(std::move(other.artifacts))
     , servedMetalinks(std::move(other.servedMetalinks))
+    , productHints(std::move(other.productHints))
     , m_metalinks(std::move(other.m_metalinks))
     , m_users(std::move(other.m_users))
 {
@@ -90,6 +91,7 @@ Catalogue Catalogue::load(const std::string& dataFile)
                 throw std::runtime_error("a metalink needs a path and a file");
             catalogue.servedMetalinks.push_back(std::move(served));
         }
+        catalogue.productHints = text(root, "productHints");
     } catch (const std::exception& e) {
         throw std::runtime_error("the data file " + dataFile + " is not a valid catalogue: " + e.what());
     }

@@ -105,7 +105,7 @@ class DevService::Listener
 public:
     Listener(DevService& service, const std::string& url)
         : m_service(service)
-        , m_router(service.m_catalogue, service.m_tokens, service.m_options.productHintsFile)
+        , m_router(service.m_catalogue, service.m_tokens, service.m_productHintsFile)
         , m_work(boost::asio::make_work_guard(m_timers))
         , m_timerThread([this] { m_timers.run(); })
     {
@@ -278,6 +278,12 @@ void DevService::startFiles()
     auto files = std::make_unique<FileServer>(options);
     files->start();
     m_catalogue.setMetalinks(buildServedMetalinks(m_catalogue.servedMetalinks, m_filesFolder, *files));
+    m_productHintsFile = m_options.productHintsFile;
+    if (m_productHintsFile.empty() && !m_catalogue.productHints.empty()) {
+        m_productHintsFile = servedFile(m_filesFolder, m_catalogue.productHints);
+        if (m_productHintsFile.empty())
+            throw std::runtime_error("the product-hints file " + m_catalogue.productHints + " is missing");
+    }
     // A download's size is its served file's: the samples made at build time are as large as the
     // build makes them, and the client plans disk space by this number.
     for (const Catalogue::ServedMetalink& entry : m_catalogue.servedMetalinks) {

@@ -87,6 +87,22 @@ std::string metalinkDocument(const std::string& name, std::uint64_t size, const 
 
 } // namespace
 
+std::string servedFile(const std::string& folder, const std::string& relative)
+{
+    const std::filesystem::path file = std::filesystem::path(folder) / relative;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(file, error))
+        return file.string();
+    const std::filesystem::path built = std::filesystem::path(ORVANE_DEVSERVICE_SAMPLES) / relative;
+    if (!std::filesystem::is_regular_file(built, error))
+        return {};
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::copy_file(built, file, std::filesystem::copy_options::overwrite_existing, error);
+    if (error)
+        throw std::runtime_error("cannot copy the sample file " + built.string());
+    return file.string();
+}
+
 std::map<std::string, std::string> buildServedMetalinks(const std::vector<Catalogue::ServedMetalink>& entries,
                                                         const std::string& folder, const FileServer& server)
 {
@@ -94,19 +110,11 @@ std::map<std::string, std::string> buildServedMetalinks(const std::vector<Catalo
     for (const Catalogue::ServedMetalink& entry : entries) {
         const std::filesystem::path file = std::filesystem::path(folder) / entry.file;
         std::error_code error;
-        if (!std::filesystem::is_regular_file(file, error)) {
-            // A sample made at build time from the stand-in setup program installs for real.
-            const std::filesystem::path built = std::filesystem::path(ORVANE_DEVSERVICE_SAMPLES) / entry.file;
-            if (std::filesystem::is_regular_file(built, error)) {
-                std::filesystem::create_directories(file.parent_path());
-                std::filesystem::copy_file(built, file, std::filesystem::copy_options::overwrite_existing, error);
-                if (error)
-                    throw std::runtime_error("cannot copy the sample file " + built.string());
-            } else if (entry.sampleSize == 0) {
+        // A sample made at build time from the stand-in setup program installs for real.
+        if (servedFile(folder, entry.file).empty()) {
+            if (entry.sampleSize == 0)
                 throw std::runtime_error("the served file " + file.string() + " is missing");
-            } else {
-                writeSample(file, entry.file, entry.sampleSize);
-            }
+            writeSample(file, entry.file, entry.sampleSize);
         }
         const std::uint64_t size = std::filesystem::file_size(file, error);
         if (error)

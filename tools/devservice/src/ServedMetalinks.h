@@ -16,6 +16,10 @@ class FileServer;
 /// samples). Throws std::runtime_error naming a file that is
 /// missing or cannot be read. The service writes its documents itself, as the real service would,
 /// so that the client's reader is tested against an independent writer.
+/// The host path of a served file below `folder`, copied there first from the samples made at
+/// build time when missing; empty when neither has it.
+std::string servedFile(const std::string& folder, const std::string& relative);
+
 std::map<std::string, std::string> buildServedMetalinks(const std::vector<Catalogue::ServedMetalink>& entries,
                                                         const std::string& folder, const FileServer& server);
 

@@ -96,9 +96,9 @@ TEST_F(ServiceDownloads, TheServiceCatalogueReadsThroughTheEngine)
         EXPECT_EQ(handle.getTitle(title), ERROR_NO_ERROR);
         titles.push_back(title);
     }
-    // Nothing is installed here: the update of Grainfield has nothing to update, and Grainfield
-    // itself needs Lowtide 1.2 or later, which only the player's installation would bring.
-    EXPECT_EQ(titles, (std::vector<std::string>{"Lowtide Player"}));
+    // Nothing is installed here: the update of Grainfield has nothing to update (and requires
+    // Grainfield), while both products are offered to a fresh machine, in title order.
+    EXPECT_EQ(titles, (std::vector<std::string>{"Grainfield", "Lowtide Player"}));
 
     // Whatever a list holds reads back as the catalogue wrote it; every catalogue update does too.
     ZEL::PA::HUpdateInfoList all = listed;

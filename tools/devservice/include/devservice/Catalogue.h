@@ -56,6 +56,9 @@ public:
     /// Download type word ("full-products", "updates", "players") to its artifacts.
     std::map<std::string, std::vector<zel::cloud::api::download::Artifact>> artifacts;
     std::vector<ServedMetalink> servedMetalinks;
+    /// The product-hints file answered at "/static/phints" when the service is given none,
+    /// relative to the served folder (taken from the build's samples when missing); empty: none.
+    std::string productHints;
     /// The metalink document answered at "/download" + path; the service builds them at start.
     std::optional<std::string> metalink(const std::string& path) const;
     void setMetalinks(std::map<std::string, std::string> documents);

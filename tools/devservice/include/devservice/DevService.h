@@ -34,6 +34,7 @@ public:
         std::string certificateFile;
         std::string privateKeyFile;
         /// Host file served as "/static/phints"; while it does not exist the path answers 404.
+        /// Empty: the catalogue's own product hints, if it names any.
         std::string productHintsFile;
         /// Port of the notification websocket; 0 picks a free one.
         int notificationPort = 0;
@@ -70,6 +71,8 @@ public:
     FileServer& files() { return *m_files; }
     /// The host folder it serves.
     const std::string& filesFolder() const { return m_filesFolder; }
+    /// The host file answered at "/static/phints"; only while started.
+    const std::string& productHintsFile() const { return m_productHintsFile; }
     /// Answers "/download" + path with this document (until the next start).
     void setMetalink(const std::string& path, const std::string& document) { m_catalogue.setMetalink(path, document); }
 
@@ -106,6 +109,7 @@ private:
     std::unique_ptr<Listener> m_listener;
     std::unique_ptr<NotificationChannel> m_notifications;
     std::string m_filesFolder;
+    std::string m_productHintsFile;
     bool m_ownsFilesFolder = false;
     std::unique_ptr<FileServer> m_files;
     int m_port = 0;

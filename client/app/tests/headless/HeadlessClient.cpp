@@ -1,0 +1,128 @@
+#include "HeadlessClient.h"
+
+#include "../TestSettings.h"
+#include "DeploymentOrchestrator.h"
+#include "ILogIn.h"
+#include "LogInModel.h"
+#include "config/Configuration.h"
+#include "startup/ProcessStart.h"
+#include "startup/TypeRegistrations.h"
+
+#include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace zel::cloud::client::test {
+
+std::unique_ptr<zel::devservice::DevService> startSampleService()
+{
+    zel::devservice::DevService::Options options;
+    options.dataFile = ORVANE_DEVSERVICE_DEFAULT_DATA;
+    auto service = std::make_unique<zel::devservice::DevService>(options);
+    service->start();
+    return service;
+}
+
+RowStatusTrail::RowStatusTrail(const DownloadListModel& list, const QString& upid) : m_list(list), m_upid(upid)
+{
+    // The lists live on this thread: each change is seen as it is applied.
+    connect(&list, &QAbstractItemModel::rowsInserted, this, &RowStatusTrail::look);
+    connect(&list, &QAbstractItemModel::rowsMoved, this, &RowStatusTrail::look);
+    connect(&list, &QAbstractItemModel::dataChanged, this, &RowStatusTrail::look);
+    connect(&list, &QAbstractItemModel::modelReset, this, &RowStatusTrail::look);
+    look();
+}
+
+void RowStatusTrail::look()
+{
+    const auto row = HeadlessClient::row(m_list, m_upid);
+    if (row && (m_statuses.isEmpty() || m_statuses.last() != row->status))
+        m_statuses.append(row->status);
+}
+
+HeadlessClient::HeadlessClient(const zel::devservice::DevService& service)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A developer's client: the service's offer of a newer client is not taken.
+    qputenv("ZEL_CLIENT_SELF_UPDATE", "skip");
+    // The client's settings store in this test's own folder.
+    clientSettingsStore();
+    static bool registered = false;
+    if (!registered) {
+        registerMetaTypes();
+        registered = true;
+    }
+    initializePlatformLibrary();
+    m_app = std::make_unique<ClientApplication>(m_argc, m_argv, ClientApplication::Front::Headless);
+    // The service's address is a developer's setting, not read at start; then the welcome screen
+    // is dismissed, as on a first start, which lets the client begin its work.
+    Configuration& configuration = m_app->configuration();
+    const QString notificationUrl = QString::fromStdString(service.notificationUrl());
+    const auto port = static_cast<quint16>(service.port());
+    onWorker([&] {
+        configuration.setApiScheme(QStringLiteral("http"));
+        configuration.setApiHostname(QStringLiteral("127.0.0.1"));
+        configuration.setApiPort(port);
+        configuration.setWebsocketUrl(notificationUrl);
+        configuration.setApiAppToken(QStringLiteral("orvane-dev-application-token"));
+        configuration.setHideWelcomeScreen(true);
+    });
+}
+
+HeadlessClient::~HeadlessClient()
+{
+    // As the program ends: the event loop's end stops the worker thread, then the installers'
+    // pool drains before the members go.
+    QTimer::singleShot(0, m_app.get(), &QCoreApplication::quit);
+    m_app->exec();
+    QThreadPool::globalInstance()->clear();
+    QThreadPool::globalInstance()->waitForDone(-1);
+    m_app.reset();
+    shutDownPlatformLibrary();
+}
+
+void HeadlessClient::onWorker(const std::function<void()>& step)
+{
+    // The orchestrator is one of the worker's objects; any of them would do.
+    QMetaObject::invokeMethod(&m_app->deploymentOrchestrator(), step, Qt::BlockingQueuedConnection);
+}
+
+bool HeadlessClient::waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+bool HeadlessClient::signIn(const QString& username, const QString& password)
+{
+    ILogIn& logIn = m_app->accountLogIn();
+    onWorker([&] { logIn.logIn(username, password); });
+    const LogInModel& model = m_app->accountLogInModel();
+    return waitFor([&] { return model.authenticationState() == LogInModel::authenticated || !model.error().isEmpty(); })
+        && model.authenticationState() == LogInModel::authenticated;
+}
+
+std::optional<DownloadListModel::Download> HeadlessClient::row(const DownloadListModel& list, const QString& upid)
+{
+    for (const DownloadListModel::Download& download : list.rows())
+        if (download.upid == upid)
+            return download;
+    return std::nullopt;
+}
+
+std::optional<DownloadListModel::Download> HeadlessClient::waitForRow(const DownloadListModel& list, const QString& upid,
+                                                                      int status, int timeoutMs)
+{
+    waitFor([&] {
+        const auto found = row(list, upid);
+        return found && found->status == status;
+    }, timeoutMs);
+    return row(list, upid);
+}
+
+void HeadlessClient::deploy(const commons::DownloadID& id)
+{
+    DeploymentOrchestrator& orchestrator = m_app->deploymentOrchestrator();
+    onWorker([&orchestrator, id] { orchestrator.deploy(id); });
+}
+
+} // namespace zel::cloud::client::test
