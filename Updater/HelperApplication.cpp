@@ -13,6 +13,7 @@
 #include "TelemetryTROVA.h"
 #include "oslayer/ChildProcess.h"
 #include "system/TemporaryWorkingDirectory.h"
+#include "trova/internal/StartOptions.h"
 
 #include <QDebug>
 #include <QThread>
@@ -48,7 +49,11 @@ HelperApplication::HelperApplication(int& argc, char** argv, std::chrono::millis
     // The view model connects first, so its handlers run before the application's own.
     m_window = std::make_unique<MainWindow>(m_installation.get(), m_waitForProcess.get());
     m_installPath = argument(arguments, 3);
-    m_telemetry = std::make_unique<TelemetryTROVA>(kUpshiftVersion);
+    // Upshift runs only for seconds, across the client's end: its start time is wall-clock time.
+    zel::trova::StartOptions telemetryOptions = zel::trova::startOptions();
+    telemetryOptions.startTimeFromSystemClock = true;
+    zel::trova::setStartOptions(telemetryOptions);
+    m_telemetry = std::make_unique<TelemetryTROVA>(kUpshiftVersion, InstallationForm::Upshift);
     m_eventLogger = std::move(eventLogger);
 
     m_window->setSource(QUrl(QStringLiteral("qrc:///main.qml")));

@@ -2,7 +2,7 @@
 
 #include "InstallationEventLogger.h"
 
-#include "GlobalTelemetry.h"
+#include "InstallationRecord.h"
 
 #include <QElapsedTimer>
 
@@ -20,11 +20,7 @@ public:
         qint32 installerType, qint32 source, qint32 downloadBackend) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_event.packageName = packageName;
-        m_event.packageVersion = packageVersion;
-        m_event.installerSizeMiB = quint32(sizeInBytes >> 20);
-        m_event.installerType = installerType;
-        m_event.source = source;
+        installationRecord::setPackage(m_event, packageName, packageVersion, sizeInBytes, installerType, source);
         m_event.downloadBackend = downloadBackend;
     }
 
@@ -67,11 +63,8 @@ private:
 
     void send(qint32 phase, bool succeeded, const QString& message)
     {
-        m_event.phase = phase;
-        m_event.state = succeeded ? kSucceeded : kFailed;
-        m_event.failureReason = succeeded ? QString() : message;
-        m_event.secondsSincePhaseStarted = m_timer.isValid() ? double(m_timer.elapsed()) * 0.001 : 0.0;
-        GlobalTelemetry::instance().trackInstallation(m_event);
+        installationRecord::sendPhase(m_event, m_timer, phase, succeeded ? kSucceeded : kFailed,
+            succeeded ? QString() : message);
     }
 
     std::mutex m_mutex;

@@ -26,11 +26,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class RecordingTelemetry : public Telemetry {
+class RecordingTelemetry : public TelemetryDoNothing {
 public:
-    void setEnabled(bool) override {}
     bool isEnabled() const override { return true; }
-    void setFeatureUsage(const FeatureUsage&) override {}
     void trackInstallation(const InstallationEvent& event) override { events.push_back(event); }
     std::vector<InstallationEvent> events;
 };

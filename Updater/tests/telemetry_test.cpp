@@ -38,7 +38,7 @@ TEST(UpshiftTelemetry, RecordsUseTheUpdatersVocabulary)
         {1, 5, 0, "DownloadCheck", "Unknown", "Unknown"}, // no "Partially Succeeded" here
     };
     {
-        auto telemetry = std::make_unique<TelemetryTROVA>(kUpshiftVersion);
+        auto telemetry = std::make_unique<TelemetryTROVA>(kUpshiftVersion, InstallationForm::Upshift);
         global.setTelemetry(telemetry.get());
         EXPECT_TRUE(global.isEnabled());
         for (const Case& c : cases) {

@@ -30,7 +30,7 @@ class RealSelfUpdateDownload : public SelfUpdateDownload, public ZEL::PA::Client
 public:
     // The program folder holds the folder "Upshift"; both default to the running client's.
     RealSelfUpdateDownload(VelmoApi& velmoApi, PAL& pal, DownloadEventLogger& logger,
-        const QString& programFolder = QString(), VolumeOf volumeOf = storageVolumeOf);
+        const QString& programFolder = QString(), VolumeOf volumeOf = RealStorageInformation::volumeOf);
     ~RealSelfUpdateDownload() override;
 
     void setUpdate(const ProductDownloadInfo& update) override;

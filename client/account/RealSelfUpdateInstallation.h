@@ -22,7 +22,7 @@ public:
 
     // Defaults: the running client's program folder, a detached process, the system's volumes.
     explicit RealSelfUpdateInstallation(const QString& programFolder = QString(), ProcessStarter starter = {},
-        VolumeOf volumeOf = storageVolumeOf);
+        VolumeOf volumeOf = RealStorageInformation::volumeOf);
 
     void install(const QString& installerPath, const QString& packageVersion) override;
     void retry() override;

@@ -44,18 +44,18 @@ void SelfUpdateDownloadSpaceCheck(std::uint64_t installerSize, std::uint64_t hel
         throw std::invalid_argument("Helper tool has a size of 0 Bytes");
     if (installerSize == 0)
         throw std::invalid_argument("Installer has a size of 0 Bytes");
-    const StorageVolume a = volumeOf(downloadFolder);
-    const StorageVolume b = volumeOf(temporaryFolder);
-    const StorageVolume c = volumeOf(installFolder);
+    const StorageInformation::Volume a = volumeOf(downloadFolder);
+    const StorageInformation::Volume b = volumeOf(temporaryFolder);
+    const StorageInformation::Volume c = volumeOf(installFolder);
     if (!a.valid || !b.valid || !c.valid)
         throw std::runtime_error("StorageInfo invalid");
 
     const std::uint64_t s = installerSize;
     const std::uint64_t h = helperSize;
     const std::uint64_t install = oneAndAHalf(s);
-    const bool ab = a.identity == b.identity;
-    const bool bc = b.identity == c.identity;
-    const bool ac = a.identity == c.identity;
+    const bool ab = a.isSameVolume(b);
+    const bool bc = b.isSameVolume(c);
+    const bool ac = a.isSameVolume(c);
     QList<VolumeShortfall> shortfalls;
     if (ab && bc) {
         appendShortfall(shortfalls, a, asNeeded(s + install + h));
@@ -81,7 +81,7 @@ void SelfUpdateSpaceCheck(std::int64_t installerSize, const QString& installFold
 {
     if (installerSize == 0)
         throw std::invalid_argument("Installer has a size of 0 Bytes");
-    const StorageVolume volume = volumeOf(installFolder);
+    const StorageInformation::Volume volume = volumeOf(installFolder);
     if (!volume.valid)
         throw std::runtime_error("StorageInfo invalid");
     QList<VolumeShortfall> shortfalls;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RealStorageInformation.h"
 #include "VolumeShortfall.h"
 
 #include <QList>
@@ -24,8 +25,8 @@ private:
     QString m_message;
 };
 
-// How the space rules see the volume of a folder: storageVolumeOf in the product.
-using VolumeOf = std::function<StorageVolume(const QString& folder)>;
+// How the space rules see the volume of a folder: the system's storage information in the product.
+using VolumeOf = std::function<StorageInformation::Volume(const QString& folder)>;
 
 // One sentence per volume, in the list's order, joined by a blank. Throws std::invalid_argument
 // for an empty list.
@@ -36,10 +37,10 @@ QString insufficientSpaceMessage(const QList<VolumeShortfall>& shortfalls);
 // the program folder. Throws std::invalid_argument for a size of 0, std::runtime_error for a
 // volume that cannot be read, insufficient_disk_space_error when a volume is short.
 void SelfUpdateDownloadSpaceCheck(std::uint64_t installerSize, std::uint64_t helperSize, const QString& downloadFolder,
-    const QString& temporaryFolder, const QString& installFolder, const VolumeOf& volumeOf = storageVolumeOf);
+    const QString& temporaryFolder, const QString& installFolder, const VolumeOf& volumeOf = RealStorageInformation::volumeOf);
 
 // The installation's own rule: one and a half installers on the volume of the program folder.
-void SelfUpdateSpaceCheck(std::int64_t installerSize, const QString& installFolder, const VolumeOf& volumeOf = storageVolumeOf);
+void SelfUpdateSpaceCheck(std::int64_t installerSize, const QString& installFolder, const VolumeOf& volumeOf = RealStorageInformation::volumeOf);
 
 // The size of a file, or of everything below a folder (links are not followed). Throws
 // std::runtime_error when the path does not exist.

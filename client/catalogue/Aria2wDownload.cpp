@@ -2,6 +2,7 @@
 
 #include "DataSize.h"
 #include "IEasyPAL.h"
+#include "RealStorageInformation.h"
 #include "SelfUpdateSpace.h"
 #include "VolumeShortfall.h"
 #include "logging/LoggingCategories.h"
@@ -102,7 +103,7 @@ std::vector<std::string> proxyEnvironment()
 // empty when they do. `always` gives the sentence even then (aria2c found the volume full).
 QString shortfallText(const QString& hostFolder, quint64 remaining, bool always)
 {
-    const StorageVolume volume = storageVolumeOf(hostFolder);
+    const StorageInformation::Volume volume = RealStorageInformation::volumeOf(hostFolder);
     const qint64 needed = remaining > quint64(INT64_MAX) ? INT64_MAX : qint64(remaining);
     QList<VolumeShortfall> shortfalls;
     appendShortfall(shortfalls, volume, needed);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GlobalTelemetry.h"
+#include "InstallationRecord.h"
 
 #include <mutex>
 
@@ -16,12 +16,8 @@ public:
         qint32 installerType, qint32 installationType, qint32 source) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_event.packageName = packageName;
-        m_event.packageVersion = packageVersion;
-        m_event.installerSizeMiB = quint32(sizeInBytes >> 20);
-        m_event.installerType = installerType;
+        installationRecord::setPackage(m_event, packageName, packageVersion, sizeInBytes, installerType, source);
         m_event.installationType = installationType;
-        m_event.source = source;
     }
 
     void logEvent(qint32 code, const QString& text) override
@@ -33,11 +29,7 @@ public:
         }
         if (code != 3 && code != 4)
             return;
-        m_event.secondsSincePhaseStarted = m_timer.isValid() ? double(m_timer.elapsed()) * 0.001 : 0.0;
-        m_event.phase = Phase;
-        m_event.state = code == 3 ? 3 : 5;
-        m_event.failureReason = code == 3 ? QString() : text;
-        GlobalTelemetry::instance().trackInstallation(m_event);
+        installationRecord::sendPhase(m_event, m_timer, Phase, code == 3 ? 3 : 5, code == 3 ? QString() : text);
     }
 
     Timer& timer() { return m_timer; }

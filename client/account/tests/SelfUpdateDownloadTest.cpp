@@ -104,7 +104,7 @@ protected:
         return found.isEmpty() ? client::ProductDownloadInfo() : found.at(0).at(0).value<client::ProductDownloadInfo>();
     }
 
-    void makeDownload(client::VolumeOf volumeOf = client::storageVolumeOf)
+    void makeDownload(client::VolumeOf volumeOf = client::RealStorageInformation::volumeOf)
     {
         download = std::make_unique<RealSelfUpdateDownload>(*api, pal, logger, programFolder, std::move(volumeOf));
         events.clear();
@@ -209,7 +209,7 @@ TEST_F(SelfUpdateDownloadTest, StartWhileDownloadingDoesNothingAndAMissingEngine
     makeDownload([&](const QString& folder) {
         std::lock_guard<std::mutex> lock(askedMutex);
         asked << folder;
-        return client::storageVolumeOf(QDir::rootPath());
+        return client::RealStorageInformation::volumeOf(QDir::rootPath());
     });
     // The engine's download still goes to its own folder; only the space rule looks elsewhere.
     pal.hostDownloadDir = hostOf("C:\\Downloads").toStdString();
@@ -248,7 +248,12 @@ TEST_F(SelfUpdateDownloadTest, TheWorkerThreadStaysFreeWhileTheServiceHoldsTheMe
 TEST_F(SelfUpdateDownloadTest, TooLittleRoomFailsWithTheShortfallShownAndNoEngineDownload)
 {
     makeDownload([](const QString& folder) {
-        return client::StorageVolume{"Volume " + folder.section('/', -1), "one", 1024, true};
+        client::StorageInformation::Volume volume;
+        volume.device = volume.rootPath = "one";
+        volume.displayName = "Volume " + folder.section('/', -1);
+        volume.bytesAvailable = 1024;
+        volume.valid = true;
+        return volume;
     });
     runDownload();
     EXPECT_EQ(pal.starts(), 0);

@@ -21,6 +21,17 @@ namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
 
+// The program folder's volume with so many bytes free.
+StorageInformation::Volume programVolume(qint64 free)
+{
+    StorageInformation::Volume volume;
+    volume.device = volume.rootPath = "p";
+    volume.displayName = "Program";
+    volume.bytesAvailable = free;
+    volume.valid = true;
+    return volume;
+}
+
 QStringList& logLines()
 {
     static QStringList lines;
@@ -90,7 +101,7 @@ protected:
         ASSERT_TRUE(file.resize(size)); // sparse: a large installer costs nothing
     }
 
-    void make(RealSelfUpdateInstallation::ProcessStarter starter = {}, VolumeOf volumeOf = storageVolumeOf)
+    void make(RealSelfUpdateInstallation::ProcessStarter starter = {}, VolumeOf volumeOf = RealStorageInformation::volumeOf)
     {
         installation = std::make_unique<RealSelfUpdateInstallation>(programFolder, std::move(starter), std::move(volumeOf));
         events.clear();
@@ -176,7 +187,7 @@ TEST_F(HandOver, FailuresKeepTheClientRunningAndARetryCopiesAfresh)
         putFile(installer, c.installerSize);
         int starts = 0;
         make([&](const QString&, const QStringList&) { return ++starts, c.starterWorks; },
-            [&](const QString&) { return StorageVolume{"Program", "p", c.free, true}; });
+            [&](const QString&) { return programVolume(c.free); });
         installation->install(installer, "1.9.2.0");
         EXPECT_EQ(events, (QStringList{"status 1", "started", "status 2", "failed " + c.shown}));
         EXPECT_EQ(installation->status(), SelfUpdateInstallation::Failed);
@@ -193,7 +204,7 @@ TEST_F(HandOver, FailuresKeepTheClientRunningAndARetryCopiesAfresh)
     qint64 free = 300 * MiB;
     QStringList programs;
     make([&](const QString& program, const QStringList&) { return programs << program, works; },
-        [&](const QString&) { return StorageVolume{"Program", "p", free, true}; });
+        [&](const QString&) { return programVolume(free); });
     installation->install(installer, "1.9.2.0");
     EXPECT_EQ(events.last(), "failed ");
     QFile::remove(installation->copyFolder() + "/lib/data.bin");

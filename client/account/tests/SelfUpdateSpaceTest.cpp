@@ -20,16 +20,27 @@ constexpr std::uint64_t S = 100 * MiB;
 constexpr std::uint64_t H = 10 * MiB;
 const QString nbsp = QString(QChar(0x00A0));
 
+StorageInformation::Volume volumeNamed(const QString& name, qint64 free, bool valid = true)
+{
+    StorageInformation::Volume volume;
+    volume.device = "dev-" + name;
+    volume.rootPath = name;
+    volume.displayName = name;
+    volume.bytesAvailable = free;
+    volume.valid = valid;
+    return volume;
+}
+
 // Folders A (download), B (temporary), C (program) on named volumes with so many bytes free.
 struct Machine {
     QMap<QString, QString> volumeOfFolder;
     QMap<QString, qint64> free;
     QString invalid;
 
-    StorageVolume operator()(const QString& folder) const
+    StorageInformation::Volume operator()(const QString& folder) const
     {
         const QString name = volumeOfFolder.value(folder);
-        return {name, "dev-" + name, free.value(name), name != invalid};
+        return volumeNamed(name, free.value(name), name != invalid);
     }
 };
 
@@ -99,8 +110,8 @@ TEST(SelfUpdateSpace, TheMessageWritesNeededAndAvailableForPeople)
     }
     // A negative count from the system is no room at all.
     QList<VolumeShortfall> shortfalls;
-    appendShortfall(shortfalls, {"Data", "d", -5, true}, 1);
-    appendShortfall(shortfalls, {"Other", "o", 1, true}, 1);
+    appendShortfall(shortfalls, volumeNamed("Data", -5), 1);
+    appendShortfall(shortfalls, volumeNamed("Other", 1), 1);
     ASSERT_EQ(shortfalls.size(), 1);
     EXPECT_EQ(shortfalls[0].available, 0);
     EXPECT_EQ(shortfalls[0].needed, 1);

@@ -34,7 +34,6 @@
 #include "RealContentDeploymentOrchestrator.h"
 #include "DeployableProductsAvailableCheck.h"
 #include "RealDeploymentOrchestrator.h"
-#include "DoNothingDiskSpaceChecker.h"
 #include "PALInstalledProductsScan.h"
 #include "InstallerManagerWithProductsScan.h"
 #include "RealOrvaneRpcNotificationServer.h"
@@ -50,7 +49,6 @@
 #include "VolumeMonitor.h"
 #include "WelcomePopupModel.h"
 #include "DownloadSchedulerTelemetry.h"
-#include "DummyDiskSpaceCalculator.h"
 #include "DownloadListModel.h"
 #include "DummyHelperToolInstallCheck.h"
 #include "InstalledProductsModel.h"
@@ -61,7 +59,9 @@
 #include "ProductReinstallationModel.h"
 #include "ProductsModel.h"
 #include "RealRelevantProductsModel.h"
-#include "DummyStorageInformation.h"
+#include "RealDiskSpaceChecker.h"
+#include "RealStorageInformation.h"
+#include "DiskSpaceCalculator.h"
 #include "GlobalTelemetry.h"
 #include "InstalledProductsScanConnector.h"
 #include "InstallerTelemetry.h"
@@ -224,15 +224,17 @@ void ClientApplication::buildMembers()
             return download;
         },
         *m_configuration, *m_easyPal, *reinstallation));
-    auto* diskSpaceCalculator = m.make<DummyDiskSpaceCalculator>(
+    auto* diskSpaceCalculator = m.make<DiskSpaceCalculator>(
         "DiskSpaceCalculator", *m_easyPal, *productDownloads, *productInstallations);
-    auto* storageInformation = m.make<DummyStorageInformation>("RealStorageInformation");
+    auto* storageInformation = m.make<RealStorageInformation>("RealStorageInformation");
     DownloadScheduler* scheduler = m_downloadScheduler;
-    auto* diskSpaceChecker = worker(m.make<DoNothingDiskSpaceChecker>("RealDiskSpaceChecker", *storageInformation,
+    auto* diskSpaceChecker = worker(m.make<RealDiskSpaceChecker>("RealDiskSpaceChecker", *storageInformation,
         *m_easyPal, *productDownloads, *m_configuration, [](const QString& folder) { return QDir(folder).exists(); },
         [diskSpaceCalculator](bool flag) { return diskSpaceCalculator->requiredSizes(flag); },
         [scheduler](const QUrl& folder) { return scheduler->checkLocation(folder); },
-        [](const QUrl& folder) { return isFat32Volume(folder); }));
+        [storageInformation](const QUrl& folder) {
+            return storageInformation->volume(folder.toLocalFile()).fileSystemType == QLatin1String("FAT32");
+        }));
     auto* deployableCheck =
         worker(m.make<DeployableProductsAvailableCheck>("DeployableProductsAvailableCheck", *productDownloads));
     m_deployableProductsCheck = deployableCheck;

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QStorageInfo>
 
 namespace zel::cloud::client {
 
@@ -32,13 +31,6 @@ QStringList listFolder(const QUrl& folder)
     // Sorted by name without regard to case, as NTFS lists a folder: the same order on every file system.
     return QDir(folder.toLocalFile()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
         QDir::Name | QDir::IgnoreCase);
-}
-
-bool isFat32Volume(const QUrl& folder)
-{
-    const QStorageInfo volume(folder.toLocalFile());
-    const QByteArray type = volume.fileSystemType().toLower();
-    return volume.isValid() && (type == "vfat" || type == "fat32");
 }
 
 } // namespace zel::cloud::client

@@ -12,7 +12,4 @@ bool copyOverwriting(const QString& source, const QString& target);
 // The names of all entries of the folder a URL names, sorted by name without regard to case.
 QStringList listFolder(const QUrl& folder);
 
-// Whether the volume that holds the URL's local path has the file system FAT32.
-bool isFat32Volume(const QUrl& folder);
-
 } // namespace zel::cloud::client

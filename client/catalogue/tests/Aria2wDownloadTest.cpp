@@ -10,6 +10,7 @@
 
 #include <gp/Library.h>
 #include <oslayer/HostPath.h>
+#include <testsupport/CommandOutput.h>
 #include <testsupport/TempDir.h>
 
 #include <QCryptographicHash>
@@ -21,8 +22,18 @@
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
 #include <sstream>
+#include <sys/wait.h>
 #include <thread>
+
+extern char** environ;
 
 using namespace facadetest;
 using client::Aria2wDownload;
@@ -60,6 +71,96 @@ std::vector<int> childProcesses()
     }
     return children;
 }
+
+// The children of a process, from /proc.
+std::vector<int> childrenOf(int pid)
+{
+    std::vector<int> children;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        std::istringstream in(zel::test::readFile((tasks + "/" + task + "/children").toStdString()));
+        for (int child = 0; in >> child;)
+            children.push_back(child);
+    }
+    return children;
+}
+
+// A process that has ended (a zombie no one reaps counts as ended).
+bool hasEnded(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text))
+        return true;
+    const std::size_t after = text.rfind(')');
+    return after == std::string::npos || text.compare(after + 2, 1, "Z") == 0;
+}
+
+std::string randomBytes(std::size_t size)
+{
+    std::mt19937 generator(37);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(generator());
+    return bytes;
+}
+
+// The downloader as a child process (download_child), with its lines on stdout.
+class DownloadChild {
+public:
+    explicit DownloadChild(const std::vector<std::string>& arguments)
+    {
+        int pipe[2];
+        if (::pipe2(pipe, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipe[1], 1);
+        posix_spawn_file_actions_addclose(&actions, pipe[0]);
+        std::vector<char*> argv{const_cast<char*>(DOWNLOAD_CHILD)};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, DOWNLOAD_CHILD, &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipe[1]);
+        m_out = ::fdopen(pipe[0], "r");
+    }
+    ~DownloadChild()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            wait();
+        }
+        if (m_out)
+            std::fclose(m_out);
+    }
+    int pid() const { return m_pid; }
+    // The next line; false at the end of the output.
+    bool readLine(std::string& line)
+    {
+        char buffer[4096];
+        if (!m_out || !std::fgets(buffer, sizeof buffer, m_out))
+            return false;
+        line = buffer;
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        return true;
+    }
+    // The wait status.
+    int wait()
+    {
+        int status = 0;
+        if (m_pid > 0 && ::waitpid(m_pid, &status, 0) == m_pid)
+            m_pid = 0;
+        return status;
+    }
+
+private:
+    pid_t m_pid = 0;
+    FILE* m_out = nullptr;
+};
 
 } // namespace
 
@@ -334,6 +435,84 @@ TEST_F(Aria2Downloads, Aria2cKilledByAnotherHandIsAFailureThatKeepsTheBytes)
     EXPECT_EQ(outcome.error.text, QStringLiteral("The download program ended unexpectedly."));
     EXPECT_TRUE(QFileInfo::exists(partialFolder() + QLatin1Char('/') + fullProductFile));
     EXPECT_FALSE(QFileInfo::exists(finalFile()));
+}
+
+// The volume is fuller than our check can tell (aria2c allocates whole pages, and our metalink
+// took one): aria2c finds no room and ends with 9, which fails the download with the shortfall
+// sentence. The volume is an 8 MiB tmpfs on the download folder, in a mount namespace of the
+// downloader's own.
+TEST_F(Aria2Downloads, Aria2cFindingTheVolumeFullFailsWithTheShortfall)
+{
+    if (std::system("unshare --user --map-root-user --mount true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "this kernel refuses unprivileged user namespaces, so no private tmpfs can be mounted";
+    const std::string bytes = randomBytes(8 * 1024 * 1024 - 100);
+    zel::test::writeFile(service->filesFolder() + "/tight.bin", bytes);
+    service->setMetalink("/tight.meta4", metalinkOf("tight.bin", sha256Of(bytes), {service->files().urlOf("tight.bin")}, bytes.size()));
+    const std::string command = "unshare --user --map-root-user --mount sh -c "
+        "'mount -t tmpfs -o size=8m tmpfs \"$1\" && shift && exec \"$@\"' sh '" + target.toStdString() + "' '" DOWNLOAD_CHILD "' once "
+        + std::to_string(service->port()) + " '" + service->notificationUrl() + "' /tight.meta4 tight.bin";
+    std::istringstream out(zel::test::commandOutput(command));
+    std::map<std::string, std::string> said;
+    for (std::string line; std::getline(out, line);)
+        said[line.substr(0, line.find(' '))] = line.substr(std::min(line.size(), line.find(' ') + 1));
+    EXPECT_EQ(said["outcome"], "failed");
+    EXPECT_EQ(said["log"], "The download failed (aria2c error 9).");
+    EXPECT_EQ(said["text"].rfind("Not enough space on volume C:\\Downloads\\, 8\u00a0MB needed, but only ", 0), 0u) << said["text"];
+    EXPECT_EQ(said["partial"], "1"); // what it had is kept for a run with room
+    EXPECT_EQ(said["final"], "0");
+}
+
+// The downloader killed with SIGKILL partway, then a new one on the same system root. aria2c
+// outlives its reader (it ignores the closed pipe) until --stop-with-process sees the downloader
+// gone, saving its control file each second and at its end; the new run goes on from that file,
+// so the file arrives whole and no more than a second's worth of what the killed downloader had
+// comes again.
+TEST_F(Aria2Downloads, ADownloaderKilledPartwayLosesAtMostASecond)
+{
+    const std::uint64_t rate = 256 * 1024;
+    service->files().setRateLimit(rate);
+    const std::string working = *zel::os::toHostPath("C:\\Working");
+    QDir().mkpath(QString::fromStdString(working));
+    const std::vector<std::string> arguments{"schedule", std::to_string(service->port()), service->notificationUrl(),
+        fullProduct, fullProductFile, working};
+    int aria2c = 0;
+    std::uint64_t reported = 0; // the last readout the killed downloader gave
+    {
+        DownloadChild first(arguments);
+        ASSERT_GT(first.pid(), 0);
+        for (std::string line; reported < rate && first.readLine(line);) {
+            std::istringstream words(line);
+            std::string word;
+            words >> word >> reported;
+            ASSERT_EQ(word, "progress") << line;
+        }
+        const std::vector<int> children = childrenOf(first.pid());
+        ASSERT_EQ(children.size(), 1u);
+        aria2c = children[0];
+        ::kill(first.pid(), SIGKILL);
+        EXPECT_TRUE(WIFSIGNALED(first.wait()));
+    }
+    ASSERT_GE(reported, rate);
+    for (int i = 0; i < 1000 && !hasEnded(aria2c); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(hasEnded(aria2c)) << "aria2c outlived its downloader by more than 10 s";
+    EXPECT_TRUE(QFileInfo::exists(partialFolder() + QLatin1Char('/') + fullProductFile + QStringLiteral(".aria2")));
+    EXPECT_FALSE(QFileInfo::exists(finalFile()));
+
+    service->files().setRateLimit(0);
+    service->files().clearRequests();
+    DownloadChild second(arguments);
+    std::string last;
+    for (std::string line; second.readLine(line);)
+        last = line;
+    EXPECT_EQ(second.wait(), 0);
+    EXPECT_EQ(last, "completed " + sha256Of(served));
+    EXPECT_EQ(zel::test::readFile(finalFile().toStdString()), served);
+    const auto log = service->files().requests();
+    ASSERT_EQ(log.size(), 1u);
+    const std::uint64_t resumedAt = log[0].rangeStart.value_or(0);
+    EXPECT_GE(resumedAt + rate, reported);
+    EXPECT_LT(resumedAt, served.size());
 }
 
 TEST(Aria2Readout, ProgressLines)

@@ -77,6 +77,7 @@ TEST_F(Facade, RecordsBecomeEventsOfTheFixedVocabulary)
     EXPECT_EQ(i["Installer size (MB)"], 77);
     EXPECT_EQ(i["Source"], "InstallMedia");
     EXPECT_EQ(i["App version build"], 103);
+    EXPECT_FALSE(i.contains("Download backend")); // Upshift's form only
     EXPECT_EQ(i["Screen count"], 1);
     ASSERT_EQ(i["Screen resolutions (x, y)"].size(), 1u);
     EXPECT_EQ(i["Screen resolutions (x, y)"][0].size(), 2u);

@@ -215,6 +215,20 @@ int HTTPClient2::readBody(const Response& response, const BodySink& sink)
         m_buffer.erase(0, count);
         return code;
     };
+    // A chunk and a body of known length alike: exactly that many bytes, or 104 when the
+    // connection ends first.
+    auto deliverExactly = [&](std::uint64_t left) {
+        while (left > 0) {
+            if (m_buffer.empty())
+                if (const int code = fill())
+                    return code < 0 ? 104 : code;
+            const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(left, m_buffer.size()));
+            if (const int code = deliver(count))
+                return code;
+            left -= count;
+        }
+        return 0;
+    };
     if (lower(response.header("transfer-encoding")).find("chunked") != std::string::npos) {
         for (;;) {
             std::size_t lineEnd;
@@ -227,19 +241,12 @@ int HTTPClient2::readBody(const Response& response, const BodySink& sink)
             const std::string sizeText = trim(m_buffer.substr(0, m_buffer.find_first_of(";\r")));
             if (sizeText.empty() || sizeText.size() > 15 || !std::all_of(sizeText.begin(), sizeText.end(), ::isxdigit))
                 return 106;
-            std::uint64_t left = std::stoull(sizeText, nullptr, 16);
+            const std::uint64_t size = std::stoull(sizeText, nullptr, 16);
             m_buffer.erase(0, lineEnd + 2);
-            if (left == 0)
+            if (size == 0)
                 return 0; // trailers are of no use here
-            while (left > 0) {
-                if (m_buffer.empty())
-                    if (const int code = fill())
-                        return code < 0 ? 104 : code;
-                const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(left, m_buffer.size()));
-                if (const int code = deliver(count))
-                    return code;
-                left -= count;
-            }
+            if (const int code = deliverExactly(size))
+                return code;
             while (m_buffer.size() < 2)
                 if (const int code = fill())
                     return code < 0 ? 104 : code;
@@ -248,19 +255,8 @@ int HTTPClient2::readBody(const Response& response, const BodySink& sink)
             m_buffer.erase(0, 2);
         }
     }
-    if (response.contentLength) {
-        std::uint64_t left = *response.contentLength;
-        while (left > 0) {
-            if (m_buffer.empty())
-                if (const int code = fill())
-                    return code < 0 ? 104 : code;
-            const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(left, m_buffer.size()));
-            if (const int code = deliver(count))
-                return code;
-            left -= count;
-        }
-        return 0;
-    }
+    if (response.contentLength)
+        return deliverExactly(*response.contentLength);
     for (;;) {
         if (!m_buffer.empty())
             if (const int code = deliver(m_buffer.size()))

@@ -227,6 +227,8 @@ TEST(HttpClient, ChunkedAndUndelimitedBodies)
             return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n";
         if (head.rfind("GET /short ", 0) == 0)
             return "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc";
+        if (head.rfind("GET /short-chunk ", 0) == 0)
+            return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n9\r\nwor";
         if (head.rfind("GET /huge-head ", 0) == 0)
             return "HTTP/1.1 200 OK\r\nX-Filler: " + std::string(70 * 1024, 'a') + "\r\nContent-Length: 0\r\n\r\n";
         return "HTTP/1.1 200 OK\r\n\r\nto the end";
@@ -237,7 +239,8 @@ TEST(HttpClient, ChunkedAndUndelimitedBodies)
         const char* body;
     };
     for (const Case& c : {Case{"/chunked", 0, "hello, world"}, Case{"/bad-chunk", 106, ""}, Case{"/short", 104, "abc"},
-                          Case{"/huge-head", 106, ""}, Case{"/plain", 0, "to the end"}}) {
+                          Case{"/short-chunk", 104, "hellowor"}, Case{"/huge-head", 106, ""},
+                          Case{"/plain", 0, "to the end"}}) {
         SCOPED_TRACE(c.path);
         const Fetched got = fetch(server.url(c.path));
         EXPECT_EQ(got.code, c.code);

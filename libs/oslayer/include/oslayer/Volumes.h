@@ -50,4 +50,21 @@ std::optional<std::string> volumePathName(const std::string& windowsPath);
 // folder lies on a file system mounted read-only. nullopt when the volume cannot be queried.
 std::optional<std::uint32_t> volumeFileSystemFlags(const std::string& rootText);
 
+// What GetVolumePathName, GetVolumeNameForVolumeMountPoint, GetVolumeInformation and
+// GetDiskFreeSpaceEx tell of the volume that holds a folder: the file system mounted where the
+// folder's host form lies, also when it is mounted below a drive's root (as a volume mounted on an
+// NTFS folder is its own volume).
+struct PathVolume {
+    std::string volumePathName; // "C:\\", or "C:\\Scratch\\" for a volume mounted on that folder
+    std::string device;         // the volume's device name (the mount's source: "/dev/sda2", "tmpfs")
+    std::string label;          // empty when the volume has none
+    std::string fileSystemName; // as volumeFileSystemName gives it: "NTFS", "FAT32", "exFAT", "UDF"
+    std::uint64_t freeBytesAvailable = 0; // to the caller; 0 on a mounted image
+    std::uint64_t totalBytes = 0;
+};
+
+// The volume of an existing folder or file (Windows path text); nullopt when the path does not
+// exist, has no host mapping or the volume cannot be queried.
+std::optional<PathVolume> volumeOfPath(const std::string& windowsPath);
+
 } // namespace zel::os

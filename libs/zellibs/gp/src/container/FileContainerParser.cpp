@@ -118,6 +118,26 @@ bool FileContainerParser::findItem(const Match& match, std::uint32_t version, Co
 
 namespace {
 
+// The item an entry describes; the offset of the entry after it ends its data (0: the data's end).
+ContainerItem itemOf(const std::uint8_t* entry, const std::uint8_t* next, std::size_t entrySize, const TocRecord& toc,
+                     std::uint64_t dataStart)
+{
+    const std::uint64_t offset = u64At(entry);
+    const std::uint64_t nextOffset = u64At(next);
+    const std::uint64_t end = nextOffset == 0 ? toc.dataLength : nextOffset;
+    ContainerItem item;
+    item.name = readFieldName(entry + kEntryNameOffset, entrySize - kEntryNameOffset);
+    item.id = u32At(entry + 8);
+    item.version = u32At(entry + 12);
+    item.value1 = u64At(entry + 16);
+    item.value2 = u64At(entry + 24);
+    item.position = dataStart + offset;
+    // An entry that ends before it starts is corrupt; a size of 0 makes it count as missing.
+    item.size = end >= offset ? end - offset : 0;
+    item.sectionStart = toc.sectionStart;
+    return item;
+}
+
 // Reads entry k of a section (and the entry after it) through the storage.
 bool readEntryPair(FileContainerStorage& storage, std::uint64_t firstEntry, std::size_t entrySize, std::uint64_t k,
                    std::vector<std::uint8_t>& pair)
@@ -142,18 +162,7 @@ bool FileContainerParser::scanSection(const TocRecord& toc, std::size_t entrySiz
             return;
         if (version != kAnyVersion ? entryVersion != version : (found && entryVersion <= best.version))
             return;
-        std::uint64_t offset = u64At(entry);
-        std::uint64_t nextOffset = u64At(next);
-        std::uint64_t end = nextOffset == 0 ? toc.dataLength : nextOffset;
-        best.name = readFieldName(entry + kEntryNameOffset, entrySize - kEntryNameOffset);
-        best.id = u32At(entry + 8);
-        best.version = entryVersion;
-        best.value1 = u64At(entry + 16);
-        best.value2 = u64At(entry + 24);
-        best.position = dataStart + offset;
-        // An entry that ends before it starts is corrupt; a size of 0 makes it count as missing.
-        best.size = end >= offset ? end - offset : 0;
-        best.sectionStart = toc.sectionStart;
+        best = itemOf(entry, next, entrySize, toc, dataStart);
         found = true;
         exact = version != kAnyVersion;
     };
@@ -209,22 +218,9 @@ bool FileContainerParser::listItems(std::vector<ContainerItem>& items)
             if (!readEntryPair(*m_storage, firstEntry, entrySize, k, pair))
                 return false;
             const std::uint8_t* entry = pair.data();
-            const std::uint32_t version = u32At(entry + 12);
-            if (version == kAnyVersion)
+            if (u32At(entry + 12) == kAnyVersion)
                 continue;
-            const std::uint64_t offset = u64At(entry);
-            const std::uint64_t nextOffset = u64At(entry + entrySize);
-            const std::uint64_t end = nextOffset == 0 ? toc.dataLength : nextOffset;
-            ContainerItem item;
-            item.name = readFieldName(entry + kEntryNameOffset, entrySize - kEntryNameOffset);
-            item.id = u32At(entry + 8);
-            item.version = version;
-            item.value1 = u64At(entry + 16);
-            item.value2 = u64At(entry + 24);
-            item.position = dataStart + offset;
-            item.size = end >= offset ? end - offset : 0;
-            item.sectionStart = toc.sectionStart;
-            items.push_back(std::move(item));
+            items.push_back(itemOf(entry, entry + entrySize, entrySize, toc, dataStart));
         }
     }
     return true;

@@ -5,9 +5,9 @@
 
 namespace zel::cloud::client {
 
-// The client's telemetry: the rest of the client reports through this and never calls the
-// telemetry library itself. The records are only read during the call, except the feature usage,
-// which is kept.
+// The telemetry of the client and of Upshift: the rest of either program reports through this and
+// never calls the telemetry library itself (Upshift has no relocations to report). The records are
+// only read during the call, except the feature usage, which is kept.
 class Telemetry {
 public:
     virtual ~Telemetry() = default;

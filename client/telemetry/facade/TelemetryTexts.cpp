@@ -20,10 +20,11 @@ const char* phase(qint32 phase)
     return textOf(texts, phase);
 }
 
-const char* state(qint32 state)
+const char* state(qint32 state, InstallationForm form)
 {
     static const char* const texts[] = {"Queued", "Started", "Succeeded", "Partially Succeeded", "Failed"};
-    return textOf(texts, state);
+    static const char* const upshiftTexts[] = {"Queued", "Started", "Succeeded", "Failed"};
+    return form == InstallationForm::Upshift ? textOf(upshiftTexts, state) : textOf(texts, state);
 }
 
 const char* installerType(qint32 type)
@@ -42,6 +43,12 @@ const char* source(qint32 source)
 {
     static const char* const texts[] = {"VelmoApi", "InstallMedia"};
     return textOf(texts, source);
+}
+
+const char* downloadBackend(qint32 backend)
+{
+    static const char* const texts[] = {"PAL", "aria2w"};
+    return textOf(texts, backend);
 }
 
 } // namespace zel::cloud::client::telemetryTexts
