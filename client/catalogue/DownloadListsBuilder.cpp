@@ -217,7 +217,8 @@ public:
     {
     }
 
-    void add(const RowView& view)
+    // The row made or taken over for the view.
+    const Row& add(const RowView& view)
     {
         const int at = m_count++;
         const bool kept = std::size_t(at) < m_inputs.size() && at < m_lastRows.size() && matches(view, m_inputs[at]);
@@ -243,6 +244,7 @@ public:
             && (row.status == DownloadListModel::FullProductInstallSuccessStatus
                 || row.status == DownloadListModel::UpdateInstallSuccessStatus))
             m_succeeded.insert(row.downloadId);
+        return row;
     }
 
     // The rows, kept as the last ones for the next build.
@@ -364,8 +366,13 @@ DownloadLists DownloadListsBuilder::build(const DownloadListsInput& input)
     const ProductDownload none;
     for (const InstalledProduct& product : input.installed) {
         const auto record = update.find(product.upid);
-        if (record != update.end())
-            updateRows.add(view(product.upid, *record->second));
+        if (record != update.end()) {
+            if (updateRows.add(view(product.upid, *record->second)).status == DownloadListModel::UpdateInstallSuccessStatus)
+                m_installedUpdates.insert_or_assign(product.upid, *record->second);
+        } else if (const auto kept = m_installedUpdates.find(product.upid); kept != m_installedUpdates.end()) {
+            // Once installed, the update is no longer offered; its row stays for the run.
+            updateRows.add(view(product.upid, kept->second));
+        }
         // The installed row shows the update while there is one, else the installer it would be
         // installed again from.
         const auto installer = full.find(product.upid);

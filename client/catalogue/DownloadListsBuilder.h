@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -40,7 +41,7 @@ struct DownloadListsInput {
 // medium's first), or a content library without one; updates: installed products with an update;
 // installed: every installed product, with its update or else its installer. Rows keep the order
 // of the owned and the installed products. Rows whose installation succeeded during this run stay
-// in their list.
+// in their list, an update's even once it is no longer offered.
 //
 // A rebuild follows every change of the catalogue, and usually one product changed: a row whose
 // inputs are the ones it was made from is taken over, and a list without any changed row is
@@ -72,6 +73,8 @@ private:
     Memory m_lists[3];
     QUrl m_serviceUrl;
     std::set<commons::DownloadID> m_succeeded;
+    // The record of each update installed during this run, as last offered.
+    std::map<commons::UPID, ProductDownload> m_installedUpdates;
 };
 
 } // namespace zel::cloud::client

@@ -304,6 +304,50 @@ TEST(DownloadListsBuilder, LibrariesInstallersAndInstallMediaInTheirLists)
     EXPECT_FALSE(find(lists.fullProducts, "Lowtide")) << "an installed product's installer is no full-product row";
 }
 
+// The engine's recheck stops offering an update once it is installed; the row of one installed
+// this run stays with its success, the row of a failed one goes with the offer.
+TEST(DownloadListsBuilder, AnUpdateInstalledThisRunOutlivesItsOffer)
+{
+    struct Case {
+        const char* name;
+        qint32 installationState;
+        int status; // while offered
+        bool stays;
+    };
+    const Case cases[] = {
+        {"installed", ProductInstallation::Succeeded, DownloadListModel::UpdateInstallSuccessStatus, true},
+        {"failed", ProductInstallation::Failed, DownloadListModel::UpdateInstallFailedStatus, false},
+    };
+    for (const Case& test : cases) {
+        Catalogue c;
+        c.product(1, "Lowtide", 8, true, "1.0.0");
+        c.record(11, 1, ProductDownload::Update, 400).state = ProductDownload::Complete;
+        ProductInstallation installation;
+        installation.artifact.upid = upid(1);
+        installation.artifact.version = version("2.0.0");
+        installation.state = test.installationState;
+        c.installations[upid(1)] = installation;
+        client::DownloadListsBuilder builder;
+        client::DownloadLists lists = builder.build(c.input);
+        ASSERT_EQ(lists.updates.size(), 1) << test.name;
+        EXPECT_EQ(lists.updates[0].status, test.status) << test.name;
+
+        // The offer goes, and the rescan reads the new version.
+        c.input.downloads.clear();
+        c.input.installed[0].version = version("2.0.0");
+        lists = builder.build(c.input);
+        lists = builder.build(c.input);
+        ASSERT_EQ(lists.updates.size(), test.stays ? 1 : 0) << test.name;
+        EXPECT_EQ(lists.installed.size(), 1) << test.name;
+        if (!test.stays)
+            continue;
+        EXPECT_EQ(lists.updates[0].status, DownloadListModel::UpdateInstallSuccessStatus);
+        EXPECT_EQ(lists.updates[0].downloadId, DownloadID(11));
+        EXPECT_FALSE(lists.updates[0].deployable);
+        EXPECT_EQ(lists.deployableUpdates, 0);
+    }
+}
+
 // A builder that takes unchanged rows over must hand out what a fresh one makes, after any change.
 TEST(DownloadListsBuilder, TakenOverRowsAreThoseAFreshBuildMakes)
 {
@@ -555,7 +599,8 @@ TEST_F(ListsTest, TheListsAreRebuiltOnTheWorkerAndAppliedHere)
         downloads.setDownload(update);
     });
     QSignalSpy installAll(&deployableView, &client::DeployableProductsAvailableViewModel::installAllEnabledChanged);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fullProducts.rowCount() == 1 && updates.rowCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return fullProducts.rowCount() == 1 && updates.rowCount() == 1 && installedList.rowCount() == 1; }, 5000));
     EXPECT_EQ(names(fullProducts), QStringList{"Grainfield"});
     EXPECT_EQ(names(updates), QStringList{"Lowtide"});
     EXPECT_EQ(names(installedList), QStringList{"Lowtide"});

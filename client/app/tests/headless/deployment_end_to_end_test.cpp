@@ -89,19 +89,25 @@ TEST_F(DeploymentEndToEnd, TheFullProductThenItsUpdateAreDownloadedCheckedInstal
     ASSERT_TRUE(update && update->status == DownloadListModel::UnknownStatus);
     RowStatusTrail updateTrail(updates, kFullProduct);
     client.deploy(update->downloadId);
-    // The row leaves the list once the installed update is no longer offered, perhaps at once.
     ASSERT_TRUE(client.waitFor([&] {
         return updateTrail.contains(DownloadListModel::UpdateInstallSuccessStatus)
             || updateTrail.contains(DownloadListModel::UpdateDownloadFailedStatus)
             || updateTrail.contains(DownloadListModel::UpdateInstallFailedStatus);
     }));
     EXPECT_TRUE(updateTrail.contains(DownloadListModel::UpdateInstallSuccessStatus));
+    // The installed update is offered no more, yet its row stays with its success for the run.
+    const auto updated = client.waitForRow(updates, kFullProduct, DownloadListModel::UpdateInstallSuccessStatus);
+    ASSERT_TRUE(updated);
+    EXPECT_EQ(updated->status, DownloadListModel::UpdateInstallSuccessStatus) << updated->failureReason.toStdString();
     EXPECT_TRUE(served("/grainfield/Grainfield_2_1_1_Update.exe"));
     EXPECT_TRUE(client.waitFor([&] { return scannedVersion(client) == zel::commons::VersionNumber::fromString("2.1.1.0"); }));
     EXPECT_TRUE(client.waitFor([&] {
         const auto listed = HeadlessClient::row(installedList, kFullProduct);
         return listed && listed->installedVersion == "2.1.1";
     }));
+    const auto afterRescan = HeadlessClient::row(updates, kFullProduct);
+    ASSERT_TRUE(afterRescan) << "the installed update's row left the list";
+    EXPECT_EQ(afterRescan->status, DownloadListModel::UpdateInstallSuccessStatus);
     runs = setupRuns();
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_NE(std::find(runs[1].begin(), runs[1].end(), "/s"), runs[1].end());
