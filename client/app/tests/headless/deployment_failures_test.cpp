@@ -107,6 +107,21 @@ private:
     QObject m_context;
 };
 
+// Signs in, deploys the full product from the full-products list and waits until the user is
+// told `title` with a description that starts with `description`, and the row shows `status`.
+void deployFullProductUntilItFails(HeadlessClient& client, const ToldMessages& told, const QString& title,
+                                   const QString& description, int status)
+{
+    ASSERT_TRUE(client.signIn());
+    ASSERT_TRUE(client.waitForRow(client.app().fullProductsModel(), kFullProduct, DownloadListModel::UnknownStatus));
+    client.deploy(kFullProductId);
+    ASSERT_TRUE(client.waitFor([&] { return told.titled(title).has_value(); })) << told.titles().join(", ").toStdString();
+    EXPECT_TRUE(told.titled(title)->description.startsWith(description)) << told.titled(title)->description.toStdString();
+    const auto row = client.waitForRow(client.app().fullProductsModel(), kFullProduct, status);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->status, status);
+}
+
 // The deployment driver on this test's system root and settings, in a process of its own.
 pid_t startDriver(const zel::devservice::DevService& service)
 {
@@ -200,17 +215,10 @@ TEST_F(DeploymentEndToEnd, ACorruptedDownloadFailsAndInstallsNothing)
     service = startSampleService(options);
     HeadlessClient client(*service);
     ToldMessages told(client.app().deploymentOrchestrator());
-    ASSERT_TRUE(client.signIn());
-    ASSERT_TRUE(client.waitForRow(client.app().fullProductsModel(), kFullProduct, DownloadListModel::UnknownStatus));
-    client.deploy(kFullProductId);
-
-    ASSERT_TRUE(client.waitFor([&] { return bool(told.titled("Download failed")); })) << told.titles().join(", ").toStdString();
-    EXPECT_TRUE(told.titled("Download failed")->description.startsWith("Downloading Grainfield failed: "))
-        << told.titled("Download failed")->description.toStdString();
-    const auto row = client.waitForRow(client.app().fullProductsModel(), kFullProduct,
-                                       DownloadListModel::FullProductDownloadFailedStatus);
-    ASSERT_TRUE(row);
-    EXPECT_EQ(row->status, DownloadListModel::FullProductDownloadFailedStatus);
+    deployFullProductUntilItFails(client, told, "Download failed", "Downloading Grainfield failed: ",
+                                  DownloadListModel::FullProductDownloadFailedStatus);
+    if (HasFatalFailure())
+        return;
     // The file went out from its start, with the one bad byte.
     const auto requests = service->files().requests();
     EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const auto& request) {
@@ -239,17 +247,10 @@ TEST_F(DeploymentEndToEnd, ACrashingSetupFailsTheInstallAndLeavesTheProductNotIn
     service = startSampleService(options);
     HeadlessClient client(*service);
     ToldMessages told(client.app().deploymentOrchestrator());
-    ASSERT_TRUE(client.signIn());
-    ASSERT_TRUE(client.waitForRow(client.app().fullProductsModel(), kFullProduct, DownloadListModel::UnknownStatus));
-    client.deploy(kFullProductId);
-
-    ASSERT_TRUE(client.waitFor([&] { return bool(told.titled("Install failed")); })) << told.titles().join(", ").toStdString();
-    EXPECT_TRUE(told.titled("Install failed")->description.startsWith("Installing Grainfield failed: "))
-        << told.titled("Install failed")->description.toStdString();
-    const auto row = client.waitForRow(client.app().fullProductsModel(), kFullProduct,
-                                       DownloadListModel::FullProductInstallFailedStatus);
-    ASSERT_TRUE(row);
-    EXPECT_EQ(row->status, DownloadListModel::FullProductInstallFailedStatus);
+    deployFullProductUntilItFails(client, told, "Install failed", "Installing Grainfield failed: ",
+                                  DownloadListModel::FullProductInstallFailedStatus);
+    if (HasFatalFailure())
+        return;
 
     // It did run, silently, and crashed: the product is not installed and not listed as installed.
     const auto runs = setupRuns();
