@@ -82,6 +82,7 @@ bool same(const ProductInstallation& a, const ProductInstallation& b)
 }
 
 using RowInputs = DownloadListsBuilder::RowInputs;
+using KeptRows = std::map<commons::UPID, DownloadListsBuilder::KeptRow>;
 
 // What a row is made from this time, pointing into the input.
 struct RowView {
@@ -212,8 +213,8 @@ Row makeRow(ProductList list, const RowInputs& in, const QUrl& service)
 class ListBuild {
 public:
     ListBuild(ProductList list, QVector<Row>& lastRows, std::vector<RowInputs>& lastInputs, const QUrl& service,
-        std::set<commons::DownloadID>& succeeded)
-        : m_list(list), m_lastRows(lastRows), m_last(lastRows), m_inputs(lastInputs), m_service(service), m_succeeded(succeeded)
+        KeptRows& kept)
+        : m_list(list), m_lastRows(lastRows), m_last(lastRows), m_inputs(lastInputs), m_service(service), m_kept(kept)
     {
     }
 
@@ -240,11 +241,26 @@ public:
         }
         const Row& row = m_diverged ? m_rows.constLast() : m_last[at];
         m_deployable += row.deployable;
-        if (m_list != ProductList::Installed
-            && (row.status == DownloadListModel::FullProductInstallSuccessStatus
-                || row.status == DownloadListModel::UpdateInstallSuccessStatus))
-            m_succeeded.insert(row.downloadId);
+        if (m_list != ProductList::Installed)
+            keep(view, row.status);
         return row;
+    }
+
+    // The row of a product no longer offered in this list, from its kept record: it stays while
+    // its installation runs, since the rescan that lists the product installed and the recheck
+    // that withdraws the offer may both come before the installation's success.
+    template <class MakeView>
+    void addKept(const commons::UPID& upid, const MakeView& makeView)
+    {
+        const auto kept = m_kept.find(upid);
+        if (kept == m_kept.end())
+            return;
+        const RowView view = makeView(upid, kept->second.record);
+        if (!kept->second.succeeded && !installationRan(rowStatus(m_list, view.record, view.installation, false))) {
+            m_kept.erase(kept);
+            return;
+        }
+        add(view);
     }
 
     // The rows, kept as the last ones for the next build.
@@ -261,12 +277,39 @@ public:
     }
 
 private:
+    static bool succeeded(int status)
+    {
+        return status == DownloadListModel::FullProductInstallSuccessStatus
+            || status == DownloadListModel::UpdateInstallSuccessStatus;
+    }
+    static bool installationRan(int status)
+    {
+        return succeeded(status) || status == DownloadListModel::FullProductInstallQueuedStatus
+            || status == DownloadListModel::FullProductInstallActiveStatus
+            || status == DownloadListModel::UpdateInstallQueuedStatus || status == DownloadListModel::UpdateInstallActiveStatus;
+    }
+
+    // Keeps the record of a row whose installation runs or succeeded; forgets one whose
+    // installation ended otherwise, unless it succeeded earlier in this run.
+    void keep(const RowView& view, int status)
+    {
+        const auto kept = m_kept.find(view.upid);
+        if (installationRan(status)) {
+            DownloadListsBuilder::KeptRow& entry = kept != m_kept.end() ? kept->second : m_kept[view.upid];
+            if (&entry.record != &view.record)
+                entry.record = view.record;
+            entry.succeeded = entry.succeeded || succeeded(status);
+        } else if (kept != m_kept.end() && !kept->second.succeeded) {
+            m_kept.erase(kept);
+        }
+    }
+
     const ProductList m_list;
     QVector<Row>& m_lastRows;
     const QVector<Row>& m_last; // read through this: the model shares the vector, a write would copy it
     std::vector<RowInputs>& m_inputs;
     const QUrl& m_service;
-    std::set<commons::DownloadID>& m_succeeded;
+    KeptRows& m_kept;
     QVector<Row> m_rows;
     int m_count = 0;
     int m_deployable = 0;
@@ -339,7 +382,7 @@ DownloadLists DownloadListsBuilder::build(const DownloadListsInput& input)
     };
 
     const auto listBuild = [&](ProductList list, Memory& memory) {
-        return ListBuild(list, memory.rows, memory.inputs, m_serviceUrl, m_succeeded);
+        return ListBuild(list, memory.rows, memory.inputs, m_serviceUrl, memory.kept);
     };
     ListBuild fullRows = listBuild(ProductList::FullProducts, m_lists[1]);
     for (const OwnedProduct& owned : input.owned) {
@@ -349,30 +392,26 @@ DownloadLists DownloadListsBuilder::build(const DownloadListsInput& input)
         if (!chosen) {
             // A content library without an installer is listed too: the user adds it from a folder.
             const ProductsListEntry* product = found(products, owned.upid);
-            if (!product || !product->isContentLibrary())
-                continue;
-            library.upid = owned.upid;
-            library.type = ProductDownload::ContentLibrary;
-            chosen = &library;
+            if (product && product->isContentLibrary()) {
+                library.upid = owned.upid;
+                library.type = ProductDownload::ContentLibrary;
+                chosen = &library;
+            }
         }
-        const bool isInstalled = installed.count(owned.upid) != 0;
-        if (isInstalled
-            && m_succeeded.count(chosen->downloadId.isValid() ? chosen->downloadId : commons::DownloadID(owned.upid)) == 0)
-            continue;
-        fullRows.add(view(owned.upid, *chosen));
+        if (chosen && installed.count(owned.upid) == 0)
+            fullRows.add(view(owned.upid, *chosen));
+        else
+            fullRows.addKept(owned.upid, view);
     }
     ListBuild updateRows = listBuild(ProductList::Updates, m_lists[0]);
     ListBuild installedRows = listBuild(ProductList::Installed, m_lists[2]);
     const ProductDownload none;
     for (const InstalledProduct& product : input.installed) {
         const auto record = update.find(product.upid);
-        if (record != update.end()) {
-            if (updateRows.add(view(product.upid, *record->second)).status == DownloadListModel::UpdateInstallSuccessStatus)
-                m_installedUpdates.insert_or_assign(product.upid, *record->second);
-        } else if (const auto kept = m_installedUpdates.find(product.upid); kept != m_installedUpdates.end()) {
-            // Once installed, the update is no longer offered; its row stays for the run.
-            updateRows.add(view(product.upid, kept->second));
-        }
+        if (record != update.end())
+            updateRows.add(view(product.upid, *record->second));
+        else
+            updateRows.addKept(product.upid, view);
         // The installed row shows the update while there is one, else the installer it would be
         // installed again from.
         const auto installer = full.find(product.upid);

@@ -13,7 +13,6 @@
 
 #include <functional>
 #include <map>
-#include <set>
 #include <vector>
 
 namespace zel::cloud::client {
@@ -40,8 +39,9 @@ struct DownloadListsInput {
 // Full products: owned and not installed, with a full-product or player download (an install
 // medium's first), or a content library without one; updates: installed products with an update;
 // installed: every installed product, with its update or else its installer. Rows keep the order
-// of the owned and the installed products. Rows whose installation succeeded during this run stay
-// in their list, an update's even once it is no longer offered.
+// of the owned and the installed products. A full product's or update's row whose installation
+// runs stays in its list once the product is listed installed or no longer offered, until the
+// installation fails; once it succeeded, for the rest of the run.
 //
 // A rebuild follows every change of the catalogue, and usually one product changed: a row whose
 // inputs are the ones it was made from is taken over, and a list without any changed row is
@@ -65,16 +65,20 @@ public:
         QVector<ProductResource> resources;
     };
 
+    // A row whose installation ran during this run, with its record as last offered.
+    struct KeptRow {
+        ProductDownload record;
+        bool succeeded = false;
+    };
+
 private:
     struct Memory {
         QVector<DownloadListModel::Download> rows;
         std::vector<RowInputs> inputs;
+        std::map<commons::UPID, KeptRow> kept;
     };
     Memory m_lists[3];
     QUrl m_serviceUrl;
-    std::set<commons::DownloadID> m_succeeded;
-    // The record of each update installed during this run, as last offered.
-    std::map<commons::UPID, ProductDownload> m_installedUpdates;
 };
 
 } // namespace zel::cloud::client

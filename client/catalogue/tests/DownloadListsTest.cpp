@@ -348,6 +348,70 @@ TEST(DownloadListsBuilder, AnUpdateInstalledThisRunOutlivesItsOffer)
     }
 }
 
+// The rescan that confirms an installation lists the product installed, and the engine's recheck
+// may stop offering it, before the installation's success arrives: a row whose installation runs
+// stays through any of these orderings and ends with its success; a failed one goes with its offer.
+TEST(DownloadListsBuilder, ARowStaysWhileItsInstallationRunsWhateverComesFirst)
+{
+    enum Step { Installing, Succeeded, Failed, ListedInstalled, OfferGone };
+    const char* const stepNames[] = {"installing", "succeeded", "failed", "listed installed", "offer gone"};
+    constexpr int gone = -1;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Step, int>> steps; // the status of a full product's row after each, or gone
+    };
+    const Case cases[] = {
+        {"listed installed before the success", {{Installing, 8}, {ListedInstalled, 8}, {Succeeded, 9}, {OfferGone, 9}}},
+        {"offer gone before the success", {{Installing, 8}, {OfferGone, 8}, {Succeeded, 9}, {ListedInstalled, 9}}},
+        {"both before the success", {{Installing, 8}, {OfferGone, 8}, {ListedInstalled, 8}, {Succeeded, 9}}},
+        {"failed, then the offer goes", {{Installing, 8}, {Failed, 10}, {OfferGone, gone}}},
+        {"the offer goes, then failed", {{Installing, 8}, {OfferGone, 8}, {Failed, gone}}},
+    };
+    for (const bool isUpdate : {false, true})
+        for (const Case& test : cases) {
+            const std::string name = std::string(isUpdate ? "update, " : "full product, ") + test.name;
+            Catalogue c;
+            c.product(1, "Grainfield", 8, true, isUpdate ? "1.0.0" : nullptr);
+            c.record(11, 1, isUpdate ? ProductDownload::Update : ProductDownload::FullProduct, 400).state =
+                ProductDownload::Complete;
+            ProductInstallation& installation = c.installations[upid(1)];
+            installation.artifact.upid = upid(1);
+            installation.artifact.version = version("2.0.0");
+            client::DownloadListsBuilder builder;
+            for (const auto& [step, fullStatus] : test.steps) {
+                switch (step) {
+                case Installing: installation.state = ProductInstallation::Installing; break;
+                case Succeeded: installation.state = ProductInstallation::Succeeded; break;
+                case Failed: installation.state = ProductInstallation::Failed; break;
+                case OfferGone: c.input.downloads.clear(); break;
+                case ListedInstalled:
+                    if (c.input.installed.isEmpty())
+                        c.input.installed.append(client::InstalledProduct());
+                    c.input.installed[0].upid = upid(1);
+                    c.input.installed[0].version = version("2.0.0");
+                    break;
+                }
+                // Twice: a row must not leave on the build after the one that kept it.
+                for (int build = 0; build < 2; ++build) {
+                    const client::DownloadLists lists = builder.build(c.input);
+                    const QVector<Row>& rows = isUpdate ? lists.updates : lists.fullProducts;
+                    const QVector<Row>& other = isUpdate ? lists.fullProducts : lists.updates;
+                    EXPECT_TRUE(other.isEmpty()) << name << ", " << stepNames[step];
+                    if (fullStatus == gone) {
+                        EXPECT_TRUE(rows.isEmpty()) << name << ", " << stepNames[step];
+                        continue;
+                    }
+                    EXPECT_EQ(rows.size(), 1) << name << ", " << stepNames[step];
+                    if (rows.size() != 1)
+                        continue;
+                    EXPECT_EQ(rows[0].status, isUpdate ? fullStatus + 15 : fullStatus) << name << ", " << stepNames[step];
+                    EXPECT_EQ(rows[0].downloadId, DownloadID(11)) << name << ", " << stepNames[step];
+                    EXPECT_EQ(rows[0].deployable, fullStatus == 10) << name << ", " << stepNames[step];
+                }
+            }
+        }
+}
+
 // A builder that takes unchanged rows over must hand out what a fresh one makes, after any change.
 TEST(DownloadListsBuilder, TakenOverRowsAreThoseAFreshBuildMakes)
 {
