@@ -63,7 +63,13 @@ std::vector<std::filesystem::path> filesNamed(const std::string& name, const zel
     for (const std::string& top : {zel::os::systemRoot(), std::string(std::getenv("HOME"))}) {
         std::error_code error;
         for (std::filesystem::recursive_directory_iterator it(top, error), end; !error && it != end; it.increment(error)) {
-            if (std::filesystem::weakly_canonical(it->path()) == served)
+            // A running client's files come and go while walked (the database's journal): one
+            // gone in between is skipped, not thrown at the caller.
+            std::error_code gone;
+            const std::filesystem::path path = std::filesystem::weakly_canonical(it->path(), gone);
+            if (gone)
+                continue;
+            if (path == served)
                 it.disable_recursion_pending();
             else if (it->path().filename() == name)
                 found.push_back(it->path());
