@@ -1,8 +1,23 @@
 #include "ZmqPublisher.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 namespace zel::cloud::client {
+
+std::string ZmqPublisher::configuredAddress()
+{
+    if (!qEnvironmentVariableIsSet(portVariable))
+        return defaultAddress;
+    const QByteArray value = qgetenv(portVariable);
+    bool ok = false;
+    const int port = value.toInt(&ok);
+    if (!ok || port < 0 || port > 65535) {
+        qWarning("%s is not a port: %s; the notifications go to %s", portVariable, value.constData(), defaultAddress);
+        return defaultAddress;
+    }
+    return "tcp://127.0.0.1:" + std::to_string(port);
+}
 
 ZmqPublisher::ZmqPublisher(const std::string& address)
     : m_context(1)
@@ -21,6 +36,11 @@ ZmqPublisher::~ZmqPublisher()
 {
     m_socket.close();
     m_context.close();
+}
+
+std::string ZmqPublisher::endpoint() const
+{
+    return m_bound ? m_socket.get(zmq::sockopt::last_endpoint) : std::string();
 }
 
 void ZmqPublisher::send(const std::string& message)

@@ -11,6 +11,12 @@ namespace zel::cloud::client {
 class ZmqPublisher {
 public:
     static constexpr const char* defaultAddress = "tcp://127.0.0.1:7865";
+    // Names another port on the loopback interface; 0 takes any free one (each test its own).
+    static constexpr const char* portVariable = "ZEL_CLIENT_NOTIFICATION_PORT";
+
+    // The address the client binds: the loopback port the environment names, else the default.
+    // A value that is not a port is logged and the default used.
+    static std::string configuredAddress();
 
     // Throws zmq::error_t when the context or the socket cannot be made. A failed bind is logged
     // once; the publisher then sends nothing.
@@ -20,6 +26,8 @@ public:
     ZmqPublisher& operator=(const ZmqPublisher&) = delete;
 
     bool isBound() const { return m_bound; }
+    // The address bound, with the port taken when port 0 was asked for; empty when unbound.
+    std::string endpoint() const;
     // One single-frame message; a PUB socket drops it when nobody subscribes.
     void send(const std::string& message);
 

@@ -169,17 +169,48 @@ TEST_F(Publisher, WithNobodySubscribedPublishingReturns)
     EXPECT_TRUE(warnings().empty());
 }
 
-TEST_F(Publisher, TheDefaultAddressIsTheLoopbackPortThePeersKnow)
+TEST_F(Publisher, TheAddressIsTheLoopbackPortThePeersKnowUnlessTheEnvironmentNamesAnother)
 {
-    // A client running elsewhere on this machine may hold the port; then the warning names it.
-    const std::string address = "tcp://127.0.0.1:7865";
-    client::RealOrvaneRpcNotificationServer server;
-    const auto found = warnings();
-    if (!found.empty()) {
-        EXPECT_NE(found[0].find(address), std::string::npos) << found[0];
-        return;
+    // Nothing is bound here: the default port may be held by a client running on this machine.
+    EXPECT_STREQ(client::ZmqPublisher::defaultAddress, "tcp://127.0.0.1:7865");
+    const struct {
+        const char* value; // nullptr: unset
+        std::string address;
+        bool warned;
+    } cases[] = {
+        {nullptr, "tcp://127.0.0.1:7865", false},
+        {"0", "tcp://127.0.0.1:0", false},
+        {"17865", "tcp://127.0.0.1:17865", false},
+        {"65535", "tcp://127.0.0.1:65535", false},
+        {"", "tcp://127.0.0.1:7865", true},
+        {"-1", "tcp://127.0.0.1:7865", true},
+        {"65536", "tcp://127.0.0.1:7865", true},
+        {"0.0.0.0:7865", "tcp://127.0.0.1:7865", true},
+    };
+    for (const auto& c : cases) {
+        LogCapture::clear();
+        if (c.value)
+            qputenv(client::ZmqPublisher::portVariable, c.value);
+        else
+            qunsetenv(client::ZmqPublisher::portVariable);
+        EXPECT_EQ(client::ZmqPublisher::configuredAddress(), c.address) << (c.value ? c.value : "unset");
+        EXPECT_EQ(!LogCapture::lines().empty(), c.warned) << (c.value ? c.value : "unset");
     }
-    Subscriber subscriber(address);
-    const auto frame = subscriber.join([&] { server.publishInstallationDone(UPID::fromString(grainfield)); });
-    EXPECT_EQ(frame, std::optional<std::string>(frameFor(grainfield)));
+}
+
+TEST_F(Publisher, TwoPublishersOnAFreePortEachBindOneOfTheirOwnAndReachTheirSubscribers)
+{
+    client::ZmqPublisher first("tcp://127.0.0.1:0");
+    client::ZmqPublisher second("tcp://127.0.0.1:0");
+    ASSERT_TRUE(first.isBound());
+    ASSERT_TRUE(second.isBound());
+    EXPECT_NE(first.endpoint(), second.endpoint());
+    EXPECT_EQ(first.endpoint().rfind("tcp://127.0.0.1:", 0), 0u) << first.endpoint();
+    EXPECT_NE(first.endpoint(), "tcp://127.0.0.1:0");
+
+    Subscriber firstSubscriber(first.endpoint());
+    Subscriber secondSubscriber(second.endpoint());
+    EXPECT_EQ(firstSubscriber.join([&] { first.send("first"); }), std::optional<std::string>("first"));
+    EXPECT_EQ(secondSubscriber.join([&] { second.send("second"); }), std::optional<std::string>("second"));
+    EXPECT_TRUE(warnings().empty());
 }

@@ -158,7 +158,8 @@ void ClientApplication::buildMembers()
     auto* pal = m.make<TheRealPAL>("TheRealPAL");
     auto* palLogger = m.make<PALLoggerQT>("PALLoggerQT");
     m_easyPal = m.make<EasyPAL>("EasyPAL", *pal, *palLogger);
-    auto* notificationServer = m.make<RealOrvaneRpcNotificationServer>("RealOrvaneRpcNotificationServer");
+    auto* notificationServer =
+        m.make<RealOrvaneRpcNotificationServer>("RealOrvaneRpcNotificationServer", ZmqPublisher::configuredAddress());
     m_internationalization = m.make<Internationalization>("Internationalization", m_configuration);
     auto* productsModel = worker(m.make<ProductsModel>("ProductsModel", *m_easyPal));
     auto* installedProducts = worker(m.make<InstalledProductsModel>("InstalledProductsModel"));

@@ -69,6 +69,15 @@ void ClientApplication::startPrimary()
     connect(this, &QCoreApplication::aboutToQuit, m_settings, [worker] { worker->quit(); });
     connect(this, &QCoreApplication::aboutToQuit, this, [worker] { worker->wait(); }, Qt::DirectConnection);
     connect(this, &QCoreApplication::aboutToQuit, this, [api] { api->impl().cancelAllTasks(); }, Qt::DirectConnection);
+    // The worker's objects are destroyed on this thread after the worker has ended, and a timer can
+    // only be stopped on its own thread: the worker stops theirs as it ends, when none can fire any more.
+    const QList<QObject*> workerObjects = m_earlyWorkerObjects + m_workerObjects;
+    connect(m_workerThread, &QThread::finished, m_workerThread, [workerObjects] {
+        for (QObject* object : workerObjects) {
+            for (QTimer* timer : object->findChildren<QTimer*>())
+                timer->stop();
+        }
+    }, Qt::DirectConnection);
     initialize();
     GlobalTelemetry::instance().setTelemetry(m_telemetry);
 }

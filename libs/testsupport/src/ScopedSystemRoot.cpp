@@ -9,6 +9,7 @@ namespace {
 
 const char* const kVariables[] = {
     "ZEL_SYSTEM_ROOT", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
+    "ZEL_CLIENT_NOTIFICATION_PORT",
 };
 
 } // namespace
@@ -32,6 +33,9 @@ ScopedSystemRoot::ScopedSystemRoot()
     ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
+    // Every client a test starts, in this process or a child, publishes on a free port of its own:
+    // tests run side by side, and a fixed port would be held by only one of them.
+    ::setenv("ZEL_CLIENT_NOTIFICATION_PORT", "0", 1);
 }
 
 ScopedSystemRoot::~ScopedSystemRoot()

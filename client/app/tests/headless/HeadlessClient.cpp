@@ -12,7 +12,26 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <cstdlib>
+
 namespace zel::cloud::client::test {
+
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+// Warnings no client of a test may give: a timer destroyed or stopped off its own thread, and a
+// notification publisher whose port another client holds. Each ends the process where it is
+// given, so that the test fails with the culprit's stack, as QT_FATAL_WARNINGS would.
+void failOnHarmfulWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    previousHandler(type, context, message);
+    if (message.contains(QLatin1String("Timers cannot be stopped from another thread"))
+        || message.contains(QLatin1String("notification publisher could not bind")))
+        std::abort();
+}
+
+} // namespace
 
 std::unique_ptr<zel::devservice::DevService> startSampleService(zel::devservice::DevService::Options options)
 {
@@ -56,6 +75,8 @@ HeadlessClient::HeadlessClient(const ServiceAddress& service)
         registerMetaTypes();
         registered = true;
     }
+    if (!previousHandler)
+        previousHandler = qInstallMessageHandler(failOnHarmfulWarnings);
     initializePlatformLibrary();
     m_app = std::make_unique<ClientApplication>(m_argc, m_argv, ClientApplication::Front::Headless);
     // The service's address is a developer's setting, not read at start; then the welcome screen

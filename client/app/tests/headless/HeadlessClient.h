@@ -3,7 +3,8 @@
 // The client of a test process without a window: ClientApplication builds and connects every
 // member as the client program does (the real facade, engine, catalogue, aria2c downloads and
 // installer library), pointed at a development service on 127.0.0.1. The test drives it through
-// the members, as the views would, and waits on what they publish.
+// the members, as the views would, and waits on what they publish. A timer stopped off its own
+// thread or a notification port already held ends the process on the spot.
 #include "DownloadListModel.h"
 #include "startup/ClientApplication.h"
 

@@ -9,7 +9,8 @@
 namespace zel::test {
 
 // Gives the current process an empty "machine": ZEL_SYSTEM_ROOT, HOME and the XDG folders
-// (config, data, cache, runtime) point into one new temporary folder for the object's lifetime.
+// (config, data, cache, runtime) point into one new temporary folder for the object's lifetime,
+// and a client started on it publishes its notifications on a free loopback port.
 // The previous environment comes back and the folder is removed when the object goes.
 class ScopedSystemRoot {
 public:
