@@ -4,6 +4,7 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -12,13 +13,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace zel::test {
 
@@ -31,17 +30,37 @@ const char* const kBusConfig =
     "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
     "<allow own=\"*\"/></policy></busconfig>\n";
 
+std::string environmentPath()
+{
+    const char* path = std::getenv("PATH");
+    return path ? path : "/usr/bin:/bin";
+}
+
+// The program's file, looked up in PATH before forking: the child may only make plain system
+// calls between fork and exec.
+std::string programFile(const std::string& name, const std::string& path)
+{
+    std::size_t begin = 0;
+    while (begin <= path.size()) {
+        const std::size_t end = std::min(path.find(':', begin), path.size());
+        const std::string candidate = path.substr(begin, end - begin) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        begin = end + 1;
+    }
+    return std::string();
+}
+
 // Starts a program with the given environment; its stdin and stdout go to the given pipe ends
-// (-1 leaves them alone).
+// (-1 leaves them alone). The program gets SIGKILL when the thread that started it ends: a test
+// that crashes must not leave daemons behind that hold its output open, or the runner waits
+// for them until its timeout and reports a hang instead of the crash.
 pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment, int input,
     int output)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (input >= 0)
-        posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-    if (output >= 0)
-        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    const std::string file = programFile(arguments.front(), environmentPath());
+    if (file.empty())
+        return -1;
     std::vector<char*> argv;
     for (const std::string& a : arguments)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -50,11 +69,16 @@ pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::st
     for (const std::string& e : environment)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+        ::_exit(127);
+    if ((input >= 0 && ::dup2(input, STDIN_FILENO) < 0) || (output >= 0 && ::dup2(output, STDOUT_FILENO) < 0))
+        ::_exit(127);
+    ::execve(file.c_str(), argv.data(), envp.data());
+    ::_exit(127);
 }
 
 void stop(pid_t& pid)
@@ -127,13 +151,17 @@ PrivateSecretService::PrivateSecretService()
     if (::pipe2(busOutput, O_CLOEXEC) != 0)
         return;
     m_bus = spawn({"dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"},
-        {"PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")}, -1, busOutput[1]);
+        {"PATH=" + environmentPath()}, -1, busOutput[1]);
     ::close(busOutput[1]);
     if (m_bus > 0)
         m_address = firstLine(busOutput[0]);
     ::close(busOutput[0]);
     if (m_address.empty())
         return;
+    // Named before this object makes its first bus connection: adding a variable moves the
+    // environment, and the connection's worker thread reads it (message translations) at any
+    // time, which would then read freed memory.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", m_address.c_str(), 1);
 
     const std::string home = m_home.path() + "/home";
     for (const char* sub : {"", "/.local", "/.local/share", "/.config", "/run"})
@@ -142,7 +170,7 @@ PrivateSecretService::PrivateSecretService()
     if (::pipe2(password, O_CLOEXEC) != 0)
         return;
     m_keyring = spawn({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
-        {"PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"), "HOME=" + home,
+        {"PATH=" + environmentPath(), "HOME=" + home,
             "XDG_DATA_HOME=" + home + "/.local/share", "XDG_CONFIG_HOME=" + home + "/.config",
             "XDG_RUNTIME_DIR=" + home + "/run", "DBUS_SESSION_BUS_ADDRESS=" + m_address},
         password[0], -1);
@@ -162,7 +190,6 @@ PrivateSecretService::PrivateSecretService()
     }
     if (connection)
         g_object_unref(connection);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", m_address.c_str(), 1);
     m_savedStore = zel::os::installCredentialStore(zel::os::secretServiceCredentials());
 }
 

@@ -17,7 +17,8 @@ namespace zel::test {
 // activation) and on it gnome-keyring with an unlocked keyring of an empty password, whose HOME
 // lies in a folder of its own outside the test's system root. While it lives,
 // DBUS_SESSION_BUS_ADDRESS names its bus (child processes inherit it) and the platform layer's
-// credentials go to it. Both programs end with the object. One per test process: a process
+// credentials go to it. Both programs end with the object, or with the thread that made it
+// should the process die first. One per test process: a process
 // keeps the session bus it met first (ctest runs every test case in a process of its own).
 class PrivateSecretService {
 public:
