@@ -9,6 +9,17 @@
 
 namespace zel::cloud::client::test {
 
+bool waitUntil(const std::function<bool()>& condition, int ms)
+{
+    for (int i = 0; i < ms / 25 && !condition(); ++i)
+        QTest::qWait(25);
+    return condition();
+}
+
+QUrl folder(const char* path) { return QUrl::fromLocalFile(QString::fromLatin1(path)); }
+QString upidOf(int n) { return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')); }
+QString downloadIdOf(int n) { return QStringLiteral("11111111-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')); }
+
 namespace {
 
 QStringList g_qmlWarnings;

@@ -5,10 +5,21 @@
 #include "MainWindowParts.h"
 
 #include <QQuickItem>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
 namespace zel::cloud::client::test {
+
+// Spins the event loop until the condition holds or the bound passes; answers the condition.
+bool waitUntil(const std::function<bool()>& condition, int ms = 5000);
+QUrl folder(const char* path);
+// Made-up identifiers, distinct per number.
+QString upidOf(int n);
+QString downloadIdOf(int n);
 
 class WindowTest : public ::testing::Test, protected MainWindowParts {
 protected:

@@ -39,15 +39,6 @@ private:
     static constexpr const char* kSchemes[] = {"https", "http", "file"};
 };
 
-bool waitFor(const std::function<bool()>& condition, int ms = 5000)
-{
-    for (int i = 0; i < ms / 25 && !condition(); ++i)
-        QTest::qWait(25);
-    return condition();
-}
-
-QUrl folder(const char* path) { return QUrl::fromLocalFile(QString::fromLatin1(path)); }
-
 class PanelsTest : public WindowTest {
 protected:
     void signIn()
@@ -88,7 +79,7 @@ protected:
     void openUserMenu()
     {
         click("qmlHeaderBtnAccount");
-        EXPECT_TRUE(waitFor([&] {
+        EXPECT_TRUE(waitUntil([&] {
             return property("qmlUserMenu", "height").toInt() == property("qmlUserMenu", "fullHeight").toInt();
         }));
     }
@@ -126,7 +117,7 @@ TEST_F(PanelsTest, PreferencesOpenFromEachTriggerOnTheFirstTabWithTheSavedFolder
         EXPECT_EQ(property("qmlMainForm", "state").toString(), "popupEnabled");
         EXPECT_FALSE(item("qmlMainHeader")->isEnabled());
         EXPECT_TRUE(shows("qmlPreferencesFileLocations"));
-        EXPECT_TRUE(waitFor([&] { return property("qmlPreferencesBtnSave", "activeFocus").toBool(); }));
+        EXPECT_TRUE(waitUntil([&] { return property("qmlPreferencesBtnSave", "activeFocus").toBool(); }));
         EXPECT_EQ(lineLocation("qmlPreferencesDownloadLocation"), folder("/d"));
         EXPECT_EQ(lineLocation("qmlPreferencesVstLocation"), folder("/v32"));
         // A folder chosen, another tab and the panel closed without saving: the next opening forgets both.
@@ -160,7 +151,7 @@ TEST_F(PanelsTest, SaveWritesTheFoldersAndTheUsageChoiceWhileCancelAndEscapeChan
         SCOPED_TRACE(c.name);
         viewModels->preferences.showPreferences();
         QCoreApplication::processEvents();
-        ASSERT_TRUE(waitFor([&] { return property("qmlPreferencesBtnSave", "activeFocus").toBool(); }));
+        ASSERT_TRUE(waitUntil([&] { return property("qmlPreferencesBtnSave", "activeFocus").toBool(); }));
         const QString suffix = QString::number(++round);
         const QUrl chosen[] = {folder("/nd"), folder("/na"), folder("/nc"), folder("/n64"), folder("/n32")};
         const char* lines[] = {"qmlPreferencesDownloadLocation", "qmlPreferencesAppLocation", "qmlPreferencesContentLocation",
@@ -171,7 +162,7 @@ TEST_F(PanelsTest, SaveWritesTheFoldersAndTheUsageChoiceWhileCancelAndEscapeChan
         const bool usage = !viewModels->preferences.usageDataEnabled();
         click(usage ? "qmlPreferencesUsageYes" : "qmlPreferencesUsageNo");
         if (round == 1) {
-            EXPECT_TRUE(waitFor([&] { return item("qmlPreferences")->opacity() == 1.0; }));
+            EXPECT_TRUE(waitUntil([&] { return item("qmlPreferences")->opacity() == 1.0; }));
             screenshot("preferences-settings");
         }
         click("qmlPreferencesTab0");
@@ -216,7 +207,7 @@ TEST_F(PanelsTest, EqualVstFoldersKeepSaveDisabledUntilOneChanges)
     QCoreApplication::processEvents();
     EXPECT_TRUE(property("qmlPreferencesBtnSave", "enabled").toBool());
     EXPECT_EQ(property("qmlPreferencesHelpLine", "text").toString(), "Where will my AAX plug-ins be installed?");
-    EXPECT_TRUE(waitFor([&] { return item("qmlPreferences")->opacity() == 1.0; }));
+    EXPECT_TRUE(waitUntil([&] { return item("qmlPreferences")->opacity() == 1.0; }));
     screenshot("preferences-file-locations");
 
     choose("qmlPreferencesVst64Location", folder("/v32"));
@@ -319,7 +310,7 @@ TEST_F(PanelsTest, TheAboutDialogShowsTheTextsOpensItsLinksAndClosesOnAClick)
     EXPECT_EQ(property("qmlAboutVersion", "text").toString(), viewModels->about.version());
     EXPECT_EQ(property("qmlAboutTeam", "text").toString(), "Ann Example, Bo Sample");
     EXPECT_EQ(property("qmlAboutCopyrightText", "text").toString(), viewModels->about.copyright());
-    EXPECT_TRUE(waitFor([&] { return item("qmlAboutDialog")->opacity() == 1.0; }));
+    EXPECT_TRUE(waitUntil([&] { return item("qmlAboutDialog")->opacity() == 1.0; }));
     screenshot("about-copyright");
 
     click("qmlAboutTab1");
@@ -380,7 +371,7 @@ TEST_F(PanelsTest, TheBannerShowsOnlyCompleteMessagesInTheirSeverity)
         EXPECT_EQ(bannerShown(), c.shown);
         if (!c.shown)
             continue;
-        EXPECT_TRUE(waitFor([&] { return property("qmlErrorWarningCard", "y").toDouble() == 0.0; }));
+        EXPECT_TRUE(waitUntil([&] { return property("qmlErrorWarningCard", "y").toDouble() == 0.0; }));
         EXPECT_EQ(property("qmlErrorWarningTitle", "text").toString(), c.message.title);
         EXPECT_EQ(property("qmlErrorWarningDescription", "text").toString(), c.message.description);
         EXPECT_EQ(property("qmlErrorWarningGlyph", "text").toString(), c.glyph);
@@ -406,17 +397,17 @@ TEST_F(PanelsTest, AnInformationBannerClosesByItselfUnlessThePointerRestsOnIt)
     banner->setProperty("autoCloseInterval", 1000);
     post({ErrorWarningViewModel::Information, "Installed", "Product A is ready."});
     ASSERT_TRUE(bannerShown());
-    EXPECT_TRUE(waitFor([&] { return !bannerShown(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !bannerShown(); }, 3000));
 
     post({ErrorWarningViewModel::Information, "Installed", "Product B is ready."});
-    ASSERT_TRUE(waitFor([&] { return property("qmlErrorWarningCard", "y").toDouble() == 0.0; }));
+    ASSERT_TRUE(waitUntil([&] { return property("qmlErrorWarningCard", "y").toDouble() == 0.0; }));
     moveTo("qmlErrorWarningTitle");
     QTest::qWait(1200);
     EXPECT_TRUE(bannerShown()) << "kept while the pointer is over it";
     moveTo("qmlMainHeader");
     QTest::qWait(300);
     EXPECT_TRUE(bannerShown()) << "the full time again after the pointer left";
-    EXPECT_TRUE(waitFor([&] { return !bannerShown(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !bannerShown(); }, 3000));
 }
 
 TEST_F(PanelsTest, TheBannerOpensOnlyWebLinksAndShowsTheCloseRefusal)

@@ -19,18 +19,6 @@ using namespace zel::cloud::client::test;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int ms = 5000)
-{
-    for (int i = 0; i < ms / 25 && !condition(); ++i)
-        QTest::qWait(25);
-    return condition();
-}
-
-QUrl folder(const char* path) { return QUrl::fromLocalFile(QString::fromLatin1(path)); }
-
-QString upidOf(int n) { return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')); }
-QString downloadIdOf(int n) { return QStringLiteral("11111111-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')); }
-
 // A row with every role the views read, as the catalogue fills it.
 QVariantMap productRow(int n, int status, const QVariantMap& overrides = {})
 {
@@ -117,7 +105,7 @@ protected:
     // The views learn their full height only while they lay out the rows near the end.
     void scrollToEnd(QQuickItem* view)
     {
-        EXPECT_TRUE(waitFor([&] {
+        EXPECT_TRUE(waitUntil([&] {
             QMetaObject::invokeMethod(view, "positionViewAtEnd");
             QTest::qWait(50);
             return view->property("atYEnd").toBool();
@@ -343,7 +331,7 @@ TEST_F(ProductListsTest, EveryStatusShowsInEachSectionAsRowsAndCards)
     EXPECT_TRUE(named("fullProductsRow6ProgressLine")->isVisible()) << "a complete download waits for its installation";
     // The last rows lie below the fold.
     scrollToEnd(named("qmlViewNotInstalledProducts"));
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         scrollToEnd(named("qmlViewNotInstalledProducts"));
         return maybeItem("fullProductsRow29Bar") != nullptr;
     }));
@@ -557,7 +545,7 @@ TEST_F(ProductListsTest, TheLibraryDialogChecksTheFolderBeforeItInstalls)
     ASSERT_EQ(installs.count(), 1);
     EXPECT_EQ(installs[0].first, upidOf(0).toStdString());
     EXPECT_EQ(installs[0].second, "/libraries/strings");
-    EXPECT_TRUE(waitFor([&] { return maybeItem("qmlLibraryInstallDialog") == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return maybeItem("qmlLibraryInstallDialog") == nullptr; }));
     EXPECT_TRUE(item("qmlViewNotInstalledProducts")->isEnabled());
 
     // "LOCATE" shows only while its row is hovered and opens the same dialog; a click outside closes it.
@@ -569,7 +557,7 @@ TEST_F(ProductListsTest, TheLibraryDialogChecksTheFolderBeforeItInstalls)
     clickOn(locate);
     ASSERT_TRUE(shows("qmlLibraryInstallDialog"));
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    EXPECT_TRUE(waitFor([&] { return maybeItem("qmlLibraryInstallDialog") == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return maybeItem("qmlLibraryInstallDialog") == nullptr; }));
     EXPECT_EQ(installs.count(), 1);
 }
 
@@ -609,7 +597,7 @@ TEST_F(ProductListsTest, TheStyleToggleStoresTheChoiceAndTheEmptySectionsSayWhy)
     // Apart from the first click, so that the two do not count as a double click.
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
     clickOn(named("installedProductsStyleList"));
-    EXPECT_TRUE(waitFor([&] { return named("installedProductsList")->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return named("installedProductsList")->isVisible(); }));
     settle();
     EXPECT_EQ(storedInFile("ListViewStyle").toInt(), 1);
 }

@@ -14,16 +14,6 @@ using namespace zel::cloud::client::test;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int ms = 5000)
-{
-    for (int i = 0; i < ms / 25 && !condition(); ++i)
-        QTest::qWait(25);
-    return condition();
-}
-
-QUrl folder(const char* path) { return QUrl::fromLocalFile(QString::fromLatin1(path)); }
-QString upidOf(int n) { return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')); }
-
 DownloadListModel::Download product(int n, int status)
 {
     DownloadListModel::Download d;
@@ -84,7 +74,7 @@ protected:
     void openMenu(const QString& actionButton)
     {
         clickOn(named(actionButton));
-        EXPECT_TRUE(waitFor([&] {
+        EXPECT_TRUE(waitUntil([&] {
             QQuickItem* menu = maybeItem("qmlRelocateReinstallMenu");
             QQuickItem* box = maybeItem("qmlRelocateReinstallMenuBox");
             return menu && box && box->height() == menu->property("fullHeight").toDouble();
@@ -93,7 +83,7 @@ protected:
     // The changelog connector answers the panel's own request from the development service first.
     void waitForChangelogAnswer()
     {
-        waitFor([&] { return viewModels->changelog.state() != ChangelogViewModel::RetrievingState; });
+        waitUntil([&] { return viewModels->changelog.state() != ChangelogViewModel::RetrievingState; });
         QCoreApplication::processEvents();
     }
 };
@@ -147,13 +137,13 @@ TEST_F(ProductPanelsTest, TheDetailPanelShowsEachSectionsTabsAndGoesAgain)
         // The service's image is dropped: nothing is fetched from an address in a description.
         EXPECT_FALSE(text("qmlPDVDescription").contains("img"));
         waitForChangelogAnswer();
-        EXPECT_TRUE(waitFor([&] { return named("qmlPDVPanel")->x() == panel->width() - 400; }));
+        EXPECT_TRUE(waitUntil([&] { return named("qmlPDVPanel")->x() == panel->width() - 400; }));
         screenshot(QStringLiteral("detail-panel-%1").arg(c.prefix));
         // A click on the veil closes at once; the panel goes after its animation.
         QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
         QCoreApplication::processEvents();
         EXPECT_TRUE(named(listName)->isEnabled()) << "enabled again as soon as it closes";
-        EXPECT_TRUE(waitFor([&] { return maybeItem("qmlPDVDialog") == nullptr; }));
+        EXPECT_TRUE(waitUntil([&] { return maybeItem("qmlPDVDialog") == nullptr; }));
     }
 
     EXPECT_TRUE(links.opened.isEmpty());
@@ -163,7 +153,7 @@ TEST_F(ProductPanelsTest, TheDetailPanelShowsEachSectionsTabsAndGoesAgain)
     EXPECT_EQ(links.opened, (QList<QUrl>{QUrl("https://www.velmora.com/products/0")}));
     waitForChangelogAnswer();
     clickOn(named("qmlPDVClose"));
-    EXPECT_TRUE(waitFor([&] { return maybeItem("qmlPDVDialog") == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return maybeItem("qmlPDVDialog") == nullptr; }));
 
     // Without a card icon the header is dark; another maker is a partner; "0 Bytes" shows no size.
     showSection(2);
@@ -178,7 +168,7 @@ TEST_F(ProductPanelsTest, TheDetailPanelShowsEachSectionsTabsAndGoesAgain)
     waitForChangelogAnswer();
     // Hiding the section destroys an open panel and enables the list again.
     showSection(0);
-    EXPECT_TRUE(waitFor([&] { return maybeItem("qmlPDVDialog") == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return maybeItem("qmlPDVDialog") == nullptr; }));
     showSection(2);
     EXPECT_TRUE(named("qmlViewNotInstalledProducts")->isEnabled());
 }
@@ -226,7 +216,7 @@ TEST_F(ProductPanelsTest, TheChangesTabAsksForTheRightVersionsAndShowsEachState)
         }
         waitForChangelogAnswer();
         clickOn(named("qmlPDVClose"));
-        EXPECT_TRUE(waitFor([&] { return maybeItem("qmlPDVDialog") == nullptr; }));
+        EXPECT_TRUE(waitUntil([&] { return maybeItem("qmlPDVDialog") == nullptr; }));
     }
 
     // Each state of the tab's own request.
@@ -290,17 +280,17 @@ TEST_F(ProductPanelsTest, TheReinstallMenuOffersWhatTheRowAllowsAndReinstallsThr
     screenshot("reinstall-menu");
     clickOn(named("qmlRelocateReinstallMenuReinstall"));
     // The menu fades out before the guard opens its dialog: on a loaded machine that takes a while.
-    ASSERT_TRUE(waitFor([&] { return shows("qmlFirstInstallationDialog"); })) << "re-installing goes through the guard";
+    ASSERT_TRUE(waitUntil([&] { return shows("qmlFirstInstallationDialog"); })) << "re-installing goes through the guard";
     click("qmlFirstInstallationBtnConfirm");
     EXPECT_EQ(calls, (QStringList{upidOf(0) + " 1"}));
-    EXPECT_TRUE(waitFor([&] { return maybeItem("qmlRelocateReinstallMenu") == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return maybeItem("qmlRelocateReinstallMenu") == nullptr; }));
 
     openMenu("installedProductsRow1Action");
     EXPECT_EQ(text("qmlRelocateReinstallMenuText"),
         "If you experience trouble using Product 1, you can try to solve these issues by reinstalling the latest version.");
     EXPECT_FALSE(named("qmlRelocateReinstallMenuRelocate")->isVisible());
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(window->width() / 2, window->height() - 5));
-    EXPECT_TRUE(waitFor([&] { return maybeItem("qmlRelocateReinstallMenu") == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return maybeItem("qmlRelocateReinstallMenu") == nullptr; }));
 
     // A library without an installer relocates through the library dialog.
     openMenu("installedProductsRow2Action");
@@ -312,7 +302,7 @@ TEST_F(ProductPanelsTest, TheReinstallMenuOffersWhatTheRowAllowsAndReinstallsThr
 
     // Near the section's bottom the menu opens above its button.
     QQuickItem* list = named("installedProductsList");
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
         QCoreApplication::processEvents();
         return list->property("atYEnd").toBool() && maybeItem("installedProductsRow39Action") != nullptr;
@@ -378,7 +368,7 @@ TEST_F(ProductPanelsTest, TheRelocationDialogChecksEachBrokenFolderAndCarriesThe
     ASSERT_EQ(relocations.size(), 1);
     EXPECT_EQ(relocations[0], (QStringList{upidOf(0), "file:///new/content", "file:///old/app", "file:///old/vst",
                                   "file:///old/vst64"}));
-    EXPECT_TRUE(waitFor([&] { return maybeItem("qmlRelocateDialog") == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return maybeItem("qmlRelocateDialog") == nullptr; }));
 }
 
 TEST_F(ProductPanelsTest, TheBatchDialogFollowsTheRelocationsState)
@@ -446,7 +436,7 @@ TEST_F(ProductPanelsTest, TheBatchDialogFollowsTheRelocationsState)
             QCoreApplication::processEvents();
             click("qmlBatchRelocateDialogBtnSecond");
         }
-        EXPECT_TRUE(waitFor([&] { return maybeItem("qmlBatchRelocateDialog") == nullptr; }));
+        EXPECT_TRUE(waitUntil([&] { return maybeItem("qmlBatchRelocateDialog") == nullptr; }));
         EXPECT_EQ(batch.state(), S::Idle);
     }
 
