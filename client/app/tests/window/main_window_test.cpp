@@ -134,9 +134,12 @@ TEST_F(MainWindowTest, CreatingAnAccountReachesTheFacadeAndItsResultComesBack)
     EXPECT_TRUE(property("qmlCreateAccountEulaCheckbox", "checked").toBool());
     screenshot("create-account");
     QSignalSpy result(&api, &VelmoApi::createAccountResult);
+    QSignalSpy states(&viewModels->accountCreation, &AccountCreationViewModel::stateChanged);
     click("qmlCreateAccountButton");
-    EXPECT_EQ(viewModels->accountCreation.state(), AccountCreationViewModel::RunningState);
     ASSERT_TRUE(waitFor([&] { return result.count() > 0; })); // also when it came during the click
+    // The request may finish before the click returns: the states it passed through tell.
+    ASSERT_GE(states.count(), 1);
+    EXPECT_EQ(states[0][0].value<AccountCreationViewModel::State>(), AccountCreationViewModel::RunningState);
     // The service took the entered address and password: a new account.
     EXPECT_EQ(service->callCount(zel::devservice::endpoint::createAccount), 1);
     EXPECT_EQ(result[0][0].value<VelmoApi::Result>().status, 0) << result[0][0].value<VelmoApi::Result>().message.toStdString();
