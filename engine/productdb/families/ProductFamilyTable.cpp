@@ -45,9 +45,11 @@ std::string ProductFamilyTable::nameOf(std::uint32_t number) const
 
 void ProductFamilyTable::add(std::uint32_t number, const std::string& text)
 {
-    if (text.empty())
-        return;
+    // A text of blanks alone ("   ", "  ab") has no key: stored, it would give its number a name
+    // that no lookup of a real text can reach.
     Family family{normaliseFamilyKey(text), number};
+    if (family.key.empty())
+        return;
     std::unique_lock lock(m_mutex);
     m_families.insert(std::move(family)); // refused by either unique index when taken
 }

@@ -30,7 +30,8 @@ public:
     std::uint32_t numberOf(const std::string& text) const;
     // Empty for a number that is not in the table.
     std::string nameOf(std::uint32_t number) const;
-    // Adds (normalised text, number) unless the text is empty or the key or the number is taken.
+    // Adds (normalised text, number) unless the normalised text is empty or the key or the number
+    // is taken.
     void add(std::uint32_t number, const std::string& text);
     std::size_t size() const;
 

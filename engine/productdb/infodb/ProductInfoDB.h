@@ -70,6 +70,7 @@ public:
     // Loading (modes: 0 read every file, 1 skip files known and unchanged).
     bool loadProductInfoDB(const std::string& reason);
     bool loadProductInfosFromDirectory(const ZEL::GP::Path& folder, int mode);
+    // A file that does not read leaves no file state, so that the next load reads it again.
     bool readProductInfo(const ZEL::GP::Path& file, int mode);
     bool checkFileInfo(const std::string& fullPath);
     bool readProductHintsHeader(const zelxml::Document& document);

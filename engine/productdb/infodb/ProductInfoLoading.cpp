@@ -95,31 +95,39 @@ bool ProductInfoDB::readProductInfo(const ZEL::GP::Path& file, int mode)
     const std::string extension = extensionOf(file);
     // No reader throws, yet one broken file must never end a load: whatever escapes is that file's
     // failure, and what was stored before stays.
-    try {
-        if (extension == "xml") {
-            zelxml::Document document;
-            xercesc::DOMElement* root = nullptr;
-            // A document that does not parse (malformed, hostile, truncated) leaves none.
-            if (!zelxml::loadFromFile(document, file) || !document.element(root, -1) || !root) {
-                log("could not open info xml file!", 1);
-                return false;
+    const auto read = [&]() -> bool {
+        try {
+            if (extension == "xml") {
+                zelxml::Document document;
+                xercesc::DOMElement* root = nullptr;
+                // A document that does not parse (malformed, hostile, truncated) leaves none.
+                if (!zelxml::loadFromFile(document, file) || !document.element(root, -1) || !root) {
+                    log("could not open info xml file!", 1);
+                    return false;
+                }
+                return readProductInfoXml(document, lastWriteTime(file), nullptr, false, false);
             }
-            return readProductInfoXml(document, lastWriteTime(file), nullptr, false, false);
-        }
-        if (extension == "json" || extension == "db") {
-            JSON::ObjectBase* root = nullptr;
-            const bool parsed = JSON::parseFile(root, file);
-            std::unique_ptr<JSON::ObjectBase> owned(root);
-            if (!parsed || !root) {
-                log("could not open info json file!", 1);
-                return false;
+            if (extension == "json" || extension == "db") {
+                JSON::ObjectBase* root = nullptr;
+                const bool parsed = JSON::parseFile(root, file);
+                std::unique_ptr<JSON::ObjectBase> owned(root);
+                if (!parsed || !root) {
+                    log("could not open info json file!", 1);
+                    return false;
+                }
+                if (const auto* object = dynamic_cast<const JSON::Object*>(root))
+                    return readProductInfoJson(*object);
             }
-            if (const auto* object = dynamic_cast<const JSON::Object*>(root))
-                return readProductInfoJson(*object);
+        } catch (const std::exception&) {
         }
-    } catch (const std::exception&) {
-    }
-    log("not a valid product info file!", 1);
+        log("not a valid product info file!", 1);
+        return false;
+    };
+    if (read())
+        return true;
+    // A file that did not read is not known: kept, it would count as read at the next load in
+    // update mode, and a broken hints file would end every later standard load early.
+    m_fileStates.erase(file.fullText);
     return false;
 }
 

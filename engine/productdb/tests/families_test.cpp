@@ -86,6 +86,21 @@ TEST_F(BuiltTable, AddsOnlyPairsWhoseKeyAndNumberAreFree)
     EXPECT_EQ(table.nameOf(779), "");
 }
 
+TEST_F(BuiltTable, RefusesTextsThatNormaliseToNoKey)
+{
+    for (const char* blank : {" ", "  ", "   ", "  ab", " \xC3\x84", " a "}) {
+        SCOPED_TRACE(blank);
+        ASSERT_EQ(normaliseFamilyKey(blank), ""); // the premise of the case
+        table.add(7100, blank);
+        EXPECT_EQ(table.size(), 33u);
+        EXPECT_EQ(table.nameOf(7100), "");
+        EXPECT_EQ(table.numberOf(blank), 0u);
+        EXPECT_EQ(table.numberOf(""), 0u);
+    }
+    table.add(7100, "Seventy One");
+    EXPECT_EQ(table.nameOf(7100), "seventyone");
+}
+
 TEST(FamilyTable, TheProcessTableIsBuiltOnce)
 {
     ProductFamilyTable& table = productFamilyTable();

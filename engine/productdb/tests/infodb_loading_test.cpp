@@ -63,6 +63,50 @@ TEST_F(InfoLoading, TheHintsFileInTheOwnFolderEndsTheStandardLoad)
     }
 }
 
+TEST_F(InfoLoading, AHintsFileThatDoesNotReadIsReadAgainAtTheNextLoad)
+{
+    const struct {
+        const char* what;
+        const char* content;
+    } cases[] = {
+        {"empty", ""},
+        {"not XML", "not xml at all"},
+        {"wrong root", "<Products/>"},
+        {"no product", "<ProductHints><Other/></ProductHints>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        productdb_test::clearFolder(ownFolder());
+        productdb_test::clearFolder(sharedFolder());
+        const ZEL::GP::Path broken = fileIn(ownFolder(), "ProductHints.xml");
+        writeFile(broken, c.content);
+        writeFile(fileIn(sharedFolder(), "Shared.xml"), hints(product(upidA, "Shared")));
+        RecordingInfoDB db;
+        db.loadProductInfoDB("first");
+        EXPECT_TRUE(db.findProductInfo(UPID::fromString(upidA)));
+        EXPECT_FALSE(db.hintsFileSeen);
+        EXPECT_EQ(db.fileStates().count(broken.fullText), 0u);
+
+        // Unchanged, the broken file is still unknown; the shared folder is read again and a file
+        // placed there since is found.
+        writeFile(fileIn(sharedFolder(), "New.xml"), hints(product(upidB, "New")));
+        db.lines.clear();
+        db.loadProductInfoDB("second");
+        EXPECT_TRUE(db.logged("could not open info xml file!") || db.logged("invalid product hints file!"));
+        EXPECT_FALSE(db.hintsFileSeen);
+        EXPECT_TRUE(db.findProductInfo(UPID::fromString(upidB)));
+        EXPECT_EQ(db.fileStates().count(broken.fullText), 0u);
+        EXPECT_EQ(db.fileStates().count(fileIn(sharedFolder(), "New.xml").fullText), 1u);
+
+        // Mended, it is read and ends the standard load.
+        writeFile(broken, hints(product(upidC, "Own")));
+        db.loadProductInfoDB("third");
+        EXPECT_TRUE(db.findProductInfo(UPID::fromString(upidC)));
+        EXPECT_TRUE(db.hintsFileSeen);
+        EXPECT_EQ(db.fileStates().count(broken.fullText), 1u);
+    }
+}
+
 TEST_F(InfoLoading, UpdateModeSkipsWhatIsUnchanged)
 {
     const ZEL::GP::Path file = fileIn(sharedFolder(), "A.xml");

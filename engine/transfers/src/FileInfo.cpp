@@ -5,13 +5,14 @@
 #include <zelxml/Nodes.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 
 namespace ZEL::PX3 {
 
 namespace {
 
-std::string textOf(const xercesc::DOMNode* node)
+std::string rawTextOf(const xercesc::DOMNode* node)
 {
     std::string text;
     for (const xercesc::DOMNode* child = node->getFirstChild(); child; child = child->getNextSibling())
@@ -21,8 +22,41 @@ std::string textOf(const xercesc::DOMNode* node)
             text += utf8;
             xercesc::XMLString::release(&utf8);
         }
+    return text;
+}
+
+std::string textOf(const xercesc::DOMNode* node)
+{
+    std::string text = rawTextOf(node);
     ZEL::GP::trimWhitespace(text, true, true, true, true);
     return text;
+}
+
+// A size is decimal digits, with XML white space around them, that fit 64 bits. Signs, inner
+// spaces, trailing characters or an overflow leave the entry without a size, so that
+// validateList refuses it instead of downloading with a made-up length.
+bool readSize(const std::string& text, std::uint64_t& size)
+{
+    const auto xmlSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::size_t first = 0;
+    std::size_t end = text.size();
+    while (first < end && xmlSpace(text[first]))
+        ++first;
+    while (end > first && xmlSpace(text[end - 1]))
+        --end;
+    if (first == end)
+        return false;
+    std::uint64_t value = 0;
+    for (std::size_t i = first; i < end; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        const auto digit = static_cast<std::uint64_t>(text[i] - '0');
+        if (value > (UINT64_MAX - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    size = value;
+    return true;
 }
 
 // The element's local name, so that the metalink namespace prefix (if any) does not matter.
@@ -74,14 +108,9 @@ bool FileInfo::readMetalink(const xercesc::DOMElement* root, std::vector<FileInf
                 continue;
             const std::string name = localName(child);
             if (name == "size") {
-                const std::string text = textOf(child);
-                try {
-                    std::size_t used = 0;
-                    file.size = std::stoull(text, &used);
-                    file.hasSize = used == text.size();
-                } catch (const std::exception&) {
-                    file.hasSize = false;
-                }
+                file.hasSize = readSize(rawTextOf(child), file.size);
+                if (!file.hasSize)
+                    file.size = 0;
             } else if (name == "hash") {
                 std::string type;
                 zelxml::attributeValue(child, "type", type);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 
 using ZEL::PX3::FileInfo;
@@ -121,4 +122,66 @@ TEST(FileInfo, AListNeedsSizeSha256AndAWebSource)
         c.change(f);
         EXPECT_FALSE(FileInfo::validateList({f})) << c.what;
     }
+}
+
+TEST(FileInfo, ASizeIsPlainDecimalDigitsThatFit64Bits)
+{
+    struct Case {
+        const char* text;
+        bool hasSize;
+        std::uint64_t size;
+    };
+    const Case cases[] = {
+        {"0", true, 0},
+        {"7", true, 7},
+        {" 7", true, 7},
+        {"\n\t 7 \r\n", true, 7},
+        {"007", true, 7},
+        {"18446744073709551615", true, 18446744073709551615ull},
+        {"<![CDATA[42]]>", true, 42},
+        {"18446744073709551616", false, 0},
+        {"99999999999999999999999", false, 0},
+        {"", false, 0},
+        {"   ", false, 0},
+        {"1&gt;", false, 0},
+        {"-1", false, 0},
+        {"+7", false, 0},
+        {"7 7", false, 0},
+        {"0x10", false, 0},
+        {"1e3", false, 0},
+        {"12abc", false, 0},
+        {"&#xA0;7", false, 0},
+        {"\xEF\xBC\x97", false, 0}, // a full-width digit seven
+    };
+    for (const Case& c : cases) {
+        std::vector<FileInfo> files;
+        ASSERT_TRUE(read(std::string("<metalink><file name=\"a.zip\"><size>") + c.text + "</size></file></metalink>", files))
+            << c.text;
+        ASSERT_EQ(files.size(), 1u) << c.text;
+        EXPECT_EQ(files[0].hasSize, c.hasSize) << c.text;
+        EXPECT_EQ(files[0].size, c.size) << c.text;
+
+        // Whatever the size text, a written description reads back equal and is judged alike.
+        FileInfo complete = file("a.zip");
+        complete.hasSize = files[0].hasSize;
+        complete.size = files[0].size;
+        EXPECT_EQ(FileInfo::validateList({complete}), c.hasSize) << c.text;
+        std::string text;
+        ASSERT_TRUE(FileInfo::writeMetalink(files, text)) << c.text;
+        std::vector<FileInfo> back;
+        ASSERT_TRUE(read(text, back)) << c.text;
+        EXPECT_EQ(back, files) << c.text;
+    }
+}
+
+TEST(FileInfo, SizesCountForEqualityOnlyWhereBothHaveOne)
+{
+    FileInfo a = file("a.zip");
+    FileInfo b = a;
+    b.size = a.size + 1;
+    EXPECT_NE(a, b);
+    a.hasSize = b.hasSize = false;
+    EXPECT_EQ(a, b);
+    b.hasSize = true;
+    EXPECT_NE(a, b);
 }

@@ -14,8 +14,18 @@ namespace zel::os {
 
 namespace {
 
-std::mutex g_receiversMutex;
-std::vector<DeviceNotificationReceiver*> g_receivers;
+struct Receivers {
+    std::mutex mutex;
+    std::vector<DeviceNotificationReceiver*> list;
+};
+
+// Never destroyed: a receiver held by a static of another file (the library's notification
+// window) unregisters during exit, and the order in which files' statics go is not defined.
+Receivers& receivers()
+{
+    static Receivers* const all = new Receivers;
+    return *all;
+}
 
 void addWatched(int poll, int fd)
 {
@@ -44,15 +54,17 @@ DeviceNotificationReceiver::DeviceNotificationReceiver()
         addWatched(m_poll, m_wake);
     if (m_poll >= 0 && m_watch >= 0)
         addWatched(m_poll, m_watch);
-    std::lock_guard<std::mutex> lock(g_receiversMutex);
-    g_receivers.push_back(this);
+    Receivers& all = receivers();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    all.list.push_back(this);
 }
 
 DeviceNotificationReceiver::~DeviceNotificationReceiver()
 {
     {
-        std::lock_guard<std::mutex> lock(g_receiversMutex);
-        g_receivers.erase(std::remove(g_receivers.begin(), g_receivers.end(), this), g_receivers.end());
+        Receivers& all = receivers();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        all.list.erase(std::remove(all.list.begin(), all.list.end(), this), all.list.end());
     }
     for (int fd : {m_watch, m_wake, m_poll})
         if (fd >= 0)
@@ -115,8 +127,9 @@ void DeviceNotificationReceiver::readWatch(std::vector<DeviceEvent>& out)
 
 void broadcastDeviceEvent(const DeviceEvent& event)
 {
-    std::lock_guard<std::mutex> lock(g_receiversMutex);
-    for (DeviceNotificationReceiver* receiver : g_receivers)
+    Receivers& all = receivers();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    for (DeviceNotificationReceiver* receiver : all.list)
         receiver->post(event);
 }
 

@@ -120,7 +120,10 @@ void Document::arraySeparator()
         throw AnyRpcException(AnyRpcErrorValueNotValid, numbered("Not valid, type=", element.getType()));
     stack_.pop_back();
     Value& array = top();
-    stack_.push_back(&array[array.size()]);
+    // Appended as pushBack grows, by half the capacity: growing through operator[] would raise the
+    // capacity by one element each time and move the whole block for every parameter.
+    array.pushBack(Value());
+    stack_.push_back(&array[array.size() - 1]);
 }
 
 void Document::endArray(std::size_t count)

@@ -278,3 +278,50 @@ TEST(XmlReader, InSituStringsReferToTheBody)
     EXPECT_LT(text.getString(), buffer.data() + buffer.size());
     EXPECT_STREQ(text.getString(), "in place");
 }
+
+namespace {
+
+// Records the capacity of the parameter array (the document's root) after every appended element.
+struct CapacityRecorder : Document {
+    std::vector<std::uint32_t> capacities;
+    void arraySeparator() override
+    {
+        Document::arraySeparator();
+        const unsigned char* raw = getValue().rawBytes();
+        const auto capacity = static_cast<std::uint32_t>(raw[12] | raw[13] << 8 | raw[14] << 16 | raw[15] << 24);
+        if (capacities.empty() || capacities.back() != capacity)
+            capacities.push_back(capacity);
+    }
+};
+
+} // namespace
+
+TEST(XmlReader, ManyParametersGrowTheArrayGeometrically)
+{
+    const std::size_t count = 20000;
+    std::string params;
+    for (std::size_t i = 0; i < count; ++i)
+        params += "<param><value><i4>" + std::to_string(i) + "</i4></value></param>";
+    const std::string body = call(params);
+    std::vector<char> buffer(body.begin(), body.end());
+    buffer.push_back(0);
+    InSituStringStream stream(buffer.data(), body.size(), true, false);
+    XmlReader reader(stream);
+    CapacityRecorder document;
+    EXPECT_EQ(reader.parseRequest(document), "m");
+    ASSERT_EQ(reader.getErrorCode(), 0) << reader.getErrorMessage();
+    const Value& parsed = document.getValue();
+    ASSERT_EQ(parsed.size(), count);
+    EXPECT_EQ(parsed.at(0).getInt(), 0);
+    EXPECT_EQ(parsed.at(count - 1).getInt(), static_cast<std::int32_t>(count - 1));
+
+    // Each capacity is half as much again as the one before it, so the block moves a few dozen
+    // times in all, not once per parameter.
+    ASSERT_FALSE(document.capacities.empty());
+    EXPECT_LT(document.capacities.size(), 40u);
+    for (std::size_t i = 1; i < document.capacities.size(); ++i) {
+        const std::uint32_t c = document.capacities[i - 1];
+        EXPECT_EQ(document.capacities[i], c == 0 ? 16 : c + (c + 1) / 2) << i;
+    }
+    EXPECT_GE(document.capacities.back(), count);
+}

@@ -10,7 +10,8 @@
 namespace ZEL::PX3 {
 
 // One file of a metalink description: its name, size, hashes (type -> lower-case hex) and sources
-// in document order. Equal member by member, so that an equal running download can be joined.
+// in document order. Equal member by member (the size only where both have one), so that an equal
+// running download can be joined.
 struct FileInfo {
     struct Source {
         std::string url;
@@ -30,13 +31,14 @@ struct FileInfo {
 
     friend bool operator==(const FileInfo& a, const FileInfo& b)
     {
-        return a.name == b.name && a.size == b.size && a.hasSize == b.hasSize && a.hashes == b.hashes
-            && a.sources == b.sources;
+        return a.name == b.name && a.hasSize == b.hasSize && (!a.hasSize || a.size == b.size)
+            && a.hashes == b.hashes && a.sources == b.sources;
     }
     friend bool operator!=(const FileInfo& a, const FileInfo& b) { return !(a == b); }
 
     // Reads every "file" element of a metalink root into `files` (emptied first), keeping only
-    // http and https sources; false when the root is not "metalink".
+    // http and https sources; a size that is not plain decimal digits fitting 64 bits leaves the
+    // entry without one. False when the root is not "metalink".
     static bool readMetalink(const xercesc::DOMElement* root, std::vector<FileInfo>& files);
     // Every entry has a plain name (no folder, drive or "..", no control characters), a size, a
     // SHA-256 ("sha-256", lower-case hex) and an http or https source; names are unique whatever

@@ -7,6 +7,8 @@
 #include "oslayer/ErrorBox.h"
 #include "oslayer/Ole.h"
 
+#include <testsupport/CommandOutput.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -87,6 +89,15 @@ TEST_F(LibraryStart, AStepThatThrowsAnythingUndoesTheStart)
     EXPECT_TRUE(detail::runStartSteps([] { detail::registerBuiltInFileTypes(); return true; }));
     EXPECT_NE(FileType::byIndex(3), nullptr);
     detail::clearFileTypes();
+}
+
+// The probe has the pieces that unregister at exit built with AddressSanitizer: a read of memory
+// that another static freed first fails it with a report on its error output.
+TEST(LibraryExit, AProgramMayExitWithoutStoppingTheLibrary)
+{
+    const std::string output
+        = zel::test::commandOutput("ASAN_OPTIONS=detect_leaks=0 '" GP_EXIT_PROBE "' 2>&1; echo \"exit $?\"");
+    EXPECT_EQ(output, "exit 0\n");
 }
 
 TEST(Language, ExplicitCodesAreCutAndDefaultsFollowTheUser)
