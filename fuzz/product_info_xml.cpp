@@ -4,6 +4,7 @@
 
 #include <productdb/records/ProductInfo.h>
 #include <zelxml/Document.h>
+#include <zelxml/Nodes.h>
 
 #include <string>
 #include <vector>
@@ -14,17 +15,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+namespace {
+
+void readRecord(const xercesc::DOMElement* element)
 {
-    zelxml::Document document;
-    document.parse(data, size);
-    xercesc::DOMElement* root = nullptr;
-    if (!document.element(root, -1))
-        return 0;
     try {
         ZEL::PX3::ProductInfo record;
-        if (!record.readXml(root))
-            return 0;
+        if (!record.readXml(element))
+            return;
         record.computeChecksum();
         zelxml::Document written;
         fuzz::check(written.create("Product"), "no document to write into");
@@ -41,6 +39,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::check(back.readXml(again), "a written record does not read again", std::string(text.begin(), text.end()));
     } catch (...) {
         fuzz::fail("a record reader or writer threw");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    zelxml::Document document;
+    document.parse(data, size);
+    xercesc::DOMElement* root = nullptr;
+    if (!document.element(root, -1))
+        return 0;
+    readRecord(root);
+    // A hints file holds its records as children of its root.
+    xercesc::DOMNode* child = root;
+    int records = 0;
+    for (bool more = zelxml::toFirstChildElement(child); more && records < 16; more = zelxml::toNextSiblingElement(child)) {
+        if (zelxml::nameEquals(child, "Product")) {
+            readRecord(static_cast<xercesc::DOMElement*>(child));
+            ++records;
+        }
     }
     return 0;
 }

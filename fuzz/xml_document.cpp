@@ -1,11 +1,60 @@
-// The XML layer over hostile bytes: a document that parses prints, the print parses again to a
-// document that prints the same, and nothing throws out of the layer.
+// The XML layer over hostile bytes: a document that parses prints, and the print parses again to
+// the same document (the same elements, attributes and texts; pretty printing only adds white
+// space between elements), and nothing throws out of the layer.
 #include "StartedLibrary.h"
 
 #include <zelxml/Document.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace {
+
+std::u16string text(const XMLCh* value)
+{
+    return value ? std::u16string(reinterpret_cast<const char16_t*>(value)) : std::u16string();
+}
+
+bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+
+// The element tree with its attributes in name order and its texts without white space, which is
+// all that printing keeps.
+void canonical(const xercesc::DOMNode* node, std::u16string& out)
+{
+    out += u'<';
+    out += text(node->getNodeName());
+    if (const xercesc::DOMNamedNodeMap* attributes = node->getAttributes()) {
+        std::vector<std::pair<std::u16string, std::u16string>> sorted;
+        for (XMLSize_t i = 0; i < attributes->getLength(); ++i)
+            sorted.emplace_back(text(attributes->item(i)->getNodeName()), text(attributes->item(i)->getNodeValue()));
+        std::sort(sorted.begin(), sorted.end());
+        for (const auto& [name, value] : sorted)
+            out += u' ' + name + u"=\"" + value + u'"';
+    }
+    out += u'>';
+    for (const xercesc::DOMNode* child = node->getFirstChild(); child; child = child->getNextSibling()) {
+        switch (child->getNodeType()) {
+        case xercesc::DOMNode::ELEMENT_NODE:
+            canonical(child, out);
+            break;
+        case xercesc::DOMNode::TEXT_NODE:
+        case xercesc::DOMNode::CDATA_SECTION_NODE:
+            for (char16_t c : text(child->getNodeValue()))
+                if (!isSpace(c))
+                    out += c;
+            break;
+        default:
+            break;
+        }
+    }
+    out += u"</>";
+}
+
+std::string narrow(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -26,12 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zelxml::Document again;
     again.parse(printed);
     xercesc::DOMElement* secondRoot = nullptr;
-    fuzz::check(again.element(secondRoot, -1), "the print of a document parses again",
-                std::string(printed.begin(), printed.end()));
-    std::vector<std::uint8_t> reprinted;
-    fuzz::check(zelxml::serialize(again, reprinted), "a reparsed document prints");
-    fuzz::check(reprinted == printed, "printing a reparsed print changes it",
-                std::string(printed.begin(), printed.end()) + "\n--- against ---\n"
-                    + std::string(reprinted.begin(), reprinted.end()));
+    fuzz::check(again.element(secondRoot, -1), "the print of a document parses again", narrow(printed));
+    std::u16string before;
+    std::u16string after;
+    canonical(root, before);
+    canonical(secondRoot, after);
+    fuzz::check(before == after, "the print of a document parses to another document", narrow(printed));
     return 0;
 }
