@@ -1,6 +1,9 @@
-// The XML layer over hostile bytes: a document that parses prints, and the print parses again to
-// the same document (the same elements, attributes and texts; pretty printing only adds white
-// space between elements), and nothing throws out of the layer.
+// The XML layer over hostile bytes: a document that parses prints, and nothing throws out of the
+// layer. Read from a Unicode encoding, the print parses again to the same document (the same
+// elements, attributes and texts; pretty printing only adds white space between elements). A
+// document declared in another encoding prints in that encoding (the layer sets none), and the
+// converters of some, such as UTF-7, do not read back what they wrote; the system writes only
+// documents it created, which print in UTF-8.
 #include "StartedLibrary.h"
 
 #include <zelxml/Document.h>
@@ -54,6 +57,14 @@ void canonical(const xercesc::DOMNode* node, std::u16string& out)
 
 std::string narrow(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
+bool inUnicode(const xercesc::DOMDocument* document)
+{
+    std::u16string name = text(document->getInputEncoding());
+    for (char16_t& c : name)
+        c = c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
+    return name.empty() || name == u"UTF-8" || name.rfind(u"UTF-16", 0) == 0 || name == u"UTF16";
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -72,6 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::uint8_t> printed;
     fuzz::check(zelxml::serialize(document, printed), "a parsed document prints");
+    if (!inUnicode(document.domDocument()))
+        return 0;
     zelxml::Document again;
     again.parse(printed);
     xercesc::DOMElement* secondRoot = nullptr;
