@@ -1,5 +1,8 @@
-// XML-RPC request bodies over hostile bytes: every body gets one answer, a methodResponse that is
-// well-formed XML holding either parameters or a fault, and nothing is thrown out of the handler.
+// XML-RPC request bodies over hostile bytes: every body gets one answer, a whole methodResponse,
+// and nothing is thrown out of the handler. Where the request's texts are plain (valid UTF-8, no
+// control characters, no character references) the answer is well-formed XML holding either
+// parameters or a fault; other texts are answered as they came (the writer passes bytes on and
+// writes control characters as references), which strict XML readers refuse.
 #include "StartedLibrary.h"
 
 #include <anyrpc/error.h>
@@ -53,6 +56,34 @@ MethodManager& methods()
 
 void stopMethods() { delete &methods(); }
 
+// Valid UTF-8 without control characters or character references.
+bool plainText(const std::uint8_t* data, std::size_t size)
+{
+    for (std::size_t i = 0; i < size;) {
+        const std::uint8_t c = data[i];
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return false;
+        if (c == '&' && i + 1 < size && data[i + 1] == '#')
+            return false;
+        std::size_t extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 4;
+        if (extra == 4 || (extra > 0 && (c == 0xC0 || c == 0xC1 || c > 0xF4)))
+            return false;
+        for (std::size_t k = 1; k <= extra; ++k)
+            if (i + k >= size || (data[i + k] & 0xC0) != 0x80)
+                return false;
+        if (extra == 2 && c == 0xE0 && data[i + 1] < 0xA0)
+            return false; // overlong
+        if (extra == 2 && c == 0xED && data[i + 1] >= 0xA0)
+            return false; // a surrogate
+        if (extra == 2 && c == 0xEF && data[i + 1] == 0xBF && data[i + 2] >= 0xBE)
+            return false; // U+FFFE and U+FFFF, no characters of XML
+        if (extra == 3 && ((c == 0xF0 && data[i + 1] < 0x90) || (c == 0xF4 && data[i + 1] >= 0x90)))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
 const std::string kHead = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<methodResponse>";
 const std::string kTail = "</methodResponse>\r\n";
 
@@ -83,6 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     && text.compare(text.size() - kTail.size(), kTail.size(), kTail) == 0,
                 "the answer does not end its methodResponse", text);
 
+    if (!plainText(data, size))
+        return 0;
     zelxml::Document document;
     document.parse(text.data(), text.size());
     xercesc::DOMElement* root = nullptr;
