@@ -9,6 +9,7 @@
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QQmlPropertyMap>
 
 namespace zel::robot {
@@ -38,9 +39,21 @@ std::vector<std::string> parameterNames(const QMetaMethod& method)
     return names;
 }
 
-value_ptr callSlot(const QPointer<QObject>& target, const QMetaMethod& method, anyrpc::Value& arguments)
+// Who decides that an object goes: its owner. The application's "backend" view models are members
+// of the shell, a QObject parent deletes its children, and what C++ or the QML engine owns
+// (everything the scene created) is deleted by that owner again: a deleteLater from outside frees
+// it twice and brings the client down. Only an object nobody else owns may be deleted by a call.
+void refuseOwnedDeletion(QObject* object, bool published)
+{
+    if (published || object->parent() || QQmlEngine::objectOwnership(object) == QQmlEngine::CppOwnership)
+        throw AnyRpcException(invalidParams, "Cannot delete this object: the application or the QML engine owns it");
+}
+
+value_ptr callSlot(const QPointer<QObject>& target, const QMetaMethod& method, anyrpc::Value& arguments, bool published)
 {
     QObject* object = alive(target);
+    if (method.methodSignature() == "deleteLater()")
+        refuseOwnedDeletion(object, published);
     const std::size_t count = arguments.isArray() ? arguments.size() : 0;
     if (count > 10)
         throw AnyRpcException(invalidParams, "Too many arguments (only 10 arguments allowed)");
@@ -70,7 +83,7 @@ value_ptr callSlot(const QPointer<QObject>& target, const QMetaMethod& method, a
 }
 
 void addSlots(server::implementation& registry, const QString& name, const QPointer<QObject>& object,
-              const QMetaObject& meta)
+              const QMetaObject& meta, bool published)
 {
     const std::string prefix = name.toStdString() + ".";
     for (int i = 0; i < meta.methodCount(); ++i) {
@@ -81,7 +94,9 @@ void addSlots(server::implementation& registry, const QString& name, const QPoin
         keyword.documentation = "Invokes this slot with the given arguments";
         keyword.argumentNames = parameterNames(method);
         keyword.argumentDescriptions = keyword.argumentNames;
-        keyword.function = [object, method](anyrpc::Value& arguments) { return callSlot(object, method, arguments); };
+        keyword.function = [object, method, published](anyrpc::Value& arguments) {
+            return callSlot(object, method, arguments, published);
+        };
         registry.insert(prefix + method.name().toStdString(), keyword);
         registry.insert(prefix + method.methodSignature().toStdString(), keyword);
     }
@@ -160,19 +175,22 @@ void addModel(server::implementation& registry, const QString& name, QAbstractIt
     }
 }
 
-} // namespace
-
-void server::addObject(const QString& name, QObject* object)
+// published: one of the application's "backend" objects, which the application owns.
+void addObjectKeywords(server::implementation& registry, const QString& name, QObject* object, bool published)
 {
     if (!object || !object->metaObject())
         return;
     const QMetaObject& meta = *object->metaObject();
     const QPointer<QObject> weak(object);
-    addSlots(*impl_, name, weak, meta);
-    addProperties(*impl_, name, weak, meta);
+    addSlots(registry, name, weak, meta, published);
+    addProperties(registry, name, weak, meta);
     if (auto* model = qobject_cast<QAbstractItemModel*>(object))
-        addModel(*impl_, name, model);
+        addModel(registry, name, model);
 }
+
+} // namespace
+
+void server::addObject(const QString& name, QObject* object) { addObjectKeywords(*impl_, name, object, false); }
 
 void server::addPropertyMap(QQmlPropertyMap& map)
 {
@@ -185,7 +203,7 @@ void server::addPropertyMap(QQmlPropertyMap& map)
         else if (value.canConvert<QObject*>())
             object = value.value<QObject*>();
         if (object)
-            addObject(key, object);
+            addObjectKeywords(*impl_, key, object, true);
     }
 }
 

@@ -5,11 +5,14 @@
 #include "TestObjects.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQmlPropertyMap>
 #include <QQuickItem>
 #include <QQuickView>
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 using namespace zel::robot::testing;
 
@@ -223,4 +226,54 @@ TEST_F(QmlBridge, ModelsAndDestroyedObjects)
     EXPECT_EQ(outcome(results[9]), error("Wrong number of arguments (expected 1)"));
     EXPECT_EQ(outcome(results[10]), error("Object no longer exists"));
     EXPECT_EQ(outcome(results[11]), error("Object no longer exists"));
+}
+
+TEST_F(QmlBridge, DeleteLaterLeavesOwnedObjectsAlone)
+{
+    // Objects of no owner: the keyword deletes them, as any slot call would.
+    QPointer<QObject> loose = new QObject;
+    QQmlEngine::setObjectOwnership(loose, QQmlEngine::JavaScriptOwnership);
+    robot.remote().addObject("loose", loose);
+    QObject looseChildOwner;
+    QObject* child = new QObject(&looseChildOwner);
+    QQmlEngine::setObjectOwnership(child, QQmlEngine::JavaScriptOwnership);
+    robot.remote().addObject("child", child);
+    QObject cppOwned;
+    robot.remote().addObject("cppOwned", &cppOwned);
+
+    const struct {
+        const char* keyword;
+        bool deletes;
+    } cases[] = {
+        {"probe.deleteLater", false},       // a "backend" object the application owns
+        {"probe.deleteLater()", false},     // the same slot by its signature
+        {"list.deleteLater", false},        // a "backend" model
+        {"root.deleteLater", false},        // the scene's root, which the view owns
+        {"first.deleteLater", false},       // a scene object, which its parent owns
+        {"child.deleteLater", false},       // a parent owns it, whatever the QML ownership says
+        {"cppOwned.deleteLater", false},    // C++ owns it
+        {"loose.deleteLater", true},
+    };
+    std::vector<QJsonArray> calls;
+    for (const auto& c : cases)
+        calls.push_back(keyword(c.keyword));
+    const QJsonArray results = run(calls);
+    ASSERT_EQ(results.size(), static_cast<int>(std::size(cases)));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(outcome(results[static_cast<int>(i)]),
+                  cases[i].deletes ? pass("") : error("Cannot delete this object: the application or the QML engine owns it"))
+            << cases[i].keyword;
+
+    // What was refused stays, and its keywords still answer; the loose object is gone.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(loose.isNull());
+    EXPECT_EQ(looseChildOwner.children().size(), 1);
+    const QJsonArray after = run({keyword("probe.text"), keyword("root.title"), keyword("first.number"),
+                                  keyword("list:row_count"), keyword("loose.objectName")});
+    ASSERT_EQ(after.size(), 5);
+    EXPECT_EQ(outcome(after[0]), pass("backend"));
+    EXPECT_EQ(outcome(after[1]), pass("scene"));
+    EXPECT_EQ(outcome(after[2]), pass(1));
+    EXPECT_EQ(outcome(after[3]), pass(1));
+    EXPECT_EQ(outcome(after[4]), error("Object no longer exists"));
 }

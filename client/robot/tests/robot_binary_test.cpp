@@ -164,3 +164,54 @@ TEST_F(RobotBinary, ATakenPortEndsTheClientWithOne)
     EXPECT_EQ(client.waitForExit(), 1) << client.log().toStdString();
     EXPECT_TRUE(client.log().contains("can't bind to port for robotframework")) << client.log().toStdString();
 }
+
+TEST_F(RobotBinary, DeleteLaterNeverBringsTheClientDown)
+{
+    const int port = freePort();
+    setRobotPort(port);
+    RobotClient client;
+    ASSERT_TRUE(client.waitForLog(QStringLiteral("Robot RPC server listening on 127.0.0.1:%1").arg(port)))
+        << client.log().toStdString();
+    const QJsonArray listed = callRemote(port, {call("get_keyword_names")});
+    ASSERT_EQ(listed.size(), 1) << client.log().toStdString();
+    const QJsonArray names = outcome(listed[0]).toArray();
+
+    // Every object with keywords, the "backend" view models and the scene's named objects alike,
+    // has an owner that deletes it: the keyword stays listed, and each call is refused.
+    std::vector<QJsonArray> calls;
+    QStringList objects;
+    for (const QJsonValue& name : names)
+        if (name.toString().endsWith(".deleteLater")) {
+            calls.push_back(call("run_keyword", {name.toString(), QJsonArray{}}));
+            objects << name.toString();
+        }
+    for (const char* backend : {"startupError", "accountCreation", "downloader", "login", "preferences", "featureToggles",
+                                "i18n", "applicationState", "updatesModel", "fullProductsModel", "updatesScan",
+                                "fullProductsScan", "installedProductsScan", "installedProductsModel", "about",
+                                "selfUpdate", "errorWarningModel", "deployableProductsCheck", "usageLog",
+                                "contentInstallation", "changelog", "productRelocation", "productBatchRelocation",
+                                "welcomePopup"})
+        EXPECT_TRUE(objects.contains(QString(backend) + ".deleteLater")) << backend;
+    calls.push_back(call("run_keyword", {"login.deleteLater()", QJsonArray{}}));
+    const QJsonArray refused = callRemote(port, calls);
+    ASSERT_EQ(refused.size(), static_cast<int>(calls.size())) << client.log().toStdString();
+    for (int i = 0; i < refused.size(); ++i)
+        EXPECT_EQ(outcome(refused[i]), fault(-32602, "Cannot delete this object: the application or the QML engine owns it"))
+            << calls[static_cast<std::size_t>(i)][1].toArray()[0].toString().toStdString();
+
+    // The objects stay usable, and the client still ends normally on request.
+    const QJsonArray after = callRemote(port, {
+        call("run_keyword", {"preferences.usageDataEnabled =", QJsonArray{true}}),
+        call("run_keyword", {"preferences.usageDataEnabled", QJsonArray{}}),
+        call("run_keyword", {"startupError.objectName", QJsonArray{}}),
+        call("run_keyword", {"qmlMainForm.objectName", QJsonArray{}}),
+        call("run_keyword", {"stop_remote_server", QJsonArray{}}),
+    });
+    ASSERT_EQ(after.size(), 5) << client.log().toStdString();
+    EXPECT_EQ(outcome(after[0]), (QJsonObject{{"status", "PASS"}, {"return", ""}}));
+    EXPECT_EQ(outcome(after[1]), (QJsonObject{{"status", "PASS"}, {"return", true}}));
+    EXPECT_EQ(outcome(after[2]), (QJsonObject{{"status", "PASS"}, {"return", ""}}));
+    EXPECT_EQ(outcome(after[3]), (QJsonObject{{"status", "PASS"}, {"return", "qmlMainForm"}}));
+    EXPECT_EQ(outcome(after[4]), (QJsonObject{{"status", "PASS"}, {"return", ""}}));
+    EXPECT_EQ(client.waitForExit(), 0) << client.log().toStdString();
+}

@@ -13,7 +13,8 @@ std::int64_t monotonicMilliseconds()
 }
 
 Connection::Connection(zel::os::SocketHandle accepted, MethodManager* methods)
-    : socket_(accepted), methods_(methods), lastActivity_(monotonicMilliseconds()), lastProgress_(lastActivity_)
+    : socket_(accepted), methods_(methods), lastActivity_(monotonicMilliseconds()), lastProgress_(lastActivity_),
+      requestStarted_(lastActivity_)
 {
     socket_.setNonBlocking();
     socket_.setNoDelay();
@@ -161,7 +162,7 @@ Connection::Step Connection::writeResponse()
     }
     state_ = ReadHeader;
     initialize(keepAlive_);
-    lastProgress_ = monotonicMilliseconds(); // a pipelined request starts now
+    lastProgress_ = requestStarted_ = monotonicMilliseconds(); // a pipelined request starts now
     return Step::Done;
 }
 
@@ -187,9 +188,11 @@ bool HttpConnection::readHead()
             return false;
         }
         if (received > 0) {
+            lastProgress_ = monotonicMilliseconds();
+            if (headBytes_ == 0)
+                requestStarted_ = lastProgress_;
             headBytes_ += received;
             headBuffer_[headBytes_] = 0;
-            lastProgress_ = monotonicMilliseconds();
         }
     }
     if (headBytes_ == 0)

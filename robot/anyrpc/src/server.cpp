@@ -79,7 +79,7 @@ void ServerST::work(int milliseconds)
             const bool read = connection->wantsRead();
             const bool write = connection->wantsWrite();
             if (connection->holdsPartialRequest()) {
-                const std::int64_t left = std::max<std::int64_t>(0, connection->lastProgress() + stalledTimeout_ - now);
+                const std::int64_t left = std::max<std::int64_t>(0, connection->requestStarted() + stalledTimeout_ - now);
                 wait = wait < 0 ? left : std::min(wait, left);
             }
             if (read || write) {
@@ -106,8 +106,10 @@ void ServerST::work(int milliseconds)
         now = monotonicMilliseconds();
         for (auto it = connections_.begin(); it != connections_.end();) {
             Connection* connection = *it;
-            // A peer that holds a request half-sent would otherwise keep its slot for ever.
-            if (connection->holdsPartialRequest() && now - connection->lastProgress() >= stalledTimeout_)
+            // A peer that holds a request half-sent would otherwise keep its slot for ever, and one
+            // that sends a byte now and then for hours: the whole request has the limit, counted from
+            // its first byte (which also bounds any time without progress).
+            if (connection->holdsPartialRequest() && now - connection->requestStarted() >= stalledTimeout_)
                 connection->setClosed();
             if (connection->isClosed()) {
                 delete connection;

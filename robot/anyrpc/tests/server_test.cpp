@@ -7,12 +7,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace anyrpc;
 
@@ -54,7 +56,8 @@ public:
                 into.append(buffer, static_cast<std::size_t>(n));
                 continue;
             }
-            return n < 0; // 0: closed
+            // 0: closed; a reset (the server closed with our bytes unread) is closed too.
+            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
         }
     }
     int fd() const { return fd_; }
@@ -308,6 +311,90 @@ TEST_F(HttpServer, AStalledRequestIsClosedAndASlowPeerDelaysNoOne)
     std::string nothing;
     EXPECT_FALSE(exchange(slow, nothing, 0, 2000)) << "closed after the limit";
     EXPECT_TRUE(fast.poll(nothing)) << "the idle keep-alive connection stays";
+}
+
+TEST_F(HttpServer, ARequestThatTricklesInIsClosedAtItsDeadline)
+{
+    // Eight peers hold every slot, each sending its request a byte at a time, far more often than
+    // the limit: the head (an even peer) or the body (an odd one) never stalls, yet would take
+    // minutes to arrive.
+    server.setStalledRequestTimeout(600);
+    const std::string content = body("ping", "<param><value>" + std::string(1500, 'x') + "</value></param>");
+    const std::string padded = "POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\nX-Pad: "
+                               + std::string(1800, 'p') + "\r\n";
+    struct Trickler {
+        std::unique_ptr<Client> client;
+        std::string rest;
+        std::string received;
+        bool closed = false;
+    };
+    std::vector<Trickler> peers(8);
+    for (std::size_t i = 0; i < peers.size(); ++i) {
+        peers[i].client = std::make_unique<Client>(port);
+        if (i % 2 == 0) {
+            peers[i].rest = padded;
+        } else {
+            const std::string whole = post(content);
+            const std::size_t headEnd = whole.find("\r\n\r\n") + 4;
+            peers[i].client->send(whole.substr(0, headEnd));
+            peers[i].rest = whole.substr(headEnd);
+        }
+        server.work(5); // accepted before the listener's backlog fills
+    }
+    // Until each one is closed: the event itself, with a bound only for a machine that hangs.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::size_t open = peers.size();
+    while (open > 0 && std::chrono::steady_clock::now() < bound) {
+        for (Trickler& peer : peers) {
+            if (peer.closed || peer.rest.empty())
+                continue;
+            // The peer may have been closed since the last look: a failed send is no error here.
+            [[maybe_unused]] const ssize_t sent = ::send(peer.client->fd(), peer.rest.data(), 1, MSG_NOSIGNAL);
+            peer.rest.erase(0, 1);
+        }
+        for (int slice = 0; slice < 10; ++slice)
+            server.work(5);
+        for (Trickler& peer : peers)
+            if (!peer.closed && !peer.client->poll(peer.received)) {
+                peer.closed = true;
+                --open;
+            }
+    }
+    for (std::size_t i = 0; i < peers.size(); ++i) {
+        EXPECT_TRUE(peers[i].closed) << "peer " << i << " still open with " << peers[i].rest.size() << " bytes to go";
+        EXPECT_FALSE(peers[i].rest.empty()) << "peer " << i << " sent its whole request";
+        EXPECT_EQ(peers[i].received, "") << "peer " << i;
+    }
+
+    // The slots are free again for a caller who sends its request at once.
+    Client caller(port);
+    caller.send(post(body("ping")));
+    std::string received;
+    ASSERT_TRUE(exchange(caller, received, okHead(pingResponse.size()).size() + pingResponse.size(), 5000));
+    EXPECT_EQ(received, okHead(pingResponse.size()) + pingResponse);
+}
+
+TEST_F(HttpServer, OtherCallersAreServedWhileARequestTricklesIn)
+{
+    server.setStalledRequestTimeout(60000);
+    Client trickler(port);
+    const std::string request = post(body("ping"));
+    trickler.send(request.substr(0, 1));
+    Client caller(port);
+    std::string answers;
+    std::string nothing;
+    // Each answer to the caller comes while the trickler's request is still incomplete.
+    for (int i = 1; i <= 5; ++i) {
+        trickler.send(request.substr(static_cast<std::size_t>(i), 1));
+        caller.send(post(body("ping")));
+        ASSERT_TRUE(exchange(caller, answers, static_cast<std::size_t>(i) * (okHead(pingResponse.size()).size() + pingResponse.size()), 5000));
+        ASSERT_TRUE(trickler.poll(nothing));
+    }
+    EXPECT_EQ(nothing, "");
+    trickler.send(request.substr(6));
+    std::string answer;
+    ASSERT_TRUE(exchange(trickler, answer, okHead(pingResponse.size()).size() + pingResponse.size(), 5000));
+    EXPECT_EQ(answer, okHead(pingResponse.size()) + pingResponse);
 }
 
 TEST_F(HttpServer, LargeResponseToASlowReader)

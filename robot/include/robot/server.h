@@ -37,6 +37,8 @@ public:
 
     // Keywords for every QObject of the map (named by its key) and for one named object: slots,
     // properties and, for item models, rows and roles. An existing keyword of the same name wins.
+    // The deleteLater keyword refuses (fault -32602) an object of the map, one with a parent and
+    // one that C++ owns: their owners delete them.
     void addPropertyMap(QQmlPropertyMap& map);
     void addObject(const QString& name, QObject* object);
 

@@ -91,7 +91,7 @@ TEST_F(LibraryStart, AStepThatThrowsAnythingUndoesTheStart)
     detail::clearFileTypes();
 }
 
-// The probe has the pieces that unregister at exit built with AddressSanitizer: a read of memory
+// The probe has the files that unregister at exit built with AddressSanitizer: a read of memory
 // that another static freed first fails it with a report on its error output.
 TEST(LibraryExit, AProgramMayExitWithoutStoppingTheLibrary)
 {

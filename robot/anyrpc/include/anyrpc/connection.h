@@ -92,9 +92,12 @@ public:
     virtual bool isIdle() const { return headBytes_ == 0; }
     virtual std::int64_t getLastActivity() const { return lastActivity_; }
 
-    // A request begun but not finished: a stalled peer is closed after the server's limit.
+    // A request begun but not finished: closed once the server's limit has passed since its first
+    // byte, however steadily the rest trickles in.
     bool holdsPartialRequest() const { return (state_ == ReadHeader && headBytes_ > 0) || state_ == ReadBody; }
     std::int64_t lastProgress() const { return lastProgress_; }
+    // When the first byte of the request now being read arrived.
+    std::int64_t requestStarted() const { return requestStarted_; }
     State state() const { return state_; }
 
 protected:
@@ -113,6 +116,7 @@ protected:
     State state_ = ReadHeader;
     std::int64_t lastActivity_;
     std::int64_t lastProgress_;
+    std::int64_t requestStarted_;
     bool active_ = true;
     char headBuffer_[headBufferSize + 1];
     std::size_t headBytes_ = 0;

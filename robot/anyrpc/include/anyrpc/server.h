@@ -35,7 +35,8 @@ public:
     unsigned short port() const;
     int getLastError() const { return listener_ ? listener_->getLastError() : 0; }
     std::size_t connectionCount() const { return connections_.size(); }
-    // A connection that holds part of a request without progress for this long is closed.
+    // A connection whose request has not fully arrived this long after its first byte is closed
+    // without a response.
     void setStalledRequestTimeout(int milliseconds) { stalledTimeout_ = milliseconds; }
 
 protected:
