@@ -1,11 +1,19 @@
 // Request heads of the automation server over hostile bytes. The connection parses its head buffer
 // again each time bytes arrive, so a head must come out the same whether it arrives whole or a byte
 // at a time; a complete head ends at a line feed inside the buffer and names a usable body length.
+// Then the same bytes go to a real connection over a socket pair, as a peer sends them: it ends
+// when the peer has sent all, every answer is an HTTP/1.1 response, and a whole XML-RPC POST from
+// this machine is answered "200 OK".
 #include "FuzzSupport.h"
 
 #include <anyrpc/connection.h>
+#include <anyrpc/method.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -27,6 +35,58 @@ bool same(const HttpRequest& a, const HttpRequest& b)
     return a.state == b.state && a.method == b.method && a.target == b.target && a.version == b.version
         && a.host == b.host && a.contentType == b.contentType && a.contentLength == b.contentLength
         && a.keepAlive == b.keepAlive && a.hasOrigin == b.hasOrigin && a.position == b.position;
+}
+
+anyrpc::MethodManager& methods()
+{
+    static anyrpc::MethodManager manager;
+    return manager;
+}
+
+std::vector<anyrpc::HandlerEntry>& handlers()
+{
+    static std::vector<anyrpc::HandlerEntry> entries{{anyrpc::handleXmlRpcRequest, "", "text/xml", false}};
+    return entries;
+}
+
+// The bytes through a connection, a slice at a time with the connection's work between slices;
+// what it answered.
+std::string throughConnection(const std::uint8_t* data, std::size_t size)
+{
+    int ends[2];
+    fuzz::check(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) == 0, "no socket pair");
+    const int peer = ends[1];
+    anyrpc::HttpConnection connection(ends[0], &methods(), &handlers());
+    connection.initialize(false);
+
+    std::string answer;
+    char buffer[4096];
+    auto collect = [&] {
+        for (ssize_t got; (got = ::recv(peer, buffer, sizeof buffer, 0)) > 0;)
+            answer.append(buffer, static_cast<std::size_t>(got));
+    };
+    // Slices of 1, 2, 4 ... bytes up to 1 KiB, so that heads and bodies arrive in pieces.
+    std::size_t sent = 0;
+    std::size_t slice = 1;
+    bool closedForWriting = false;
+    for (int round = 0; round < 100000 && !connection.isClosed(); ++round) {
+        if (sent < size) {
+            const ssize_t put = ::send(peer, data + sent, std::min(slice, size - sent), MSG_NOSIGNAL);
+            if (put > 0) {
+                sent += static_cast<std::size_t>(put);
+                slice = std::min<std::size_t>(slice * 2, 1024);
+            }
+        } else if (!closedForWriting) {
+            ::shutdown(peer, SHUT_WR);
+            closedForWriting = true;
+        }
+        connection.process(true);
+        collect();
+    }
+    fuzz::check(connection.isClosed(), "the connection did not end after the peer sent everything");
+    collect();
+    ::close(peer);
+    return answer;
 }
 
 } // namespace
@@ -59,5 +119,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (whole.isFromLocalClient())
             fuzz::check(!whole.hasOrigin, "a browser's request counts as local", describe(whole));
     }
+
+    const std::string answer = throughConnection(data, size);
+    fuzz::check(answer.empty() || answer.compare(0, 9, "HTTP/1.1 ") == 0, "an answer is no HTTP/1.1 response",
+                answer.substr(0, 200));
+    if (whole.state == HttpHeader::Complete && whole.method == "POST" && whole.isFromLocalClient()
+        && static_cast<std::size_t>(whole.contentLength) <= anyrpc::Connection::maximumBodyLength
+        && whole.position + static_cast<std::size_t>(whole.contentLength) <= size)
+        fuzz::check(answer.compare(0, 17, "HTTP/1.1 200 OK\r\n") == 0, "a whole XML-RPC request was not answered",
+                    describe(whole) + "\n--- answer ---\n" + answer.substr(0, 200));
     return 0;
 }
