@@ -137,6 +137,18 @@ void handleXmlRpcRequest(MethodManager& manager, char* body, std::size_t length,
         if (buffered)
             buffered->clear();
     };
+    // The fault of a failure in place of whatever was written. A message the writer refuses (a zero
+    // byte that came with the request, as in an unknown name) gives the writer's own fault instead:
+    // every request gets an answer, and nothing leaves the handler.
+    auto fault = [&](int code, const std::string& message) {
+        discard();
+        try {
+            writeFault(code, message, response);
+        } catch (const AnyRpcException& unwritable) {
+            discard();
+            writeFault(unwritable.code(), unwritable.message(), response);
+        }
+    };
     InSituStringStream in(body, length, true, false);
     XmlReader reader(in);
     Document document;
@@ -169,15 +181,12 @@ void handleXmlRpcRequest(MethodManager& manager, char* body, std::size_t length,
         result.traverse(writer);
         response.put(responseEnd);
     } catch (const AnyRpcException& failure) {
-        discard();
-        writeFault(failure.code(), failure.message(), response);
+        fault(failure.code(), failure.message());
     } catch (const std::exception& failure) {
         // Anything else a method throws would leave the server's work slice and the event loop.
-        discard();
-        writeFault(AnyRpcErrorInternalError, failure.what()[0] ? failure.what() : "Internal error", response);
+        fault(AnyRpcErrorInternalError, failure.what()[0] ? failure.what() : "Internal error");
     } catch (...) {
-        discard();
-        writeFault(AnyRpcErrorInternalError, "Internal error", response);
+        fault(AnyRpcErrorInternalError, "Internal error");
     }
 }
 

@@ -136,6 +136,22 @@ TEST_F(Dispatch, MethodResultsAndFailures)
               success("<value><array><data><value><i4>7</i4></value><value>x</value></data></array></value>"));
 }
 
+// A fault whose own message cannot be written (a zero byte that came with the request) still gets
+// an answer: the writer's fault stands in for it, and nothing escapes the handler.
+TEST_F(Dispatch, AFaultMessageThatCannotBeWrittenGivesTheWritersFault)
+{
+    methods.addMethod(new Lambda("refuses", [](Value& params, Value&) {
+        throw AnyRpcException(-32602, "refused " + std::string(params[0].getString(), params[0].getStringLength()));
+    }));
+    const std::string zero("n\0me", 4);
+    for (const std::string& body : {request("system.methodHelp", param("<value>" + zero + "</value>")),
+                                    request("refuses", param("<value>" + zero + "</value>"))}) {
+        std::string answer;
+        EXPECT_NO_THROW(answer = respond(methods, body));
+        EXPECT_EQ(answer, fault(-32418, "Null value detection in string"));
+    }
+}
+
 TEST_F(Dispatch, RedefiningANameDeletesTheNewMethod)
 {
     int deleted = 0;

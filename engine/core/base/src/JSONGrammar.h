@@ -7,6 +7,9 @@
 #include <boost/phoenix/operator.hpp>
 #include <boost/spirit/include/qi.hpp>
 
+#include <charconv>
+#include <string>
+
 namespace ZEL::PX3::JSON {
 
 namespace qi = boost::spirit::qi;
@@ -43,7 +46,10 @@ public:
                 | escape[phx::bind(&JSONGrammar::appendChar, this, _1)])
             > quote;
         StringValue = String[phx::bind(&JSONGrammar::onString, this)];
-        Number = qi::double_[phx::bind(&JSONGrammar::onNumber, this, _1)];
+        // The number parser decides what a number is; its value is not always the nearest double,
+        // so the matched text is read again exactly.
+        Number = qi::raw[qi::double_[phx::bind(&JSONGrammar::onNumber, this, _1)]]
+                        [phx::bind(&JSONGrammar::readNumberExactly, this, _1)];
         Bool = qi::bool_[phx::bind(&JSONGrammar::onBool, this, _1)];
         Null = qi::lit("null")[phx::bind(&JSONGrammar::onNull, this)];
         const auto valueCore = qi::copy(StringValue | Number | Array | Object | Bool | Null);
@@ -148,6 +154,18 @@ private:
     void appendRun(const boost::iterator_range<Iterator>& run) { m_text.append(run.begin(), run.end()); }
     void appendChar(char c) { m_text += c; }
     void onNumber(double number) { m_value = number; }
+    // The nearest double to the text (no locale involved); the number parser's value stays where
+    // the text is out of a double's range or not of the exact reader's form.
+    void readNumberExactly(const boost::iterator_range<Iterator>& text)
+    {
+        std::string digits(text.begin(), text.end());
+        if (!digits.empty() && digits[0] == '+')
+            digits.erase(0, 1);
+        double number = 0;
+        const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (result.ec == std::errc() && result.ptr == digits.data() + digits.size())
+            m_value = number;
+    }
     void onBool(bool value) { m_value = value; }
     void onNull() { m_value = JSON::Null(); }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <random>
 
@@ -224,6 +225,26 @@ TEST(JsonWriter, RoundTripsThroughTheReader)
     const Parsed second = parse(printed);
     ASSERT_TRUE(second.ok);
     EXPECT_EQ(written(*second.root), printed);
+}
+
+// A number reads as the double nearest to its text, as the C library reads it, so that the writer's
+// shortest text of a double reads back as that double.
+TEST(JsonParse, NumbersReadAsTheNearestDouble)
+{
+    for (const char* text : {"3.0377777777e+53", "0303777777770000000000000000000000007391179090013599970",
+                             "0.1", "2.2250738585072014e-308", "4.9e-324", "1.7976931348623157e+308",
+                             "9007199254740993", "123456789.123456789", "-7.6e-5", "+2.5", "1e23", "8.41e21"}) {
+        const Parsed parsed = parse(std::string("[") + text + "]");
+        ASSERT_TRUE(parsed.ok) << text;
+        double number = 0;
+        ASSERT_TRUE(dynamic_cast<Array&>(*parsed.root).getNumber(0, number)) << text;
+        EXPECT_EQ(number, std::strtod(text, nullptr)) << text;
+
+        const Parsed again = parse(written(*parsed.root));
+        double reread = 0;
+        ASSERT_TRUE(again.ok && dynamic_cast<Array&>(*again.root).getNumber(0, reread)) << text;
+        EXPECT_EQ(reread, number) << text;
+    }
 }
 
 TEST(JsonUtf8, AppendsOneToFourBytesAndRefusesBeyondUnicode)
