@@ -42,6 +42,10 @@ void ProductsModel::refresh()
 {
     std::vector<commons::UPID> known;
     m_easyPal.getRelevantProducts(known);
+    if (m_knownProducts) {
+        const std::vector<commons::UPID> more = m_knownProducts();
+        known.insert(known.end(), more.begin(), more.end());
+    }
     ProductsList products;
     for (const commons::UPID& upid : known) {
         if (std::any_of(products.begin(), products.end(), [&](const ProductsListEntry& p) { return p.upid == upid; }))

@@ -8,6 +8,9 @@
 #include <QObject>
 #include <QReadWriteLock>
 
+#include <functional>
+#include <vector>
+
 namespace zel::cloud::client {
 class IEasyPAL;
 }
@@ -20,6 +23,11 @@ class ProductsModel : public QObject {
     Q_OBJECT
 public:
     explicit ProductsModel(IEasyPAL& easyPal);
+
+    // The engine names as relevant only the older management tool's products, so the display
+    // data is also read for every product the client knows of (owned ones, those with downloads).
+    using KnownProducts = std::function<std::vector<zel::commons::UPID>()>;
+    void setKnownProducts(KnownProducts knownProducts) { m_knownProducts = std::move(knownProducts); }
 
     ProductsList products() const;
     // The service's resources of the products, and the service address their paths are relative to.
@@ -36,6 +44,7 @@ signals:
 
 private:
     IEasyPAL& m_easyPal;
+    KnownProducts m_knownProducts;
     mutable QReadWriteLock m_lock;
     ProductsList m_products;
     ProductResourceMap m_resources;

@@ -195,14 +195,16 @@ void ClientApplication::buildMembers()
         [](const QString& path) { return QDir::root().mkpath(path); }));
     auto* installedScan = worker(m.make<PALInstalledProductsScan>("PALInstalledProductsScan", *pal, *m_easyPal));
     m_installedProductsScan = installedScan;
-    installedScan->setKnownProducts([ownedProducts, productDownloads] {
+    const auto knownProducts = [ownedProducts, productDownloads] {
         std::vector<commons::UPID> known;
         for (const OwnedProduct& product : ownedProducts->products())
             known.push_back(product.upid);
         for (const ProductDownload& download : productDownloads->downloads())
             known.push_back(download.upid);
         return known;
-    });
+    };
+    installedScan->setKnownProducts(knownProducts);
+    productsModel->setKnownProducts(knownProducts);
     connect(ownedProducts, &OwnedProductsModel::ownedProductsChanged, installedScan,
         &PALInstalledProductsScan::knownProductsChanged);
     auto* installer = worker(m.make<RealInstallerManager<>>(

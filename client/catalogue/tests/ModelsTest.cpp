@@ -69,6 +69,33 @@ TEST(ProductsModel, DisplayDataBundlesLibrariesAndOtherMakers)
     EXPECT_EQ(products[2].bundleMembers, (std::vector<zel::commons::UPID>{upid(1), upid(2)}));
 }
 
+// The engine names only the older tool's products as relevant; an owned product still gets its
+// vendor for the detail panel, once however often it is known.
+TEST(ProductsModel, KnownProductsBesideTheRelevantOnesHaveTheirDisplayData)
+{
+    FakeEasyPAL easyPal;
+    FakeProduct owned;
+    owned.name = "Grainfield";
+    owned.vendor = "Velmora";
+    easyPal.setProduct(upid(1), owned);
+    FakeProduct tool;
+    tool.name = "Old Tool";
+    easyPal.setProduct(upid(2), tool);
+    easyPal.setRelevant({upid(2)});
+
+    client::ProductsModel model(easyPal);
+    model.refresh();
+    ASSERT_EQ(model.products().size(), 1);
+
+    model.setKnownProducts([] { return std::vector<zel::commons::UPID>{upid(1), upid(2), upid(1)}; });
+    model.refresh();
+    const auto products = model.products();
+    ASSERT_EQ(products.size(), 2);
+    EXPECT_EQ(products[0].name, "Old Tool");
+    EXPECT_EQ(products[1].name, "Grainfield");
+    EXPECT_EQ(products[1].vendor, "Velmora");
+}
+
 TEST(RelevantProducts, NotInstalledAndUpdatableWithTheirFlags)
 {
     client::ProductDownloadsModel downloads;
