@@ -6,9 +6,11 @@
 #include "devservice/TokenStore.h"
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zel::devservice {
@@ -50,9 +52,13 @@ public:
         std::uint64_t filesRateLimit = 0;
         std::string corruptedFile = {};
         std::string filesRequestLog = {};
+        /// Host folder in which the accounts created through the service and the tokens it issues
+        /// are kept, so that they stay valid in the next run given the same folder; made when
+        /// missing. Empty: they live in memory only.
+        std::string stateFolder = {};
     };
 
-    /// Loads the catalogue; throws std::runtime_error when it cannot.
+    /// Loads the catalogue and the kept state; throws std::runtime_error when it cannot.
     explicit DevService(Options options);
     ~DevService();
     DevService(const DevService&) = delete;
@@ -100,6 +106,7 @@ public:
 private:
     class Listener;
     void startFiles();
+    void servePictures();
     void applyFileServerKnobs();
 
     Options m_options;
@@ -110,6 +117,8 @@ private:
     std::unique_ptr<NotificationChannel> m_notifications;
     std::string m_filesFolder;
     std::string m_productHintsFile;
+    /// The pictures served below "/static/": request path to host file and content type.
+    std::map<std::string, std::pair<std::string, std::string>> m_pictures;
     bool m_ownsFilesFolder = false;
     std::unique_ptr<FileServer> m_files;
     int m_port = 0;
