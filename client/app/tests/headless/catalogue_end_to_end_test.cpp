@@ -64,6 +64,11 @@ TEST_F(CatalogueEndToEnd, TheOwnedFullProductIsListedNotInstalledAfterSignIn)
     EXPECT_EQ(row->name, "Grainfield");
     EXPECT_EQ(row->version, "2.1.0");
     EXPECT_EQ(row->totalBytes, servedSize(*service, "grainfield/Grainfield_2_1_0_14.zip"));
+    // The detail panel's vendor: the engine knows the owned product, though it names it not relevant.
+    EXPECT_TRUE(client.waitFor([&] {
+        const auto shown = HeadlessClient::row(client.app().fullProductsModel(), kFullProduct);
+        return shown && shown->vendor == "Velmora";
+    }));
     // Not installed: no update, nothing in the installed list.
     EXPECT_FALSE(HeadlessClient::row(client.app().updatesModel(), kFullProduct));
     EXPECT_FALSE(HeadlessClient::row(client.app().installedProductsModel(), kFullProduct));
