@@ -169,13 +169,18 @@ void ReadUpdateInfo_Floor(benchmark::State& state)
     }
 }
 
+// Both cases take the parsed records as the engine hands them over, by move: the copies of the
+// parsed records are made outside the timing.
 void AddAndFilter(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<UpdateInfo2> parsed = f.infos;
+        state.ResumeTiming();
         UpdateDB db(f.installed.provider());
-        for (const UpdateInfo2& info : f.infos)
-            db.addUpdateInfo(info);
+        for (UpdateInfo2& info : parsed)
+            db.addUpdateInfo(std::move(info));
         db.postProcessUpdateList();
         benchmark::DoNotOptimize(db.availableList.size());
     }
@@ -185,13 +190,21 @@ void AddAndFilter_Floor(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
-        // The same copies into a map by id that the list makes, then the plain passes.
+        state.PauseTiming();
+        std::vector<UpdateInfo2> parsed = f.infos;
+        state.ResumeTiming();
+        // The shared copy of each record that the list keeps, the members the plain passes read
+        // copied into a map by id, then the plain passes.
+        std::vector<std::shared_ptr<UpdateInfo2>> kept;
+        kept.reserve(parsed.size());
         std::map<zel::commons::UPID, PlainUpdate> byId;
-        for (const UpdateInfo2& info : f.infos)
-            if (matchesOsVersion(info.platform))
-                byId.emplace(info.updateId, PlainUpdate{info.updateId, info.type, info.version, info.title,
-                                                        std::vector<zel::commons::UPID>(info.products.begin(), info.products.end()),
-                                                        info.requirements, info.dependencies});
+        for (UpdateInfo2& info : parsed)
+            if (matchesOsVersion(info.platform)) {
+                const auto& record = *kept.emplace_back(std::make_shared<UpdateInfo2>(std::move(info)));
+                byId.emplace(record.updateId, PlainUpdate{record.updateId, record.type, record.version, record.title,
+                                                          std::vector<zel::commons::UPID>(record.products.begin(), record.products.end()),
+                                                          record.requirements, record.dependencies});
+            }
         std::vector<PlainUpdate> updates;
         updates.reserve(byId.size());
         for (auto& item : byId)

@@ -270,6 +270,43 @@ TEST(UpdateDatabase, AddKeepsTheFirstRecordAndMergesProducts)
     EXPECT_TRUE(db.availableList.empty());
 }
 
+TEST(UpdateDatabase, RecordsHandedOverByMoveGiveTheSameEntries)
+{
+    // The engine hands each parsed record over by move; the entries must be those of copies.
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "moved" : "copied");
+        UpdateDB db;
+        UpdateInfo2 first = update(1, 2, "1.0", {7}, {needs(9)});
+        UpdateInfo2 second = update(1, 4, "9.0", {8});
+        second.title = "Second";
+        UpdateInfo2 other = update(2, 4, "2.0", {9});
+        UpdateInfo2 nil = update(3, 2, "1.0", {7});
+        nil.updateId = UPID();
+        for (UpdateInfo2* info : {&first, &second, &other, &nil}) {
+            if (moved)
+                db.addUpdateInfo(std::move(*info));
+            else
+                db.addUpdateInfo(*info);
+        }
+        ASSERT_EQ(db.rawList.size(), 2u);
+        std::shared_ptr<const UpdateInfo2> info;
+        ASSERT_EQ(db.getUpdateInfo(upid(1), info), ZEL::PA::ERROR_NO_ERROR);
+        EXPECT_EQ(info->title, titleOf(1));
+        EXPECT_EQ(info->type, 2);
+        EXPECT_EQ(info->version, v("1.0"));
+        EXPECT_EQ(info->products, (std::set<UPID>{upid(7), upid(8)}));
+        ASSERT_EQ(info->dependencies.size(), 1u);
+        EXPECT_EQ(info->dependencies.front().first, upid(9));
+        ASSERT_EQ(db.getUpdateInfo(upid(2), info), ZEL::PA::ERROR_NO_ERROR);
+        EXPECT_EQ(info->title, titleOf(2));
+        EXPECT_EQ(info->products, (std::set<UPID>{upid(9)}));
+        const auto& byType = db.rawList.get<ByType>();
+        ASSERT_EQ(byType.size(), 2u);
+        EXPECT_EQ(byType.begin()->updateId, upid(1));
+        EXPECT_EQ(std::next(byType.begin())->updateId, upid(2));
+    }
+}
+
 TEST_F(UpdateMachine, InstalledVersionStep)
 {
     struct Case {

@@ -333,16 +333,31 @@ UpdateDB::UpdateDB(InstalledProductsProvider provider) : m_provider(std::move(pr
 
 void UpdateDB::addUpdateInfo(const UpdateInfo2& info)
 {
+    // A copy is made only for a record that is taken.
+    addRecord(info, [&info] { return std::make_shared<UpdateInfo2>(info); });
+}
+
+void UpdateDB::addUpdateInfo(UpdateInfo2&& info)
+{
+    addRecord(info, [&info] { return std::make_shared<UpdateInfo2>(std::move(info)); });
+}
+
+template <typename MakeShared>
+void UpdateDB::addRecord(const UpdateInfo2& info, MakeShared&& shared)
+{
     if (info.updateId.isNull() || !matchesOsVersion(info.platform))
         return;
     if (engineLogStream().isOpen())
         log("UpdateDB::addUpdateInfo(2): " + info.title, 5);
     auto& byId = rawList.get<ByUpdateId>();
     const auto found = byId.find(info.updateId);
-    if (found == byId.end())
-        byId.insert(UpdateListEntry{info.updateId, info.type, std::make_shared<UpdateInfo2>(info), ++m_added});
-    else
+    if (found == byId.end()) {
+        const UPID updateId = info.updateId;
+        const std::int32_t type = info.type;
+        byId.insert(UpdateListEntry{updateId, type, shared(), ++m_added});
+    } else {
         found->info->products.insert(info.products.begin(), info.products.end());
+    }
 }
 
 void UpdateDB::postProcessUpdateList()

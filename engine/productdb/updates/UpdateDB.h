@@ -83,6 +83,9 @@ public:
     explicit UpdateDB(InstalledProductsProvider provider = {});
 
     void addUpdateInfo(const UpdateInfo2& info);
+    // The same entry, the record moved into its shared copy rather than copied: for a caller that
+    // has no further use for the parsed record.
+    void addUpdateInfo(UpdateInfo2&& info);
     void postProcessUpdateList();
     ZEL::PA::eError getUpdateInfo(const zel::commons::UPID& updateId, std::shared_ptr<const UpdateInfo2>& out) const;
     // Type 0 asks for every type; ids ordered by title.
@@ -96,6 +99,9 @@ public:
     UpdateList availableList;
 
 private:
+    template <typename MakeShared>
+    void addRecord(const UpdateInfo2& info, MakeShared&& shared);
+
     InstalledProductsProvider m_provider;
     std::uint64_t m_added = 0;
 };
