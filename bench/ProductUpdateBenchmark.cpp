@@ -9,6 +9,7 @@
 #include "productdb/updates/UDM2Parser.h"
 #include "productdb/updates/UpdateDB.h"
 
+#include <commons/UpdateCategory.h>
 #include <engine/Engine.h>
 #include <engine/JSON.h>
 #include <gp/Library.h>
@@ -17,6 +18,7 @@
 #include <zelxml/Init.h>
 
 #include <benchmark/benchmark.h>
+#include <boost/date_time/gregorian/gregorian.hpp>
 
 #include <filesystem>
 #include <memory>
@@ -99,15 +101,26 @@ Fixture& fixture()
 }
 
 struct PlainFile {
-    std::string url, type, targetDir;
+    std::string url, targetFile;
+    std::int32_t type = 0, targetDir = 0;
     double size = 0;
 };
 
 struct PlainRead {
     PlainUpdate update;
-    std::string info, date, priority;
+    std::string info;
+    boost::gregorian::date date;
+    std::int32_t category = 3, language = 0, variant = 0, status = 0;
+    bool authRequired = true;
+    Requirement platform;
     std::vector<PlainFile> files;
 };
+
+std::string beforeLastUnderscore(const std::string& text)
+{
+    const std::size_t underscore = text.rfind('_');
+    return underscore == std::string::npos ? text : text.substr(0, underscore);
+}
 
 void ReadUpdateInfo(benchmark::State& state)
 {
@@ -117,21 +130,24 @@ void ReadUpdateInfo(benchmark::State& state)
             benchmark::DoNotOptimize(readUpdateInfo(*artifact, {}));
 }
 
+// Every member the reader reads, each converted as the reader does, with the plain library calls.
 void ReadUpdateInfo_Floor(benchmark::State& state)
 {
     Fixture& f = fixture();
-    auto dependencies = [](const JSON::Object& object, const char* name,
+    auto dependencies = [](const JSON::Object& object, const char* name, bool requirement,
                            std::vector<std::pair<zel::commons::UPID, Requirement>>& out) {
         std::shared_ptr<JSON::Array> array;
         if (!object.getArray(name, array))
             return;
         for (const auto& element : array->elements) {
             const auto& entry = std::get<std::shared_ptr<JSON::Object>>(element);
-            std::string upid, minimum;
+            std::string upid, bound;
             entry->getString("upid", upid);
-            entry->getString("min_version", minimum);
             Requirement condition(255);
-            condition.setMinVersion(minimum);
+            if (entry->getString("min_version", bound))
+                condition.setMinVersion(bound);
+            if (requirement && entry->getString("max_version", bound))
+                condition.setMaxVersion(bound);
             out.emplace_back(zel::commons::UPID::fromString(upid), condition);
         }
     };
@@ -146,13 +162,26 @@ void ReadUpdateInfo_Floor(benchmark::State& state)
             artifact->getString("title", read.update.title);
             artifact->getString("version", text);
             read.update.version = zel::commons::VersionNumber::fromString(text);
-            artifact->getString("release_date", read.date);
+            artifact->getString("release_date", text);
+            read.date = boost::gregorian::from_simple_string(text);
             artifact->getString("type", text);
             read.update.type = ZEL::PA::downloadTypeFromText(text);
+            if (artifact->getString("platform", text))
+                platformFromName(read.platform, beforeLastUnderscore(text));
+            if (artifact->getString("os_max", text))
+                read.platform.setMaxOsVersion(text, read.platform.platform);
+            if (artifact->getString("os_min", text))
+                read.platform.setMinOsVersion(text, read.platform.platform);
+            artifact->getBool("auth_required", read.authRequired);
             artifact->getString("info", read.info);
-            artifact->getString("priority", read.priority);
-            dependencies(*artifact, "dependencies", read.update.dependencies);
-            dependencies(*artifact, "requirements", read.update.requirements);
+            if (artifact->getString("priority", text))
+                read.category = zel::commons::updateCategoryFromText(beforeLastUnderscore(text));
+            if (artifact->getString("language", text))
+                read.language = zel::commons::languageFromText(beforeLastUnderscore(text));
+            if (artifact->getString("variant", text))
+                read.variant = updateVariantFromText(text);
+            if (artifact->getString("status", text))
+                read.status = updateStatusFromText(text);
             std::shared_ptr<JSON::Array> files;
             artifact->getArray("files", files);
             for (const auto& element : files->elements) {
@@ -160,10 +189,15 @@ void ReadUpdateInfo_Floor(benchmark::State& state)
                 PlainFile plainFile;
                 file->getString("url", plainFile.url);
                 file->getNumber("filesize", plainFile.size);
-                file->getString("type", plainFile.type);
-                file->getString("target_dir", plainFile.targetDir);
+                if (file->getString("type", text))
+                    plainFile.type = ZEL::PA::downloadFileTypeFromText(text);
+                if (file->getString("target_dir", text))
+                    plainFile.targetDir = ZEL::PA::targetDirKindFromText(text);
+                file->getString("target_file", plainFile.targetFile);
                 read.files.push_back(std::move(plainFile));
             }
+            dependencies(*artifact, "dependencies", false, read.update.dependencies);
+            dependencies(*artifact, "requirements", true, read.update.requirements);
             benchmark::DoNotOptimize(read);
         }
     }
