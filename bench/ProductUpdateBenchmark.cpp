@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <boost/date_time/gregorian/gregorian.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -255,6 +256,16 @@ void CallerDownloads(benchmark::State& state)
         db.addUpdateInfo(info);
     db.postProcessUpdateList();
     std::vector<zel::commons::UPID> ids;
+    // Both sides must give the same answers, or the floor measures something else.
+    db.getAvailableDownloads(ZEL::PA::eDownloadType(0), ids, f.caller.provider());
+    std::vector<zel::commons::UPID> plainIds = plainFilter(f.plain, f.caller.plain(), 0);
+    std::vector<zel::commons::UPID> sortedIds = ids;
+    std::sort(sortedIds.begin(), sortedIds.end());
+    std::sort(plainIds.begin(), plainIds.end());
+    if (sortedIds != plainIds || ids.empty()) {
+        state.SkipWithError("the plain filter answers differently");
+        return;
+    }
     for (auto _ : state)
         for (int i = 0; i < 100; ++i) {
             db.getAvailableDownloads(ZEL::PA::eDownloadType(0), ids, f.caller.provider());

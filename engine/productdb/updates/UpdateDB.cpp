@@ -108,8 +108,10 @@ PreparedUpdateList::PreparedUpdateList(const UpdateList& list)
         entries.push_back(&entry);
 
     std::unordered_map<GroupKey, std::size_t, GroupKeyHash> groups;
+    groups.reserve(entries.size());
     groupOf.assign(entries.size(), std::size_t(-1));
     std::unordered_map<UPID, std::uint32_t, UpidWordsHash> numbers;
+    numbers.reserve(entries.size() * 2);
     auto number = [&](const UPID& upid) {
         const auto inserted = numbers.emplace(upid, std::uint32_t(upids.size()));
         if (inserted.second)
@@ -147,13 +149,23 @@ PreparedUpdateList::PreparedUpdateList(const UpdateList& list)
     requirementStart.push_back(std::uint32_t(requirementUpids.size()));
     dependencyStart.push_back(std::uint32_t(dependencyUpids.size()));
 
-    carriers.resize(upids.size());
+    // The carriers of each number, counted first and then placed, in entry order.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> carried; // number, entry position
     for (std::size_t i = 0; i < entries.size(); ++i)
         for (const UPID& product : entries[i]->info->products) {
             const auto found = numbers.find(product);
             if (found != numbers.end())
-                carriers[found->second].push_back(i);
+                carried.emplace_back(found->second, std::uint32_t(i));
         }
+    carrierStart.assign(upids.size() + 1, 0);
+    for (const auto& item : carried)
+        ++carrierStart[item.first + 1];
+    for (std::size_t n = 0; n < upids.size(); ++n)
+        carrierStart[n + 1] += carrierStart[n];
+    carriers.resize(carried.size());
+    std::vector<std::uint32_t> placed(carrierStart.begin(), carrierStart.end() - 1);
+    for (const auto& item : carried)
+        carriers[placed[item.first]++] = item.second;
 }
 
 void UpdateDB::UpdateFilter::prepare()
@@ -337,7 +349,8 @@ bool UpdateDB::UpdateFilter::resolveDependenciesAt(std::size_t position, const U
         if (product && matchesPlatform(condition, 1, product->getInstalledVersion(4096)))
             continue;
         bool met = false;
-        for (std::size_t carrier : prepared.carriers[number]) {
+        for (std::uint32_t c = prepared.carrierStart[number]; c < prepared.carrierStart[number + 1]; ++c) {
+            const std::uint32_t carrier = prepared.carriers[c];
             if (m_alive[carrier] && matchesPlatform(condition, 1, prepared.versions[carrier])) {
                 met = true;
                 break;

@@ -46,8 +46,10 @@ struct PreparedUpdateList {
     std::vector<std::uint32_t> requirementStart, requirementUpids;
     std::vector<std::uint32_t> dependencyStart, dependencyUpids;
     std::vector<Requirement> requirementConditions, dependencyConditions;
-    // By number: the positions of the entries whose products contain it, ascending.
-    std::vector<std::vector<std::size_t>> carriers;
+    // By number n, carriers[carrierStart[n] .. carrierStart[n + 1]): the positions of the entries
+    // whose products contain it, ascending.
+    std::vector<std::uint32_t> carrierStart;
+    std::vector<std::uint32_t> carriers;
 };
 
 // The updates the account service reported and those of them that suit this computer.
