@@ -470,10 +470,15 @@ void UpdateDB::postProcessUpdateList()
     // same type order, as copying everything and removing the rest.
     UpdateFilter filter(std::as_const(rawList), preparedRawList(), m_provider);
     filter.postProcessUpdateList();
+    // The raw list's type order is type, then order of adding: the survivors inserted in that
+    // order keep it.
+    std::vector<const UpdateListEntry*> kept = filter.survivors();
+    std::sort(kept.begin(), kept.end(), [](const UpdateListEntry* a, const UpdateListEntry* b) {
+        return a->type != b->type ? a->type < b->type : a->sequence < b->sequence;
+    });
     availableList.clear();
-    for (const UpdateListEntry& entry : rawList.get<ByType>())
-        if (filter.kept(entry))
-            availableList.insert(entry);
+    for (const UpdateListEntry* entry : kept)
+        availableList.insert(*entry);
 }
 
 ZEL::PA::eError UpdateDB::getUpdateInfo(const UPID& updateId, std::shared_ptr<const UpdateInfo2>& out) const
