@@ -211,7 +211,7 @@ bool ProductInfo::readXml(const xercesc::DOMElement* element)
         log("Not a valid Product node!", 1);
         return false;
     }
-    version = zelxml::toUInt(zelxml::attributeCopy(element, "version"));
+    version = unsignedOfText(zelxml::attributeCopy(element, "version"));
     if (!zelxml::attributeValue(element, "hash", hash))
         log("No checksum found in product info", 2);
     if (!ProductInfoBase::readXml(element))
