@@ -1,6 +1,7 @@
 // Loading the generated catalogue's product-info files, each case against the plain work beneath
-// it: the same files parsed by the XML layer (the JSON reader for the database) and walked, the
-// layer asked for each file's last-write time, and MD5 of the files that changed.
+// it: each file's last-write time and MD5 as every first read takes them, the same files parsed by
+// the XML layer (the JSON reader for the database) and walked; in update mode the layer asked for
+// each file's last-write time, and MD5 of the files that changed.
 #include "CatalogueFiles.h"
 #include "PlainWalks.h"
 
@@ -73,6 +74,15 @@ void walkXmlFile(const ZEL::GP::Path& file, std::vector<std::string>& strings)
         plain::walkElement(root, strings);
 }
 
+// What every read of a file does first, cold or not: its last-write time and its MD5 (a new file
+// has no stored time to stop at).
+void checkFile(const ZEL::GP::Path& file)
+{
+    ZEL::GP::FileInformation information;
+    benchmark::DoNotOptimize(file.fileInfo(information));
+    benchmark::DoNotOptimize(ZEL::GP::fileChecksum(file, 1));
+}
+
 void reportPeak(benchmark::State& state)
 {
     state.counters["peak_MiB"] = static_cast<double>(zel::test::peakResidentKib()) / 1024.0;
@@ -98,6 +108,7 @@ void ColdLoadFiles_Floor(benchmark::State& state)
     for (auto _ : state)
         for (const auto& file : f.files) {
             strings.clear();
+            checkFile(file);
             walkXmlFile(file, strings);
             benchmark::DoNotOptimize(strings.data());
         }
@@ -123,6 +134,7 @@ void ColdLoadHints_Floor(benchmark::State& state)
     std::vector<std::string> strings;
     for (auto _ : state) {
         strings.clear();
+        checkFile(f.hints);
         walkXmlFile(f.hints, strings);
         benchmark::DoNotOptimize(strings.data());
     }
@@ -148,6 +160,7 @@ void ColdLoadJson_Floor(benchmark::State& state)
     std::vector<std::string> strings;
     double numbers = 0;
     for (auto _ : state) {
+        checkFile(f.json);
         JSON::ObjectBase* root = nullptr;
         JSON::parseFile(root, f.json);
         std::unique_ptr<JSON::ObjectBase> owned(root);

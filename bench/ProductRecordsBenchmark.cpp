@@ -1,12 +1,13 @@
 // Product-info records over the 2,400 generated records: each case against the plain work it
 // stands on (a walk of the same elements or objects into strings, the same elements built with the
-// XML layer, RIPEMD-160 of the same field texts).
+// XML layer, the same field texts built plainly from the records and hashed with RIPEMD-160).
 #include "CatalogueGenerator.h"
 #include "PlainWalks.h"
 
 #include "productdb/records/ProductInfo.h"
 
 #include <engine/JSON.h>
+#include <engine/SNPID.h>
 #include <gp/Digest.h>
 #include <zelxml/Document.h>
 #include <zelxml/ElementCursor.h>
@@ -15,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -208,13 +211,55 @@ void Checksum(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * f.records.size());
 }
 
+// The field text built plainly from the record's members (the same members the checksum reads,
+// with strings per line sorted), then RIPEMD-160 of it.
+std::string plainChecksumText(const ProductInfo& record)
+{
+    std::string text = std::to_string(record.version) + record.UPID.toString();
+    for (std::uint32_t number : record.SNPIDs)
+        text += ZEL::PA::snpidText(number);
+    text += record.RegKey.resolvedValue;
+    auto sorted = [&text](std::vector<std::string>& lines) {
+        std::sort(lines.begin(), lines.end());
+        for (const std::string& line : lines)
+            text += line;
+        lines.clear();
+    };
+    std::vector<std::string> lines;
+    for (const auto& entry : record.RegKey.entries)
+        lines.push_back(entry.value + std::to_string(entry.requirement.platform));
+    sorted(lines);
+    if (!record.Relevance.empty())
+        for (const RelevantApplication& application : record.Relevance.entries().begin()->second)
+            lines.push_back(std::to_string(application.family) + (application.nativeContent ? "1" : "0") +
+                            application.range.min.toString(4) + application.range.max.toString(4));
+    sorted(lines);
+    for (const ProductFlavour& flavour : record.Flavours) {
+        std::string line = std::to_string(flavour.Value);
+        char digits[16];
+        for (std::uint32_t number : flavour.SNPIDs) {
+            std::snprintf(digits, sizeof digits, "%X", number);
+            line += digits;
+        }
+        lines.push_back(line + "0");
+    }
+    sorted(lines);
+    return text + ORVANE_PRODUCT_INFO_CHECKSUM_CONSTANT;
+}
+
 void Checksum_Floor(benchmark::State& state)
 {
     auto& f = fixture();
+    // The plain text must be the record's own field text, or the floor measures other work.
+    for (std::size_t i = 0; i < f.records.size(); ++i)
+        if (plainChecksumText(f.records[i]) != f.catalogue.records[i].checksumText) {
+            state.SkipWithError("the plain field text differs from the record's");
+            return;
+        }
     for (auto _ : state)
-        for (const auto& generated : f.catalogue.records)
-            benchmark::DoNotOptimize(ZEL::GP::digestHexOfText(generated.checksumText, ZEL::GP::DigestRipemd160));
-    state.SetItemsProcessed(state.iterations() * f.catalogue.records.size());
+        for (const ProductInfo& record : f.records)
+            benchmark::DoNotOptimize(ZEL::GP::digestHexOfText(plainChecksumText(record), ZEL::GP::DigestRipemd160));
+    state.SetItemsProcessed(state.iterations() * f.records.size());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "productdb/updates/UDM2Parser.h"
 #include "productdb/updates/UpdateDB.h"
 
+#include <commons/UpdateCategory.h>
 #include <engine/Engine.h>
 #include <engine/JSON.h>
 #include <gp/Library.h>
@@ -17,7 +18,9 @@
 #include <zelxml/Init.h>
 
 #include <benchmark/benchmark.h>
+#include <boost/date_time/gregorian/gregorian.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -99,15 +102,26 @@ Fixture& fixture()
 }
 
 struct PlainFile {
-    std::string url, type, targetDir;
+    std::string url, targetFile;
+    std::int32_t type = 0, targetDir = 0;
     double size = 0;
 };
 
 struct PlainRead {
     PlainUpdate update;
-    std::string info, date, priority;
+    std::string info;
+    boost::gregorian::date date;
+    std::int32_t category = 3, language = 0, variant = 0, status = 0;
+    bool authRequired = true;
+    Requirement platform;
     std::vector<PlainFile> files;
 };
+
+std::string beforeLastUnderscore(const std::string& text)
+{
+    const std::size_t underscore = text.rfind('_');
+    return underscore == std::string::npos ? text : text.substr(0, underscore);
+}
 
 void ReadUpdateInfo(benchmark::State& state)
 {
@@ -117,21 +131,24 @@ void ReadUpdateInfo(benchmark::State& state)
             benchmark::DoNotOptimize(readUpdateInfo(*artifact, {}));
 }
 
+// Every member the reader reads, each converted as the reader does, with the plain library calls.
 void ReadUpdateInfo_Floor(benchmark::State& state)
 {
     Fixture& f = fixture();
-    auto dependencies = [](const JSON::Object& object, const char* name,
+    auto dependencies = [](const JSON::Object& object, const char* name, bool requirement,
                            std::vector<std::pair<zel::commons::UPID, Requirement>>& out) {
         std::shared_ptr<JSON::Array> array;
         if (!object.getArray(name, array))
             return;
         for (const auto& element : array->elements) {
             const auto& entry = std::get<std::shared_ptr<JSON::Object>>(element);
-            std::string upid, minimum;
+            std::string upid, bound;
             entry->getString("upid", upid);
-            entry->getString("min_version", minimum);
             Requirement condition(255);
-            condition.setMinVersion(minimum);
+            if (entry->getString("min_version", bound))
+                condition.setMinVersion(bound);
+            if (requirement && entry->getString("max_version", bound))
+                condition.setMaxVersion(bound);
             out.emplace_back(zel::commons::UPID::fromString(upid), condition);
         }
     };
@@ -146,13 +163,26 @@ void ReadUpdateInfo_Floor(benchmark::State& state)
             artifact->getString("title", read.update.title);
             artifact->getString("version", text);
             read.update.version = zel::commons::VersionNumber::fromString(text);
-            artifact->getString("release_date", read.date);
+            artifact->getString("release_date", text);
+            read.date = boost::gregorian::from_simple_string(text);
             artifact->getString("type", text);
             read.update.type = ZEL::PA::downloadTypeFromText(text);
+            if (artifact->getString("platform", text))
+                platformFromName(read.platform, beforeLastUnderscore(text));
+            if (artifact->getString("os_max", text))
+                read.platform.setMaxOsVersion(text, read.platform.platform);
+            if (artifact->getString("os_min", text))
+                read.platform.setMinOsVersion(text, read.platform.platform);
+            artifact->getBool("auth_required", read.authRequired);
             artifact->getString("info", read.info);
-            artifact->getString("priority", read.priority);
-            dependencies(*artifact, "dependencies", read.update.dependencies);
-            dependencies(*artifact, "requirements", read.update.requirements);
+            if (artifact->getString("priority", text))
+                read.category = zel::commons::updateCategoryFromText(beforeLastUnderscore(text));
+            if (artifact->getString("language", text))
+                read.language = zel::commons::languageFromText(beforeLastUnderscore(text));
+            if (artifact->getString("variant", text))
+                read.variant = updateVariantFromText(text);
+            if (artifact->getString("status", text))
+                read.status = updateStatusFromText(text);
             std::shared_ptr<JSON::Array> files;
             artifact->getArray("files", files);
             for (const auto& element : files->elements) {
@@ -160,22 +190,32 @@ void ReadUpdateInfo_Floor(benchmark::State& state)
                 PlainFile plainFile;
                 file->getString("url", plainFile.url);
                 file->getNumber("filesize", plainFile.size);
-                file->getString("type", plainFile.type);
-                file->getString("target_dir", plainFile.targetDir);
+                if (file->getString("type", text))
+                    plainFile.type = ZEL::PA::downloadFileTypeFromText(text);
+                if (file->getString("target_dir", text))
+                    plainFile.targetDir = ZEL::PA::targetDirKindFromText(text);
+                file->getString("target_file", plainFile.targetFile);
                 read.files.push_back(std::move(plainFile));
             }
+            dependencies(*artifact, "dependencies", false, read.update.dependencies);
+            dependencies(*artifact, "requirements", true, read.update.requirements);
             benchmark::DoNotOptimize(read);
         }
     }
 }
 
+// Both cases take the parsed records as the engine hands them over, by move: the copies of the
+// parsed records are made outside the timing.
 void AddAndFilter(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<UpdateInfo2> parsed = f.infos;
+        state.ResumeTiming();
         UpdateDB db(f.installed.provider());
-        for (const UpdateInfo2& info : f.infos)
-            db.addUpdateInfo(info);
+        for (UpdateInfo2& info : parsed)
+            db.addUpdateInfo(std::move(info));
         db.postProcessUpdateList();
         benchmark::DoNotOptimize(db.availableList.size());
     }
@@ -185,13 +225,21 @@ void AddAndFilter_Floor(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
-        // The same copies into a map by id that the list makes, then the plain passes.
+        state.PauseTiming();
+        std::vector<UpdateInfo2> parsed = f.infos;
+        state.ResumeTiming();
+        // The shared copy of each record that the list keeps, the members the plain passes read
+        // copied into a map by id, then the plain passes.
+        std::vector<std::shared_ptr<UpdateInfo2>> kept;
+        kept.reserve(parsed.size());
         std::map<zel::commons::UPID, PlainUpdate> byId;
-        for (const UpdateInfo2& info : f.infos)
-            if (matchesOsVersion(info.platform))
-                byId.emplace(info.updateId, PlainUpdate{info.updateId, info.type, info.version, info.title,
-                                                        std::vector<zel::commons::UPID>(info.products.begin(), info.products.end()),
-                                                        info.requirements, info.dependencies});
+        for (UpdateInfo2& info : parsed)
+            if (matchesOsVersion(info.platform)) {
+                const auto& record = *kept.emplace_back(std::make_shared<UpdateInfo2>(std::move(info)));
+                byId.emplace(record.updateId, PlainUpdate{record.updateId, record.type, record.version, record.title,
+                                                          std::vector<zel::commons::UPID>(record.products.begin(), record.products.end()),
+                                                          record.requirements, record.dependencies});
+            }
         std::vector<PlainUpdate> updates;
         updates.reserve(byId.size());
         for (auto& item : byId)
@@ -208,6 +256,16 @@ void CallerDownloads(benchmark::State& state)
         db.addUpdateInfo(info);
     db.postProcessUpdateList();
     std::vector<zel::commons::UPID> ids;
+    // Both sides must give the same answers, or the floor measures something else.
+    db.getAvailableDownloads(ZEL::PA::eDownloadType(0), ids, f.caller.provider());
+    std::vector<zel::commons::UPID> plainIds = plainFilter(f.plain, f.caller.plain(), 0);
+    std::vector<zel::commons::UPID> sortedIds = ids;
+    std::sort(sortedIds.begin(), sortedIds.end());
+    std::sort(plainIds.begin(), plainIds.end());
+    if (sortedIds != plainIds || ids.empty()) {
+        state.SkipWithError("the plain filter answers differently");
+        return;
+    }
     for (auto _ : state)
         for (int i = 0; i < 100; ++i) {
             db.getAvailableDownloads(ZEL::PA::eDownloadType(0), ids, f.caller.provider());

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace ZEL::PX3 {
 
@@ -59,7 +60,7 @@ eError Engine::updateUpdateDB(const std::string& jsonText)
         }
         // One addition at a time: queries between two of them see the previous list.
         const SharedSpinLock::Guard hold(updateLock, true, true);
-        m_updateDB->addUpdateInfo(*info);
+        m_updateDB->addUpdateInfo(std::move(*info));
     }
     const SharedSpinLock::Guard hold(updateLock, true, true);
     m_updateDB->postProcessUpdateList();

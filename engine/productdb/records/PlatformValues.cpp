@@ -124,7 +124,7 @@ bool readPlatformValue(const xercesc::DOMElement* element, const char* childName
     std::string text;
     if (!readPlatformText(element, childName, text))
         return false;
-    out = zelxml::toInt(text);
+    out = numberOfText(text);
     return true;
 }
 
@@ -133,7 +133,7 @@ bool readPlatformValue(const xercesc::DOMElement* element, const char* childName
     std::string text;
     if (!readPlatformText(element, childName, text))
         return false;
-    out = zelxml::toUInt(text);
+    out = unsignedOfText(text);
     return true;
 }
 

@@ -36,6 +36,48 @@ const xercesc::DOMElement* lastPlatformElement(const xercesc::DOMElement* elemen
     return last;
 }
 
+bool digitsAt(const std::string& text, std::size_t at, std::size_t count, int& out)
+{
+    out = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        out = out * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+// "YYYY-MM-DD hh:mm:ss" or "YYYY-Mon-DD hh:mm:ss" read as the date library reads them; false for
+// any other form. An impossible date throws as the library's would.
+bool plainTimestamp(const std::string& text, std::size_t blank, boost::gregorian::date& date,
+                    boost::posix_time::time_duration& time)
+{
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (text.size() != blank + 9 || (blank != 10 && blank != 11) || text[4] != '-' || text[blank - 3] != '-')
+        return false;
+    int year = 0, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0;
+    if (!digitsAt(text, 0, 4, year) || !digitsAt(text, blank - 2, 2, day))
+        return false;
+    if (blank == 10) {
+        if (!digitsAt(text, 5, 2, month) || month < 1 || month > 12)
+            return false;
+    } else {
+        for (int m = 0; m < 12 && month == 0; ++m)
+            if (text.compare(5, 3, months[m]) == 0)
+                month = m + 1;
+        if (month == 0)
+            return false;
+    }
+    const std::size_t at = blank + 1;
+    if (text[at + 2] != ':' || text[at + 5] != ':' || !digitsAt(text, at, 2, hours) || !digitsAt(text, at + 3, 2, minutes)
+        || !digitsAt(text, at + 6, 2, seconds) || minutes > 59 || seconds > 59)
+        return false;
+    date = boost::gregorian::date(static_cast<unsigned short>(year), static_cast<unsigned short>(month),
+                                  static_cast<unsigned short>(day));
+    time = boost::posix_time::time_duration(hours, minutes, seconds);
+    return true;
+}
+
 UPID upidOrNull(const std::string& text)
 {
     try {
@@ -169,7 +211,7 @@ bool ProductInfo::readXml(const xercesc::DOMElement* element)
         log("Not a valid Product node!", 1);
         return false;
     }
-    version = zelxml::toUInt(zelxml::attributeCopy(element, "version"));
+    version = unsignedOfText(zelxml::attributeCopy(element, "version"));
     if (!zelxml::attributeValue(element, "hash", hash))
         log("No checksum found in product info", 2);
     if (!ProductInfoBase::readXml(element))
@@ -207,8 +249,13 @@ void ProductInfo::readTimestamp(const JSON::Object& object)
         if (blank == std::string::npos)
             throw std::invalid_argument("no time of day");
         // Year-month-day with the month as a number or an English name; hh:mm:ss[.fraction].
-        const auto date = boost::gregorian::from_simple_string(text.substr(0, blank));
-        const auto time = boost::posix_time::duration_from_string(text.substr(blank + 1));
+        // The forms every writer uses are read directly; the date library reads any other.
+        boost::gregorian::date date;
+        boost::posix_time::time_duration time;
+        if (!plainTimestamp(text, blank, date, time)) {
+            date = boost::gregorian::from_simple_string(text.substr(0, blank));
+            time = boost::posix_time::duration_from_string(text.substr(blank + 1));
+        }
         if (date.is_special() || time.is_special() || time.is_negative() || time.hours() > 23)
             throw std::invalid_argument("not a time");
         Timestamp = boost::posix_time::ptime(date, time);

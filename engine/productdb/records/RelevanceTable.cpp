@@ -29,7 +29,7 @@ bool RelevantApplication::readXml(const xercesc::DOMElement* element)
     std::string native;
     nativeContent = zelxml::attributeValue(element, "nativeContent", native) && lowerCaseCopy(native) == "true";
     const std::string text = elementText(element);
-    const std::int32_t number = zelxml::toInt(text);
+    const std::int32_t number = numberOfText(text);
     family = number >= 1 ? static_cast<std::uint32_t>(number) : productFamilyTable().numberOf(text);
     return family != 0;
 }

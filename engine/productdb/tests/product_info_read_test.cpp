@@ -326,6 +326,15 @@ TEST(ProductInfoRead, Timestamps)
         {"2026-13-04 10:11:12", nullptr, "Invalid timestamp in json declaration!"},
         {"2026-03-04", nullptr, "Invalid timestamp in json declaration!"},
         {"yesterday noon", nullptr, "Invalid timestamp in json declaration!"},
+        {"2024-Feb-29 23:59:59", "2024-Feb-29 23:59:59", nullptr},
+        {"2024-12-31 00:00:00", "2024-Dec-31 00:00:00", nullptr},
+        {"2026-1-4 1:2:3", "2026-Jan-04 01:02:03", nullptr},
+        {"2026/03/04 10:11:12", "2026-Mar-04 10:11:12", nullptr},
+        {"2025-Feb-29 10:11:12", nullptr, "Invalid timestamp in json declaration!"},
+        {"2026-04-31 10:11:12", nullptr, "Invalid timestamp in json declaration!"},
+        {"2026-00-04 10:11:12", nullptr, "Invalid timestamp in json declaration!"},
+        {"2026-03-04 24:00:00", nullptr, "Invalid timestamp in json declaration!"},
+        {"1399-03-04 10:11:12", nullptr, "Invalid timestamp in json declaration!"},
         {nullptr, nullptr, "No timestamp in json declaration!"},
     };
     for (const auto& c : cases) {

@@ -11,11 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace ZEL::PX3;
@@ -270,6 +272,43 @@ TEST(UpdateDatabase, AddKeepsTheFirstRecordAndMergesProducts)
     EXPECT_TRUE(db.availableList.empty());
 }
 
+TEST(UpdateDatabase, RecordsHandedOverByMoveGiveTheSameEntries)
+{
+    // The engine hands each parsed record over by move; the entries must be those of copies.
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "moved" : "copied");
+        UpdateDB db;
+        UpdateInfo2 first = update(1, 2, "1.0", {7}, {needs(9)});
+        UpdateInfo2 second = update(1, 4, "9.0", {8});
+        second.title = "Second";
+        UpdateInfo2 other = update(2, 4, "2.0", {9});
+        UpdateInfo2 nil = update(3, 2, "1.0", {7});
+        nil.updateId = UPID();
+        for (UpdateInfo2* info : {&first, &second, &other, &nil}) {
+            if (moved)
+                db.addUpdateInfo(std::move(*info));
+            else
+                db.addUpdateInfo(*info);
+        }
+        ASSERT_EQ(db.rawList.size(), 2u);
+        std::shared_ptr<const UpdateInfo2> info;
+        ASSERT_EQ(db.getUpdateInfo(upid(1), info), ZEL::PA::ERROR_NO_ERROR);
+        EXPECT_EQ(info->title, titleOf(1));
+        EXPECT_EQ(info->type, 2);
+        EXPECT_EQ(info->version, v("1.0"));
+        EXPECT_EQ(info->products, (std::set<UPID>{upid(7), upid(8)}));
+        ASSERT_EQ(info->dependencies.size(), 1u);
+        EXPECT_EQ(info->dependencies.front().first, upid(9));
+        ASSERT_EQ(db.getUpdateInfo(upid(2), info), ZEL::PA::ERROR_NO_ERROR);
+        EXPECT_EQ(info->title, titleOf(2));
+        EXPECT_EQ(info->products, (std::set<UPID>{upid(9)}));
+        const auto& byType = db.rawList.get<ByType>();
+        ASSERT_EQ(byType.size(), 2u);
+        EXPECT_EQ(byType.begin()->updateId, upid(1));
+        EXPECT_EQ(std::next(byType.begin())->updateId, upid(2));
+    }
+}
+
 TEST_F(UpdateMachine, InstalledVersionStep)
 {
     struct Case {
@@ -427,6 +466,58 @@ TEST_F(UpdateMachine, RunsJudgeEveryDependencyAgain)
     std::shared_ptr<const UpdateInfo2> info;
     ASSERT_EQ(db.getUpdateInfo(upid(1), info), ZEL::PA::ERROR_NO_ERROR);
     EXPECT_EQ(info->dependencies.size(), 1u) << "the record keeps its dependencies";
+}
+
+// The filter's runs reuse what they learned of the raw list until the list changes: every change
+// between two runs must show in the next one.
+TEST_F(UpdateMachine, RunsFollowEveryChangeOfTheList)
+{
+    Installation installation;
+    installation.add(7, 1, {{1, "1.0"}});
+    installation.add(8, 1, {{1, "1.0"}});
+    UpdateDB db(installation.provider());
+    std::vector<UPID> ids;
+    auto judged = [&] {
+        db.getAvailableDownloads(ZEL::PA::eDownloadType(0), ids, installation.provider());
+        return ids;
+    };
+    db.addUpdateInfo(update(1, 4, "1.0", {7}, {needs(9)})); // needs a product nothing carries yet
+    db.addUpdateInfo(update(2, 2, "2.0", {7}));
+    EXPECT_EQ(judged(), std::vector<UPID>{upid(2)});
+    EXPECT_EQ(judged(), std::vector<UPID>{upid(2)});
+
+    // A new update that carries the dependency, and a newer one for the same product.
+    db.addUpdateInfo(update(3, 4, "1.0", {9}));
+    db.addUpdateInfo(update(4, 2, "3.0", {7}));
+    EXPECT_EQ(judged(), (std::vector<UPID>{upid(1), upid(3), upid(4)}));
+
+    // A repeated update that brings another product: update 4 no longer shares update 2's products.
+    db.addUpdateInfo(update(4, 2, "3.0", {8}));
+    EXPECT_EQ(judged(), (std::vector<UPID>{upid(1), upid(2), upid(3), upid(4)}));
+    db.postProcessUpdateList();
+    db.getAvailableDownloads(ZEL::PA::eDownloadType(0), ids);
+    EXPECT_EQ(ids, (std::vector<UPID>{upid(1), upid(2), upid(3), upid(4)}));
+
+    // Callers that only read ask at the same time.
+    std::vector<std::thread> callers;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t)
+        callers.emplace_back([&] {
+            for (int round = 0; round < 50; ++round) {
+                std::vector<UPID> mine;
+                db.getAvailableDownloads(ZEL::PA::eDownloadType(0), mine, installation.provider());
+                if (mine != std::vector<UPID>{upid(1), upid(2), upid(3), upid(4)})
+                    ++wrong;
+            }
+        });
+    for (std::thread& caller : callers)
+        caller.join();
+    EXPECT_EQ(wrong.load(), 0);
+
+    db.clear();
+    EXPECT_TRUE(judged().empty());
+    db.addUpdateInfo(update(5, 4, "1.0", {7}));
+    EXPECT_EQ(judged(), std::vector<UPID>{upid(5)});
 }
 
 TEST_F(UpdateMachine, QueriesOrderByTitleAndFindFilteredRecords)

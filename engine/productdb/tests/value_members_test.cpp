@@ -11,8 +11,12 @@
 #include "support/Documents.h"
 
 #include <engine/JSONProperties.h>
+#include <zelxml/Nodes.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using namespace ZEL::PX3;
 using zel::commons::VersionNumber;
@@ -180,3 +184,15 @@ TEST(ValueRoundTrips, ZPLEnabled)
 }
 
 } // namespace
+
+TEST(XmlNumbers, PlainDigitsReadAsTheXmlLayerReadsThem)
+{
+    const std::vector<std::string> texts = {"0", "7", "007", "123456789", "999999999", "1234567890", "4294967295",
+                                            "4294967296", "2147483647", "2147483648", "-1", "-0", "-123456789",
+                                            "-2147483648", "-2147483649", "+5", " 5", "5 ", "5x", "x5", "", "-",
+                                            "1.5", "\xC3\xA4"};
+    for (const std::string& text : texts) {
+        EXPECT_EQ(numberOfText(text), zelxml::toInt(text)) << text;
+        EXPECT_EQ(unsignedOfText(text), zelxml::toUInt(text)) << text;
+    }
+}

@@ -1,6 +1,7 @@
 #include "productdb/values/ImageSource.h"
 #include "productdb/values/ProductFamilyName.h"
 #include "productdb/values/ProductSpecificValue.h"
+#include "productdb/values/TextCase.h"
 #include "productdb/values/ZPLEnabled.h"
 
 #include "support/Documents.h"
@@ -296,3 +297,18 @@ TEST(ZPLEnabled, ReadsJsonObject)
 }
 
 } // namespace
+
+TEST(TextCase, LowerCaseCopyOfAsciiAndOtherTexts)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Content", "content"},
+        {"PLUGIN_type", "plugin_type"},
+        {"already lower 123 @[`{", "already lower 123 @[`{"},
+        {"", ""},
+        {std::string("A\0B", 3), std::string("a\0b", 3)},
+        {"\xC3\x84PFEL", "\xC3\xA4pfel"}, // a letter beyond ASCII is lowered too
+        {"\xC3\x9F", "\xC3\x9F"},
+    };
+    for (const auto& [text, lower] : cases)
+        EXPECT_EQ(lowerCaseCopy(text), lower) << text;
+}

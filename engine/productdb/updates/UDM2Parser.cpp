@@ -244,7 +244,8 @@ std::optional<UpdateInfo2> readUpdateInfo(const JSON::Object& object, const Upda
     UDM2Parser parser(filter);
     if (!parser.parse(object))
         return std::nullopt;
-    return parser.info();
+    // The parser goes with this call: its record is the copy.
+    return parser.takeInfo();
 }
 
 } // namespace ZEL::PX3

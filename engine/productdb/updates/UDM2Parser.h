@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace ZEL::PX3 {
 
@@ -31,6 +32,8 @@ public:
     bool readDependency(const JSON::Object& object, std::vector<UpdateDependency>& list, bool requirement);
 
     const UpdateInfo2& info() const { return m_info; }
+    // The record, moved out: for the last use of the parser.
+    UpdateInfo2 takeInfo() { return std::move(m_info); }
 
 private:
     UpdateInfo2 m_info;

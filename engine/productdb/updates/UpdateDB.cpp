@@ -91,16 +91,95 @@ UpdateDB::UpdateFilter::UpdateFilter(const UpdateList& list, InstalledProductsPr
 {
 }
 
+UpdateDB::UpdateFilter::UpdateFilter(const UpdateList& list, std::shared_ptr<const PreparedUpdateList> prepared,
+                                     InstalledProductsProvider provider)
+    : m_view(list), m_prepared(std::move(prepared)), m_provider(std::move(provider))
+{
+}
+
 UpdateDB::UpdateFilter::~UpdateFilter() = default;
 
 bool UpdateDB::UpdateFilter::logging() const { return engineLogStream().isOpen(); }
 
+PreparedUpdateList::PreparedUpdateList(const UpdateList& list)
+{
+    entries.reserve(list.size());
+    for (const UpdateListEntry& entry : list.get<ByUpdateId>())
+        entries.push_back(&entry);
+
+    std::unordered_map<GroupKey, std::size_t, GroupKeyHash> groups;
+    groups.reserve(entries.size());
+    groupOf.assign(entries.size(), std::size_t(-1));
+    std::unordered_map<UPID, std::uint32_t, UpidWordsHash> numbers;
+    numbers.reserve(entries.size() * 2);
+    auto number = [&](const UPID& upid) {
+        const auto inserted = numbers.emplace(upid, std::uint32_t(upids.size()));
+        if (inserted.second)
+            upids.push_back(upid);
+        return inserted.first->second;
+    };
+    types.reserve(entries.size());
+    versions.reserve(entries.size());
+    firstProduct.reserve(entries.size());
+    requirementStart.reserve(entries.size() + 1);
+    dependencyStart.reserve(entries.size() + 1);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const UpdateListEntry& entry = *entries[i];
+        const UpdateInfo2& info = *entry.info;
+        types.push_back(entry.type);
+        versions.push_back(info.version);
+        if (isGroupedType(entry.type)) {
+            const auto inserted = groups.emplace(GroupKey{entry.type, &info.products}, groupCount);
+            if (inserted.second)
+                ++groupCount;
+            groupOf[i] = inserted.first->second;
+        }
+        firstProduct.push_back(info.products.empty() ? kNone : number(*info.products.begin()));
+        requirementStart.push_back(std::uint32_t(requirementUpids.size()));
+        for (const UpdateDependency& requirement : info.requirements) {
+            requirementUpids.push_back(number(requirement.first));
+            requirementConditions.push_back(requirement.second);
+        }
+        dependencyStart.push_back(std::uint32_t(dependencyUpids.size()));
+        for (const UpdateDependency& dependency : info.dependencies) {
+            dependencyUpids.push_back(number(dependency.first));
+            dependencyConditions.push_back(dependency.second);
+        }
+    }
+    requirementStart.push_back(std::uint32_t(requirementUpids.size()));
+    dependencyStart.push_back(std::uint32_t(dependencyUpids.size()));
+
+    // The carriers of each number, counted first and then placed, in entry order.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> carried; // number, entry position
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        for (const UPID& product : entries[i]->info->products) {
+            const auto found = numbers.find(product);
+            if (found != numbers.end())
+                carried.emplace_back(found->second, std::uint32_t(i));
+        }
+    carrierStart.assign(upids.size() + 1, 0);
+    for (const auto& item : carried)
+        ++carrierStart[item.first + 1];
+    for (std::size_t n = 0; n < upids.size(); ++n)
+        carrierStart[n + 1] += carrierStart[n];
+    carriers.resize(carried.size());
+    std::vector<std::uint32_t> placed(carrierStart.begin(), carrierStart.end() - 1);
+    for (const auto& item : carried)
+        carriers[placed[item.first]++] = item.second;
+}
+
+void UpdateDB::UpdateFilter::prepare()
+{
+    if (!m_prepared)
+        m_prepared = std::make_shared<PreparedUpdateList>(m_view);
+    m_numberProduct.assign(m_prepared->upids.size(), nullptr);
+    m_numberAsked.assign(m_prepared->upids.size(), 0);
+}
+
 void UpdateDB::UpdateFilter::takeEntries()
 {
-    m_entries.clear();
-    m_entries.reserve(m_view.size());
-    for (const UpdateListEntry& entry : m_view.get<ByUpdateId>())
-        m_entries.push_back(&entry);
+    prepare();
+    m_entries = m_prepared->entries;
     m_alive.assign(m_entries.size(), 1);
 }
 
@@ -146,23 +225,21 @@ Product* UpdateDB::UpdateFilter::installed(const UPID& upid)
     return product;
 }
 
+Product* UpdateDB::UpdateFilter::installedNumber(std::uint32_t number)
+{
+    if (number == PreparedUpdateList::kNone)
+        return nullptr;
+    if (!m_numberAsked[number]) {
+        m_numberAsked[number] = 1;
+        m_numberProduct[number] = installed(m_prepared->upids[number]);
+    }
+    return m_numberProduct[number];
+}
+
 bool UpdateDB::UpdateFilter::installedMatches(const UpdateDependency& dependency)
 {
     Product* product = installed(dependency.first);
     return product && matchesPlatform(dependency.second, 1, product->getInstalledVersion(4096));
-}
-
-bool UpdateDB::UpdateFilter::requirementsMet(const UpdateInfo2& info)
-{
-    for (const UpdateDependency& requirement : info.requirements) {
-        Product* product = installed(requirement.first);
-        if (!product)
-            return false;
-        if (!isUnrestrictedPlatform(requirement.second)
-            && !matchesPlatform(requirement.second, 1, product->getInstalledVersion(4096)))
-            return false;
-    }
-    return true;
 }
 
 bool UpdateDB::UpdateFilter::isNewerThanInstalled(const UpdateListEntry& entry)
@@ -170,7 +247,12 @@ bool UpdateDB::UpdateFilter::isNewerThanInstalled(const UpdateListEntry& entry)
     if (entry.type != ZEL::PA::Update)
         return true;
     const UpdateInfo2& info = *entry.info;
-    Product* product = info.products.empty() ? nullptr : installed(*info.products.begin());
+    return isNewerThanInstalled(entry, info.products.empty() ? nullptr : installed(*info.products.begin()));
+}
+
+bool UpdateDB::UpdateFilter::isNewerThanInstalled(const UpdateListEntry& entry, Product* product)
+{
+    const UpdateInfo2& info = *entry.info;
     if (!product)
         return false;
     const std::uint32_t productType = product->record ? product->record->Type : 0;
@@ -207,19 +289,12 @@ bool UpdateDB::UpdateFilter::isNewerThanInstalled(const UpdateListEntry& entry)
 
 void UpdateDB::UpdateFilter::indexGroups()
 {
-    std::unordered_map<GroupKey, std::size_t, GroupKeyHash> groups;
-    m_groups.clear();
-    m_groupOf.assign(m_entries.size(), std::size_t(-1));
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        const UpdateListEntry& entry = *m_entries[i];
-        if (!m_alive[i] || !isGroupedType(entry.type))
-            continue;
-        const auto inserted = groups.emplace(GroupKey{entry.type, &entry.info->products}, m_groups.size());
-        if (inserted.second)
-            m_groups.emplace_back();
-        m_groups[inserted.first->second].add(entry.info->version);
-        m_groupOf[i] = inserted.first->second;
-    }
+    // The tops of the entries still in the list, by the groups of the prepared list.
+    m_groups.assign(m_prepared->groupCount, GroupTop());
+    m_groupOf = m_prepared->groupOf;
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (m_alive[i] && m_groupOf[i] != std::size_t(-1))
+            m_groups[m_groupOf[i]].add(m_prepared->versions[i]);
 }
 
 bool UpdateDB::UpdateFilter::isLatestForProducts(const UpdateListEntry& entry)
@@ -230,36 +305,53 @@ bool UpdateDB::UpdateFilter::isLatestForProducts(const UpdateListEntry& entry)
         takeEntries();
     if (m_groupOf.size() != m_entries.size())
         indexGroups();
-    const std::size_t position = positionOf(entry);
-    if (position >= m_groupOf.size() || m_groupOf[position] == std::size_t(-1))
-        return true;
-    return !m_groups[m_groupOf[position]].outdates(entry.info->version);
+    return isLatestAt(positionOf(entry), entry);
 }
 
-void UpdateDB::UpdateFilter::indexProducts()
+bool UpdateDB::UpdateFilter::isLatestAt(std::size_t position, const UpdateListEntry& entry) const
 {
-    m_updatesOfProduct.clear();
-    for (std::size_t i = 0; i < m_entries.size(); ++i)
-        if (m_alive[i])
-            for (const UPID& product : m_entries[i]->info->products)
-                m_updatesOfProduct[product].push_back(i);
+    // The group of an entry of the run knows its type: the entry itself is not read.
+    if (position >= m_groupOf.size() || m_groupOf[position] == std::size_t(-1))
+        return true;
+    if (m_entries[position] != &entry)
+        return !isGroupedType(entry.type) || !m_groups[m_groupOf[position]].outdates(entry.info->version);
+    return !m_groups[m_groupOf[position]].outdates(m_prepared->versions[position]);
 }
 
 bool UpdateDB::UpdateFilter::resolveDependencies(const UpdateListEntry& entry)
 {
-    if (m_entries.empty()) {
+    if (m_entries.empty())
         takeEntries();
-        indexProducts();
+    return resolveDependenciesAt(positionOf(entry), entry);
+}
+
+bool UpdateDB::UpdateFilter::resolveDependenciesAt(std::size_t position, const UpdateListEntry& entry)
+{
+    if (position >= m_entries.size() || m_entries[position] != &entry) {
+        // An entry of another list: its dependencies' carriers are looked for among ours.
+        for (const UpdateDependency& dependency : entry.info->dependencies) {
+            if (installedMatches(dependency))
+                continue;
+            bool met = false;
+            for (std::size_t i = 0; i < m_entries.size() && !met; ++i)
+                met = m_alive[i] && m_entries[i]->info->products.count(dependency.first)
+                      && matchesPlatform(dependency.second, 1, m_entries[i]->info->version);
+            if (!met)
+                return false;
+        }
+        return true;
     }
-    for (const UpdateDependency& dependency : entry.info->dependencies) {
-        if (installedMatches(dependency))
+    const PreparedUpdateList& prepared = *m_prepared;
+    for (std::uint32_t at = prepared.dependencyStart[position]; at < prepared.dependencyStart[position + 1]; ++at) {
+        const std::uint32_t number = prepared.dependencyUpids[at];
+        const Requirement& condition = prepared.dependencyConditions[at];
+        Product* product = installedNumber(number);
+        if (product && matchesPlatform(condition, 1, product->getInstalledVersion(4096)))
             continue;
-        const auto found = m_updatesOfProduct.find(dependency.first);
-        if (found == m_updatesOfProduct.end())
-            return false;
         bool met = false;
-        for (std::size_t position : found->second) {
-            if (m_alive[position] && matchesPlatform(dependency.second, 1, m_entries[position]->info->version)) {
+        for (std::uint32_t c = prepared.carrierStart[number]; c < prepared.carrierStart[number + 1]; ++c) {
+            const std::uint32_t carrier = prepared.carriers[c];
+            if (m_alive[carrier] && matchesPlatform(condition, 1, prepared.versions[carrier])) {
                 met = true;
                 break;
             }
@@ -283,15 +375,27 @@ void UpdateDB::UpdateFilter::postProcessUpdateList()
         log("UpdateDB::UpdateFilter::postProcessUpdateList", 5);
     takeEntries();
 
+    const PreparedUpdateList& prepared = *m_prepared;
+    auto requirementsMetAt = [&](std::size_t i) {
+        for (std::uint32_t k = prepared.requirementStart[i]; k < prepared.requirementStart[i + 1]; ++k) {
+            Product* product = installedNumber(prepared.requirementUpids[k]);
+            if (!product)
+                return false;
+            const Requirement& condition = prepared.requirementConditions[k];
+            if (!isUnrestrictedPlatform(condition) && !matchesPlatform(condition, 1, product->getInstalledVersion(4096)))
+                return false;
+        }
+        return true;
+    };
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         const UpdateListEntry& entry = *m_entries[i];
         if (lines)
             log("Processing step 1: " + entry.info->title, 7);
-        if (!requirementsMet(*entry.info))
+        if (!requirementsMetAt(i))
             judge(i, false, "Requirements for update not fulfilled", 8, nullptr);
         else
-            judge(i, isNewerThanInstalled(entry), "Installed version equal or higher than update version", 8,
-                  "Update is feasible (step 1)");
+            judge(i, prepared.types[i] != ZEL::PA::Update || isNewerThanInstalled(entry, installedNumber(prepared.firstProduct[i])),
+                  "Installed version equal or higher than update version", 8, "Update is feasible (step 1)");
     }
 
     // Only the highest versions of a group survive, whatever the order of visits, so the group
@@ -303,21 +407,19 @@ void UpdateDB::UpdateFilter::postProcessUpdateList()
         const UpdateListEntry& entry = *m_entries[i];
         if (lines)
             log("Processing step 2: " + entry.info->title, 7);
-        judge(i, isLatestForProducts(entry), "Update w/ higher version found", 8, "Update is feasible (step 2)");
+        judge(i, isLatestAt(i, entry), "Update w/ higher version found", 8, "Update is feasible (step 2)");
     }
 
-    indexProducts();
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         if (!m_alive[i])
             continue;
         const UpdateListEntry& entry = *m_entries[i];
         if (lines)
             log("Processing step 3: " + entry.info->title, 7);
-        judge(i, resolveDependencies(entry), "Unresolvable dependency", 1, "Update is feasible (step 3)");
+        judge(i, resolveDependenciesAt(i, entry), "Unresolvable dependency", 1, "Update is feasible (step 3)");
     }
     m_groups.clear();
     m_groupOf.clear();
-    m_updatesOfProduct.clear();
 
     if (m_list) {
         auto& byId = m_list->get<ByUpdateId>();
@@ -333,16 +435,32 @@ UpdateDB::UpdateDB(InstalledProductsProvider provider) : m_provider(std::move(pr
 
 void UpdateDB::addUpdateInfo(const UpdateInfo2& info)
 {
+    // A copy is made only for a record that is taken.
+    addRecord(info, [&info] { return std::make_shared<UpdateInfo2>(info); });
+}
+
+void UpdateDB::addUpdateInfo(UpdateInfo2&& info)
+{
+    addRecord(info, [&info] { return std::make_shared<UpdateInfo2>(std::move(info)); });
+}
+
+template <typename MakeShared>
+void UpdateDB::addRecord(const UpdateInfo2& info, MakeShared&& shared)
+{
     if (info.updateId.isNull() || !matchesOsVersion(info.platform))
         return;
     if (engineLogStream().isOpen())
         log("UpdateDB::addUpdateInfo(2): " + info.title, 5);
     auto& byId = rawList.get<ByUpdateId>();
     const auto found = byId.find(info.updateId);
-    if (found == byId.end())
-        byId.insert(UpdateListEntry{info.updateId, info.type, std::make_shared<UpdateInfo2>(info), ++m_added});
-    else
+    ++m_changes;
+    if (found == byId.end()) {
+        const UPID updateId = info.updateId;
+        const std::int32_t type = info.type;
+        byId.insert(UpdateListEntry{updateId, type, shared(), ++m_added});
+    } else {
         found->info->products.insert(info.products.begin(), info.products.end());
+    }
 }
 
 void UpdateDB::postProcessUpdateList()
@@ -350,12 +468,17 @@ void UpdateDB::postProcessUpdateList()
     log("UpdateDB::postProcessUpdateList", 5);
     // The filtered copy of the raw list, made from the survivors alone: the same entries, in the
     // same type order, as copying everything and removing the rest.
-    UpdateFilter filter(std::as_const(rawList), m_provider);
+    UpdateFilter filter(std::as_const(rawList), preparedRawList(), m_provider);
     filter.postProcessUpdateList();
+    // The raw list's type order is type, then order of adding: the survivors inserted in that
+    // order keep it.
+    std::vector<const UpdateListEntry*> kept = filter.survivors();
+    std::sort(kept.begin(), kept.end(), [](const UpdateListEntry* a, const UpdateListEntry* b) {
+        return a->type != b->type ? a->type < b->type : a->sequence < b->sequence;
+    });
     availableList.clear();
-    for (const UpdateListEntry& entry : rawList.get<ByType>())
-        if (filter.kept(entry))
-            availableList.insert(entry);
+    for (const UpdateListEntry* entry : kept)
+        availableList.insert(*entry);
 }
 
 ZEL::PA::eError UpdateDB::getUpdateInfo(const UPID& updateId, std::shared_ptr<const UpdateInfo2>& out) const
@@ -380,7 +503,7 @@ void UpdateDB::getAvailableDownloads(ZEL::PA::eDownloadType type, std::vector<UP
     out.clear();
     // Judging the raw list leaves it as it is and gives the ids a filtered copy would hold. Type
     // order then title order is one sort by title, type and order of adding.
-    UpdateFilter filter(rawList, std::move(provider));
+    UpdateFilter filter(rawList, preparedRawList(), std::move(provider));
     filter.postProcessUpdateList();
     std::vector<const UpdateListEntry*> kept = filter.survivors();
     if (type != 0)
@@ -426,10 +549,23 @@ void UpdateDB::collectUpdateIds(const UpdateList& list, ZEL::PA::eDownloadType t
         out.push_back(item.second);
 }
 
+std::shared_ptr<const PreparedUpdateList> UpdateDB::preparedRawList() const
+{
+    const std::lock_guard<std::mutex> hold(m_preparedLock);
+    if (!m_prepared || m_preparedChanges != m_changes || m_prepared->entries.size() != rawList.size()) {
+        m_prepared = std::make_shared<const PreparedUpdateList>(rawList);
+        m_preparedChanges = m_changes;
+    }
+    return m_prepared;
+}
+
 void UpdateDB::clear()
 {
     rawList.clear();
     availableList.clear();
+    ++m_changes;
+    const std::lock_guard<std::mutex> hold(m_preparedLock);
+    m_prepared.reset();
 }
 
 } // namespace ZEL::PX3

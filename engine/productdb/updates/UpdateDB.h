@@ -5,9 +5,11 @@
 #include <engine/EngineError.h>
 #include <engine/SupportsLogging.h>
 
+#include <cstdint>
 #include <functional>
 #include <unordered_map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace ZEL::PX3 {
@@ -23,6 +25,33 @@ struct UpidWordsHash {
 // True and the product when the product with that UPID is installed.
 using InstalledProductsProvider = std::function<bool(const zel::commons::UPID&, Product*&)>;
 
+// What the filter's passes need of a list that does not depend on the installed products: the
+// entries in update id order, their (type, products) groups, and the product ids they name, each
+// numbered once, with the entries that carry each. Made once per state of the list.
+struct PreparedUpdateList {
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+    explicit PreparedUpdateList(const UpdateList& list);
+
+    std::vector<const UpdateListEntry*> entries;
+    // By entry, copies of what the passes read of each record, side by side.
+    std::vector<std::int32_t> types;
+    std::vector<zel::commons::VersionNumber> versions;
+    std::vector<std::size_t> groupOf; // std::size_t(-1) for the types that are not grouped
+    std::size_t groupCount = 0;
+    std::vector<zel::commons::UPID> upids;   // by number
+    std::vector<std::uint32_t> firstProduct; // by entry: the number of its first product, or kNone
+    // By entry, the numbers of its requirements' and dependencies' products, in their order, and
+    // their conditions.
+    std::vector<std::uint32_t> requirementStart, requirementUpids;
+    std::vector<std::uint32_t> dependencyStart, dependencyUpids;
+    std::vector<Requirement> requirementConditions, dependencyConditions;
+    // By number n, carriers[carrierStart[n] .. carrierStart[n + 1]): the positions of the entries
+    // whose products contain it, ascending.
+    std::vector<std::uint32_t> carrierStart;
+    std::vector<std::uint32_t> carriers;
+};
+
 // The updates the account service reported and those of them that suit this computer.
 // No lock of its own: the engine's update lock guards it.
 class UpdateDB : public SupportsLogging {
@@ -36,6 +65,9 @@ public:
         UpdateFilter(UpdateList& list, InstalledProductsProvider provider);
         // Only judges the list: after the run, kept() tells what filtering in place would keep.
         UpdateFilter(const UpdateList& list, InstalledProductsProvider provider);
+        // Judges a list prepared before; it must not change while the filter lives.
+        UpdateFilter(const UpdateList& list, std::shared_ptr<const PreparedUpdateList> prepared,
+                     InstalledProductsProvider provider);
         ~UpdateFilter() override;
 
         void postProcessUpdateList();
@@ -55,16 +87,24 @@ public:
         struct GroupTop;
 
         Product* installed(const zel::commons::UPID& upid);
+        Product* installedNumber(std::uint32_t number);
+        bool isNewerThanInstalled(const UpdateListEntry& entry, Product* product);
+        // The same for the entry at that position of the run's entries.
+        bool isLatestAt(std::size_t position, const UpdateListEntry& entry) const;
+        bool resolveDependenciesAt(std::size_t position, const UpdateListEntry& entry);
         bool installedMatches(const UpdateDependency& dependency);
-        bool requirementsMet(const UpdateInfo2& info);
         std::size_t positionOf(const UpdateListEntry& entry) const;
         void takeEntries();
+        void prepare();
         void indexGroups();
-        void indexProducts();
 
         const UpdateList& m_view;
         UpdateList* m_list = nullptr;
+        std::shared_ptr<const PreparedUpdateList> m_prepared;
         InstalledProductsProvider m_provider;
+        // The provider's answers by product number of the prepared list; asked once each.
+        std::vector<Product*> m_numberProduct;
+        std::vector<char> m_numberAsked;
         // The provider's answers for this run: scans do not run while the filter does.
         std::unordered_map<zel::commons::UPID, Product*, UpidWordsHash> m_installed;
         // The entries in update id order and which of them are still in the list: a removal is a
@@ -74,8 +114,6 @@ public:
         // Step 2: the highest versions of each (type, products) group, by entry position.
         std::vector<GroupTop> m_groups;
         std::vector<std::size_t> m_groupOf;
-        // Step 3: the positions of the entries that carry each product.
-        std::unordered_map<zel::commons::UPID, std::vector<std::size_t>, UpidWordsHash> m_updatesOfProduct;
         // For kept(): the entries by address, with their positions.
         mutable std::vector<std::pair<const UpdateListEntry*, std::size_t>> m_byAddress;
     };
@@ -83,6 +121,9 @@ public:
     explicit UpdateDB(InstalledProductsProvider provider = {});
 
     void addUpdateInfo(const UpdateInfo2& info);
+    // The same entry, the record moved into its shared copy rather than copied: for a caller that
+    // has no further use for the parsed record.
+    void addUpdateInfo(UpdateInfo2&& info);
     void postProcessUpdateList();
     ZEL::PA::eError getUpdateInfo(const zel::commons::UPID& updateId, std::shared_ptr<const UpdateInfo2>& out) const;
     // Type 0 asks for every type; ids ordered by title.
@@ -96,8 +137,19 @@ public:
     UpdateList availableList;
 
 private:
+    template <typename MakeShared>
+    void addRecord(const UpdateInfo2& info, MakeShared&& shared);
+    // The raw list prepared for the filter, made again after it changed. The lists change only
+    // through the members above.
+    std::shared_ptr<const PreparedUpdateList> preparedRawList() const;
+
     InstalledProductsProvider m_provider;
     std::uint64_t m_added = 0;
+    std::uint64_t m_changes = 0;
+    // Callers that only read (under a shared update lock) may ask at the same time.
+    mutable std::mutex m_preparedLock;
+    mutable std::shared_ptr<const PreparedUpdateList> m_prepared;
+    mutable std::uint64_t m_preparedChanges = 0;
 };
 
 } // namespace ZEL::PX3

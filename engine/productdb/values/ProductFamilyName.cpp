@@ -19,7 +19,7 @@ bool ProductFamilyName::readXml(const xercesc::DOMElement* element)
     const xercesc::DOMElement* version = firstChildElement(element, "Version");
     if (!version)
         return false;
-    Version = zelxml::toUInt(elementText(version));
+    Version = unsignedOfText(elementText(version));
     return true;
 }
 

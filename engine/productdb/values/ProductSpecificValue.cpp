@@ -41,7 +41,7 @@ bool ProductSpecificValue::readXml(const xercesc::DOMElement* child, const Suppo
         return true;
     }
     if (type == "Number") {
-        *this = fromNumber(zelxml::toInt(text));
+        *this = fromNumber(numberOfText(text));
         return true;
     }
     log.log("Invalid type attribute in product specific tag!", 2);

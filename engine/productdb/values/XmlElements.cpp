@@ -81,6 +81,40 @@ const xercesc::DOMElement* firstPlatformElement(const xercesc::DOMElement* eleme
     return nullptr;
 }
 
+namespace {
+
+// The value of one to nine decimal digits from `at` to the end; false for any other text.
+bool shortDigits(const std::string& text, std::size_t at, std::uint32_t& out)
+{
+    if (text.size() <= at || text.size() - at > 9)
+        return false;
+    out = 0;
+    for (std::size_t i = at; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        out = out * 10 + std::uint32_t(text[i] - '0');
+    }
+    return true;
+}
+
+} // namespace
+
+std::int32_t numberOfText(const std::string& text)
+{
+    std::uint32_t value = 0;
+    if (shortDigits(text, 0, value))
+        return std::int32_t(value);
+    if (!text.empty() && text[0] == '-' && shortDigits(text, 1, value))
+        return -std::int32_t(value);
+    return zelxml::toInt(text);
+}
+
+std::uint32_t unsignedOfText(const std::string& text)
+{
+    std::uint32_t value = 0;
+    return shortDigits(text, 0, value) ? value : zelxml::toUInt(text);
+}
+
 xercesc::DOMElement* addChildElement(xercesc::DOMElement* parent, const std::string& name)
 {
     xercesc::DOMElement* child = nullptr;

@@ -2,6 +2,7 @@
 
 #include <xercesc/dom/DOMElement.hpp>
 
+#include <cstdint>
 #include <string>
 
 // Small element helpers the product-info readers and writers share, on the XML layer.
@@ -21,6 +22,9 @@ bool admitsRunningSystem(const xercesc::DOMElement* element);
 // The first child of that name whose platform attributes admit the running system (the rule of
 // pictures); none when no child does.
 const xercesc::DOMElement* firstPlatformElement(const xercesc::DOMElement* element, const char* name);
+// zelxml::toInt and zelxml::toUInt: the same numbers, a plain run of digits read directly.
+std::int32_t numberOfText(const std::string& text);
+std::uint32_t unsignedOfText(const std::string& text);
 // Appends a child element (none when the name is no XML name).
 xercesc::DOMElement* addChildElement(xercesc::DOMElement* parent, const std::string& name);
 xercesc::DOMElement* addTextChild(xercesc::DOMElement* parent, const std::string& name, const std::string& text);

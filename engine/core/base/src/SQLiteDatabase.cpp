@@ -14,10 +14,8 @@ void finalizeStatement(sqlite3_stmt* statement)
 
 namespace {
 
-struct Finalizer {
-    void operator()(sqlite3_stmt* statement) const { finalizeStatement(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
+// Distinct statement texts kept prepared; the engine's databases run fewer than this.
+constexpr std::size_t kMostIdle = 32;
 
 std::string columnText(sqlite3_stmt* statement, int column)
 {
@@ -25,16 +23,6 @@ std::string columnText(sqlite3_stmt* statement, int column)
     if (text == nullptr)
         return std::string();
     return std::string(text, std::size_t(sqlite3_column_bytes(statement, column)));
-}
-
-// Steps until the statement stops; gives the last step's answer.
-template <class OnRow>
-int stepAll(sqlite3_stmt* statement, OnRow onRow)
-{
-    int result;
-    while ((result = sqlite3_step(statement)) == SQLITE_ROW)
-        onRow(statement);
-    return result;
 }
 
 bool isSpecialName(const std::string& path)
@@ -54,7 +42,60 @@ SQLiteDatabase::SQLiteDatabase(const std::string& path, int flags)
     open(path, flags);
 }
 
-SQLiteDatabase::~SQLiteDatabase() = default;
+SQLiteDatabase::~SQLiteDatabase()
+{
+    finalizeIdle();
+}
+
+SQLiteDatabase::Idle SQLiteDatabase::take(const std::string& sql, bool& kept)
+{
+    kept = true;
+    {
+        const std::lock_guard<std::mutex> hold(m_idleLock);
+        for (std::size_t i = 0; i < m_idle.size(); ++i)
+            if (m_idle[i].sql == sql) {
+                Idle idle = std::move(m_idle[i]);
+                if (i + 1 != m_idle.size())
+                    m_idle[i] = std::move(m_idle.back());
+                m_idle.pop_back();
+                return idle;
+            }
+    }
+    kept = false;
+    return Idle{sql, prepare(sql)};
+}
+
+void SQLiteDatabase::giveBack(Idle idle)
+{
+    // A reset statement holds no lock and no transaction open; its bindings are cleared so that
+    // no value of this run stays in memory with it.
+    sqlite3_reset(idle.statement);
+    sqlite3_clear_bindings(idle.statement);
+    {
+        const std::lock_guard<std::mutex> hold(m_idleLock);
+        if (m_idle.size() < kMostIdle) {
+            bool known = false;
+            for (const Idle& kept : m_idle)
+                known = known || kept.sql == idle.sql;
+            if (!known) {
+                m_idle.push_back(std::move(idle));
+                return;
+            }
+        }
+    }
+    finalizeStatement(idle.statement);
+}
+
+void SQLiteDatabase::finalizeIdle()
+{
+    std::vector<Idle> idle;
+    {
+        const std::lock_guard<std::mutex> hold(m_idleLock);
+        idle.swap(m_idle);
+    }
+    for (const Idle& kept : idle)
+        finalizeStatement(kept.statement);
+}
 
 bool SQLiteDatabase::open(const std::string& path, int flags)
 {
@@ -92,6 +133,8 @@ bool SQLiteDatabase::close()
 {
     if (!m_db)
         return true;
+    // The kept statements are the wrapper's own: they never keep the connection open.
+    finalizeIdle();
     if (sqlite3_close(m_db.get()) != SQLITE_OK)
         return false;
     m_db.release();
@@ -111,15 +154,10 @@ sqlite3_stmt* SQLiteDatabase::prepare(const std::string& sql)
     return statement;
 }
 
-sqlite3_stmt* SQLiteDatabase::prepareBound(const std::string& sql, const SQLiteBindings& values)
+bool SQLiteDatabase::bind(sqlite3_stmt* statement, const SQLiteBindings& values)
 {
-    sqlite3_stmt* statement = prepare(sql);
-    if (statement == nullptr)
-        return nullptr;
-    if (int(values.size()) != sqlite3_bind_parameter_count(statement)) {
-        finalizeStatement(statement);
-        return nullptr;
-    }
+    if (int(values.size()) != sqlite3_bind_parameter_count(statement))
+        return false;
     for (std::size_t i = 0; i < values.size(); ++i) {
         const int index = int(i + 1);
         int result;
@@ -127,30 +165,59 @@ sqlite3_stmt* SQLiteDatabase::prepareBound(const std::string& sql, const SQLiteB
             result = sqlite3_bind_text(statement, index, text->c_str(), int(text->size()), SQLITE_TRANSIENT);
         else
             result = sqlite3_bind_int64(statement, index, std::get<std::int64_t>(values[i]));
-        if (result != SQLITE_OK) {
-            finalizeStatement(statement);
-            return nullptr;
-        }
+        if (result != SQLITE_OK)
+            return false;
     }
-    return statement;
+    return true;
+}
+
+template <class OnStart, class OnRow>
+int SQLiteDatabase::run(const std::string& sql, const SQLiteBindings& values, int columns, OnStart onStart, OnRow onRow)
+{
+    bool kept = false;
+    Idle idle = take(sql, kept);
+    int result = SQLITE_ERROR;
+    for (;;) {
+        if (!idle.statement)
+            return -1;
+        // A new statement has the shape of the schema it was prepared on; a kept one learns of a
+        // changed schema at its first step, which prepares it again or fails.
+        if (!bind(idle.statement, values) || (!kept && columns >= 0 && sqlite3_column_count(idle.statement) != columns)) {
+            giveBack(std::move(idle));
+            return -1;
+        }
+        result = sqlite3_step(idle.statement);
+        if (!kept || (result != SQLITE_ERROR && result != SQLITE_SCHEMA))
+            break;
+        // The kept statement may no longer suit the schema: the run of a new one decides.
+        finalizeStatement(idle.statement);
+        idle.statement = prepare(sql);
+        kept = false;
+    }
+    if (kept && columns >= 0 && (result == SQLITE_ROW || result == SQLITE_DONE)
+        && sqlite3_column_count(idle.statement) != columns) {
+        giveBack(std::move(idle));
+        return -1;
+    }
+    onStart();
+    while (result == SQLITE_ROW) {
+        onRow(idle.statement);
+        result = sqlite3_step(idle.statement);
+    }
+    giveBack(std::move(idle));
+    return result;
 }
 
 bool SQLiteDatabase::execute(const std::string& sql, const SQLiteBindings& values)
 {
-    Statement statement(prepareBound(sql, values));
-    if (!statement)
-        return false;
-    return stepAll(statement.get(), [](sqlite3_stmt*) {}) == SQLITE_DONE;
+    return run(sql, values, -1, [] {}, [](sqlite3_stmt*) {}) == SQLITE_DONE;
 }
 
 bool SQLiteDatabase::queryInt(const std::string& sql, std::int32_t& out, const SQLiteBindings& values)
 {
-    Statement statement(prepareBound(sql, values));
-    if (!statement || sqlite3_column_count(statement.get()) != 1)
-        return false;
     int rows = 0;
     std::int32_t value = 0;
-    const int result = stepAll(statement.get(), [&](sqlite3_stmt* s) {
+    const int result = run(sql, values, 1, [] {}, [&](sqlite3_stmt* s) {
         value = sqlite3_column_int(s, 0);
         ++rows;
     });
@@ -162,21 +229,14 @@ bool SQLiteDatabase::queryInt(const std::string& sql, std::int32_t& out, const S
 
 bool SQLiteDatabase::queryStrings(const std::string& sql, std::vector<std::string>& out, const SQLiteBindings& values)
 {
-    Statement statement(prepareBound(sql, values));
-    if (!statement || sqlite3_column_count(statement.get()) != 1)
-        return false;
-    out.clear();
-    return stepAll(statement.get(), [&](sqlite3_stmt* s) { out.push_back(columnText(s, 0)); }) == SQLITE_DONE;
+    return run(sql, values, 1, [&] { out.clear(); }, [&](sqlite3_stmt* s) { out.push_back(columnText(s, 0)); })
+           == SQLITE_DONE;
 }
 
 bool SQLiteDatabase::queryItemRows(const std::string& sql, std::vector<SQLiteItemRow>& out,
                                    const SQLiteBindings& values)
 {
-    Statement statement(prepareBound(sql, values));
-    if (!statement || sqlite3_column_count(statement.get()) != 4)
-        return false;
-    out.clear();
-    return stepAll(statement.get(), [&](sqlite3_stmt* s) {
+    return run(sql, values, 4, [&] { out.clear(); }, [&](sqlite3_stmt* s) {
                SQLiteItemRow row;
                row.Location = columnText(s, 0);
                row.Name = columnText(s, 1);

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace ZEL::PX3;
 
 namespace {
@@ -130,4 +133,101 @@ TEST_F(SQLiteFile, CloseKeepsTheHandleWhileAStatementIsOpen)
     finalizeStatement(statement);
     EXPECT_TRUE(db.close());
     EXPECT_FALSE(db.isOpen());
+}
+
+// The wrapper keeps statements prepared between runs: each run must still answer as a statement
+// prepared for it would, whatever changed in between.
+TEST_F(SQLiteFile, RepeatedStatementsFollowEveryChange)
+{
+    const std::string byIndex = "SELECT Name FROM items WHERE seqidx = ?1";
+    std::vector<std::string> names;
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(db.queryStrings(byIndex, names, {std::int64_t(1)}));
+        EXPECT_EQ(names, (std::vector<std::string>{"a"}));
+        ASSERT_TRUE(db.queryStrings(byIndex, names, {std::int64_t(2)}));
+        EXPECT_EQ(names, (std::vector<std::string>{"b"}));
+        ASSERT_TRUE(db.queryStrings(byIndex, names, {std::int64_t(9)}));
+        EXPECT_TRUE(names.empty());
+    }
+    // a run that cannot bind leaves nothing behind for the next run of the same text
+    EXPECT_FALSE(db.queryStrings(byIndex, names, {}));
+    ASSERT_TRUE(db.execute("INSERT INTO items VALUES ('l', ?1, 'v', ?2)", {std::string("c"), std::int64_t(9)}));
+    ASSERT_TRUE(db.queryStrings(byIndex, names, {std::int64_t(9)}));
+    EXPECT_EQ(names, (std::vector<std::string>{"c"}));
+    EXPECT_FALSE(db.execute("INSERT INTO items VALUES ('l', ?1, 'v', ?2)", {std::string("d")}));
+    EXPECT_EQ(count(), 3);
+
+    // schema changes, through this connection and through another one, between two runs
+    const std::string everything = "SELECT * FROM items ORDER BY seqidx";
+    std::vector<SQLiteItemRow> rows;
+    ASSERT_TRUE(db.queryItemRows(everything, rows));
+    EXPECT_EQ(rows.size(), 3u);
+    std::int32_t value = 0;
+    ASSERT_TRUE(db.queryInt("SELECT count(*) FROM items", value));
+    for (const bool otherConnection : {false, true}) {
+        SCOPED_TRACE(otherConnection ? "other connection" : "same connection");
+        SQLiteDatabase other(kPath, kCreate);
+        SQLiteDatabase& changer = otherConnection ? other : db;
+        ASSERT_TRUE(changer.execute("ALTER TABLE items ADD COLUMN extra TEXT"));
+        rows.assign(1, SQLiteItemRow{"kept", "kept", "kept", 5});
+        EXPECT_FALSE(db.queryItemRows(everything, rows)); // five columns now
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].Name, "kept");
+
+        ASSERT_TRUE(changer.execute("DROP TABLE items"));
+        names.assign(1, "kept");
+        EXPECT_FALSE(db.queryStrings(byIndex, names, {std::int64_t(1)}));
+        EXPECT_EQ(names, (std::vector<std::string>{"kept"}));
+        value = 77;
+        EXPECT_FALSE(db.queryInt("SELECT count(*) FROM items", value));
+        EXPECT_EQ(value, 77);
+        EXPECT_FALSE(db.execute("INSERT INTO items VALUES ('l', ?1, 'v', ?2)", {std::string("e"), std::int64_t(1)}));
+
+        ASSERT_TRUE(changer.execute("CREATE TABLE items (Location TEXT, Name TEXT, Value TEXT, seqidx INTEGER)"));
+        ASSERT_TRUE(db.execute("INSERT INTO items VALUES ('l', ?1, 'v', ?2)", {std::string("f"), std::int64_t(1)}));
+        ASSERT_TRUE(db.queryStrings(byIndex, names, {std::int64_t(1)}));
+        EXPECT_EQ(names, (std::vector<std::string>{"f"}));
+        ASSERT_TRUE(db.queryItemRows(everything, rows));
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].Name, "f");
+        EXPECT_TRUE(db.queryInt("SELECT count(*) FROM items", value));
+        EXPECT_EQ(value, 1);
+    }
+
+    // the kept statements never hold the connection open
+    EXPECT_TRUE(db.close());
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_FALSE(db.queryStrings(byIndex, names, {std::int64_t(1)}));
+    ASSERT_TRUE(db.open(kPath, kCreate));
+    ASSERT_TRUE(db.queryStrings(byIndex, names, {std::int64_t(1)}));
+    EXPECT_EQ(names, (std::vector<std::string>{"f"}));
+}
+
+// The engine's state database is used from the scan thread and a scheduler worker at once: each
+// run has a statement of its own.
+TEST_F(SQLiteFile, RunsFromSeveralThreadsEachGetTheirOwnAnswer)
+{
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(db.execute("INSERT INTO items VALUES ('t', ?1, ?2, ?3)",
+                               {"name " + std::to_string(i), "value " + std::to_string(i), std::int64_t(100 + i)}));
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            std::vector<std::string> values;
+            for (int round = 0; round < 20; ++round)
+                for (int i = t; i < 200; i += 4) {
+                    if (!db.queryStrings("SELECT Value FROM items WHERE Name = ?1", values, {"name " + std::to_string(i)})
+                        || values != std::vector<std::string>{"value " + std::to_string(i)})
+                        ++wrong;
+                    std::int32_t index = 0;
+                    if (!db.queryInt("SELECT seqidx FROM items WHERE Value = ?1", index, {"value " + std::to_string(i)})
+                        || index != 100 + i)
+                        ++wrong;
+                }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_TRUE(db.close());
 }

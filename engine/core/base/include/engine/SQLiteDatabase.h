@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -64,10 +65,29 @@ private:
         void operator()(sqlite3* db) const;
     };
 
-    sqlite3_stmt* prepareBound(const std::string& sql, const SQLiteBindings& values);
+    // A statement ready to run: an idle one of the same text when there is one, else a new one.
+    // Given back, it is reset and kept for the next run of that text.
+    struct Idle {
+        std::string sql;
+        sqlite3_stmt* statement = nullptr;
+    };
+    Idle take(const std::string& sql, bool& kept);
+    void giveBack(Idle idle);
+    void finalizeIdle();
+    bool bind(sqlite3_stmt* statement, const SQLiteBindings& values);
+    // Runs the statement with the values: -1 when it is refused before its first row (it cannot be
+    // prepared or bound, or does not yield `columns` columns when that is not -1); else `onStart`,
+    // `onRow` for every row and the last step's answer.
+    template <class OnStart, class OnRow>
+    int run(const std::string& sql, const SQLiteBindings& values, int columns, OnStart onStart, OnRow onRow);
 
     std::unique_ptr<sqlite3, Closer> m_db;
     bool m_open = false;
+    // The engine runs the same few statements again and again with other bound values: preparing
+    // each once saves parsing and planning it per call. A statement in use is out of this list,
+    // so two threads never share one.
+    std::mutex m_idleLock;
+    std::vector<Idle> m_idle;
 };
 
 } // namespace ZEL::PX3
