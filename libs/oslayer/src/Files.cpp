@@ -3,6 +3,7 @@
 #include "HostEntry.h"
 #include "oslayer/HostPath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -133,6 +134,67 @@ bool setFileAttributes(const std::string& windowsText, std::uint32_t attributes)
 std::optional<FileRecord> fileRecordByHandle(const std::string& windowsText) { return record(windowsText, true, false); }
 
 std::optional<FileRecord> findFileRecord(const std::string& windowsText) { return record(windowsText, false, true); }
+
+namespace {
+
+std::string foldedAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
+} // namespace
+
+FolderEntries::FolderEntries(const std::string& windowsFolder)
+{
+    std::string folder = windowsFolder;
+    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
+        folder.pop_back();
+    // Wildcards make every name below unfindable, as they do for the single calls.
+    if (folder.find_first_of("*?") == std::string::npos)
+        m_host = toHostPath(folder.size() == 2 ? folder + "\\" : folder);
+    if (m_host && *m_host == "/")
+        m_host = std::string();
+}
+
+bool FolderEntries::hostPath(const std::string& name, std::string& out)
+{
+    if (!m_host || name.empty() || name.find_first_of("*?\\/") != std::string::npos || name == "." || name == "..")
+        return false;
+    if (!m_listed) {
+        m_listed = true;
+        if (DIR* dir = ::opendir(m_host->empty() ? "/" : m_host->c_str())) {
+            while (dirent* entry = ::readdir(dir)) {
+                m_names.emplace_back(entry->d_name);
+                m_folded.emplace_back(foldedAscii(entry->d_name), entry->d_name);
+            }
+            ::closedir(dir);
+        }
+        std::sort(m_names.begin(), m_names.end());
+        // The first entry of the listing wins among names that differ only in case, as in toHostPath.
+        std::stable_sort(m_folded.begin(), m_folded.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    out.assign(*m_host).append(1, '/');
+    if (std::binary_search(m_names.begin(), m_names.end(), name))
+        return out.append(name), true;
+    const std::string folded = foldedAscii(name);
+    const auto other = std::lower_bound(m_folded.begin(), m_folded.end(), folded,
+        [](const auto& entry, const std::string& key) { return entry.first < key; });
+    // Missing in every case: the case given.
+    out.append(other != m_folded.end() && other->first == folded ? other->second : name);
+    return true;
+}
+
+std::optional<std::uint64_t> hostFileSize(const std::string& hostPath)
+{
+    struct stat info {};
+    if (::stat(hostPath.c_str(), &info) != 0)
+        return std::nullopt;
+    return S_ISDIR(info.st_mode) ? 0 : std::uint64_t(info.st_size);
+}
 
 } // namespace zel::os
 
