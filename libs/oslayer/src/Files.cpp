@@ -188,6 +188,18 @@ bool FolderEntries::hostPath(const std::string& name, std::string& out)
     return true;
 }
 
+std::optional<std::uint32_t> FolderEntries::attributes(const std::string& name)
+{
+    std::string host;
+    if (!hostPath(name, host))
+        return std::nullopt;
+    // Known missing in every case: no need to ask the disk.
+    if (host.compare(m_host->size() + 1, std::string::npos, name) == 0
+        && !std::binary_search(m_names.begin(), m_names.end(), name))
+        return std::nullopt;
+    return detail::hostAttributes(host);
+}
+
 std::optional<std::uint64_t> hostFileSize(const std::string& hostPath)
 {
     struct stat info {};
@@ -244,16 +256,20 @@ bool createFolderPath(const std::string& windowsText)
     const auto host = toHostPath(windowsText);
     if (!host)
         return false;
-    std::string partial;
-    std::size_t at = 0;
-    while (at != std::string::npos) {
-        const std::size_t next = host->find('/', at + 1);
-        partial = host->substr(0, next);
-        if (!partial.empty())
-            ::mkdir(partial.c_str(), 0777);
-        at = next;
-    }
     struct stat info {};
+    if (::stat(host->c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode);
+    // Up to the deepest folder that exists, then down again creating the missing ones: one probe
+    // for a folder that is there already, instead of a mkdir of every prefix from the root.
+    std::vector<std::size_t> missing{host->size()};
+    for (std::size_t end = host->rfind('/'); end != std::string::npos && end > 0; end = host->rfind('/', end - 1)) {
+        const std::string prefix = host->substr(0, end);
+        if (::stat(prefix.c_str(), &info) == 0)
+            break;
+        missing.push_back(end);
+    }
+    for (auto end = missing.rbegin(); end != missing.rend(); ++end)
+        ::mkdir(host->substr(0, *end).c_str(), 0777);
     return ::stat(host->c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 

@@ -58,6 +58,9 @@ public:
     // The host path of the entry `name` (one component) into `out`; false where the calls above find
     // nothing whatever is on disk (no host mapping, "*" or "?" in the name).
     bool hostPath(const std::string& name, std::string& out);
+    // fileAttributes of the entry `name`; nullopt when it does not exist (or hostPath is false). A
+    // name the listing did not hold in any case counts as missing without asking the disk.
+    std::optional<std::uint32_t> attributes(const std::string& name);
 
 private:
     std::optional<std::string> m_host;
