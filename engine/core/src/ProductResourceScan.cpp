@@ -79,7 +79,7 @@ bool ProductResourceScan::scanSharedFolder(const ResourceScanProduct& product, c
     // Each candidate is probed once, a plain name through the one listing of the common folder
     // that the whole scan shares: most products have no folder there.
     auto existing = [&](const std::string& name, const ZEL::GP::Path& folder) {
-        if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/") != std::string::npos)
+        if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/*?") != std::string::npos)
             return folder.directoryExists();
         const auto attributes = commonEntries.attributes(name);
         return attributes && (*attributes & zel::os::FileAttribute::Directory) != 0;
