@@ -1,7 +1,9 @@
 // The resource scan of the generated 2,000-product machine, first run (every set copied) and
 // up-to-date run (every set found current in the engine database), against a plain recursive
-// std::filesystem copy of the same folder sets; and 10,000 cached resource look-ups against a
-// plain std::map find of the same keys.
+// std::filesystem copy of the same folder sets, and against the honest floors: the same copy with
+// the containers' resource items extracted (and the extraction removed again) and every set's
+// ".meta" file parsed and written anew; for the up-to-date run the extraction and the parse alone.
+// And 10,000 cached resource look-ups against a plain std::map find of the same keys.
 #include "CatalogueInstallation.h"
 #include "CatalogueResources.h"
 #include "ResourceTables.h"
@@ -12,15 +14,20 @@
 #include "engine/ResourceManager.h"
 #include "engine/ResourceTypeDescriptor.h"
 
+#include <gp/FileContainerStorage.h>
+#include <gp/FileStream.h>
 #include <gp/Library.h>
 #include <oslayer/HostPath.h>
 #include <productdb/statedb/EngineDB.h>
 #include <testsupport/ScopedSystemRoot.h>
+#include <zelxml/Document.h>
 #include <zelxml/Init.h>
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -54,10 +61,14 @@ struct Fixture {
                 product.contentDir = productdb_fixtures::contentFolderOf(i);
             products.push_back(product);
         }
-        for (const auto& set : resources.sets)
+        for (const auto& set : resources.sets) {
             if (!set.inContainer)
                 plainSets.push_back(host(productdb_fixtures::contentFolderOf(set.record)) + "/PAResources/" + set.type + "/"
                                     + (set.vendor.empty() ? "" : set.vendor + "/") + set.product);
+            else
+                containers.push_back(productdb_fixtures::contentFolderOf(set.record) + "gen" + std::to_string(set.record)
+                                     + ".zelcnt");
+        }
     }
 
     void removeCollected()
@@ -74,7 +85,36 @@ struct Fixture {
     std::shared_ptr<ResourceManager> manager;
     std::vector<ResourceScanProduct> products;
     std::vector<std::string> plainSets;
+    std::vector<std::string> containers; // Windows paths
 };
+
+// What the scan asks of every product's folders before it finds a set: the content and install
+// folders (is it there, its entries for containers, its "PAResources" folder) and the candidates
+// of its folder below the maker's common files, each probed once.
+void probeProducts(Fixture& f)
+{
+    static const std::string common = [] {
+        ZEL::GP::Path path;
+        Engine::instance().getPath(8, path);
+        return host(path.fullText);
+    }();
+    std::error_code error;
+    for (const ResourceScanProduct& product : f.products) {
+        for (const std::string* folder : {&product.contentDir, &product.installDir}) {
+            if (folder->empty())
+                continue;
+            const std::string at = host(*folder);
+            if (!std::filesystem::is_directory(at, error))
+                continue;
+            for (const auto& entry : std::filesystem::directory_iterator(at, error))
+                benchmark::DoNotOptimize(entry.path().extension() == ".zelcnt");
+            benchmark::DoNotOptimize(std::filesystem::is_directory(at + "/PAResources", error));
+        }
+        for (const std::string* name : {&product.name, &product.internalName, &product.recordName})
+            if (std::filesystem::is_directory(common + "/" + *name, error))
+                break;
+    }
+}
 
 Fixture& fixture()
 {
@@ -126,6 +166,124 @@ void BM_PlainRecursiveCopy(benchmark::State& state)
     state.counters["sets"] = double(f.plainSets.size());
 }
 BENCHMARK(BM_PlainRecursiveCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+std::string readAll(const std::string& hostPath)
+{
+    std::ifstream in(hostPath, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Reads a set's ".meta" as the scan must: parsed as XML, its root looked at.
+bool parseMeta(const std::string& bytes)
+{
+    zelxml::Document document;
+    xercesc::DOMElement* root = nullptr;
+    return document.parse(bytes.data(), bytes.size()) && document.element(root, -1);
+}
+
+// The ".PAResources" items of a container written below `to` (folders as the item names say);
+// the ".meta" items' bytes are kept.
+bool extractPlain(const std::string& container, const std::string& to, std::vector<std::string>& metas)
+{
+    ZEL::GP::FileContainerStorage storage;
+    std::vector<ZEL::GP::ContainerItem> items;
+    if (!storage.open(ZEL::GP::Path(container), ZEL::GP::OpenRead) || !storage.listItems(items))
+        return false;
+    std::vector<char> buffer(1 << 16);
+    for (const ZEL::GP::ContainerItem& item : items) {
+        if (item.name.compare(0, 12, ".PAResources") != 0)
+            continue;
+        std::string relative = item.name.substr(1);
+        for (char& c : relative)
+            if (c == '|')
+                c = '/';
+        const std::string file = to + "/" + relative;
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        ZEL::GP::FileStream in;
+        if (!in.open(ZEL::GP::Path(container + "<" + item.name), ZEL::GP::OpenRead, ZEL::GP::LockNone))
+            return false;
+        std::string bytes;
+        while (const std::uint64_t n = in.read(buffer.data(), buffer.size()))
+            bytes.append(buffer.data(), n);
+        std::ofstream(file, std::ios::binary) << bytes;
+        if (file.size() > 5 && file.compare(file.size() - 5, 5, ".meta") == 0)
+            metas.push_back(bytes);
+    }
+    return true;
+}
+
+// Copies a set's files but its ".meta" into `to`, and writes the ".meta" there anew after parsing it.
+bool copySet(const std::string& set, const std::string& to)
+{
+    std::filesystem::create_directories(to);
+    std::string meta;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(set)) {
+        const std::string relative = std::filesystem::relative(entry.path(), set).string();
+        if (entry.is_directory()) {
+            std::filesystem::create_directories(to + "/" + relative);
+        } else if (entry.path().extension() == ".meta") {
+            meta = readAll(entry.path().string());
+        } else {
+            std::filesystem::copy_file(entry.path(), to + "/" + relative);
+        }
+    }
+    if (!parseMeta(meta))
+        return false;
+    std::ofstream(to + "/set.meta", std::ios::binary) << meta;
+    return true;
+}
+
+void BM_PlainCopyWithContainersAndMeta(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const std::string target = f.root.path() + "/plain-copy";
+    const std::string extraction = f.root.path() + "/plain-extraction";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(target);
+        state.ResumeTiming();
+        probeProducts(f);
+        std::size_t n = 0;
+        for (const std::string& set : f.plainSets)
+            if (!copySet(set, target + "/" + std::to_string(n++)))
+                state.SkipWithError("a set did not copy");
+        for (const std::string& container : f.containers) {
+            std::vector<std::string> metas;
+            if (!extractPlain(container, extraction, metas))
+                state.SkipWithError("a container did not extract");
+            for (const auto& type : std::filesystem::directory_iterator(extraction + "/PAResources"))
+                for (const auto& set : std::filesystem::directory_iterator(type.path()))
+                    if (!copySet(set.path().string(), target + "/" + std::to_string(n++)))
+                        state.SkipWithError("an extracted set did not copy");
+            std::filesystem::remove_all(extraction);
+        }
+    }
+    state.counters["sets"] = double(f.plainSets.size() + f.containers.size());
+}
+BENCHMARK(BM_PlainCopyWithContainersAndMeta)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PlainUpToDateWithContainersAndMeta(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const std::string extraction = f.root.path() + "/plain-extraction";
+    for (auto _ : state) {
+        probeProducts(f);
+        for (const std::string& set : f.plainSets)
+            for (const auto& entry : std::filesystem::directory_iterator(set))
+                if (entry.path().extension() == ".meta" && !parseMeta(readAll(entry.path().string())))
+                    state.SkipWithError("a meta file did not parse");
+        for (const std::string& container : f.containers) {
+            std::vector<std::string> metas;
+            if (!extractPlain(container, extraction, metas))
+                state.SkipWithError("a container did not extract");
+            for (const std::string& meta : metas)
+                if (!parseMeta(meta))
+                    state.SkipWithError("a meta item did not parse");
+            std::filesystem::remove_all(extraction);
+        }
+    }
+}
+BENCHMARK(BM_PlainUpToDateWithContainersAndMeta)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // 10,000 enciphered rows of a database type, known to the look-up cache after its filling.
 struct LookUps {

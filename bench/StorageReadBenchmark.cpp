@@ -5,6 +5,7 @@
 #include "gp/StreamDigest.h"
 
 #include "oslayer/HostPath.h"
+#include "support/ContainerWriter.h"
 #include "testsupport/TempDir.h"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -137,8 +139,83 @@ void DigestPlainEvp(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kDigestBytes);
 }
 
+// A container whose part block announces 65,536 parts while everything lies in its main file and no
+// part file exists: opening an item asks every part's size on disk for the total size, then refuses
+// the set when the read after the section runs into the missing part 1.
+constexpr std::uint32_t kManyParts = 65536;
+
+struct ManyParts {
+    zel::test::TempDir dir{"gp-bench-parts"};
+    std::string host = dir.file("Lib.ctr");
+    std::string windows = zel::os::fromHostPath(host);
+
+    ManyParts()
+    {
+        zel::test::ContainerSpec spec;
+        spec.partCount = kManyParts;
+        // The part count is trusted only up to the file's size in bytes.
+        spec.sections = {{{{"i", 1, 0, std::string(kManyParts, 'p')}}}};
+        const std::string bytes = zel::test::buildContainer(spec);
+        put(host, bytes);
+    }
+
+    static void put(const std::string& path, const std::string& bytes)
+    {
+        int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        ::write(fd, bytes.data(), bytes.size());
+        ::close(fd);
+    }
+};
+
+ManyParts& manyParts()
+{
+    static ManyParts f;
+    return f;
+}
+
+void ManyPartsOpenThroughFileStream(benchmark::State& state)
+{
+    for (auto _ : state) {
+        ZEL::GP::FileStream stream;
+        if (stream.open(ZEL::GP::Path(manyParts().windows + "<i"), ZEL::GP::OpenRead, ZEL::GP::LockNone))
+            state.SkipWithError("a set without its parts opened");
+    }
+}
+
+// The same questions without the library: the header blocks and the section read from the main
+// file, one stat per part, and the failed open of part 1.
+void ManyPartsOpenPlain(benchmark::State& state)
+{
+    const std::string folder = manyParts().dir.path();
+    for (auto _ : state) {
+        int fd = ::open(manyParts().host.c_str(), O_RDONLY);
+        char block[256];
+        for (off_t at = 0; at < 256 * 2 + 160; at += 256)
+            benchmark::DoNotOptimize(::pread(fd, block, sizeof block, at));
+        std::uint64_t total = 0;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0)
+            total += std::uint64_t(info.st_size);
+        for (std::uint32_t i = 1; i < kManyParts; ++i) {
+            const std::string part = folder + "/Lib.part" + std::to_string(i);
+            if (::stat(part.c_str(), &info) == 0)
+                total += std::uint64_t(info.st_size);
+        }
+        benchmark::DoNotOptimize(total);
+        const std::string first = folder + "/Lib.part1";
+        int part = ::open(first.c_str(), O_RDONLY);
+        if (part >= 0) {
+            state.SkipWithError("part 1 exists");
+            ::close(part);
+        }
+        ::close(fd);
+    }
+}
+
 } // namespace
 
+BENCHMARK(ManyPartsOpenThroughFileStream)->Unit(benchmark::kMillisecond);
+BENCHMARK(ManyPartsOpenPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(ItemThroughFileStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(ItemThroughPlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(DigestOfStream)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 #include <testsupport/TempDir.h>
 #include <testsupport/TestPki.h>
 #include <oslayer/HostPath.h>
+#include <zelxml/Init.h>
 
 #include <benchmark/benchmark.h>
 
@@ -124,8 +125,14 @@ void aria2c(benchmark::State& state, bool tls)
     Setup setup(size, tls);
     const std::string folder = setup.root.path() + "/aria";
     std::filesystem::create_directories(folder);
+    // The metalink is written through the XML layer, which the application starts once per process.
+    static const bool xmlStarted = (zelxml::initialize(0x2000000, 0xF0002), true);
+    (void)xmlStarted;
     std::string metalink;
-    ZEL::PX3::FileInfo::writeMetalink({setup.file()}, metalink);
+    if (!ZEL::PX3::FileInfo::writeMetalink({setup.file()}, metalink)) {
+        state.SkipWithError("the metalink could not be written");
+        return;
+    }
     std::ofstream(folder + "/big.meta4") << metalink;
     std::string command = "aria2c --quiet --max-connection-per-server=1 --split=1 --check-integrity=true "
                           "--file-allocation=none --allow-overwrite=true --auto-file-renaming=false "

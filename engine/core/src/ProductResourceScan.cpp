@@ -7,6 +7,7 @@
 #include <productdb/statedb/EngineDB.h>
 
 #include <gp/Path.h>
+#include <oslayer/Files.h>
 
 namespace ZEL::PX3 {
 
@@ -67,26 +68,34 @@ void ProductResourceScan::onStartImpl()
     post([this] { perform(); });
 }
 
-bool ProductResourceScan::scanSharedFolder(const ResourceScanProduct& product)
+bool ProductResourceScan::scanSharedFolder(const ResourceScanProduct& product, const ZEL::GP::Path& common,
+                                           zel::os::FolderEntries& commonEntries)
 {
-    ZEL::GP::Path common;
-    if (!m_engine.getPath(8, common))
-        return true;
     auto folderOf = [&](const std::string& name) {
         ZEL::GP::Path folder;
         folder.setDirectory(common.fullText + name);
         return folder;
     };
+    // Each candidate is probed once, a plain name through the one listing of the common folder
+    // that the whole scan shares: most products have no folder there.
+    auto existing = [&](const std::string& name, const ZEL::GP::Path& folder) {
+        if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/*?") != std::string::npos)
+            return folder.directoryExists();
+        const auto attributes = commonEntries.attributes(name);
+        return attributes && (*attributes & zel::os::FileAttribute::Directory) != 0;
+    };
     ZEL::GP::Path tried = folderOf(product.name);
+    bool exists = existing(product.name, tried);
     std::string lastName = product.name;
     for (const std::string* next : {&product.internalName, &product.recordName}) {
-        if (tried.directoryExists() || next->empty() || *next == lastName)
+        if (exists || next->empty() || *next == lastName)
             continue;
         log("ProductResourceScan::perform : " + tried.fullText + " does not exist", 2);
         tried = folderOf(*next);
+        exists = existing(*next, tried);
         lastName = *next;
     }
-    if (!tried.directoryExists()) {
+    if (!exists) {
         log("ProductResourceScan::perform : " + tried.fullText + " does not exist", 2);
         return true;
     }
@@ -108,6 +117,9 @@ void ProductResourceScan::scanProducts()
     // The scan's rows in few commits. A product's version row follows its sets' rows, so no
     // commit holds a product without the sets it was recorded with.
     const EngineDB::Batch batch(m_engineDB.get());
+    // The common folder's listing serves the whole scan while the engine names the same folder.
+    std::string listed;
+    std::unique_ptr<zel::os::FolderEntries> commonEntries;
     for (const ResourceScanProduct& product : m_products) {
         if (!m_resources)
             break;
@@ -124,7 +136,14 @@ void ProductResourceScan::scanProducts()
             folder.setDirectory(product.installDir);
             scanned = m_resources->scan(folder) && scanned;
         }
-        scanned = scanSharedFolder(product) && scanned;
+        ZEL::GP::Path common;
+        if (m_engine.getPath(8, common)) {
+            if (!commonEntries || listed != common.fullText) {
+                commonEntries = std::make_unique<zel::os::FolderEntries>(common.fullText);
+                listed = common.fullText;
+            }
+            scanned = scanSharedFolder(product, common, *commonEntries) && scanned;
+        }
         if (scanned && !product.upid.isNull() && !product.randomUpid && m_engineDB)
             m_engineDB->setInstalledVersion(product.upid, product.version);
     }

@@ -70,6 +70,16 @@ bool makeExtractionFolder(const std::string& parent, const std::string& stem, st
 
 } // namespace
 
+bool ScanFolders::create(const std::string& windowsFolder)
+{
+    if (m_made.count(windowsFolder) != 0)
+        return true;
+    if (!zel::os::createFolderPath(windowsFolder))
+        return false;
+    m_made.insert(windowsFolder);
+    return true;
+}
+
 bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& target, const ResourceDescriptor& descriptor)
 {
     const std::string targetText = target.getDirectory() + target.name + target.extension;
@@ -77,7 +87,8 @@ bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& tar
     const std::string staging = withoutTrailingBackslash(targetText) + "_" + descriptor.version.toString(4) + "\\";
     ZEL::GP::Path sourceFolder;
     sourceFolder.setDirectory(source.getDirectory() + source.name + source.extension);
-    if (!sourceFolder.directoryExists() || !zel::os::createFolderPath(staging))
+    ScanFolders folders;
+    if (!sourceFolder.directoryExists() || !folders.create(staging))
         return false;
 
     ZEL::GP::DirectoryIterator walker(nullptr, sourceFolder, ZEL::GP::DirectoryIterator::Descend);
@@ -92,12 +103,12 @@ bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& tar
             : std::string();
         const std::string place = staging + safeRelativePath(relative);
         if (entry.kind == ZEL::GP::Path::Directory) {
-            if (!zel::os::createFolderPath(place))
+            if (!folders.create(place))
                 return false;
             continue;
         }
         ZEL::GP::Path copy(place + entry.name + lowerKeyText(extension));
-        if (!zel::os::createFolderPath(place) || !ZEL::GP::copyFile(entry, copy, false))
+        if (!folders.create(place) || !ZEL::GP::copyFile(entry, copy, false))
             return false;
     }
 
@@ -115,7 +126,7 @@ bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& tar
 }
 
 void extractResourceItem(const ZEL::GP::Path& container, const std::string& item, const std::string& target,
-                         std::uint32_t& resources, std::uint32_t& extracted)
+                         std::uint32_t& resources, std::uint32_t& extracted, ScanFolders& folders)
 {
     static const std::string prefix = ".PAResources";
     if (item.compare(0, prefix.size(), prefix) != 0)
@@ -134,7 +145,7 @@ void extractResourceItem(const ZEL::GP::Path& container, const std::string& item
     }
     ZEL::GP::Path output(target + relative);
     ZEL::GP::Path parent;
-    if (!output.parent(parent) || !zel::os::createFolderPath(parent.fullText))
+    if (!output.parent(parent) || !folders.create(parent.fullText))
         return;
     if (copyStream(ZEL::GP::Path(container.fullText + "<" + item), output))
         ++extracted;
@@ -162,8 +173,9 @@ bool ResourceManager::scanMonolith(const ZEL::GP::Path& container)
         std::vector<ZEL::GP::ContainerItem> items;
         if (storage.open(container, ZEL::GP::OpenRead))
             listed = storage.listItems(items);
+        ScanFolders folders;
         for (const ZEL::GP::ContainerItem& item : items)
-            extractResourceItem(container, item.name, extraction, resources, extracted);
+            extractResourceItem(container, item.name, extraction, resources, extracted, folders);
     }
     log("ResourceManager::scanMonolith : " + std::to_string(extracted) + " out of " + std::to_string(resources)
             + " resource files extracted from " + container.name + container.extension,

@@ -3,6 +3,7 @@
 #include "HostEntry.h"
 #include "oslayer/HostPath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -134,6 +135,79 @@ std::optional<FileRecord> fileRecordByHandle(const std::string& windowsText) { r
 
 std::optional<FileRecord> findFileRecord(const std::string& windowsText) { return record(windowsText, false, true); }
 
+namespace {
+
+std::string foldedAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
+} // namespace
+
+FolderEntries::FolderEntries(const std::string& windowsFolder)
+{
+    std::string folder = windowsFolder;
+    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
+        folder.pop_back();
+    // Wildcards make every name below unfindable, as they do for the single calls.
+    if (folder.find_first_of("*?") == std::string::npos)
+        m_host = toHostPath(folder.size() == 2 ? folder + "\\" : folder);
+    if (m_host && *m_host == "/")
+        m_host = std::string();
+}
+
+bool FolderEntries::hostPath(const std::string& name, std::string& out)
+{
+    if (!m_host || name.empty() || name.find_first_of("*?\\/") != std::string::npos || name == "." || name == "..")
+        return false;
+    if (!m_listed) {
+        m_listed = true;
+        if (DIR* dir = ::opendir(m_host->empty() ? "/" : m_host->c_str())) {
+            while (dirent* entry = ::readdir(dir)) {
+                m_names.emplace_back(entry->d_name);
+                m_folded.emplace_back(foldedAscii(entry->d_name), entry->d_name);
+            }
+            ::closedir(dir);
+        }
+        std::sort(m_names.begin(), m_names.end());
+        // The first entry of the listing wins among names that differ only in case, as in toHostPath.
+        std::stable_sort(m_folded.begin(), m_folded.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    out.assign(*m_host).append(1, '/');
+    if (std::binary_search(m_names.begin(), m_names.end(), name))
+        return out.append(name), true;
+    const std::string folded = foldedAscii(name);
+    const auto other = std::lower_bound(m_folded.begin(), m_folded.end(), folded,
+        [](const auto& entry, const std::string& key) { return entry.first < key; });
+    // Missing in every case: the case given.
+    out.append(other != m_folded.end() && other->first == folded ? other->second : name);
+    return true;
+}
+
+std::optional<std::uint32_t> FolderEntries::attributes(const std::string& name)
+{
+    std::string host;
+    if (!hostPath(name, host))
+        return std::nullopt;
+    // Known missing in every case: no need to ask the disk.
+    if (host.compare(m_host->size() + 1, std::string::npos, name) == 0
+        && !std::binary_search(m_names.begin(), m_names.end(), name))
+        return std::nullopt;
+    return detail::hostAttributes(host);
+}
+
+std::optional<std::uint64_t> hostFileSize(const std::string& hostPath)
+{
+    struct stat info {};
+    if (::stat(hostPath.c_str(), &info) != 0)
+        return std::nullopt;
+    return S_ISDIR(info.st_mode) ? 0 : std::uint64_t(info.st_size);
+}
+
 } // namespace zel::os
 
 namespace zel::os {
@@ -182,16 +256,20 @@ bool createFolderPath(const std::string& windowsText)
     const auto host = toHostPath(windowsText);
     if (!host)
         return false;
-    std::string partial;
-    std::size_t at = 0;
-    while (at != std::string::npos) {
-        const std::size_t next = host->find('/', at + 1);
-        partial = host->substr(0, next);
-        if (!partial.empty())
-            ::mkdir(partial.c_str(), 0777);
-        at = next;
-    }
     struct stat info {};
+    if (::stat(host->c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode);
+    // Up to the deepest folder that exists, then down again creating the missing ones: one probe
+    // for a folder that is there already, instead of a mkdir of every prefix from the root.
+    std::vector<std::size_t> missing{host->size()};
+    for (std::size_t end = host->rfind('/'); end != std::string::npos && end > 0; end = host->rfind('/', end - 1)) {
+        const std::string prefix = host->substr(0, end);
+        if (::stat(prefix.c_str(), &info) == 0)
+            break;
+        missing.push_back(end);
+    }
+    for (auto end = missing.rbegin(); end != missing.rend(); ++end)
+        ::mkdir(host->substr(0, *end).c_str(), 0777);
     return ::stat(host->c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 

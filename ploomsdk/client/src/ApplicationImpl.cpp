@@ -7,7 +7,11 @@
 #include "ploom/messenger/ZMQConnection.h"
 
 #include <cstdint>
+#include <exception>
 #include <future>
+#include <memory>
+#include <optional>
+#include <type_traits>
 
 namespace ploom {
 
@@ -76,17 +80,65 @@ PloomMessage exchange(const PloomMessage& message, const messenger::ConnectionFa
 
 } // namespace
 
+namespace {
+
+// One request's work and the promise it fulfils with the result or the failure.
+template <typename T, typename Work>
+class RequestJob final : public TaskPool::Job {
+public:
+    explicit RequestJob(Work work) : m_work(std::move(work)) {}
+    std::future<T> future() { return m_promise.get_future(); }
+
+private:
+    void execute() override
+    {
+        try {
+            if constexpr (std::is_void_v<T>)
+                m_work();
+            else
+                m_result.emplace(m_work());
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+    }
+
+    void publish() override
+    {
+        if (m_failure)
+            m_promise.set_exception(m_failure);
+        else if constexpr (std::is_void_v<T>)
+            m_promise.set_value();
+        else
+            m_promise.set_value(std::move(*m_result));
+    }
+
+    Work m_work;
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> m_result{};
+    std::exception_ptr m_failure;
+    std::promise<T> m_promise;
+};
+
+} // namespace
+
+template <typename T, typename Work>
+Task<T> Application::Impl::start(std::uint64_t taskId, Work work)
+{
+    auto job = std::make_shared<RequestJob<T, Work>>(std::move(work));
+    std::future<T> future = job->future();
+    m_pool.post(job); // when this throws, nothing runs the request
+    return Task<T>{taskId, TaskFuture<T>(std::move(future), std::move(job))};
+}
+
 template <typename T, typename Convert>
 Task<T> Application::Impl::request(PloomMessage message, int timeoutMs, Case expected, Convert convert)
 {
     const std::uint64_t taskId = message.header().task_id();
     // One worker does the exchange, then the checks and the conversion of the reply.
-    auto future = std::async(std::launch::async,
+    return start<T>(taskId,
         [message = std::move(message), factory = m_connectionFactory, context = &m_context, timeoutMs,
             action = timeoutAction(), expected, convert = std::move(convert)]() -> T {
             return convert(exchange(message, factory, *context, timeoutMs, action, expected));
         });
-    return Task<T>{taskId, std::move(future)};
 }
 
 void Application::Impl::openLoginCommand(const std::string& command)
@@ -118,7 +170,8 @@ Task<bool> Application::Impl::pingDaemon()
     PloomMessage message = createPloomMessage();
     message.mutable_daemon_ping_request();
     const std::uint64_t taskId = message.header().task_id();
-    auto answer = std::async(std::launch::async,
+    // The exchange and its answer on the same worker.
+    return start<bool>(taskId,
         [message = std::move(message), factory = m_connectionFactory, context = &m_context,
             action = timeoutAction()] {
             try {
@@ -128,7 +181,6 @@ Task<bool> Application::Impl::pingDaemon()
                 return false;
             }
         });
-    return Task<bool>{taskId, std::move(answer)};
 }
 
 Task<bool> Application::Impl::pingClavoraApi()

@@ -11,6 +11,14 @@
 #include <string>
 #include <vector>
 
+namespace zel::os {
+class FolderEntries;
+} // namespace zel::os
+
+namespace ZEL::GP {
+class Path;
+} // namespace ZEL::GP
+
 namespace ZEL::PX3 {
 
 class EngineDB;
@@ -61,7 +69,8 @@ public:
 
 private:
     void scanProducts();
-    bool scanSharedFolder(const ResourceScanProduct& product);
+    bool scanSharedFolder(const ResourceScanProduct& product, const ZEL::GP::Path& common,
+                          zel::os::FolderEntries& commonEntries);
 
     std::vector<ResourceScanProduct> m_products;
     std::shared_ptr<EngineDB> m_engineDB;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace ZEL::GP {
@@ -74,6 +75,17 @@ private:
     bool m_cacheFilled = false;
 };
 
+// The folders one scan has made sure of, so that each is created (and probed) once: the files of a
+// set mostly share their folders.
+class ScanFolders {
+public:
+    // createFolderPath, once per folder text; true when the folder exists.
+    bool create(const std::string& windowsFolder);
+
+private:
+    std::set<std::string> m_made;
+};
+
 // Builds the staging folder "<target without its backslash>_<version>\" from the source's files
 // (no ".meta"; folders in their safe form, extensions lower-cased), replaces the target with it and
 // writes the set's meta file "<safe name>.meta" into it. False at the first step that fails.
@@ -85,6 +97,6 @@ bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& tar
 // file only when every "|" part is non-empty, not "." or "..", and holds no ":", "/" or "\"; a
 // refused item is counted but not extracted.
 void extractResourceItem(const ZEL::GP::Path& container, const std::string& item, const std::string& target,
-                         std::uint32_t& resources, std::uint32_t& extracted);
+                         std::uint32_t& resources, std::uint32_t& extracted, ScanFolders& folders);
 
 } // namespace ZEL::PX3

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zel::os {
 
@@ -46,6 +48,30 @@ struct FileRecord {
 std::optional<FileRecord> fileRecordByHandle(const std::string& windowsText);
 // _wfindfirst64 of a plain name: files and folders, times in whole seconds.
 std::optional<FileRecord> findFileRecord(const std::string& windowsText);
+
+// Host paths of entries of one folder, as the calls above find them (toHostPath), for a caller that
+// asks about many names in the same folder: the folder is converted once and listed at most once,
+// when a name is missing in the exact case. Entries that appear later in another case are not seen.
+class FolderEntries {
+public:
+    explicit FolderEntries(const std::string& windowsFolder);
+    // The host path of the entry `name` (one component) into `out`; false where the calls above find
+    // nothing whatever is on disk (no host mapping, "*" or "?" in the name).
+    bool hostPath(const std::string& name, std::string& out);
+    // fileAttributes of the entry `name`; nullopt when it does not exist (or hostPath is false). A
+    // name the listing did not hold in any case counts as missing without asking the disk.
+    std::optional<std::uint32_t> attributes(const std::string& name);
+
+private:
+    std::optional<std::string> m_host;
+    bool m_listed = false;
+    std::vector<std::string> m_names;                           // exact names, sorted
+    std::vector<std::pair<std::string, std::string>> m_folded; // ASCII-lowercased name, first entry
+};
+
+// The size findFileRecord reports for the entry at a host path (0 for a folder); nullopt when there
+// is no such entry.
+std::optional<std::uint64_t> hostFileSize(const std::string& hostPath);
 
 // CreateDirectory: fails when the folder exists or its parent is missing.
 bool createFolder(const std::string& windowsText);

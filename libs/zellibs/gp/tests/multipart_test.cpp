@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
 
 using namespace ZEL::GP;
@@ -81,6 +82,24 @@ TEST_F(TwoParts, PartNamesAndEmptyParts)
     putFile("C:\\set\\Lib.part1", "");
     EXPECT_FALSE(container.open(filePath("C:\\set\\Lib.ext"), OpenRead)) << "a read-only part of size 0 does not open";
     EXPECT_EQ(container.lastError(), "Error: open failed - integrity check (existing file: C:\\set\\Lib.ext).");
+}
+
+TEST_F(TwoParts, PartSizesOfUnopenedPartsComeFromTheDiskInAnyCase)
+{
+    // Part 2 lies beyond the set and is never opened: its size is its file's, asked again each time,
+    // and found in another case.
+    EXPECT_EQ(container.partSize(2), 0u);
+    putFile("C:\\set\\Lib.part2", "1234567");
+    EXPECT_EQ(container.partSize(2), 7u) << "a file that appeared since";
+    container.close();
+    const std::string host = zel::test::hostOf("C:\\set\\Lib.part2");
+    ASSERT_EQ(std::rename(host.c_str(), (host.substr(0, host.size() - 9) + "lib.PART2").c_str()), 0);
+    ASSERT_TRUE(container.open(filePath("C:\\set\\Lib.ext"), OpenRead));
+    EXPECT_EQ(container.partSize(2), 7u) << "found in another case";
+    putFile("C:\\set\\lib.PART2", "12");
+    EXPECT_EQ(container.partSize(2), 2u);
+    EXPECT_EQ(container.partSize(3), 0u);
+    EXPECT_EQ(container.totalSize(), all.size()) << "the set's own parts only";
 }
 
 TEST(MultiPartWrite, APartThatTakesNothingEndsTheWrite)

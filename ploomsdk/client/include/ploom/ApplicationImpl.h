@@ -2,6 +2,7 @@
 
 #include "ploom/Application.h"
 #include "ploom/LaunchApplication.h"
+#include "ploom/TaskPool.h"
 #include "ploom/messenger/ZMQMessageRouter.h"
 #include "ploom/messenger/ZMQMessenger.h"
 
@@ -42,6 +43,8 @@ public:
     Task<std::string> syncApplication(const SyncApplicationRequest& request);
 
 private:
+    template <typename T, typename Work>
+    Task<T> start(std::uint64_t taskId, Work work);
     template <typename T, typename Convert>
     Task<T> request(PloomMessage message, int timeoutMs, PloomMessage::MessageTypeCase expected, Convert convert);
     messenger::TimeoutAction timeoutAction();
@@ -52,6 +55,8 @@ private:
     messenger::ZMQMessageRouter m_router;
     std::unique_ptr<utils::ILaunchApplication> m_launcher;
     PathProvider m_pathProvider;
+    // Last, so that it goes first: its workers use everything above.
+    TaskPool m_pool;
 };
 
 } // namespace ploom

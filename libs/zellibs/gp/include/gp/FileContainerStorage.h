@@ -5,8 +5,13 @@
 #include "gp/MultiPartStorage.h"
 #include "gp/Path.h"
 
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace zel::os {
+class FolderEntries;
+} // namespace zel::os
 
 namespace ZEL::GP {
 
@@ -78,6 +83,10 @@ private:
     std::uint32_t m_headerFlags = 0;
     std::int32_t m_lockKind = LockNone;
     std::string m_lastError;
+    // The part files' folder, converted to its host path once per open; the parts' sizes are still
+    // asked from the disk each time.
+    std::unique_ptr<zel::os::FolderEntries> m_partFolder;
+    std::string m_partHost; // a buffer for the host path of one part
 };
 
 } // namespace ZEL::GP

@@ -2,6 +2,8 @@
 
 #include "container/ContainerFormat.h"
 
+#include "oslayer/Files.h"
+
 #include <algorithm>
 
 namespace ZEL::GP {
@@ -119,6 +121,7 @@ void FileContainerStorage::close()
     m_extension.clear();
     m_subPath.clear();
     m_fileType = nullptr;
+    m_partFolder.reset();
     MultiPartStorage::close();
 }
 
@@ -165,10 +168,18 @@ bool FileContainerStorage::openPart(std::int32_t i)
 
 std::uint64_t FileContainerStorage::partFileSize(std::int32_t i)
 {
-    // An open part knows its file's size (asked again while writable); others are asked on disk.
+    // An open part knows its file's size (asked again while writable); others are asked on disk,
+    // as Path::size would, but without finding the host path anew for every question: the total
+    // size of a set with many parts asks every part.
     if (FileStorage* part = slot(i))
         return part->size();
-    return Path(partPath(i)).size();
+    if (i < 0 || !isOpen())
+        return 0;
+    if (!m_partFolder)
+        m_partFolder = std::make_unique<zel::os::FolderEntries>(m_folder);
+    if (!m_partFolder->hostPath(partFileName(i), m_partHost))
+        return 0;
+    return zel::os::hostFileSize(m_partHost).value_or(0);
 }
 
 std::uint64_t FileContainerStorage::partSize(std::int32_t i)

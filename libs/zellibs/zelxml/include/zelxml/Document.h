@@ -25,7 +25,8 @@ constexpr std::uint32_t kStreamFormat = 1;
 // Holds at most one DOM document: parsed from bytes (then it belongs to its parser) or created
 // empty (then it belongs to the holder). Parse, create and load release the previous document
 // first. Nothing throws out of it; parse errors leave no document (or what the parser built before
-// the error), so callers test element(). Single-threaded; the layer must be initialised.
+// the error), so callers test element(). Single-threaded. Before the layer is initialised (and
+// after it is terminated) parse, create, load and save do nothing and give false.
 class Document {
 public:
     Document();
@@ -33,7 +34,7 @@ public:
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
-    // Always true; the document may be none afterwards.
+    // Always true once the layer is started; the document may be none afterwards.
     bool parse(const std::vector<std::uint8_t>& bytes);
     bool parse(const void* data, std::size_t size);
     // A new document whose root element has the given name (no namespace, no document type).

@@ -1,5 +1,7 @@
 #include "zelxml/Init.h"
 
+#include "init_xml/Started.h"
+
 #include <gp/Assertion.h>
 #include <gp/Library.h>
 
@@ -15,6 +17,11 @@ bool g_initialized = false;
 constexpr const char* kSource = "src/init_xml";
 
 } // namespace
+
+bool detail::started()
+{
+    return g_initialized;
+}
 
 void initialize(std::uint32_t interfaceVersion, std::uint32_t libraryVersion)
 {

@@ -1,5 +1,6 @@
 #include "zelxml/Document.h"
 
+#include "init_xml/Started.h"
 #include "zelxml/Utf.h"
 
 #include <gp/Stream.h>
@@ -64,6 +65,8 @@ bool Document::parse(const std::vector<std::uint8_t>& bytes)
 bool Document::parse(const void* data, std::size_t size)
 {
     release();
+    if (!detail::started())
+        return false;
     try {
         SecurityManager security;
         security.setEntityExpansionLimit(kEntityExpansionLimit);
@@ -91,6 +94,8 @@ bool Document::parse(const void* data, std::size_t size)
 bool Document::loadFromStream(ZEL::GP::Stream& stream, std::uint32_t length)
 {
     release();
+    if (!detail::started())
+        return false;
     if (length == 0) {
         if (stream.readUInt32() != kStreamMagic)
             return false;
@@ -109,6 +114,8 @@ bool Document::loadFromStream(ZEL::GP::Stream& stream, std::uint32_t length)
 bool Document::create(const std::string& rootName)
 {
     release();
+    if (!detail::started())
+        return false;
     try {
         DOMImplementation* implementation =
             DOMImplementationRegistry::getDOMImplementation(detail::toXml("Core").c_str());

@@ -1,5 +1,6 @@
 #include "zelxml/Document.h"
 
+#include "init_xml/Started.h"
 #include "zelxml/Utf.h"
 #include "zelxml/VectorFormatTarget.h"
 
@@ -14,7 +15,7 @@ namespace zelxml {
 
 bool serialize(const Document& document, std::vector<std::uint8_t>& out)
 {
-    if (!document.domDocument())
+    if (!document.domDocument() || !detail::started())
         return false;
     DOMImplementation* implementation =
         DOMImplementationRegistry::getDOMImplementation(detail::toXml("LS").c_str());
@@ -60,6 +61,8 @@ bool Document::saveToStream(ZEL::GP::Stream& stream, bool withHeader) const
 bool loadFromFile(Document& document, const ZEL::GP::Path& path)
 {
     document.release();
+    if (!detail::started())
+        return false;
     ZEL::GP::FileStream stream;
     if (!stream.open(path, ZEL::GP::OpenRead, ZEL::GP::LockNone))
         return false;
@@ -75,7 +78,7 @@ bool loadFromFile(Document& document, const ZEL::GP::Path& path)
 
 bool saveToFile(const Document& document, const ZEL::GP::Path& path)
 {
-    if (!path.subPath.empty())
+    if (!path.subPath.empty() || !detail::started())
         return false;
     ZEL::GP::FileStream stream;
     if (!stream.open(path, ZEL::GP::OpenWrite, ZEL::GP::LockNone))
