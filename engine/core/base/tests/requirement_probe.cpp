@@ -4,8 +4,9 @@
 // is admitted (matchesPlatformXml). One line "<os> <platform> <xml>" per argument, 1 or 0.
 #include "engine/Requirement.h"
 
-#include <xercesc/util/PlatformUtils.hpp>
+#include <gp/Library.h>
 #include <zelxml/Document.h>
+#include <zelxml/Init.h>
 
 #include <iostream>
 #include <string>
@@ -14,7 +15,9 @@ using namespace ZEL::PX3;
 
 int main(int argc, char** argv)
 {
-    xercesc::XMLPlatformUtils::Initialize();
+    if (!ZEL::GP::initialize(ZEL::GP::fourCC("Orva"), "Orvane", ZEL::GP::kInterfaceVersion, ZEL::GP::kLibraryVersion))
+        return 2;
+    zelxml::initialize(0x2000000, 0xF0002);
     std::cout << runningOsVersion().toString(4) << "\n";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
