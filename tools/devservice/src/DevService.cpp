@@ -2,6 +2,7 @@
 
 #include "devservice/FileServer.h"
 
+#include "Digests.h"
 #include "NotificationChannel.h"
 #include "RequestRouter.h"
 #include "ReplyBuilder.h"
@@ -21,7 +22,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -50,26 +50,6 @@ std::string contentTypeOf(const std::string& path)
     if (extension == ".jpg" || extension == ".jpeg")
         return "image/jpeg";
     return "application/octet-stream";
-}
-
-std::string md5Of(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr);
-    std::string block(64 * 1024, '\0');
-    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
-        EVP_DigestUpdate(context.get(), block.data(), static_cast<std::size_t>(in.gcount()));
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context.get(), digest, &length);
-    static const char* const hex = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text += hex[digest[i] >> 4];
-        text += hex[digest[i] & 15];
-    }
-    return text;
 }
 
 /// A port that was free on 127.0.0.1 a moment ago; the listener binds it right after.
@@ -357,7 +337,7 @@ void DevService::servePictures()
             if (file.empty())
                 continue;
             m_pictures[path] = {file, resource.type().empty() ? contentTypeOf(path) : resource.type()};
-            resource.set_md5(md5Of(file));
+            resource.set_md5(fileMd5Hex(file));
         }
     }
 }

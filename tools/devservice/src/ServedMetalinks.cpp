@@ -1,8 +1,8 @@
 #include "ServedMetalinks.h"
 
+#include "Digests.h"
 #include "devservice/FileServer.h"
 
-#include <openssl/evp.h>
 
 #include <filesystem>
 #include <fstream>
@@ -48,28 +48,6 @@ void writeSample(const std::filesystem::path& file, const std::string& seedText,
     }
     if (!out.flush())
         throw std::runtime_error("cannot write the sample file " + file.string());
-}
-
-std::string sha256Of(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read the served file " + file.string());
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);
-    std::string block(256 * 1024, '\0');
-    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
-        EVP_DigestUpdate(context.get(), block.data(), static_cast<std::size_t>(in.gcount()));
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context.get(), digest, &length);
-    static const char* const hex = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text += hex[digest[i] >> 4];
-        text += hex[digest[i] & 15];
-    }
-    return text;
 }
 
 std::string metalinkDocument(const std::string& name, std::uint64_t size, const std::string& sha256,
@@ -125,7 +103,7 @@ std::map<std::string, std::string> buildServedMetalinks(const std::vector<Catalo
         if (error)
             throw std::runtime_error("cannot read the served file " + file.string());
         documents[entry.path] =
-            metalinkDocument(file.filename().string(), size, sha256Of(file), server.urlOf(entry.file));
+            metalinkDocument(file.filename().string(), size, fileSha256Hex(file), server.urlOf(entry.file));
     }
     return documents;
 }

@@ -20,7 +20,4 @@ std::optional<std::string> readStateFile(const std::string& file);
 /// never a part) with owner-only permissions; false when it could not.
 bool writeStateFile(const std::string& file, const std::string& content);
 
-/// The SHA-256 of the bytes as lower-case hex.
-std::string sha256Hex(const std::string& bytes);
-
 } // namespace zel::devservice

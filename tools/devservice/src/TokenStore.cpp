@@ -1,5 +1,6 @@
 #include "devservice/TokenStore.h"
 
+#include "Digests.h"
 #include "StateFile.h"
 
 #include <nlohmann/json.hpp>
