@@ -3,6 +3,7 @@
 #include "DownloadRows.h"
 #include "IdentifierKeys.h"
 #include "ProductInstallation.h"
+#include "oslayer/HostPath.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -138,6 +139,16 @@ RowInputs capture(const RowView& v)
     return in;
 }
 
+// A folder as the views take it, a file URL of the host folder (they hand it to folder dialogs and
+// back to the relocation); the engine's text is a platform path. Empty without a host folder.
+QString folderUrl(const QString& enginePath)
+{
+    if (enginePath.isEmpty())
+        return {};
+    const auto host = os::toHostPath(enginePath.toStdString());
+    return host ? QUrl::fromLocalFile(QString::fromStdString(*host)).toString() : QString();
+}
+
 // Whether the scan lists the product at the version the installation put there, or a later one.
 bool confirmedInstalled(const InstalledProduct* installed, const ProductInstallation& installation)
 {
@@ -249,10 +260,10 @@ Row makeRow(ProductList list, const RowInputs& in, const QUrl& service)
     row.isPlayer = record.type == ProductDownload::PlayerEdition;
     row.upid = QString::fromStdString(upid.toString());
     if (installed) {
-        row.contentDir = installed->contentDir;
-        row.installDir = installed->installDir;
-        row.installDirVst = installed->installDirVst;
-        row.installDirVst64 = installed->installDirVst64;
+        row.contentDir = folderUrl(installed->contentDir);
+        row.installDir = folderUrl(installed->installDir);
+        row.installDirVst = folderUrl(installed->installDirVst);
+        row.installDirVst64 = folderUrl(installed->installDirVst64);
         row.contentDirBroken = installed->contentDirState == InstalledProduct::Broken;
         row.installDirBroken = installed->installDirState == InstalledProduct::Broken;
         row.installDirVstBroken = installed->installDirVstState == InstalledProduct::Broken;

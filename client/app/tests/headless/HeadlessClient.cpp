@@ -169,10 +169,10 @@ QObject* HeadlessClient::backend(const char* name)
 bool HeadlessClient::call(const char* object, const char* slot, const QVariantList& arguments)
 {
     QObject* target = backend(object);
-    if (!target || arguments.size() > 3)
+    if (!target || arguments.size() > 5)
         return false;
     // By name and argument types, as QML finds a slot.
-    QGenericArgument given[3];
+    QGenericArgument given[5];
     QByteArray signature = QByteArray(slot) + '(';
     for (int i = 0; i < arguments.size(); ++i) {
         signature += (i ? "," : "") + QByteArray(arguments[i].typeName());
@@ -181,7 +181,7 @@ bool HeadlessClient::call(const char* object, const char* slot, const QVariantLi
     signature += ')';
     if (target->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature.constData())) < 0)
         return false;
-    return QMetaObject::invokeMethod(target, slot, Qt::DirectConnection, given[0], given[1], given[2]);
+    return QMetaObject::invokeMethod(target, slot, Qt::DirectConnection, given[0], given[1], given[2], given[3], given[4]);
 }
 
 bool HeadlessClient::signInThroughView(const QString& username, const QString& password)
