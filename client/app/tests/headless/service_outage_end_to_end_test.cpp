@@ -121,3 +121,45 @@ TEST(ServiceOutageEndToEnd, NothingThatNeedsTheSessionIsSentAfterLogOut)
     for (const char* name : sessionEndpoints)
         EXPECT_EQ(service->callCount(name), before[name]) << name;
 }
+
+// The service, with its file server, stops while a download runs: the download waits, and
+// goes on to its installation once the service is back.
+TEST(ServiceOutageEndToEnd, ARunningDownloadWaitsWhileTheServiceIsDownAndResumesWhenItIsBack)
+{
+    zel::devservice::DevService::Options options;
+    options.port = freeLoopbackPort();
+    options.notificationPort = freeLoopbackPort();
+    options.filesPort = freeLoopbackPort();
+    options.filesRateLimit = 256 * 1024;
+    auto service = startSampleService(options);
+    HeadlessClient client(*service, ClientApplication::Front::Window);
+    ASSERT_TRUE(client.signInThroughView());
+    DownloadListModel& full = client.app().fullProductsModel();
+    ASSERT_TRUE(client.waitFor([&] { return HeadlessClient::row(full, kFullProduct).has_value(); }));
+    RowStatusTrail trail(full, kFullProduct);
+    const QString id = HeadlessClient::role(full, kFullProduct, "downloadID").toString();
+    ASSERT_TRUE(client.call("downloader", "deploy", {id, kFullProduct, false}));
+    ASSERT_TRUE(client.waitFor([&] {
+        const auto row = HeadlessClient::row(full, kFullProduct);
+        return row && row->status == DownloadListModel::FullProductDownloadActiveStatus && row->progress > 0;
+    }));
+
+    service->stop();
+    // It waits: neither failed nor finished while the service is down.
+    EXPECT_FALSE(client.waitFor([&] {
+        const int status = HeadlessClient::row(full, kFullProduct)->status;
+        return status != DownloadListModel::FullProductDownloadActiveStatus
+            && status != DownloadListModel::FullProductDownloadProblemStatus;
+    }, 3000)) << HeadlessClient::row(full, kFullProduct)->status;
+
+    service->start();
+    ASSERT_TRUE(client.waitFor([&] {
+        const int status = HeadlessClient::row(full, kFullProduct)->status;
+        return status == DownloadListModel::FullProductInstallSuccessStatus
+            || status == DownloadListModel::FullProductDownloadFailedStatus
+            || status == DownloadListModel::FullProductInstallFailedStatus;
+    }, 120000)) << HeadlessClient::row(full, kFullProduct)->status;
+    EXPECT_EQ(HeadlessClient::row(full, kFullProduct)->status, DownloadListModel::FullProductInstallSuccessStatus)
+        << HeadlessClient::row(full, kFullProduct)->failureReason.toStdString();
+    EXPECT_FALSE(trail.contains(DownloadListModel::FullProductDownloadFailedStatus));
+}
