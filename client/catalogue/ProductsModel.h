@@ -52,5 +52,3 @@ private:
 };
 
 } // namespace zel::cloud::client
-
-Q_DECLARE_METATYPE(zel::cloud::client::ProductsList)
