@@ -167,6 +167,8 @@ QList<WindowProgram::Row> WindowProgram::rows(const QString& model)
         auto text = [&](const char* role) { return value(model + ":" + role, at).toVariant().toString(); };
         Row row;
         row.name = text("name");
+        row.upid = text("upid");
+        row.totalBytes = value(model + ":totalBytes", at).toVariant().toLongLong();
         row.status = value(model + ":status", at).toInt(-1);
         row.version = text("version");
         row.installedVersion = text("installedVersion");
@@ -185,6 +187,15 @@ std::optional<WindowProgram::Row> WindowProgram::row(const QString& model, const
         if (row.name == name)
             return row;
     return std::nullopt;
+}
+
+std::string WindowProgram::describe(const QString& model)
+{
+    QStringList lines{model + ":"};
+    for (const Row& row : rows(model))
+        lines << QStringLiteral("  %1 [%2] status %3 version %4 installed %5 size %6")
+                     .arg(row.name, row.upid).arg(row.status).arg(row.version, row.installedVersion).arg(row.totalBytes);
+    return lines.join('\n').toStdString();
 }
 
 bool WindowProgram::waitForRow(const QString& model, const QString& name, int status, int ms)

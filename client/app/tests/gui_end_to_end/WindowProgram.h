@@ -68,7 +68,9 @@ public:
     // The rows of a list model as the views read them: every role of interest by name.
     struct Row {
         QString name;
+        QString upid;
         int status = -1;
+        qint64 totalBytes = -1;
         QString version;
         QString installedVersion;
         QString listIcon;
@@ -78,6 +80,8 @@ public:
     };
     QList<Row> rows(const QString& model);
     std::optional<Row> row(const QString& model, const QString& name);
+    // The model's rows in a line each, for a failure's message.
+    std::string describe(const QString& model);
     // Waits until the model has a row of the name in the status (-1: any status).
     bool waitForRow(const QString& model, const QString& name, int status = -1, int ms = kStepMs);
     bool waitForNoRow(const QString& model, const QString& name, int ms = kStepMs);
