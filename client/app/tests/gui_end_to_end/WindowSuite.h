@@ -195,6 +195,14 @@ protected:
         return false;
     }
 
+    // The user menu under the account button: its left edge 257 pixels from the window's right
+    // edge (it shows the e-mail address); 10 pixels in, the 44-pixel name line, a rule, then its
+    // 36-pixel entries: Preferences, Log Out.
+    static QPoint userMenuLogOut(WindowProgram& client)
+    {
+        return QPoint(client.geometry().width() - 257 + 120, 40 + 10 + 44 + 1 + 36 + 18);
+    }
+
     void expectNoFaults(WindowProgram& client) { EXPECT_EQ(client.faults().join('\n').toStdString(), ""); }
 
     zel::test::PrivateSecretService secrets;

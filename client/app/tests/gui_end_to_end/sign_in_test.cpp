@@ -33,3 +33,55 @@ TEST_F(WindowSuite, AFreshMachineWelcomesThenRefusesAWrongSignInThenSignsTheDemo
     client.screenshot("a-signed-in");
     expectNoFaults(client);
 }
+
+TEST_F(WindowSuite, LogOutAndInAgainListsTheProductsOnceAndALaterStartIsSignedInFromTheKeptSignIn)
+{
+    ASSERT_TRUE(secrets.ready());
+    {
+        auto client = signedInClient();
+        ASSERT_TRUE(client);
+        const QRect window = client->geometry();
+
+        // The account button opens the menu right under it, its right edge 17 pixels from the window's.
+        client->click(accountButton(*client));
+        ASSERT_TRUE(client->waitForValue("qmlUserMenu.open", true));
+        ASSERT_TRUE(waitUntil([&] {
+            const QImage screen = client->screen();
+            auto border = [&](int x) {
+                const QColor seen = screen.pixelColor(window.x() + x, window.y() + 60);
+                return std::abs(seen.red() - 0xe6) < 12 && std::abs(seen.blue() - 0xe6) < 12;
+            };
+            return border(window.width() - 257) && border(window.width() - 18);
+        })) << "the user menu is not under its button";
+        client->screenshot("i-user-menu");
+
+        client->click(userMenuLogOut(*client));
+        ASSERT_TRUE(client->waitForValue("login.authenticationState", 0));
+        ASSERT_TRUE(client->waitForValue("qmlLoginFormTxtUsername.visible", true));
+        client->screenshot("i-signed-out");
+
+        // Signed in again: each product once, where it was.
+        client->signIn(kDemoUser, kDemoPassword);
+        ASSERT_TRUE(client->waitForValue("login.authenticationState", 2)) << client->log().toStdString();
+        ASSERT_TRUE(client->waitForColour(kHeader, kHeaderColour));
+        show(*client, Section::NotInstalled);
+        ASSERT_TRUE(waitUntil([&] { return client->rows("fullProductsModel").size() == 2; }))
+            << client->describe("fullProductsModel");
+        EXPECT_TRUE(client->row("fullProductsModel", kFullProductName));
+        EXPECT_TRUE(client->row("fullProductsModel", kPlayerName));
+        EXPECT_EQ(client->rows("installedProductsModel").size(), 0) << client->describe("installedProductsModel");
+        EXPECT_EQ(client->rows("updatesModel").size(), 0) << client->describe("updatesModel");
+        client->screenshot("i-signed-in-again");
+        EXPECT_EQ(client->terminate(), 0);
+        expectNoFaults(*client);
+    }
+
+    // A later start signs in from the kept sign-in, without the form being filled in.
+    WindowProgram client(*service);
+    ASSERT_TRUE(client.ready()) << client.log().toStdString();
+    ASSERT_TRUE(client.waitForValue("login.authenticationState", 2)) << client.log().toStdString();
+    ASSERT_TRUE(client.waitForColour(kHeader, kHeaderColour));
+    EXPECT_TRUE(client.waitForRow("fullProductsModel", kFullProductName));
+    client.screenshot("i-kept-sign-in");
+    expectNoFaults(client);
+}
