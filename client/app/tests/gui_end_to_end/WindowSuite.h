@@ -195,6 +195,41 @@ protected:
         return false;
     }
 
+    // The name a model lists the product under.
+    static QString nameOf(WindowProgram& client, Section section, const QString& upid)
+    {
+        for (const WindowProgram::Row& row : client.rows(modelOf(section)))
+            if (row.upid == upid)
+                return row.name;
+        return {};
+    }
+
+    // A user's installation of a product from its "Not installed" row: INSTALL, and CONFIRM in
+    // the first-installation dialog when it asks; waits until the row shows it installed (9).
+    void installFromRow(WindowProgram& client, const QString& name)
+    {
+        show(client, Section::NotInstalled);
+        client.click(actionButton(client, Section::NotInstalled, name));
+        waitUntil([&] {
+            const auto row = client.row("fullProductsModel", name);
+            return client.value("qmlFirstInstallationDialog.visible").toBool() || (row && row->status != 0);
+        });
+        if (client.value("qmlFirstInstallationDialog.visible").toBool()) {
+            client.click(firstInstallationConfirm(client));
+            EXPECT_TRUE(client.waitForValue("qmlFirstInstallationDialog.visible", false));
+        }
+        EXPECT_TRUE(client.waitForRow("fullProductsModel", name, 9)) << client.describe("fullProductsModel");
+    }
+
+    // Whether the screen shows a progress line's bar track under the row.
+    static bool showsBarTrack(const QImage& screen, WindowProgram& client, Section section, const QString& name)
+    {
+        const QRect window = client.geometry();
+        const int y = window.y() + rowTop(client, section, name) + 40 + 24;
+        const QColor seen = screen.pixelColor(window.x() + listLeft() + listWidth(client) - 105 - 30, y);
+        return std::abs(seen.red() - 0xe6) < 8 && std::abs(seen.green() - 0xe6) < 8;
+    }
+
     // The user menu under the account button: its left edge 257 pixels from the window's right
     // edge (it shows the e-mail address); 10 pixels in, the 44-pixel name line, a rule, then its
     // 36-pixel entries: Preferences, Log Out.

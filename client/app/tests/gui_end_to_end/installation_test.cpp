@@ -98,3 +98,51 @@ TEST_F(WindowSuite, TheRowsInstallShowsItsProgressThenTheProductUnderItsOwnNameI
     client->screenshot("b-after-refresh");
     expectNoFaults(*client);
 }
+
+TEST_F(WindowSuite, TheUpdateRowsUpdateShowsTheNewVersionInstalledAndNeverOffersTheFullProductAgain)
+{
+    auto client = signedInClient();
+    ASSERT_TRUE(client);
+    show(*client, Section::NotInstalled);
+    chooseStyle(*client, true);
+    installFromRow(*client, kFullProductName);
+    ASSERT_TRUE(waitUntil([&] { return !nameOf(*client, Section::Updates, kFullProductUpid).isEmpty(); }))
+        << client->describe("updatesModel");
+    const QString update = nameOf(*client, Section::Updates, kFullProductUpid);
+
+    show(*client, Section::Updates);
+    client->screenshot("d-update-offered");
+    client->click(actionButton(*client, Section::Updates, update));
+    const QVector<int> trail = statusTrail(*client, "updatesModel", update,
+                                           [](int status) { return status == 24 || status == 20 || status == 25; });
+    ASSERT_EQ(trail.last(), 24) << client->describe("updatesModel") << "\n" << client->log().toStdString();
+    client->screenshot("d-updated");
+
+    // "Installed" shows the new version, as installed, with no progress line.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto row = client->row("installedProductsModel", kFullProductName);
+        return row && row->installedVersion == "2.1.1";
+    })) << client->describe("installedProductsModel");
+    show(*client, Section::Installed);
+    const auto installed = client->row("installedProductsModel", kFullProductName);
+    EXPECT_EQ(installed->status, 0);
+    EXPECT_FALSE(showsBarTrack(client->screen(), *client, Section::Installed, kFullProductName));
+    client->screenshot("d-installed-new-version");
+
+    // "Not installed" never offers the full product again.
+    auto offersFullProduct = [&] {
+        const auto row = client->row("fullProductsModel", kFullProductName);
+        return row && row->status != 9;
+    };
+    EXPECT_FALSE(offersFullProduct()) << client->describe("fullProductsModel");
+
+    // The update row stays at 24 until the next refresh, which removes it.
+    EXPECT_EQ(client->row("updatesModel", update)->status, 24);
+    client->click(refreshButton(*client));
+    EXPECT_TRUE(client->waitForNoRow("updatesModel", update)) << client->describe("updatesModel");
+    EXPECT_TRUE(client->waitForNoRow("fullProductsModel", kFullProductName)) << client->describe("fullProductsModel");
+    EXPECT_TRUE(client->waitForRow("installedProductsModel", kFullProductName));
+    EXPECT_EQ(client->row("installedProductsModel", kFullProductName)->installedVersion.toStdString(), "2.1.1");
+    client->screenshot("d-after-refresh");
+    expectNoFaults(*client);
+}
