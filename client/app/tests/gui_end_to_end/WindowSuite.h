@@ -195,6 +195,25 @@ protected:
         return false;
     }
 
+    // The section header's bulk action (INSTALL ALL, UPDATE ALL), 30 pixels from the right, 44 down.
+    static QPoint bulkAction(WindowProgram& client) { return QPoint(client.geometry().width() - 30 - 50, 40 + 44 + 16); }
+    // A row's start/stop control on its progress line, under the action button: pause or resume, then cancel.
+    static QPoint pauseResume(WindowProgram& client, Section section, const QString& name)
+    {
+        return QPoint(listLeft() + listWidth(client) - 105 + 6, rowTop(client, section, name) + 40 + 8);
+    }
+    static QPoint cancelDownload(WindowProgram& client, Section section, const QString& name)
+    {
+        return pauseResume(client, section, name) + QPoint(20, 0);
+    }
+    // CONFIRM in the first-installation dialog when it shows.
+    void confirmFirstInstallation(WindowProgram& client)
+    {
+        ASSERT_TRUE(client.waitForValue("qmlFirstInstallationDialog.visible", true));
+        client.click(firstInstallationConfirm(client));
+        EXPECT_TRUE(client.waitForValue("qmlFirstInstallationDialog.visible", false));
+    }
+
     // The name a model lists the product under.
     static QString nameOf(WindowProgram& client, Section section, const QString& upid)
     {
