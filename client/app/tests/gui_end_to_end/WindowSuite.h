@@ -62,13 +62,15 @@ protected:
     }
 
     // The service, or a new one in its place with the file server's bytes per second limited.
-    void startService(std::uint64_t filesRateLimit = 0, int port = 0, int notificationPort = 0)
+    void startService(std::uint64_t filesRateLimit = 0)
     {
         zel::devservice::DevService::Options options;
-        options.dataFile = ORVANE_DEVSERVICE_DATA;
         options.filesRateLimit = filesRateLimit;
-        options.port = port;
-        options.notificationPort = notificationPort;
+        startService(options);
+    }
+    void startService(zel::devservice::DevService::Options options)
+    {
+        options.dataFile = ORVANE_DEVSERVICE_DATA;
         service.reset();
         service = std::make_unique<zel::devservice::DevService>(options);
         service->start();
