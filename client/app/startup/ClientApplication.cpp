@@ -296,9 +296,19 @@ void ClientApplication::buildMembers()
         *m_velmoApi, *m_easyPal, *installedScan, *productDownloads, *checks[0], *checks[1], *checks[2], *checks[3],
         *apiOwnedCheck, *ownedProducts, *m_volumeMonitor, *m_logModel, *globalRefresh, *accountLogIn,
         *m_rpcRequestHandler, *relevantProducts));
-    worker(m.make<SyncDownloadsConnector>("SyncDownloadsConnector", *m_easyPal, *productDownloads,
-        *productInstallations, *m_updatesModel, *m_fullProductsModel, *m_installedProductsModel, *deployableCheck,
-        *ownedProducts, *installedProducts, *productsModel, *relevantProducts));
+    auto* syncDownloads = worker(m.make<SyncDownloadsConnector>("SyncDownloadsConnector", *m_easyPal,
+        *productDownloads, *productInstallations, *m_updatesModel, *m_fullProductsModel, *m_installedProductsModel,
+        *deployableCheck, *ownedProducts, *installedProducts, *productsModel, *relevantProducts));
+    // A refresh and a new sign-in show the lists as they are, without the rows of finished installations.
+    connect(globalRefresh, &GlobalRefresh::runningChanged, syncDownloads, [syncDownloads](bool running) {
+        if (running)
+            syncDownloads->forgetFinishedRows();
+    });
+    connect(accountLogIn, &LogInModel::authenticationStateChanged, syncDownloads,
+        [syncDownloads](LogInModel::AuthenticationState state) {
+            if (state == LogInModel::authenticated)
+                syncDownloads->forgetFinishedRows();
+        });
     worker(m.make<ProductDownloadConnector>("ProductDownloadConnector", *productDownloads, *m_downloadScheduler));
     worker(m.make<ProductInstallationConnector>("ProductInstallationConnector", *productInstallations, *m_installerManager));
     worker(m.make<ProductInfoDownloadConnector>(
