@@ -34,6 +34,7 @@ TEST_F(WindowSuite, TheRowsInstallShowsItsProgressThenTheProductUnderItsOwnNameI
     chooseStyle(*client, true);
     client->screenshot("b-not-installed");
     EXPECT_EQ(client->number("fullProductsModel.deployableCount"), 2);
+    const qint64 size = client->row("fullProductsModel", kFullProductName)->totalBytes;
 
     // INSTALL opens the first-installation dialog; its CONFIRM starts the download.
     client->click(actionButton(*client, Section::NotInstalled, kFullProductName));
@@ -73,7 +74,7 @@ TEST_F(WindowSuite, TheRowsInstallShowsItsProgressThenTheProductUnderItsOwnNameI
     ASSERT_TRUE(installed);
     EXPECT_EQ(installed->upid.toStdString(), kFullProductUpid);
     EXPECT_EQ(installed->installedVersion.toStdString(), "2.1.0");
-    EXPECT_EQ(installed->totalBytes, 1048576);
+    EXPECT_EQ(installed->totalBytes, size);
     ASSERT_TRUE(waitUntil([&] {
         for (const auto& row : client->rows("updatesModel"))
             if (row.upid == kFullProductUpid)

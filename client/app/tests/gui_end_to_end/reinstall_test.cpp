@@ -85,16 +85,14 @@ TEST_F(Reinstall, AProductInstalledBeforeTheStartIsInstalledAgainAndOneInstalled
     show(client, Section::Installed);
     ASSERT_TRUE(client.waitForValue("preferences.listViewStyle", 1));
     chooseReinstall(client, kPlayerName);
-    QVector<int> trail;
+    // The banner tells of the installation, and the row is the installed product again.
     EXPECT_TRUE(waitUntil([&] {
-        const auto row = client.row("installedProductsModel", kPlayerName);
-        const int status = row ? row->status : -1;
-        if (trail.isEmpty() || trail.last() != status)
-            trail << status;
-        return status == 9 || status == 10 || status == 5;
+        return client.text("qmlErrorWarning.title") == "Install successful"
+            || client.text("qmlErrorWarning.title") == "Installation has been prevented";
     })) << client.describe("installedProductsModel");
-    EXPECT_EQ(trail.last(), 9) << client.describe("installedProductsModel");
-    EXPECT_NE(client.text("qmlErrorWarning.title").toStdString(), "Installation has been prevented");
+    EXPECT_EQ(client.text("qmlErrorWarning.title").toStdString(), "Install successful")
+        << client.text("qmlErrorWarning.description").toStdString();
+    EXPECT_TRUE(client.waitForRow("installedProductsModel", kPlayerName, 0)) << client.describe("installedProductsModel");
     client.screenshot("f-reinstalled");
     expectNoFaults(client);
 }
