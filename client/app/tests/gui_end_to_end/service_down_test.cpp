@@ -63,8 +63,8 @@ TEST_F(WindowSuite, WhileTheServiceIsDownTheBannerSaysSoOnceAndTheDownloadWaitsT
             refused = failure.what();
             return false;
         }
-    })) << refused;
-    EXPECT_TRUE(client->waitForRow("fullProductsModel", kFullProductName, 9, 3 * kStepMs)) << client->describe("fullProductsModel");
+    }, kStepMs / 2)) << refused;
+    EXPECT_TRUE(client->waitForRow("fullProductsModel", kFullProductName, 9, 2 * kStepMs)) << client->describe("fullProductsModel");
     client->screenshot("j-service-back");
     look();
     EXPECT_LE(notices.size(), 1) << notices.join(" | ").toStdString();
