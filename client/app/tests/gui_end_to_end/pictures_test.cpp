@@ -11,7 +11,7 @@ namespace {
 // The picture at a URL of the service, fetched as the client does, over loopback.
 QImage served(const QString& url)
 {
-    QProcess curl;
+    ChildProcess curl;
     curl.start("curl", {"--silent", "--fail", url});
     curl.waitForFinished(kStepMs);
     QImage image;
