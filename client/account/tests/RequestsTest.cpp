@@ -262,11 +262,13 @@ TEST_F(Requests, SignOutWhileARequestWaitsKeepsItsTokenAndAnExpiryThenFailsWithT
         expectEvents(recorder->events().mid(1),
             {"userLoggedOut", expire ? QString("ownedProductsFailure") : QString("ownedProductsResult n=2")});
 
+        // One that starts after the sign-out is not sent: it fails at once.
         service->control().delayReplies(dev::endpoint::ownedProducts, std::chrono::milliseconds(0));
+        const int calls = service->callCount(dev::endpoint::ownedProducts);
         impl().startOwnedProductsRetrieval();
         settle();
-        EXPECT_EQ(service->control().lastRequest(dev::endpoint::ownedProducts)->headers.at("authorization").find("acc-"),
-            std::string::npos);
+        EXPECT_EQ(service->callCount(dev::endpoint::ownedProducts), calls);
+        EXPECT_EQ(recorder->events().constLast(), "ownedProductsFailure");
     }
 }
 

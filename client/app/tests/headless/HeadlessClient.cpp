@@ -73,8 +73,10 @@ HeadlessClient::HeadlessClient(const ServiceAddress& service, ClientApplication:
     qputenv("QT_QUICK_BACKEND", "software");
     // A developer's client: the service's offer of a newer client is not taken.
     qputenv("ZEL_CLIENT_SELF_UPDATE", "skip");
-    // The client's settings store in this test's own folder.
-    clientSettingsStore();
+    // The client's settings store in this test's own folder. The service's address is set only
+    // once the client is built (the program has it built in), so its work, the kept sign-in
+    // first, must wait for the welcome screen's dismissal below, also on a later start.
+    clientSettingsStore()->setValue(QStringLiteral("HideWelcomeScreen"), false);
     static bool registered = false;
     if (!registered) {
         registerMetaTypes();

@@ -6,6 +6,7 @@
 
 #include "DownloadListModel.h"
 #include "oslayer/Registry.h"
+#include "testsupport/PrivateSecretService.h"
 #include "LogInViewModel.h"
 
 #include <QSignalSpy>
@@ -241,4 +242,41 @@ TEST_F(ProductListsEndToEnd, RelocateFromTheInstalledRowToTheFolderThatNowHoldsT
     const auto relocated = HeadlessClient::row(installed, kFullProduct);
     EXPECT_TRUE(relocated->contentDir.contains("Moved")) << relocated->contentDir.toStdString();
     expectInstalledRow(installed, "2.1.0");
+}
+
+// Quit and start again: signed in from the kept sign-in, without the form, and the lists as the
+// machine is now.
+TEST_F(ProductListsEndToEnd, QuitAndStartAgainSignsInFromTheKeptSignInWithTheListsRight)
+{
+    zel::test::PrivateSecretService keyring;
+    ASSERT_TRUE(keyring.ready());
+    {
+        HeadlessClient client(*service, ClientApplication::Front::Window);
+        ASSERT_TRUE(client.signInThroughView());
+        DownloadListModel& full = client.app().fullProductsModel();
+        ASSERT_TRUE(client.waitFor([&] { return status(full) == S::UnknownStatus; }));
+        ASSERT_TRUE(deployRow(client, full));
+        ASSERT_TRUE(client.waitFor([&] {
+            const auto row = HeadlessClient::row(client.app().installedProductsModel(), kFullProduct);
+            return row && row->installedVersion == "2.1.0";
+        }));
+    }
+    const int signInsBefore = service->callCount(zel::devservice::endpoint::logIn);
+    HeadlessClient client(*service, ClientApplication::Front::Window);
+    QObject* login = client.backend("login");
+    ASSERT_TRUE(client.waitFor([&] {
+        return login->property("authenticationState").toInt() == LogInViewModel::Authenticated;
+    })) << login->property("error").toString().toStdString();
+    EXPECT_EQ(service->callCount(zel::devservice::endpoint::logIn), signInsBefore) << "no sign-in with the form";
+    EXPECT_GE(service->callCount(zel::devservice::endpoint::refreshToken), 1);
+    DownloadListModel& installed = client.app().installedProductsModel();
+    DownloadListModel& updates = client.app().updatesModel();
+    DownloadListModel& full = client.app().fullProductsModel();
+    ASSERT_TRUE(client.waitFor([&] {
+        const auto row = HeadlessClient::row(installed, kFullProduct);
+        return row && row->downloadId == kFullProductId && status(updates) == S::UnknownStatus
+            && HeadlessClient::row(full, QString::fromLatin1(kPlayerUpid));
+    })) << installed.rowCount() << " " << updates.rowCount() << " " << full.rowCount();
+    expectInstalledRow(installed, "2.1.0");
+    EXPECT_FALSE(HeadlessClient::row(full, kFullProduct)) << "installed in the last run: not offered";
 }
