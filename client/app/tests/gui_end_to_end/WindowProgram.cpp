@@ -240,6 +240,12 @@ QRect WindowProgram::geometry()
     return found;
 }
 
+int WindowProgram::windowCount()
+{
+    return run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(m_process.processId())})
+        .split('\n', Qt::SkipEmptyParts).size();
+}
+
 void WindowProgram::moveTo(const QPoint& inWindow)
 {
     const QPoint at = m_geometry.topLeft() + inWindow;

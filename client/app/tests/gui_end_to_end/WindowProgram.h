@@ -96,6 +96,8 @@ public:
 
     // The window's place on the screen.
     QRect geometry();
+    // How many windows of the program show (the main window, and a dialog of its own while open).
+    int windowCount();
     // Pointer and keys, at a point inside the window.
     void click(const QPoint& inWindow);
     void moveTo(const QPoint& inWindow);

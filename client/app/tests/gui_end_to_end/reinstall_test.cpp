@@ -2,6 +2,10 @@
 // is installed again; one installed in this run is refused with the orchestrator's text.
 #include "WindowSuite.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
 using namespace zel::cloud::client::test;
 
 namespace {
@@ -95,4 +99,61 @@ TEST_F(Reinstall, AProductInstalledBeforeTheStartIsInstalledAgainAndOneInstalled
     EXPECT_TRUE(client.waitForRow("installedProductsModel", kPlayerName, 0)) << client.describe("installedProductsModel");
     client.screenshot("f-reinstalled");
     expectNoFaults(client);
+}
+
+TEST_F(Reinstall, AProductWhoseFolderWasMovedAwayIsRelocatedToWhereItNowIs)
+{
+    auto client = signedInClient();
+    ASSERT_TRUE(client);
+    show(*client, Section::NotInstalled);
+    chooseStyle(*client, true);
+    installFromRow(*client, kFullProductName);
+    ASSERT_TRUE(client->waitForRow("installedProductsModel", kFullProductName, 0)) << client->describe("installedProductsModel");
+    show(*client, Section::Installed);
+    const int index = cardIndex(*client, Section::Installed, kFullProductName);
+    auto folder = [&] {
+        return QUrl(client->value("installedProductsModel:installDir", QJsonArray{index}).toString()).toLocalFile();
+    };
+    ASSERT_TRUE(waitUntil([&] { return !folder().isEmpty() && QDir(folder()).exists(); })) << folder().toStdString();
+    const QString installed = folder();
+
+    // The product's folder moves away; a refresh finds the installation broken (26).
+    const QString moved = QDir(QString::fromLocal8Bit(std::getenv("ZEL_SYSTEM_ROOT"))).filePath("drives/C/Moved/" + QDir(installed).dirName());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(moved).path()));
+    ASSERT_TRUE(QDir().rename(installed, moved));
+    client->click(refreshButton(*client));
+    ASSERT_TRUE(client->waitForRow("installedProductsModel", kFullProductName, 26)) << client->describe("installedProductsModel");
+    client->screenshot("f-broken");
+
+    // REPAIR opens the menu; RELOCATE, the relocation dialog with the broken folder's line.
+    client->moveTo(QPoint(100, 500));
+    client->click(actionButton(*client, Section::Installed, kFullProductName));
+    std::optional<QPoint> relocate;
+    ASSERT_TRUE(waitUntil([&] { return (relocate = menuEntry(*client, menuBox(*client, kFullProductName), 1)).has_value(); }));
+    client->screenshot("f-relocate-menu");
+    client->click(*relocate);
+    // The dialog, 552 x 520 in the window's centre: below its title (18 pixels), its two lines of
+    // text and the column's spacing of 12, the first folder line, 52 high.
+    const QRect window = client->geometry();
+    const QPoint dialog(window.width() / 2 - 276, window.height() / 2 - 260);
+    ASSERT_TRUE(waitUntil([&] { return qGray(client->screen().pixel(window.topLeft() + dialog + QPoint(8, 8))) > 240; }));
+    client->screenshot("f-relocate-dialog");
+    const int windowsBefore = client->windowCount();
+    client->click(dialog + QPoint(276, 26 + 22 + 12 + 32 + 12 + 26));
+    // The folder chooser: the folder's path typed into it, then Return.
+    ASSERT_TRUE(waitUntil([&] { return client->windowCount() > windowsBefore; })) << "no folder chooser";
+    client->screenshot("f-folder-chooser");
+    client->key("ctrl+a");
+    client->type(moved);
+    client->key("Return");
+    ASSERT_TRUE(waitUntil([&] { return client->windowCount() == windowsBefore; }));
+    client->screenshot("f-relocate-chosen");
+    // RELOCATE, 30 pixels from the dialog's right edge and 24 from its bottom.
+    client->click(dialog + QPoint(552 - 30 - 50, 520 - 24 - 20));
+    EXPECT_TRUE(waitUntil([&] {
+        const auto row = client->row("installedProductsModel", kFullProductName);
+        return row && row->status == 0 && folder() == moved;
+    })) << client->describe("installedProductsModel") << " folder " << folder().toStdString();
+    client->screenshot("f-relocated");
+    expectNoFaults(*client);
 }
