@@ -2,6 +2,9 @@
 // is installed again; one installed in this run is refused with the orchestrator's text.
 #include "WindowSuite.h"
 
+#include <Fixtures.h>
+#include "oslayer/Registry.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -103,26 +106,42 @@ TEST_F(Reinstall, AProductInstalledBeforeTheStartIsInstalledAgainAndOneInstalled
 
 TEST_F(Reinstall, AProductWhoseFolderWasMovedAwayIsRelocatedToWhereItNowIs)
 {
-    auto client = signedInClient();
-    ASSERT_TRUE(client);
-    show(*client, Section::NotInstalled);
-    chooseStyle(*client, true);
-    installFromRow(*client, kFullProductName);
-    ASSERT_TRUE(client->waitForRow("installedProductsModel", kFullProductName, 0)) << client->describe("installedProductsModel");
+    namespace fx = zel::installer::fixtures;
+    ASSERT_TRUE(secrets.ready());
+    {
+        auto first = signedInClient();
+        ASSERT_TRUE(first);
+        show(*first, Section::NotInstalled);
+        chooseStyle(*first, true);
+        installFromRow(*first, kFullProductName);
+        ASSERT_TRUE(first->waitForRow("installedProductsModel", kFullProductName, 0)) << first->describe("installedProductsModel");
+        EXPECT_EQ(first->terminate(), 0);
+        expectNoFaults(*first);
+    }
+    // While the client is not running, the product's content folder (which it records beside its
+    // install folder) moves away.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(fx::hostC("Content/Grainfield/Samples"))));
+    zel::os::RegValue value;
+    value.type = zel::os::RegType::String;
+    value.data = zel::os::regStringBytes("C:\\Content\\Grainfield");
+    ASSERT_EQ(zel::os::regSetValue({zel::os::Hive::LocalMachine, zel::os::RegistryView::View64, "Software\\Velmora\\Grainfield"},
+                                   "ContentDir", value), 0);
+    const QString moved = QString::fromStdString(fx::hostC("Moved/Grainfield"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(moved).path()));
+    ASSERT_TRUE(QDir().rename(QString::fromStdString(fx::hostC("Content/Grainfield")), moved));
+
+    // The next start, signed in from the kept sign-in, finds the installation broken (26).
+    auto client = std::make_unique<WindowProgram>(*service);
+    ASSERT_TRUE(client->ready());
+    ASSERT_TRUE(client->waitForValue("login.authenticationState", 2)) << client->log().toStdString();
+    ASSERT_TRUE(client->waitForColour(kHeader, kHeaderColour));
+    ASSERT_TRUE(client->waitForValue("preferences.listViewStyle", 1));
     show(*client, Section::Installed);
+    ASSERT_TRUE(client->waitForRow("installedProductsModel", kFullProductName, 26)) << client->describe("installedProductsModel");
     const int index = cardIndex(*client, Section::Installed, kFullProductName);
     auto folder = [&] {
-        return QUrl(client->value("installedProductsModel:installDir", QJsonArray{index}).toString()).toLocalFile();
+        return QUrl(client->value("installedProductsModel:contentDir", QJsonArray{index}).toString()).toLocalFile();
     };
-    ASSERT_TRUE(waitUntil([&] { return !folder().isEmpty() && QDir(folder()).exists(); })) << folder().toStdString();
-    const QString installed = folder();
-
-    // The product's folder moves away; a refresh finds the installation broken (26).
-    const QString moved = QDir(QString::fromLocal8Bit(std::getenv("ZEL_SYSTEM_ROOT"))).filePath("drives/C/Moved/" + QDir(installed).dirName());
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(moved).path()));
-    ASSERT_TRUE(QDir().rename(installed, moved));
-    client->click(refreshButton(*client));
-    ASSERT_TRUE(client->waitForRow("installedProductsModel", kFullProductName, 26)) << client->describe("installedProductsModel");
     client->screenshot("f-broken");
 
     // REPAIR opens the menu; RELOCATE, the relocation dialog with the broken folder's line.
