@@ -2,6 +2,7 @@
 
 #include "commons/UPID.h"
 
+#include <QMetaType>
 #include <QString>
 #include <QVector>
 
@@ -36,3 +37,6 @@ public:
 };
 
 } // namespace zel::cloud::client
+
+// With the type, so that every registration sees the name its signals spell.
+Q_DECLARE_METATYPE(zel::cloud::client::ProductsList)

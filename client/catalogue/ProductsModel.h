@@ -43,5 +43,3 @@ private:
 };
 
 } // namespace zel::cloud::client
-
-Q_DECLARE_METATYPE(zel::cloud::client::ProductsList)

@@ -127,8 +127,9 @@ Item {
             UserMenu {
                 id: userMenu
                 anchors.top: header.bottom
-                anchors.right: parent.right
-                anchors.rightMargin: userName !== "" ? 257 : 167
+                // Its left edge 257 (with an e-mail address) or 167 pixels from the right edge;
+                // with its width of 240 or 150 it ends 17 pixels before the edge, under the button.
+                x: parent.width - (userName !== "" ? 257 : 167)
                 onPreferencesRequested: preferences.open()
                 onLoggedOut: errorWarning.hide()
             }

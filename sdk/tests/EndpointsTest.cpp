@@ -113,9 +113,11 @@ TEST_F(Endpoints, AllResourcesAreGroupedByProduct)
     sdk::AllResources resources = client().allResources()->result();
     ASSERT_EQ(resources.size(), 2u);
     const auto& first = resources.at(UPID::fromString(grainfield));
-    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(first.size(), 4u);
     EXPECT_EQ(first[0].key, "icon");
     EXPECT_EQ(first[0].resourceId.toString(), "0b1c2d3e-4f50-4617-8293-a4b5c6d7e8f9");
+    EXPECT_EQ(first[0].value, "/static/icons/grainfield.png");
+    EXPECT_EQ(first[3].key, "descriptionShort");
 
     sdk::Client wrongApp("not-the-app-token", settings());
     EXPECT_EQ(failureOf([&] { wrongApp.allResources()->result(); }).code, 0);

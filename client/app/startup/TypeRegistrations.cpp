@@ -31,6 +31,7 @@
 #include "ProductInfoDownload.h"
 #include "ProductInstallation.h"
 #include "ProductResource.h"
+#include "ProductResourcesRetrieval.h"
 #include "sdk/ProductResource.h"
 #include "ProductsList.h"
 #include "engine/SNPID.h"
@@ -52,8 +53,10 @@
 #include <string>
 #include <vector>
 
-// Declared under its full name, which the URL handler's signal spells; the short name is an alias.
+// Declared under their full names, which the signals spell (the URL handler's, the deployment
+// view model's); the table's short names are aliases of the same types.
 Q_DECLARE_METATYPE(zel::commons::UPID)
+Q_DECLARE_METATYPE(zel::commons::DownloadID)
 
 namespace zel::cloud::client {
 
@@ -126,6 +129,10 @@ void registerMetaTypes()
     QMetaType::registerEqualsComparator<InstallableArtifact>();
     qRegisterMetaType<ProductInstallation>("zel::cloud::client::ProductInstallation");
     QMetaType::registerEqualsComparator<ProductInstallation>();
+    // Queued under their full names only; the table above has no short name for them.
+    qRegisterMetaType<OwnedUpids>();
+    qRegisterMetaType<ProductResourceMap>();
+    qRegisterMetaType<ChangelogViewModel::State>();
 }
 
 void registerQmlTypes()

@@ -32,7 +32,15 @@ TEST(TypeRegistrations, EveryNameQueuedSignalsUseIsKnown)
     for (const char* name : names)
         EXPECT_NE(QMetaType::type(QMetaObject::normalizedType(name)), int(QMetaType::UnknownType)) << name;
     // One type behind both spellings, so a value queued under one arrives under the other.
-    EXPECT_EQ(QMetaType::type("zel::commons::UPID"), QMetaType::type("commons::UPID"));
+    const std::pair<const char*, const char*> aliases[] = {{"zel::commons::UPID", "commons::UPID"},
+        {"zel::commons::DownloadID", "commons::DownloadID"},
+        {"QVector<zel::commons::DownloadID>", "QVector<commons::DownloadID>"},
+        {"zel::cloud::client::ProductsList", "ProductsList"},
+        {"zel::cloud::client::HelperToolInstallStatus", "HelperToolInstallStatus"}};
+    for (const auto& [full, alias] : aliases) {
+        EXPECT_NE(QMetaType::type(full), int(QMetaType::UnknownType)) << full;
+        EXPECT_EQ(QMetaType::type(full), QMetaType::type(alias)) << full;
+    }
 }
 
 TEST(TypeRegistrations, QmlMayReadTheEnumerationsButNotCreateTheirClasses)

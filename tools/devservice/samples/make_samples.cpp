@@ -47,7 +47,7 @@ std::string applicationRecord(const std::string& upid, const std::string& name, 
     const std::string checksum = ZEL::GP::digestHexOfText(
         version + upid + productNumber + name + name + "0" + ORVANE_PRODUCT_INFO_CHECKSUM_CONSTANT, ZEL::GP::DigestRipemd160);
     return "<Product version=\"" + version + "\" hash=\"" + checksum + "\"><UPID>" + upid + "</UPID><Name>" + name +
-           "</Name><Type>App</Type><Company>Velmora</Company><SNPID>" + productNumber + "</SNPID><RegKey>" + name +
+           "</Name><Type>App</Type><Company>Velmora</Company><Vendor>Velmora</Vendor><SNPID>" + productNumber + "</SNPID><RegKey>" + name +
            "</RegKey><BinName>" + name + "</BinName></Product>";
 }
 

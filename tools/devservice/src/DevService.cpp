@@ -20,8 +20,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <openssl/evp.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -35,6 +39,37 @@ namespace {
 
 const char* const listenHost = "127.0.0.1";
 const std::string apiPrefix = "/v1";
+const std::string picturesPrefix = "/static/";
+
+std::string contentTypeOf(const std::string& path)
+{
+    const std::string extension = std::filesystem::path(path).extension().string();
+    if (extension == ".png")
+        return "image/png";
+    if (extension == ".jpg" || extension == ".jpeg")
+        return "image/jpeg";
+    return "application/octet-stream";
+}
+
+std::string md5Of(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr);
+    std::string block(64 * 1024, '\0');
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+        EVP_DigestUpdate(context.get(), block.data(), static_cast<std::size_t>(in.gcount()));
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context.get(), digest, &length);
+    static const char* const hex = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text += hex[digest[i] >> 4];
+        text += hex[digest[i] & 15];
+    }
+    return text;
+}
 
 /// A port that was free on 127.0.0.1 a moment ago; the listener binds it right after.
 int freeLoopbackPort()
@@ -105,7 +140,7 @@ class DevService::Listener
 public:
     Listener(DevService& service, const std::string& url)
         : m_service(service)
-        , m_router(service.m_catalogue, service.m_tokens, service.m_productHintsFile)
+        , m_router(service.m_catalogue, service.m_tokens, service.m_productHintsFile, service.m_pictures)
         , m_work(boost::asio::make_work_guard(m_timers))
         , m_timerThread([this] { m_timers.run(); })
     {
@@ -284,6 +319,7 @@ void DevService::startFiles()
         if (m_productHintsFile.empty())
             throw std::runtime_error("the product-hints file " + m_catalogue.productHints + " is missing");
     }
+    servePictures();
     // A download's size is its served file's: the samples made at build time are as large as the
     // build makes them, and the client plans disk space by this number.
     for (const Catalogue::ServedMetalink& entry : m_catalogue.servedMetalinks) {
@@ -295,6 +331,29 @@ void DevService::startFiles()
                         file.set_filesize(size);
     }
     m_files = std::move(files);
+}
+
+// The pictures the catalogue's resources name by a path below "/static/", from the served folder
+// or the samples made at build time; each record carries its file's MD5, as the service's does.
+// A picture that neither has answers 404, as a missing one does on the real service.
+void DevService::servePictures()
+{
+    m_pictures.clear();
+    for (Catalogue::Mapping& mapping : m_catalogue.resources) {
+        for (auto& resource : *mapping.mutable_resources()) {
+            const std::string& path = resource.value();
+            if (path.compare(0, picturesPrefix.size(), picturesPrefix) != 0 || path == "/static/phints")
+                continue;
+            const std::string relative = path.substr(1);
+            if (relative.find("..") != std::string::npos)
+                continue;
+            const std::string file = servedFile(m_filesFolder, relative);
+            if (file.empty())
+                continue;
+            m_pictures[path] = {file, resource.type().empty() ? contentTypeOf(path) : resource.type()};
+            resource.set_md5(md5Of(file));
+        }
+    }
 }
 
 void DevService::stop()

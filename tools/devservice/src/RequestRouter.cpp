@@ -15,11 +15,14 @@ const char* const downloadTypes[] = {"full-products", "updates", "players"};
 
 } // namespace
 
-RequestRouter::RequestRouter(Catalogue& catalogue, TokenStore& tokens, const std::string& productHintsFile)
+RequestRouter::RequestRouter(Catalogue& catalogue, TokenStore& tokens, const std::string& productHintsFile,
+                             const Pictures& pictures)
     : m_account(catalogue, tokens)
     , m_catalogue(catalogue, tokens)
     , m_productHints(productHintsFile, "application/xml")
 {
+    for (const auto& [path, file] : pictures)
+        m_pictures.emplace(path, StaticFileEndpoint(file.first, file.second));
 }
 
 std::string RequestRouter::endpointOf(const Incoming& request)
@@ -27,6 +30,8 @@ std::string RequestRouter::endpointOf(const Incoming& request)
     const std::string& path = request.path;
     if (request.method == "GET" && request.rawPath == "/static/phints")
         return endpoint::productHints;
+    if (request.method == "GET" && startsWith(request.rawPath, "/static/"))
+        return endpoint::pictures;
     if (request.method == "POST") {
         if (path == "/auth/token")
             return endpoint::logIn;
@@ -60,6 +65,12 @@ Reply RequestRouter::dispatch(const std::string& name, const Incoming& request)
     const std::string& path = request.path;
     if (name == endpoint::productHints)
         return m_productHints.answer(request);
+    if (name == endpoint::pictures) {
+        const auto found = m_pictures.find(request.rawPath);
+        if (found == m_pictures.end())
+            return replies::error(404, "base-not_found", "The file was not found.", false);
+        return found->second.answer(request);
+    }
     if (name == endpoint::logIn)
         return m_account.logIn(request);
     if (name == endpoint::refreshToken)

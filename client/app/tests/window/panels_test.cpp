@@ -437,8 +437,10 @@ TEST_F(PanelsTest, TheUserMenuFitsTheNameOpensThePreferencesAndSignsOut)
     struct Case {
         const char* user;
         int width;
-        int rightMargin;
+        int leftEdgeFromRight;
     };
+    // Under its button: its left edge 257 or 167 pixels from the window's right edge, so that
+    // with either width its right edge is 17 pixels from the window's.
     for (const Case& c : {Case{"someone@example.org", 240, 257}, Case{"", 150, 167}}) {
         SCOPED_TRACE(c.user);
         onWorker([&] { configuration.setLastLoggedInUsername(c.user); });
@@ -446,7 +448,8 @@ TEST_F(PanelsTest, TheUserMenuFitsTheNameOpensThePreferencesAndSignsOut)
         openUserMenu();
         EXPECT_EQ(property("qmlUserMenu", "width").toInt(), c.width);
         QQuickItem* menu = item("qmlUserMenu");
-        EXPECT_EQ(int(window->width() - menu->mapToScene(QPointF(menu->width(), 0)).x()), c.rightMargin);
+        EXPECT_EQ(int(window->width() - menu->mapToScene(QPointF(0, 0)).x()), c.leftEdgeFromRight);
+        EXPECT_EQ(int(window->width() - menu->mapToScene(QPointF(menu->width(), 0)).x()), 17);
         EXPECT_EQ(property("qmlUserMenuUserName", "text").toString(), c.user);
         if (*c.user)
             screenshot("user-menu");

@@ -6,9 +6,11 @@
 #include "devservice/TokenStore.h"
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zel::devservice {
@@ -100,6 +102,7 @@ public:
 private:
     class Listener;
     void startFiles();
+    void servePictures();
     void applyFileServerKnobs();
 
     Options m_options;
@@ -110,6 +113,8 @@ private:
     std::unique_ptr<NotificationChannel> m_notifications;
     std::string m_filesFolder;
     std::string m_productHintsFile;
+    /// The pictures served below "/static/": request path to host file and content type.
+    std::map<std::string, std::pair<std::string, std::string>> m_pictures;
     bool m_ownsFilesFolder = false;
     std::unique_ptr<FileServer> m_files;
     int m_port = 0;

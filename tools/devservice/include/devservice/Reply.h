@@ -43,6 +43,8 @@ inline const char* const players = "GET /download/players";
 inline const char* const metalink = "GET /download";
 /// Outside the API version: the static product-hints file.
 inline const char* const productHints = "GET /static/phints";
+/// Outside the API version: the product pictures that the catalogue's resources name.
+inline const char* const pictures = "GET /static/";
 /// The websocket handshake of the realtime-notification channel.
 inline const char* const notifications = "GET /notifications";
 } // namespace endpoint

@@ -1,0 +1,159 @@
+// The sample catalogue's product pictures as a client fetches them: every picture a resource names
+// answers with its content type and a picture that decodes, its record carries the MD5 of what is
+// served, and paths the catalogue does not name answer 404.
+#include <devservice/DevService.h>
+
+#include "velmo/api/product/proto/resource_all_list.pb.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <openssl/evp.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace {
+
+namespace asio = boost::asio;
+
+struct Answer
+{
+    int status = 0;
+    std::map<std::string, std::string> headers;
+    std::string body;
+};
+
+// One plain GET on its own connection; header names in lower case.
+Answer get(int port, const std::string& path, const std::string& bearer = {})
+{
+    asio::io_context io;
+    asio::ip::tcp::socket socket(io);
+    socket.connect({asio::ip::address_v4::loopback(), static_cast<unsigned short>(port)});
+    std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    if (!bearer.empty())
+        request += "Authorization: Bearer " + bearer + "\r\n";
+    asio::write(socket, asio::buffer(request + "\r\n"));
+    std::string whole;
+    boost::system::error_code error;
+    asio::read(socket, asio::dynamic_buffer(whole), error);
+    Answer answer;
+    const std::size_t end = whole.find("\r\n\r\n");
+    if (end == std::string::npos)
+        return answer;
+    std::istringstream head(whole.substr(0, end));
+    std::string line;
+    std::getline(head, line);
+    std::istringstream(line.substr(9, 3)) >> answer.status;
+    while (std::getline(head, line)) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        std::string name = line.substr(0, colon);
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string value = line.substr(colon + 1);
+        value.erase(0, value.find_first_not_of(' '));
+        value.erase(value.find_last_not_of("\r ") + 1);
+        answer.headers[name] = value;
+    }
+    answer.body = whole.substr(end + 4);
+    return answer;
+}
+
+std::string md5Of(const std::string& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+    static const char* const hex = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text += hex[digest[i] >> 4];
+        text += hex[digest[i] & 15];
+    }
+    return text;
+}
+
+std::string applicationToken()
+{
+    std::ifstream in(ORVANE_DEVSERVICE_DEFAULT_DATA);
+    return nlohmann::json::parse(in).at("applicationToken").get<std::string>();
+}
+
+// Share of pixels with white lettering on them and of dark ones: both make text readable.
+std::pair<double, double> lightAndDark(const QImage& image)
+{
+    int light = 0;
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int lightness = QColor(image.pixel(x, y)).lightness();
+            light += lightness > 230;
+            dark += lightness < 110;
+        }
+    const double all = double(image.width()) * image.height();
+    return {light / all, dark / all};
+}
+
+} // namespace
+
+TEST(SamplePictures, EveryPictureTheCatalogueNamesIsServedAndDecodes)
+{
+    zel::devservice::DevService::Options options;
+    options.dataFile = ORVANE_DEVSERVICE_DEFAULT_DATA;
+    zel::devservice::DevService service(options);
+    service.start();
+
+    const Answer listed = get(service.port(), "/v1/resources/", applicationToken());
+    ASSERT_EQ(listed.status, 200);
+    zel::cloud::api::product::resource_all_list::ServerToClient reply;
+    ASSERT_TRUE(reply.ParseFromString(listed.body));
+
+    // What each product's rows, cards and panel need: a 2:1 icon and a logo strip, both pictures.
+    const struct {
+        const char* key;
+        const char* type;
+        QSize size;
+    } expectedKinds[] = {{"icon", "image/png", {256, 128}}, {"banner", "image/jpeg", {642, 100}}};
+    std::map<std::string, std::string> iconMd5ByProduct;
+    int served = 0;
+    for (const auto& mapping : reply.response_body().mappings()) {
+        for (const auto& kind : expectedKinds) {
+            const auto found = std::find_if(mapping.resources().begin(), mapping.resources().end(),
+                                            [&](const auto& resource) { return resource.key() == kind.key; });
+            ASSERT_NE(found, mapping.resources().end()) << mapping.upid() << " has no " << kind.key;
+            SCOPED_TRACE(found->value());
+            const Answer picture = get(service.port(), found->value());
+            ASSERT_EQ(picture.status, 200);
+            EXPECT_EQ(picture.headers.at("content-type"), kind.type);
+            EXPECT_EQ(found->type(), kind.type);
+            EXPECT_EQ(found->md5(), md5Of(picture.body));
+            const QImage image = QImage::fromData(reinterpret_cast<const uchar*>(picture.body.data()),
+                                                  int(picture.body.size()));
+            ASSERT_FALSE(image.isNull());
+            EXPECT_EQ(image.size(), kind.size);
+            const auto [light, dark] = lightAndDark(image);
+            EXPECT_GT(light, 0.02) << "no white lettering";
+            EXPECT_GT(dark, 0.2) << "no dark ground";
+            if (std::string(kind.key) == "icon")
+                iconMd5ByProduct[mapping.upid()] = found->md5();
+            ++served;
+        }
+    }
+    EXPECT_EQ(served, 4);
+    ASSERT_EQ(iconMd5ByProduct.size(), 2u);
+    EXPECT_NE(iconMd5ByProduct.begin()->second, iconMd5ByProduct.rbegin()->second);
+
+    // A picture the catalogue does not name, and a way out of the pictures' folder, are not found.
+    for (const char* path : {"/static/icons/none.png", "/static/../catalogue.json", "/static/"})
+        EXPECT_EQ(get(service.port(), path).status, 404) << path;
+}
