@@ -84,8 +84,9 @@ Rectangle {
         cursorShape: Qt.PointingHandCursor
         onClicked: {
             chooser.active = true
-            chooser.item.folder = line.selectedFolder
+            // The system dialog takes a folder only once it is open.
             chooser.item.open()
+            chooser.item.folder = line.selectedFolder
         }
     }
     // The chooser is made at its first use: one per folder line at start-up would load the
