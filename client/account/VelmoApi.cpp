@@ -19,4 +19,10 @@ void VelmoApi::createAccount(const AccountCreationData& data)
     m_impl->startAccountCreation(data.email, data.password, data.further1, data.further2);
 }
 
+void VelmoApi::noteServiceReached(bool reached)
+{
+    if (m_reachable.exchange(reached ? 1 : 0) != (reached ? 1 : 0))
+        emit serviceReachabilityChanged(reached);
+}
+
 } // namespace zel::cloud::client

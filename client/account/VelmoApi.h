@@ -15,6 +15,7 @@
 #include <QString>
 #include <QVector>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -62,6 +63,13 @@ public:
     // Hands the entered data to the account-creation request; the outcome is createAccountResult.
     void createAccount(const AccountCreationData& data);
 
+    // What the requests found of the service: called with false when a request could not reach
+    // it, with true when it answered (whatever it said). Emits serviceReachabilityChanged when
+    // that differs from the last outcome; safe from any thread.
+    void noteServiceReached(bool reached);
+    // Forgets the last outcome, so that the next one is announced (a refresh asks again).
+    void forgetServiceReachability() { m_reachable = kUnknown; }
+
 signals:
     void createAccountResult(const VelmoApi::Result& result);
     void loginResult(const QString& username, const QString& password, const QString& refreshToken);
@@ -87,8 +95,11 @@ signals:
     void changelogRetrievalFailure(
         const commons::UPID& upid, const commons::VersionNumber& fromVersion, const commons::VersionNumber& toVersion);
     void featureTogglesRetrievalResult(const VelmoApi::FeatureToggles& remoteFeatureToggles);
+    void serviceReachabilityChanged(bool reachable);
 
 private:
+    static constexpr int kUnknown = -1;
+    std::atomic<int> m_reachable{kUnknown};
     Configuration* m_configuration;
     std::unique_ptr<VelmoApiImpl> m_impl;
 };

@@ -27,19 +27,22 @@ QString upidText(const commons::UPID& upid) { return QString::fromStdString(upid
 
 // Runs a sign-in or an account creation; on a service failure logs it and gives the result for
 // the failure signal. A cancellation passes on: it is silent.
-template <typename Request>
-std::optional<VelmoApi::Result> failureOf(const char* failedText, Request request)
+template <typename Request, typename Outcome>
+std::optional<VelmoApi::Result> failureOf(const char* failedText, Request request, Outcome noteOutcome)
 {
     try {
         request();
+        noteOutcome(nullptr);
         return std::nullopt;
     } catch (const sdk::ApiException& e) {
         qCDebug(logLogin) << failedText << textOf(e);
+        noteOutcome(&e);
         return apiErrorResult(e);
     } catch (const sdk::Exception& e) {
         if (isCancellation(e))
             throw;
         qCDebug(logLogin) << failedText << textOf(e);
+        noteOutcome(&e);
         return exceptionResult(e);
     }
 }
@@ -66,6 +69,22 @@ VelmoApiDefaultImplementation::~VelmoApiDefaultImplementation()
     m_pool.waitForDone();
 }
 
+void VelmoApiDefaultImplementation::noteOutcome(const sdk::Exception* failure)
+{
+    if (!failure || failure->code == sdk::ApiErrorCode || failure->code == sdk::HttpStatusCode)
+        m_api.noteServiceReached(true);
+    else if (failure->code == sdk::NetworkErrorCode)
+        m_api.noteServiceReached(false);
+}
+
+bool VelmoApiDefaultImplementation::signedOut(const char* request)
+{
+    if (!m_loggedOut)
+        return false;
+    qCDebug(logLogin) << "Not sent while signed out:" << request;
+    return true;
+}
+
 void VelmoApiDefaultImplementation::run(std::function<void()> work)
 {
     QtConcurrent::run(&m_pool, [work = std::move(work)] {
@@ -88,6 +107,7 @@ void VelmoApiDefaultImplementation::setSession(const sdk::Session& session)
 {
     std::lock_guard<std::mutex> lock(m_sessionMutex);
     m_session = session;
+    m_loggedOut = false;
 }
 
 void VelmoApiDefaultImplementation::startAccountCreation(
@@ -106,7 +126,7 @@ void VelmoApiDefaultImplementation::startAccountCreation(
             setSession(session);
             emit m_api.createAccountResult(VelmoApi::Result{});
             emit m_api.loginResult(email, password, QString::fromStdString(session.refreshToken()));
-        });
+        }, [this](const sdk::Exception* e) { noteOutcome(e); });
         if (failed)
             emit m_api.createAccountResult(*failed);
     });
@@ -124,7 +144,7 @@ void VelmoApiDefaultImplementation::startLogIn(const QString& username, const QS
             qCDebug(logLogin) << "Login successful";
             setSession(session);
             emit m_api.loginResult(username, password, QString::fromStdString(session.refreshToken()));
-        });
+        }, [this](const sdk::Exception* e) { noteOutcome(e); });
         if (failed)
             emit m_api.loginFailure(*failed);
     });
@@ -139,12 +159,14 @@ void VelmoApiDefaultImplementation::startTokenLogIn(const QString& refreshToken)
             m_registry.add(task);
             const sdk::Session session = task->result();
             qCDebug(logLogin) << "Token login successful.";
+            noteOutcome(nullptr);
             setSession(session);
             emit m_api.loginResult(QString(), QString(), QString::fromStdString(session.refreshToken()));
         } catch (const sdk::Exception& e) {
             if (isCancellation(e))
                 throw;
             qCDebug(logLogin) << "Token login failed." << textOf(e);
+            noteOutcome(&e);
             VelmoApi::Result result;
             result.status = 1;
             emit m_api.loginFailure(result);
@@ -157,6 +179,7 @@ void VelmoApiDefaultImplementation::logOut()
     {
         std::lock_guard<std::mutex> lock(m_sessionMutex);
         m_session = sdk::Session();
+        m_loggedOut = true;
     }
     emit m_api.userLoggedOut();
 }
@@ -196,12 +219,14 @@ bool VelmoApiDefaultImplementation::retrieveDownloadInformation(const commons::U
     bool expired = false;
     try {
         request();
+        noteOutcome(nullptr);
         return true;
     } catch (const sdk::Exception& e) {
         // Only the service client's plain failure carries this code (a service error has 0, an
         // HTTP status 3): the session could not be refreshed, so the user is signed out.
         expired = e.code == sdk::TokenExpiredCode;
         text = textOf(e);
+        noteOutcome(&e);
     } catch (const std::exception& e) {
         text = QString::fromUtf8(e.what());
     }
@@ -219,7 +244,7 @@ void VelmoApiDefaultImplementation::startProductDownloadInformationRetrieval(
     const commons::UPID& upid, sdk::ProductDownloadMetadataRequest::Type type)
 {
     run([this, upid, type] {
-        const bool done = retrieveDownloadInformation(upid, [&] {
+        const bool done = !signedOut("download information") && retrieveDownloadInformation(upid, [&] {
             auto task = makeClient().productDownloadMetadata({type, upid}, m_session);
             m_registry.add(task);
             const std::vector<sdk::ProductDownloadMetadata> metadata = task->result();
@@ -235,7 +260,7 @@ void VelmoApiDefaultImplementation::startProductDownloadInformationRetrievalAsJs
     const commons::UPID& upid, sdk::ProductDownloadMetadataRequest::Type type)
 {
     run([this, upid, type] {
-        const bool done = retrieveDownloadInformation(upid, [&] {
+        const bool done = !signedOut("download information") && retrieveDownloadInformation(upid, [&] {
             auto task = makeClient().productDownloadMetadataAsJson({type, upid}, m_session);
             m_registry.add(task);
             emit m_api.productDownloadInformationRetrievalJsonResult(upid, type, task->result());
@@ -251,10 +276,13 @@ void VelmoApiDefaultImplementation::startAllProductResourcesRetrieval()
         try {
             auto task = makeClient().allResources();
             m_registry.add(task);
-            emit m_api.allProductResourcesRetrievalResult(task->result());
+            const auto resources = task->result();
+            noteOutcome(nullptr);
+            emit m_api.allProductResourcesRetrievalResult(resources);
         } catch (const sdk::Exception& e) {
             if (isCancellation(e))
                 throw;
+            noteOutcome(&e);
             qCWarning(logProductResourcesProcessing) << "Could not retrieve resources" << textOf(e);
             emit m_api.allProductResourcesRetrievalFailure();
         }
@@ -264,13 +292,20 @@ void VelmoApiDefaultImplementation::startAllProductResourcesRetrieval()
 void VelmoApiDefaultImplementation::startOwnedProductsRetrieval()
 {
     run([this] {
+        if (signedOut("owned products")) {
+            emit m_api.ownedProductsRetrievalFailure();
+            return;
+        }
         try {
             auto task = makeClient().ownedProducts(m_session);
             m_registry.add(task);
-            emit m_api.ownedProductsRetrievalResult(task->result());
+            const auto products = task->result();
+            noteOutcome(nullptr);
+            emit m_api.ownedProductsRetrievalResult(products);
         } catch (const sdk::Exception& e) {
             if (isCancellation(e))
                 throw;
+            noteOutcome(&e);
             qCCritical(logOwnedProductsRetrieval) << "Exception: " << textOf(e);
             emit m_api.ownedProductsRetrievalFailure();
         }
@@ -300,6 +335,8 @@ void VelmoApiDefaultImplementation::startChangelogRetrieval(
 void VelmoApiDefaultImplementation::startFeatureTogglesRetrieval()
 {
     run([this] {
+        if (signedOut("feature toggles"))
+            return;
         try {
             auto task = makeClient().featureToggles(clientProductId(), m_session);
             m_registry.add(task);
@@ -319,10 +356,16 @@ void VelmoApiDefaultImplementation::cancelAllTasks() { m_registry.cancelAll(); }
 MetalinkFileResult VelmoApiDefaultImplementation::downloadMetalinkFile(const std::string& metalinkUrl)
 {
     MetalinkFileResult result;
+    if (signedOut("metalink")) {
+        result.errorMessage = "Not signed in";
+        return result;
+    }
     try {
         auto task = makeClient(kMetalinkTimeout).metalinkFile(metalinkUrl, m_session);
         result.metalink = task->result();
+        noteOutcome(nullptr);
     } catch (const sdk::Exception& e) {
+        noteOutcome(&e);
         if (e.code == sdk::TokenExpiredCode)
             emit m_api.loginFailure(exceptionResult(e));
         qCritical() << "Exception: " << textOf(e);

@@ -74,6 +74,12 @@ private:
     sdk::Client makeClient(std::int64_t timeout = sdk::ConnectionSettings().timeout) const;
     void setSession(const sdk::Session& session);
     bool sessionActive();
+    // A request that needs the session is not sent after a Log Out until the next sign-in
+    // (logged); true then. Before the first sign-in the requests that need none go out.
+    bool signedOut(const char* request);
+    // Tells the facade whether the request reached the service: no failure, or one the service
+    // answered, reached it; a network failure did not; a cancellation tells nothing.
+    void noteOutcome(const sdk::Exception* failure);
     void connectAttempt();
     void storeConnection(sdk::RealtimeNotificationHandle connection);
     void sendMessage(const std::string& message);
@@ -85,6 +91,7 @@ private:
     // Set when the stored connection is replaced, so that its close queues no new attempt.
     std::shared_ptr<std::atomic<bool>> m_connectionReplaced;
     std::mutex m_sessionMutex;
+    std::atomic<bool> m_loggedOut{false};
     std::mutex m_connectionMutex;
     std::shared_ptr<Lifetime> m_lifetime;
     QThreadPool m_pool;

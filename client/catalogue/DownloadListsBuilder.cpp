@@ -3,6 +3,7 @@
 #include "DownloadRows.h"
 #include "IdentifierKeys.h"
 #include "ProductInstallation.h"
+#include "oslayer/HostPath.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -89,6 +90,8 @@ struct RowView {
     const commons::UPID& upid;
     const ProductDownload& record;
     const ProductDownload* mediumUpdate;
+    const ProductDownload* followed;
+    int finishedStatus;
     const ProductsListEntry* product;
     const InstalledProduct* installed;
     ProductInstallation installation;
@@ -101,7 +104,9 @@ bool matches(const RowView& v, const RowInputs& in)
     static const QString noName;
     static const QVector<ProductResource> noResources;
     return sameId(v.upid, in.upid) && same(v.record, in.record) && (v.mediumUpdate != nullptr) == in.hasMediumUpdate
-        && (!v.mediumUpdate || same(*v.mediumUpdate, in.mediumUpdate)) && (v.product != nullptr) == in.hasProduct
+        && (!v.mediumUpdate || same(*v.mediumUpdate, in.mediumUpdate)) && (v.followed != nullptr) == in.hasFollowed
+        && (!v.followed || same(*v.followed, in.followed)) && v.finishedStatus == in.finishedStatus
+        && (v.product != nullptr) == in.hasProduct
         && (!v.product || same(*v.product, in.product)) && (v.installed != nullptr) == in.hasInstalled
         && (!v.installed || same(*v.installed, in.installed)) && same(v.installation, in.installation)
         && same(v.bundleName ? *v.bundleName : noName, in.bundleName)
@@ -116,6 +121,10 @@ RowInputs capture(const RowView& v)
     in.hasMediumUpdate = v.mediumUpdate != nullptr;
     if (v.mediumUpdate)
         in.mediumUpdate = *v.mediumUpdate;
+    in.hasFollowed = v.followed != nullptr;
+    if (v.followed)
+        in.followed = *v.followed;
+    in.finishedStatus = v.finishedStatus;
     in.hasProduct = v.product != nullptr;
     if (v.product)
         in.product = *v.product;
@@ -130,46 +139,106 @@ RowInputs capture(const RowView& v)
     return in;
 }
 
+// A folder as the views take it, a file URL of the host folder (they hand it to folder dialogs and
+// back to the relocation); the engine's text is a platform path. Empty without a host folder.
+QString folderUrl(const QString& enginePath)
+{
+    if (enginePath.isEmpty())
+        return {};
+    const auto host = os::toHostPath(enginePath.toStdString());
+    return host ? QUrl::fromLocalFile(QString::fromStdString(*host)).toString() : QString();
+}
+
+// Whether the scan lists the product at the version the installation put there, or a later one.
+bool confirmedInstalled(const InstalledProduct* installed, const ProductInstallation& installation)
+{
+    return installed && installation.artifact.upid == installed->upid && !(installed->version < installation.artifact.version);
+}
+
+// The status of an installed product's row that rests on its installer: a downloaded installer or
+// an installation the scan has confirmed leave the installed actions; a re-installation that
+// runs or failed shows.
+DownloadListModel::eStatus installedStatus(const ProductDownload& installer, const ProductInstallation& installation,
+    const InstalledProduct* installed)
+{
+    const DownloadListModel::eStatus status =
+        rowStatus(ProductList::Installed, installer, installation, installed && installed->anyFolderBroken());
+    if (status == DownloadListModel::FullProductDownloadCompleteStatus
+        || (status == DownloadListModel::FullProductInstallSuccessStatus && confirmedInstalled(installed, installation)))
+        return DownloadListModel::UnknownStatus;
+    return status;
+}
+
+// Whether the installed product's row follows its update: while the update runs, and after its
+// success until the scan confirms it.
+bool followsUpdate(int status, const ProductInstallation& installation, const InstalledProduct* installed)
+{
+    if (status == DownloadListModel::UnknownStatus || status == DownloadListModel::InstallationBrokenStatus)
+        return false;
+    return status != DownloadListModel::UpdateInstallSuccessStatus || !confirmedInstalled(installed, installation);
+}
+
 Row makeRow(ProductList list, const RowInputs& in, const QUrl& service)
 {
-    const ProductDownload& record = in.record;
     const commons::UPID& upid = in.upid;
     const ProductsListEntry* info = in.hasProduct ? &in.product : nullptr;
     const InstalledProduct* installed = in.hasInstalled ? &in.installed : nullptr;
+    const ProductInstallation& installation = in.installation;
+    // An installed product's row follows its update while that runs: status, bytes and progress.
+    const ProductDownload* followed = in.hasFollowed ? &in.followed : nullptr;
+    DownloadListModel::eStatus followedStatus = DownloadListModel::UnknownStatus;
+    if (followed) {
+        followedStatus = rowStatus(list, *followed, installation, installed && installed->anyFolderBroken());
+        if (!followsUpdate(followedStatus, installation, installed))
+            followed = nullptr;
+    }
+    const ProductDownload& record = in.record;
+    const ProductDownload& source = followed ? *followed : record;
     Row row;
-    row.downloadId = record.downloadId.isValid() ? record.downloadId : commons::DownloadID(upid);
+    row.downloadId = record.downloadId.isValid() ? record.downloadId
+        : followed && followed->downloadId.isValid() ? followed->downloadId
+                                                    : commons::DownloadID(upid);
+    // An installed product under its own name, never its update's title.
+    const QString& ownName = list == ProductList::Installed && installed && !installed->name.isEmpty()
+        ? installed->name : record.displayName;
     row.name = info && !info->name.isEmpty() ? info->name
-        : !record.displayName.isEmpty()      ? record.displayName
+        : !ownName.isEmpty()                 ? ownName
         : installed                          ? installed->name
                                              : QString();
     // While the update that follows a medium is under way, the row follows that download.
     const ProductDownload* update = in.hasMediumUpdate ? &in.mediumUpdate : nullptr;
-    const ProductDownload& progress = update && update->state != ProductDownload::NotStarted ? *update : record;
+    const ProductDownload& progress = update && update->state != ProductDownload::NotStarted ? *update : source;
     ProductDownload shown;
-    const ProductDownload* statusOf = &record;
-    if (&progress != &record) {
-        shown = record;
+    const ProductDownload* statusOf = &source;
+    if (&progress != &source) {
+        shown = source;
         shown.state = progress.state;
         statusOf = &shown;
     }
-    const ProductInstallation& installation = in.installation;
-    row.status = rowStatus(list, *statusOf, installation, installed && installed->anyFolderBroken());
+    if (in.finishedStatus >= 0)
+        row.status = DownloadListModel::eStatus(in.finishedStatus);
+    else if (followed)
+        row.status = followedStatus;
+    else if (list == ProductList::Installed)
+        row.status = installedStatus(record, installation, installed);
+    else
+        row.status = rowStatus(list, *statusOf, installation, installed && installed->anyFolderBroken());
     row.version = versionText(record.version);
     row.installedVersion = installed ? versionText(installed->version) : QString();
     // What is downloaded for the row: nothing for a medium's installer alone, the update for a
     // medium that needs one.
-    const ProductDownload& downloaded = update ? *update : record;
+    const ProductDownload& downloaded = update ? *update : source;
     row.totalBytes = downloaded.bytesTotal ? downloaded.bytesTotal : downloaded.installerSize;
-    row.downloadBytes = record.isFromMedia && !update ? 0 : row.totalBytes;
+    row.downloadBytes = source.isFromMedia && !update ? 0 : row.totalBytes;
     const quint64 done = std::min(progress.bytesDone, row.totalBytes);
     row.remainingBytes = row.totalBytes - done;
     row.remainingSeconds = progress.secondsRemaining;
     row.progress = row.totalBytes ? double(done) / double(row.totalBytes) : 0.0;
-    row.deploymentSource = !record.isFromMedia ? DownloadListModel::DownloadDeploymentSource
+    row.deploymentSource = !source.isFromMedia ? DownloadListModel::DownloadDeploymentSource
         : update                               ? DownloadListModel::MediaAndUpdateDownloadDeploymentSource
                                                : DownloadListModel::MediaDeploymentSource;
-    if (record.isFromMedia)
-        row.localInstallMediaName = record.mediaName;
+    if (source.isFromMedia)
+        row.localInstallMediaName = source.mediaName;
     row.failureReason = installation.state == ProductInstallation::Failed ? installation.message : progress.failureText;
     if (info) {
         row.company = info->company;
@@ -191,10 +260,10 @@ Row makeRow(ProductList list, const RowInputs& in, const QUrl& service)
     row.isPlayer = record.type == ProductDownload::PlayerEdition;
     row.upid = QString::fromStdString(upid.toString());
     if (installed) {
-        row.contentDir = installed->contentDir;
-        row.installDir = installed->installDir;
-        row.installDirVst = installed->installDirVst;
-        row.installDirVst64 = installed->installDirVst64;
+        row.contentDir = folderUrl(installed->contentDir);
+        row.installDir = folderUrl(installed->installDir);
+        row.installDirVst = folderUrl(installed->installDirVst);
+        row.installDirVst64 = folderUrl(installed->installDirVst64);
         row.contentDirBroken = installed->contentDirState == InstalledProduct::Broken;
         row.installDirBroken = installed->installDirState == InstalledProduct::Broken;
         row.installDirVstBroken = installed->installDirVstState == InstalledProduct::Broken;
@@ -249,17 +318,21 @@ public:
     // The row of a product no longer offered in this list, from its kept record: it stays while
     // its installation runs, since the rescan that lists the product installed and the recheck
     // that withdraws the offer may both come before the installation's success.
+    // Once the installation succeeded the row keeps the status it ended with, whatever the
+    // product's installation record says later (an update or a re-installation replaces it).
     template <class MakeView>
     void addKept(const commons::UPID& upid, const MakeView& makeView)
     {
         const auto kept = m_kept.find(upid);
         if (kept == m_kept.end())
             return;
-        const RowView view = makeView(upid, kept->second.record);
+        RowView view = makeView(upid, kept->second.record);
         if (!kept->second.succeeded && !installationRan(rowStatus(m_list, view.record, view.installation, false))) {
             m_kept.erase(kept);
             return;
         }
+        if (kept->second.succeeded)
+            view.finishedStatus = kept->second.status;
         add(view);
     }
 
@@ -298,7 +371,10 @@ private:
             DownloadListsBuilder::KeptRow& entry = kept != m_kept.end() ? kept->second : m_kept[view.upid];
             if (&entry.record != &view.record)
                 entry.record = view.record;
-            entry.succeeded = entry.succeeded || succeeded(status);
+            if (succeeded(status) && !entry.succeeded) {
+                entry.succeeded = true;
+                entry.status = status;
+            }
         } else if (kept != m_kept.end() && !kept->second.succeeded) {
             m_kept.erase(kept);
         }
@@ -324,6 +400,13 @@ const T* found(const ByUpid<const T*>& map, const commons::UPID& upid)
 }
 
 } // namespace
+
+void DownloadListsBuilder::forgetFinishedRows()
+{
+    for (Memory& memory : m_lists)
+        for (auto kept = memory.kept.begin(); kept != memory.kept.end();)
+            kept = kept->second.succeeded ? memory.kept.erase(kept) : std::next(kept);
+}
 
 DownloadLists DownloadListsBuilder::build(const DownloadListsInput& input)
 {
@@ -375,7 +458,7 @@ DownloadLists DownloadListsBuilder::build(const DownloadListsInput& input)
         }
         const auto resources = input.resources.find(upid);
         const auto bundle = bundleOf.find(upid);
-        return RowView{upid, record, mediumUpdate, found(products, upid), found(installed, upid),
+        return RowView{upid, record, mediumUpdate, nullptr, -1, found(products, upid), found(installed, upid),
             input.installation ? input.installation(upid) : ProductInstallation(),
             bundle == bundleOf.end() ? nullptr : bundle->second,
             resources == input.resources.end() ? nullptr : &resources->second};
@@ -412,13 +495,17 @@ DownloadLists DownloadListsBuilder::build(const DownloadListsInput& input)
             updateRows.add(view(product.upid, *record->second));
         else
             updateRows.addKept(product.upid, view);
-        // The installed row shows the update while there is one, else the installer it would be
-        // installed again from.
+        // The installed row is the product with the installer it would be installed again from
+        // (the update's record only for a product without one), and follows the update.
         const auto installer = full.find(product.upid);
-        const ProductDownload& shown = record != update.end() ? *record->second
-            : installer != full.end()                        ? *installer->second
-                                                             : none;
-        installedRows.add(view(product.upid, shown));
+        const ProductDownload* offeredUpdate = record != update.end() ? record->second : nullptr;
+        const ProductDownload& own = installer != full.end() ? *installer->second
+            : offeredUpdate                                 ? *offeredUpdate
+                                                            : none;
+        RowView installedView = view(product.upid, own);
+        if (offeredUpdate && offeredUpdate != &own)
+            installedView.followed = offeredUpdate;
+        installedRows.add(installedView);
     }
 
     DownloadLists lists;

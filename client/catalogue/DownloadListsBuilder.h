@@ -38,10 +38,11 @@ struct DownloadListsInput {
 
 // Full products: owned and not installed, with a full-product or player download (an install
 // medium's first), or a content library without one; updates: installed products with an update;
-// installed: every installed product, with its update or else its installer. Rows keep the order
-// of the owned and the installed products. A full product's or update's row whose installation
-// runs stays in its list once the product is listed installed or no longer offered, until the
-// installation fails; once it succeeded, for the rest of the run.
+// installed: every installed product under its own name, with the installer it would be installed
+// again from, following its update while that runs. Rows keep the order of the owned and the
+// installed products. A full product's or update's row whose installation runs stays in its list
+// once the product is listed installed or no longer offered, until the installation fails; once
+// it succeeded, with its success, until forgetFinishedRows.
 //
 // A rebuild follows every change of the catalogue, and usually one product changed: a row whose
 // inputs are the ones it was made from is taken over, and a list without any changed row is
@@ -49,6 +50,8 @@ struct DownloadListsInput {
 class DownloadListsBuilder {
 public:
     DownloadLists build(const DownloadListsInput& input);
+    // The rows kept only for their success leave with the next build (a refresh, a new sign-in).
+    void forgetFinishedRows();
 
     // Everything a row is made from, copied: a row is made again only when one of these changed.
     struct RowInputs {
@@ -56,6 +59,9 @@ public:
         ProductDownload record;
         bool hasMediumUpdate = false;
         ProductDownload mediumUpdate; // the update that has to follow a medium's installer
+        bool hasFollowed = false;
+        ProductDownload followed; // the update an installed product's row follows while it runs
+        int finishedStatus = -1; // a kept row's success, else -1
         bool hasProduct = false;
         ProductsListEntry product;
         bool hasInstalled = false;
@@ -65,10 +71,12 @@ public:
         QVector<ProductResource> resources;
     };
 
-    // A row whose installation ran during this run, with its record as last offered.
+    // A row whose installation ran during this run, with its record as last offered and, once
+    // it succeeded, the status it ended with.
     struct KeptRow {
         ProductDownload record;
         bool succeeded = false;
+        int status = 0;
     };
 
 private:

@@ -200,13 +200,10 @@ bool PALInstalledProductsScan::readProduct(const UPID& upid, InstalledProduct& e
     entry.installDir = folder(kApplication);
     entry.installDirVst = folder(kVst);
     entry.installDirVst64 = folder(kVst64);
+    // The content folder is judged by its presence. The engine's location check judges a library's
+    // file and refuses every folder, so asking it about the folder listed every product with
+    // content as broken, and no relocation could mend that.
     entry.contentDirState = folderState(entry.contentDir);
-    if (entry.contentDirState == InstalledProduct::Valid && !entry.contentDir.isEmpty()) {
-        std::int32_t state = 0;
-        if (m_easyPal.checkProductLocation(upid, entry.contentDir.toStdString(), state) == ZEL::PA::ERROR_NO_ERROR
-            && state == InstalledProduct::Broken)
-            entry.contentDirState = InstalledProduct::Broken;
-    }
     entry.installDirState = folderState(entry.installDir);
     entry.installDirVstState = folderState(entry.installDirVst);
     entry.installDirVst64State = folderState(entry.installDirVst64);

@@ -42,6 +42,12 @@ void SyncDownloadsConnector::schedule()
     QMetaObject::invokeMethod(this, &SyncDownloadsConnector::rebuild, Qt::QueuedConnection);
 }
 
+void SyncDownloadsConnector::forgetFinishedRows()
+{
+    m_builder.forgetFinishedRows();
+    schedule();
+}
+
 void SyncDownloadsConnector::rebuild()
 {
     m_scheduled = false;

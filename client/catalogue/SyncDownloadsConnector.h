@@ -32,6 +32,9 @@ public:
 public slots:
     // Rebuilds at once.
     void rebuild();
+    // Rebuilds without the rows kept only for their success: a refresh or a new sign-in shows the
+    // lists as they are now.
+    void forgetFinishedRows();
 
 private:
     void schedule();

@@ -8,6 +8,7 @@
 #include "testsupport/TempDir.h"
 
 #include <QFile>
+#include <QMutex>
 
 #include <cstdlib>
 #include <fstream>
@@ -262,11 +263,13 @@ TEST_F(Requests, SignOutWhileARequestWaitsKeepsItsTokenAndAnExpiryThenFailsWithT
         expectEvents(recorder->events().mid(1),
             {"userLoggedOut", expire ? QString("ownedProductsFailure") : QString("ownedProductsResult n=2")});
 
+        // One that starts after the sign-out is not sent: it fails at once.
         service->control().delayReplies(dev::endpoint::ownedProducts, std::chrono::milliseconds(0));
+        const int calls = service->callCount(dev::endpoint::ownedProducts);
         impl().startOwnedProductsRetrieval();
         settle();
-        EXPECT_EQ(service->control().lastRequest(dev::endpoint::ownedProducts)->headers.at("authorization").find("acc-"),
-            std::string::npos);
+        EXPECT_EQ(service->callCount(dev::endpoint::ownedProducts), calls);
+        EXPECT_EQ(recorder->events().constLast(), "ownedProductsFailure");
     }
 }
 
@@ -329,4 +332,41 @@ TEST_F(Requests, ManyConcurrentRequestsAreAllAnsweredQueuedOnAWorkerThread)
     receiver.reset();
     worker.quit();
     worker.wait();
+}
+
+// Whether the service can be reached is announced when it changes only: a request it answers,
+// with a failure too, reaches it; one that cannot connect does not; a forgotten outcome is
+// announced again.
+TEST_F(Requests, TheFacadeAnnouncesWhetherTheServiceCanBeReachedWhenThatChanges)
+{
+    QList<bool> announced;
+    QMutex mutex;
+    QObject::connect(api.get(), &client::VelmoApi::serviceReachabilityChanged, api.get(), [&](bool reachable) {
+        QMutexLocker lock(&mutex);
+        announced << reachable;
+    }, Qt::DirectConnection);
+    const auto seen = [&] {
+        QMutexLocker lock(&mutex);
+        return announced;
+    };
+    impl().startAllProductResourcesRetrieval();
+    impl().startOwnedProductsRetrieval(); // refused without a sign-in: the service answered
+    settle();
+    EXPECT_EQ(seen(), QList<bool>({true}));
+
+    service->stop();
+    impl().startAllProductResourcesRetrieval();
+    impl().startAllProductResourcesRetrieval();
+    settle();
+    EXPECT_EQ(seen(), QList<bool>({true, false}));
+    api->forgetServiceReachability();
+    impl().startAllProductResourcesRetrieval();
+    settle();
+    EXPECT_EQ(seen(), QList<bool>({true, false, false}));
+
+    service->start();
+    pointAt(*service);
+    impl().startAllProductResourcesRetrieval();
+    settle();
+    EXPECT_EQ(seen(), QList<bool>({true, false, false, true}));
 }

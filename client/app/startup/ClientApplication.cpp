@@ -215,12 +215,13 @@ void ClientApplication::buildMembers()
     m_installerManager = installer;
     auto* installerWithScan = worker(m.make<InstallerManagerWithProductsScan>(
         "InstallerManagerWithProductsScan", *m_installerManager, *installedScan, *reinstallation));
-    VelmoApi* api = m_velmoApi;
+    VelmoApi* velmoApi = m_velmoApi;
     IEasyPAL* easyPal = m_easyPal;
     m_downloadScheduler = worker(m.make<AlternativeDownloadScheduler>("AlternativeDownloadScheduler", workingDirectory,
-        [api, easyPal, workingDirectory](const commons::DownloadID& id, std::function<QUrl()> sourceUrl,
+        [velmoApi, easyPal, workingDirectory](const commons::DownloadID& id, std::function<QUrl()> sourceUrl,
             const QString& folder, const QString& name) -> std::shared_ptr<Aria2wDownload> {
-            auto download = std::make_shared<Aria2wDownload>(*api, *easyPal, id, std::move(sourceUrl), folder, name);
+            auto download =
+                std::make_shared<Aria2wDownload>(*velmoApi, *easyPal, id, std::move(sourceUrl), folder, name);
             download->setWorkingFolder(workingDirectory);
             return download;
         },
@@ -296,9 +297,32 @@ void ClientApplication::buildMembers()
         *m_velmoApi, *m_easyPal, *installedScan, *productDownloads, *checks[0], *checks[1], *checks[2], *checks[3],
         *apiOwnedCheck, *ownedProducts, *m_volumeMonitor, *m_logModel, *globalRefresh, *accountLogIn,
         *m_rpcRequestHandler, *relevantProducts));
-    worker(m.make<SyncDownloadsConnector>("SyncDownloadsConnector", *m_easyPal, *productDownloads,
-        *productInstallations, *m_updatesModel, *m_fullProductsModel, *m_installedProductsModel, *deployableCheck,
-        *ownedProducts, *installedProducts, *productsModel, *relevantProducts));
+    auto* syncDownloads = worker(m.make<SyncDownloadsConnector>("SyncDownloadsConnector", *m_easyPal,
+        *productDownloads, *productInstallations, *m_updatesModel, *m_fullProductsModel, *m_installedProductsModel,
+        *deployableCheck, *ownedProducts, *installedProducts, *productsModel, *relevantProducts));
+    // One notice while signed in when the service cannot be reached, and again for a refresh that
+    // cannot reach it; the requests report their outcome to the facade.
+    VelmoApi* api = m_velmoApi;
+    LogModel* log = m_logModel;
+    LogInModel* account = accountLogIn;
+    connect(api, &VelmoApi::serviceReachabilityChanged, log, [log, account](bool reachable) {
+        if (!reachable && account->authenticationState() == LogInModel::authenticated)
+            log->log(serviceUnreachableMessage());
+    });
+    connect(globalRefresh, &GlobalRefresh::runningChanged, api, [api](bool running) {
+        if (running)
+            api->forgetServiceReachability();
+    }, Qt::DirectConnection);
+    // A refresh and a new sign-in show the lists as they are, without the rows of finished installations.
+    connect(globalRefresh, &GlobalRefresh::runningChanged, syncDownloads, [syncDownloads](bool running) {
+        if (running)
+            syncDownloads->forgetFinishedRows();
+    });
+    connect(accountLogIn, &LogInModel::authenticationStateChanged, syncDownloads,
+        [syncDownloads](LogInModel::AuthenticationState state) {
+            if (state == LogInModel::authenticated)
+                syncDownloads->forgetFinishedRows();
+        });
     worker(m.make<ProductDownloadConnector>("ProductDownloadConnector", *productDownloads, *m_downloadScheduler));
     worker(m.make<ProductInstallationConnector>("ProductInstallationConnector", *productInstallations, *m_installerManager));
     worker(m.make<ProductInfoDownloadConnector>(

@@ -73,6 +73,8 @@ struct LogMessage;
 
 // The message shown when a close is refused because a download or an installation runs.
 LogMessage closeRefusedMessage();
+// The message shown while signed in when the account service cannot be reached.
+LogMessage serviceUnreachableMessage();
 
 // The client application: builds every long-lived object of the client once, in a fixed order,
 // wires them, and in the primary instance runs them on the GUI thread and one worker thread.

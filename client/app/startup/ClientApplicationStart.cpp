@@ -259,6 +259,17 @@ LogMessage closeRefusedMessage()
     return message;
 }
 
+LogMessage serviceUnreachableMessage()
+{
+    LogMessage message;
+    message.severity = ErrorWarningViewModel::Error;
+    message.title = ClientApplication::tr("Service not reachable");
+    message.description = ClientApplication::tr(
+        "Orvane cannot reach the Velmora service. Please check your internet connection, then refresh.");
+    message.descriptionTextFormat = Qt::RichText;
+    return message;
+}
+
 void ClientApplication::reportCloseRefused(int)
 {
     QMetaObject::invokeMethod(m_logModel, "log", Q_ARG(zel::cloud::client::LogMessage, closeRefusedMessage()));

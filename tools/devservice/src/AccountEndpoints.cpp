@@ -27,7 +27,7 @@ Reply AccountEndpoints::logIn(const Incoming& request)
     if (!credentials.ParseFromArray(request.body.data(), static_cast<int>(request.body.size())))
         return replies::error(400, "base-invalid_request", "The request body is not a sign-in request.", false);
     const auto user = m_catalogue.findUser(credentials.username());
-    if (!user || user->password != credentials.password())
+    if (!user || !user->acceptsPassword(credentials.password()))
         return replies::error(401, "auth-invalid_credentials", "The user name or the password is wrong.", true);
 
     const TokenStore::Pair pair = m_tokens.issue(user->username);
@@ -71,11 +71,16 @@ Reply AccountEndpoints::createAccount(const Incoming& request)
     if (!fieldErrors.empty())
         return replies::error(400, "users-invalid_input", "Please correct the marked fields.", true, fieldErrors);
 
+    // An identifier that kept accounts of earlier runs may already have is skipped.
     static std::atomic<int> nextUserId{1000};
-    Catalogue::User user{form.email(), form.password(), "user-" + std::to_string(++nextUserId), {}};
-    if (!m_catalogue.addUser(user))
-        return replies::error(400, "users-invalid_input", "Please correct the marked fields.", true,
-                              {{"email", "users-email_taken"}});
+    Catalogue::User user{form.email(), form.password(), {}, {}};
+    for (bool added = false; !added;) {
+        user.userId = "user-" + std::to_string(++nextUserId);
+        added = m_catalogue.addUser(user);
+        if (!added && m_catalogue.findUser(user.username))
+            return replies::error(400, "users-invalid_input", "Please correct the marked fields.", true,
+                                  {{"email", "users-email_taken"}});
+    }
 
     const TokenStore::Pair pair = m_tokens.issue(user.username);
     api::users::url_root::ServerToClient reply;

@@ -6,6 +6,7 @@
 #include "RequestRouter.h"
 #include "ReplyBuilder.h"
 #include "ServedMetalinks.h"
+#include "StateFile.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -247,6 +248,11 @@ DevService::DevService(Options options)
     , m_notifications(std::make_unique<NotificationChannel>(m_tokens, m_control))
     , m_filesFolder(m_options.filesFolder)
 {
+    if (!m_options.stateFolder.empty()) {
+        prepareStateFolder(m_options.stateFolder);
+        m_catalogue.keepAccountsIn(m_options.stateFolder + "/accounts.json");
+        m_tokens.keepIn(m_options.stateFolder + "/tokens.json");
+    }
     if (m_filesFolder.empty()) {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/velmo-devservice-files-XXXXXX";

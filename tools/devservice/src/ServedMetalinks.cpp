@@ -100,6 +100,11 @@ std::string servedFile(const std::string& folder, const std::string& relative)
     std::filesystem::copy_file(built, file, std::filesystem::copy_options::overwrite_existing, error);
     if (error)
         throw std::runtime_error("cannot copy the sample file " + built.string());
+    // The copy keeps the sample's time: the entity tags of the static files are made from it, and
+    // a service started again with a fresh folder must not call an unchanged file new.
+    std::filesystem::last_write_time(file, std::filesystem::last_write_time(built, error), error);
+    if (error)
+        throw std::runtime_error("cannot copy the sample file " + built.string());
     return file.string();
 }
 

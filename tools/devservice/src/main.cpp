@@ -12,14 +12,16 @@ void usage()
 {
     std::cerr << "usage: velmo-devservice [--port N] [--notification-port N] [--data FILE] [--hints FILE]\n"
                  "                        [--files DIR] [--files-port N] [--files-rate BYTES]\n"
-                 "                        [--corrupt PATH] [--files-log FILE]\n"
+                 "                        [--corrupt PATH] [--files-log FILE] [--state DIR]\n"
                  "Serves the development account service on http://127.0.0.1:N/v1 until interrupted;\n"
                  "--notification-port fixes the port of the notification websocket (else a free one),\n"
                  "--hints names the file served as /static/phints; the files of its metalinks are served\n"
                  "on a port of its own (--files-port, else a free one) from DIR (--files, else a\n"
                  "temporary folder), where missing sample files are made. For tests: --files-rate\n"
                  "limits each file body to BYTES a second, --corrupt serves the file PATH (below DIR)\n"
-                 "with its middle byte inverted, --files-log appends each file request to FILE.\n";
+                 "with its middle byte inverted, --files-log appends each file request to FILE.\n"
+                 "--state keeps the accounts created and the tokens issued in DIR, so that they\n"
+                 "are still valid in a later run with the same DIR (else they live in memory).\n";
 }
 
 } // namespace
@@ -33,11 +35,15 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         if ((arg == "--port" || arg == "--notification-port" || arg == "--data" || arg == "--hints"
              || arg == "--files" || arg == "--files-port" || arg == "--files-rate" || arg == "--corrupt"
-             || arg == "--files-log")
+             || arg == "--files-log" || arg == "--state")
             && i + 1 < argc) {
             const std::string value = argv[++i];
             if (arg == "--corrupt") {
                 options.corruptedFile = value;
+                continue;
+            }
+            if (arg == "--state") {
+                options.stateFolder = value;
                 continue;
             }
             if (arg == "--files-log") {

@@ -1,6 +1,7 @@
 // The sample catalogue's product pictures as a client fetches them: every picture a resource names
 // answers with its content type and a picture that decodes, its record carries the MD5 of what is
-// served, and paths the catalogue does not name answer 404.
+// served, and paths the catalogue does not name answer 404. A service started again calls its
+// unchanged static files current, so a client's copies stay valid.
 #include <devservice/DevService.h>
 
 #include "velmo/api/product/proto/resource_all_list.pb.h"
@@ -33,7 +34,7 @@ struct Answer
 };
 
 // One plain GET on its own connection; header names in lower case.
-Answer get(int port, const std::string& path, const std::string& bearer = {})
+Answer get(int port, const std::string& path, const std::string& bearer = {}, const std::string& ifNoneMatch = {})
 {
     asio::io_context io;
     asio::ip::tcp::socket socket(io);
@@ -41,6 +42,8 @@ Answer get(int port, const std::string& path, const std::string& bearer = {})
     std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
     if (!bearer.empty())
         request += "Authorization: Bearer " + bearer + "\r\n";
+    if (!ifNoneMatch.empty())
+        request += "If-None-Match: " + ifNoneMatch + "\r\n";
     asio::write(socket, asio::buffer(request + "\r\n"));
     std::string whole;
     boost::system::error_code error;
@@ -156,4 +159,29 @@ TEST(SamplePictures, EveryPictureTheCatalogueNamesIsServedAndDecodes)
     // A picture the catalogue does not name, and a way out of the pictures' folder, are not found.
     for (const char* path : {"/static/icons/none.png", "/static/../catalogue.json", "/static/"})
         EXPECT_EQ(get(service.port(), path).status, 404) << path;
+}
+
+TEST(SamplePictures, AServiceStartedAgainCallsItsUnchangedStaticFilesCurrent)
+{
+    zel::devservice::DevService::Options options;
+    options.dataFile = ORVANE_DEVSERVICE_DEFAULT_DATA;
+    const char* const paths[] = {"/static/phints", "/static/icons/grainfield.png", "/static/banners/lowtide.jpg"};
+    std::map<std::string, std::string> tags;
+    {
+        // Each run serves from a fresh folder of its own.
+        zel::devservice::DevService first(options);
+        first.start();
+        for (const char* path : paths) {
+            const Answer answer = get(first.port(), path);
+            ASSERT_EQ(answer.status, 200) << path;
+            tags[path] = answer.headers.at("etag");
+        }
+    }
+    zel::devservice::DevService second(options);
+    second.start();
+    for (const char* path : paths) {
+        const Answer answer = get(second.port(), path, {}, tags[path]);
+        EXPECT_EQ(answer.status, 304) << path;
+        EXPECT_TRUE(answer.body.empty()) << path;
+    }
 }

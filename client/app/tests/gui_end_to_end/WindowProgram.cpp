@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace zel::cloud::client::test {
 
@@ -34,13 +35,19 @@ for line in sys.stdin:
 
 QString run(const QString& program, const QStringList& arguments)
 {
-    QProcess process;
+    ChildProcess process;
     process.start(program, arguments);
     process.waitForFinished(kStepMs);
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 } // namespace
+
+void ChildProcess::setupChildProcess()
+{
+    // Runs in the child between fork and exec, after the standard channels are in place.
+    ::closefrom(3);
+}
 
 bool waitUntil(const std::function<bool()>& condition, int ms)
 {
@@ -231,6 +238,12 @@ QRect WindowProgram::geometry()
     }
     m_geometry = found;
     return found;
+}
+
+int WindowProgram::windowCount()
+{
+    return run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(m_process.processId())})
+        .split('\n', Qt::SkipEmptyParts).size();
 }
 
 void WindowProgram::moveTo(const QPoint& inWindow)

@@ -43,6 +43,14 @@ struct KeywordResult {
     bool passed() const { return status == QLatin1String("PASS"); }
 };
 
+// A child process that inherits none of the test's descriptors beyond its standard channels: the
+// service's listening sockets in the test process must close when the service stops, not live
+// on in the client or a helper, where they would still accept connections nobody answers.
+class ChildProcess : public QProcess {
+protected:
+    void setupChildProcess() override;
+};
+
 class WindowProgram {
 public:
     // Starts the program as built, on the current test's machine, pointed at the service.
@@ -88,6 +96,8 @@ public:
 
     // The window's place on the screen.
     QRect geometry();
+    // How many windows of the program show (the main window, and a dialog of its own while open).
+    int windowCount();
     // Pointer and keys, at a point inside the window.
     void click(const QPoint& inWindow);
     void moveTo(const QPoint& inWindow);
@@ -112,8 +122,8 @@ public:
 private:
     void startBridge();
 
-    QProcess m_process;
-    QProcess m_bridge;
+    ChildProcess m_process;
+    ChildProcess m_bridge;
     QString m_log;
     int m_robotPort = 0;
     QRect m_geometry;

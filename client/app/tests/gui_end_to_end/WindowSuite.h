@@ -62,13 +62,15 @@ protected:
     }
 
     // The service, or a new one in its place with the file server's bytes per second limited.
-    void startService(std::uint64_t filesRateLimit = 0, int port = 0, int notificationPort = 0)
+    void startService(std::uint64_t filesRateLimit = 0)
     {
         zel::devservice::DevService::Options options;
-        options.dataFile = ORVANE_DEVSERVICE_DATA;
         options.filesRateLimit = filesRateLimit;
-        options.port = port;
-        options.notificationPort = notificationPort;
+        startService(options);
+    }
+    void startService(zel::devservice::DevService::Options options)
+    {
+        options.dataFile = ORVANE_DEVSERVICE_DATA;
         service.reset();
         service = std::make_unique<zel::devservice::DevService>(options);
         service->start();
@@ -193,6 +195,69 @@ protected:
                 if (qGray(screen.pixel(x, y)) < 170)
                     return true;
         return false;
+    }
+
+    // The grid's columns and cell width for its width; cells are 24 pixels higher than wide.
+    static std::pair<int, int> gridDimensions(int width)
+    {
+        if (width < 800)
+            return {3, width / 3 - 5};
+        if (width <= 1100)
+            return {4, width / 4 - 5};
+        if (width <= 1400)
+            return {5, width / 5 - 5};
+        if (width <= 1800)
+            return {6, width / 6};
+        return {7, width / 7};
+    }
+    static QRect cardCell(WindowProgram& client, int index)
+    {
+        const auto [columns, cellWidth] = gridDimensions(listWidth(client));
+        return QRect(listLeft() + (index % columns) * cellWidth, 40 + 140 + (index / columns) * (cellWidth + 24),
+                     cellWidth, cellWidth + 24);
+    }
+    // A card's image: 12 pixels narrower than its cell, 0.51 times as high as wide, shifted 6
+    // pixels per column in grids of up to five columns.
+    static QRect cardImage(WindowProgram& client, int index)
+    {
+        const int columns = gridDimensions(listWidth(client)).first;
+        const QRect cell = cardCell(client, index);
+        const int width = cell.width() - 12;
+        const int margin = columns <= 5 ? 6 * (index % columns) : 0;
+        return QRect(cell.left() + margin, cell.top(), width, qRound(width * 0.51));
+    }
+    // A card's action button, 8 pixels into the image's width, 4 above the cell's bottom, 32 high.
+    static QPoint cardActionButton(WindowProgram& client, int index)
+    {
+        return QPoint(cardImage(client, index).left() + 8 + 16, cardCell(client, index).bottom() - 4 - 16);
+    }
+    static int cardIndex(WindowProgram& client, Section section, const QString& name)
+    {
+        const auto rows = client.rows(modelOf(section));
+        for (int index = 0; index < rows.size(); ++index)
+            if (rows[index].name == name)
+                return index;
+        ADD_FAILURE() << "no card " << name.toStdString();
+        return 0;
+    }
+
+    // The section header's bulk action (INSTALL ALL, UPDATE ALL), 30 pixels from the right, 44 down.
+    static QPoint bulkAction(WindowProgram& client) { return QPoint(client.geometry().width() - 30 - 50, 40 + 44 + 16); }
+    // A row's start/stop control on its progress line, under the action button: pause or resume, then cancel.
+    static QPoint pauseResume(WindowProgram& client, Section section, const QString& name)
+    {
+        return QPoint(listLeft() + listWidth(client) - 105 + 6, rowTop(client, section, name) + 40 + 8);
+    }
+    static QPoint cancelDownload(WindowProgram& client, Section section, const QString& name)
+    {
+        return pauseResume(client, section, name) + QPoint(20, 0);
+    }
+    // CONFIRM in the first-installation dialog when it shows.
+    void confirmFirstInstallation(WindowProgram& client)
+    {
+        ASSERT_TRUE(client.waitForValue("qmlFirstInstallationDialog.visible", true));
+        client.click(firstInstallationConfirm(client));
+        EXPECT_TRUE(client.waitForValue("qmlFirstInstallationDialog.visible", false));
     }
 
     // The name a model lists the product under.

@@ -34,6 +34,7 @@ TEST_F(WindowSuite, TheRowsInstallShowsItsProgressThenTheProductUnderItsOwnNameI
     chooseStyle(*client, true);
     client->screenshot("b-not-installed");
     EXPECT_EQ(client->number("fullProductsModel.deployableCount"), 2);
+    const qint64 size = client->row("fullProductsModel", kFullProductName)->totalBytes;
 
     // INSTALL opens the first-installation dialog; its CONFIRM starts the download.
     client->click(actionButton(*client, Section::NotInstalled, kFullProductName));
@@ -73,7 +74,7 @@ TEST_F(WindowSuite, TheRowsInstallShowsItsProgressThenTheProductUnderItsOwnNameI
     ASSERT_TRUE(installed);
     EXPECT_EQ(installed->upid.toStdString(), kFullProductUpid);
     EXPECT_EQ(installed->installedVersion.toStdString(), "2.1.0");
-    EXPECT_EQ(installed->totalBytes, 1048576);
+    EXPECT_EQ(installed->totalBytes, size);
     ASSERT_TRUE(waitUntil([&] {
         for (const auto& row : client->rows("updatesModel"))
             if (row.upid == kFullProductUpid)
@@ -144,5 +145,53 @@ TEST_F(WindowSuite, TheUpdateRowsUpdateShowsTheNewVersionInstalledAndNeverOffers
     EXPECT_TRUE(client->waitForRow("installedProductsModel", kFullProductName));
     EXPECT_EQ(client->row("installedProductsModel", kFullProductName)->installedVersion.toStdString(), "2.1.1");
     client->screenshot("d-after-refresh");
+    expectNoFaults(*client);
+}
+
+TEST_F(WindowSuite, TheCardsInstallShowsItsProgressThenTheProductUnderItsOwnNameInInstalled)
+{
+    startService(256 * 1024);
+    auto client = signedInClient();
+    ASSERT_TRUE(client);
+    show(*client, Section::NotInstalled);
+    chooseStyle(*client, false);
+    client->screenshot("c-cards");
+
+    const int card = cardIndex(*client, Section::NotInstalled, kFullProductName);
+    client->click(cardActionButton(*client, card));
+    ASSERT_TRUE(client->waitForValue("qmlFirstInstallationDialog.visible", true)) << client->log().toStdString();
+    client->click(firstInstallationConfirm(*client));
+    ASSERT_TRUE(client->waitForValue("qmlFirstInstallationDialog.visible", false));
+
+    // Its progress bar, under the image, fills while it downloads.
+    const QVector<int> downloading = statusTrail(*client, "fullProductsModel", kFullProductName,
+                                                 [](int status) { return status == 2 || status >= 5; });
+    ASSERT_EQ(downloading.last(), 2) << client->log().toStdString();
+    auto fill = [&] {
+        const QImage screen = client->screen();
+        const QRect image = cardImage(*client, card).translated(client->geometry().topLeft());
+        int filled = 0;
+        for (int x = image.left(); x <= image.right(); ++x) {
+            const QColor seen = screen.pixelColor(x, image.bottom() + 3);
+            filled += std::abs(seen.red() - 0x3e) < 30 && std::abs(seen.green() - 0x8c) < 30 && std::abs(seen.blue() - 0xbb) < 30;
+        }
+        return filled;
+    };
+    ASSERT_TRUE(waitUntil([&] { return fill() > 0; }));
+    const int earlier = fill();
+    client->screenshot("c-downloading");
+    EXPECT_TRUE(waitUntil([&] { return fill() > earlier; })) << "the bar did not advance";
+
+    const QVector<int> trail = statusTrail(*client, "fullProductsModel", kFullProductName,
+                                           [](int status) { return status == 9 || status == 5 || status == 10; });
+    ASSERT_EQ(trail.last(), 9) << client->log().toStdString();
+    ASSERT_TRUE(client->waitForRow("installedProductsModel", kFullProductName)) << client->describe("installedProductsModel");
+    EXPECT_EQ(client->row("installedProductsModel", kFullProductName)->installedVersion.toStdString(), "2.1.0");
+    EXPECT_TRUE(client->waitForValue("fullProductsModel.deployableCount", 1));
+    EXPECT_TRUE(client->waitForValue("updatesModel.deployableCount", 1));
+    client->screenshot("c-installed-card-kept");
+    client->click(refreshButton(*client));
+    EXPECT_TRUE(client->waitForNoRow("fullProductsModel", kFullProductName)) << client->describe("fullProductsModel");
+    client->screenshot("c-after-refresh");
     expectNoFaults(*client);
 }

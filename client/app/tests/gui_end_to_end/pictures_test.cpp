@@ -11,7 +11,7 @@ namespace {
 // The picture at a URL of the service, fetched as the client does, over loopback.
 QImage served(const QString& url)
 {
-    QProcess curl;
+    ChildProcess curl;
     curl.start("curl", {"--silent", "--fail", url});
     curl.waitForFinished(kStepMs);
     QImage image;
@@ -33,20 +33,6 @@ double difference(const QImage& picture, const QImage& screen, const QRect& area
             total += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
         }
     return total / (3.0 * area.width() * area.height());
-}
-
-// The grid's columns and cell width for its width.
-std::pair<int, int> gridDimensions(int width)
-{
-    if (width < 800)
-        return {3, width / 3 - 5};
-    if (width <= 1100)
-        return {4, width / 4 - 5};
-    if (width <= 1400)
-        return {5, width / 5 - 5};
-    if (width <= 1800)
-        return {6, width / 6};
-    return {7, width / 7};
 }
 
 } // namespace
@@ -81,17 +67,11 @@ TEST_F(WindowSuite, RowsAndCardsShowTheServicesPictures)
     client->screenshot("k-rows");
 
     chooseStyle(*client, false);
-    const auto [columns, cellWidth] = gridDimensions(listWidth(*client));
     const QList<WindowProgram::Row> cards = client->rows("fullProductsModel");
     for (int index = 0; index < cards.size(); ++index) {
         SCOPED_TRACE(cards[index].name.toStdString());
         ASSERT_FALSE(cards[index].cardIcon.isEmpty());
-        // The card's image: 12 pixels narrower than its cell, 0.51 times as high as wide, shifted
-        // 6 pixels per column in grids of up to five columns.
-        const int width = cellWidth - 12;
-        const int margin = columns <= 5 ? 6 * (index % columns) : 0;
-        const QRect area(listLeft() + (index % columns) * cellWidth + margin, 40 + 140 + (index / columns) * (cellWidth + 24),
-                         width, qRound(width * 0.51));
+        const QRect area = cardImage(*client, index);
         double seen = 0;
         EXPECT_TRUE(waitUntil([&] { return showsPicture(cards[index].cardIcon, area.adjusted(2, 2, -2, -2), &seen); }))
             << "mean difference " << seen << " from " << cards[index].cardIcon.toStdString();

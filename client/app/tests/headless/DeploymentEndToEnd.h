@@ -9,6 +9,8 @@
 
 #include <Fixtures.h>
 #include <devservice/FileServer.h>
+#include <installer/Installer.h>
+#include <testsupport/TempDir.h>
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,25 @@ inline std::vector<std::vector<std::string>> setupRuns()
     for (const std::string& line : zel::installer::fixtures::logLines(zel::installer::fixtures::hostC("standin.log")))
         runs.push_back(nlohmann::json::parse(line)["argv"].get<std::vector<std::string>>());
     return runs;
+}
+
+// The full product installed by its own setup program, as an earlier run of the client left it:
+// the application in C:\Apps\Grainfield, the content in C:\Content\Grainfield.
+inline void installFullProduct(const zel::devservice::DevService& service)
+{
+    namespace fx = zel::installer::fixtures;
+    const std::string served = "grainfield/Grainfield_2_1_0_14.zip";
+    ASSERT_TRUE(fx::writeDownloaded(fx::hostC("earlier/Grainfield_2_1_0_14.zip"),
+                                    zel::test::readFile(service.filesFolder() + "/" + served)));
+    zel::installer::InstallerConfiguration c;
+    c.silent = true;
+    c.installerPath = fx::windowsC("earlier/Grainfield_2_1_0_14.zip");
+    c.targetDirectory = L"C:\\Apps\\Grainfield";
+    c.contentDirectory = L"C:\\Content\\Grainfield";
+    c.tempDirectory = fx::windowsC("tmp");
+    c.productName = "Grainfield";
+    fx::hostC("tmp/x");
+    ASSERT_EQ(zel::installer::Installer::create(c)->install().succeeded, 1);
 }
 
 class DeploymentEndToEnd : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include <devservice/DevService.h>
 
 #include <QObject>
+#include <QVariant>
 #include <QString>
 #include <QVector>
 
@@ -63,9 +64,13 @@ public:
     // Builds the client on this test's settings store with the self-update switched off, points
     // it at the service and dismisses the welcome screen, which starts its work. The platform
     // library is started here and ended with the client; one client at a time per process.
-    explicit HeadlessClient(const zel::devservice::DevService& service);
+    // With Front::Window the client has its view models and its window too (on the offscreen
+    // platform), and the test acts through the view models as the window does.
+    explicit HeadlessClient(const zel::devservice::DevService& service,
+                            ClientApplication::Front front = ClientApplication::Front::Headless);
     // The same for a service in another process.
-    explicit HeadlessClient(const ServiceAddress& service);
+    explicit HeadlessClient(const ServiceAddress& service,
+                            ClientApplication::Front front = ClientApplication::Front::Headless);
     // Quits the client's event loop, so its worker thread ends, and destroys it.
     ~HeadlessClient();
     HeadlessClient(const HeadlessClient&) = delete;
@@ -89,6 +94,17 @@ public:
                                                           int status, int timeoutMs = 60000);
     // Starts a deployment as the views do, on the worker thread.
     void deploy(const commons::DownloadID& id);
+
+    // With the window: the object QML reaches as "backend.<name>".
+    QObject* backend(const char* name);
+    // Calls a view model's slot as QML does, by its name with text, number and flag arguments,
+    // on this (the GUI) thread; false when it has no such slot.
+    bool call(const char* object, const char* slot, const QVariantList& arguments = {});
+    // Signs in through the sign-in view model, as the form does, and waits until signed in.
+    bool signInThroughView(const QString& username = QString::fromLatin1(kDemoUser),
+                           const QString& password = QString::fromLatin1(kDemoPassword));
+    // A role of the list's row of the product, as QML reads it ("downloadID", "status", ...).
+    static QVariant role(const DownloadListModel& list, const QString& upid, const char* roleName);
 
 private:
     int m_argc = 1;

@@ -1,14 +1,10 @@
 // The catalogue of a headless client against the development service and the real engine: what
 // the demo account's products become after sign-in, on a machine without them and on one where
 // the full product is installed already.
-#include "HeadlessClient.h"
+#include "DeploymentEndToEnd.h"
 
 #include "IEasyPAL.h"
 #include "ProductDownloadsModel.h"
-
-#include <Fixtures.h>
-#include <installer/Installer.h>
-#include <testsupport/TempDir.h>
 
 #include <gtest/gtest.h>
 
@@ -26,24 +22,6 @@ const auto kUpdateId = zel::commons::DownloadID::fromString("b2c3d4e5-f6a7-4b8c-
 std::uint64_t servedSize(const zel::devservice::DevService& service, const std::string& file)
 {
     return std::filesystem::file_size(service.filesFolder() + "/" + file);
-}
-
-// The full product installed by its own setup program, as an earlier run of the client left it.
-void installFullProduct(const zel::devservice::DevService& service)
-{
-    namespace fx = zel::installer::fixtures;
-    const std::string served = "grainfield/Grainfield_2_1_0_14.zip";
-    ASSERT_TRUE(fx::writeDownloaded(fx::hostC("earlier/Grainfield_2_1_0_14.zip"),
-                                    zel::test::readFile(service.filesFolder() + "/" + served)));
-    zel::installer::InstallerConfiguration c;
-    c.silent = true;
-    c.installerPath = fx::windowsC("earlier/Grainfield_2_1_0_14.zip");
-    c.targetDirectory = L"C:\\Apps\\Grainfield";
-    c.contentDirectory = L"C:\\Content";
-    c.tempDirectory = fx::windowsC("tmp");
-    c.productName = "Grainfield";
-    fx::hostC("tmp/x");
-    ASSERT_EQ(zel::installer::Installer::create(c)->install().succeeded, 1);
 }
 
 class CatalogueEndToEnd : public ::testing::Test {

@@ -15,7 +15,7 @@ namespace zel::devservice {
 
 /// The sample data the service answers from: accounts with their products, resources, toggles,
 /// changelogs, download metadata and the served files that metalinks describe. Loaded from a JSON data file; accounts
-/// created through the service are added in memory.
+/// created through the service are added in memory, and kept in a file when one is given.
 class Catalogue
 {
 public:
@@ -25,6 +25,11 @@ public:
         std::string password;
         std::string userId;
         std::vector<std::string> ownedProducts;
+        /// An account read back from the kept file has no password, only its salted digest.
+        std::string passwordSalt = {};
+        std::string passwordDigest = {};
+
+        bool acceptsPassword(const std::string& given) const;
     };
     using Mapping = zel::cloud::api::product::resource_all_list::ServerToClient_UpidResourceMapping;
     using Toggles = std::vector<std::pair<std::string, std::string>>;
@@ -46,8 +51,12 @@ public:
     Catalogue(Catalogue&& other) noexcept;
 
     std::optional<User> findUser(const std::string& username) const;
-    /// False when the name is taken.
+    /// False when the name or the user identifier is taken.
     bool addUser(const User& user);
+    /// Keeps the accounts added from now on in this file (with salted password digests), after
+    /// adding the ones it already holds. Throws std::runtime_error naming the file when it cannot
+    /// be read or is not an account file.
+    void keepAccountsIn(const std::string& file);
 
     std::string applicationToken;
     std::vector<Mapping> resources;
@@ -67,8 +76,14 @@ public:
 private:
     mutable std::mutex m_metalinksMutex;
     std::map<std::string, std::string> m_metalinks;
+    /// Writes the kept accounts, if a file is given; called with the users' mutex held.
+    void saveAccounts() const;
+
     mutable std::mutex m_usersMutex;
     std::vector<User> m_users;
+    /// The accounts added through the service, as the kept file holds them.
+    std::vector<User> m_addedUsers;
+    std::string m_accountsFile;
 };
 
 } // namespace zel::devservice

@@ -52,9 +52,13 @@ public:
         std::uint64_t filesRateLimit = 0;
         std::string corruptedFile = {};
         std::string filesRequestLog = {};
+        /// Host folder in which the accounts created through the service and the tokens it issues
+        /// are kept, so that they stay valid in the next run given the same folder; made when
+        /// missing. Empty: they live in memory only.
+        std::string stateFolder = {};
     };
 
-    /// Loads the catalogue; throws std::runtime_error when it cannot.
+    /// Loads the catalogue and the kept state; throws std::runtime_error when it cannot.
     explicit DevService(Options options);
     ~DevService();
     DevService(const DevService&) = delete;

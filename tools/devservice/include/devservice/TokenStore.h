@@ -9,7 +9,8 @@
 namespace zel::devservice {
 
 /// Access and refresh tokens that the service has issued, with the knobs tests turn: expire
-/// access tokens now or after a number of uses, refuse refresh tokens.
+/// access tokens now or after a number of uses, refuse refresh tokens. Tokens are known by their
+/// SHA-256 only, so that a kept state file holds nothing that signs anyone in.
 class TokenStore
 {
 public:
@@ -20,6 +21,11 @@ public:
         std::string access;
         std::string refresh;
     };
+
+    /// Keeps the tokens in this file from now on, after taking over the ones it already holds, so
+    /// that a token issued by one run of the service is valid in the next. Throws
+    /// std::runtime_error naming the file when it cannot be read or is not a token file.
+    void keepIn(const std::string& file);
 
     Pair issue(const std::string& username);
     /// A new access token for a valid refresh token; empty when the token is unknown or refused.
@@ -43,13 +49,17 @@ private:
     };
 
     static std::string newToken(const char* prefix);
+    /// Writes the kept file, if any; called with the mutex held.
+    void save() const;
 
     std::mutex m_mutex;
+    /// By the digest of the token.
     std::map<std::string, AccessToken> m_access;
     std::map<std::string, std::string> m_refresh;
     std::set<std::string> m_rejected;
     bool m_rejectAll = false;
     std::optional<int> m_usesForNewTokens;
+    std::string m_file;
 };
 
 } // namespace zel::devservice
