@@ -36,29 +36,35 @@ Rectangle {
             width: parent.width
             height: 120
             color: ClientStyle.colors.black
-            Image {
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                width: 353
-                height: 59
-                source: px > 1 ? "qrc:/images/zeldots@2x.png" : "qrc:/images/zeldots.png"
-            }
-            Text {
-                x: 30
-                y: 30
-                text: ClientStyle.iconCode.zelLogo
-                color: ClientStyle.colors.white
-                font.family: ClientStyle.fonts.zelIconFont.name
-                font.pixelSize: 22
-            }
-            Text {
-                x: 30
-                y: 64
-                text: "ORVANE"
-                color: ClientStyle.colors.white
-                font.family: ClientStyle.fonts.black.name
-                font.weight: Font.Black
-                font.pixelSize: 22
+            LoadWhenShown {
+                anchors.fill: parent
+                sourceComponent: Item {
+                    Image {
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        width: 353
+                        height: 59
+                        sourceSize: Qt.size(353, 59)
+                        source: px > 1 ? "qrc:/images/zeldots@2x.png" : "qrc:/images/zeldots.png"
+                    }
+                    Text {
+                        x: 30
+                        y: 30
+                        text: ClientStyle.iconCode.zelLogo
+                        color: ClientStyle.colors.white
+                        font.family: ClientStyle.fonts.zelIconFont.name
+                        font.pixelSize: 22
+                    }
+                    Text {
+                        x: 30
+                        y: 64
+                        text: "ORVANE"
+                        color: ClientStyle.colors.white
+                        font.family: ClientStyle.fonts.black.name
+                        font.weight: Font.Black
+                        font.pixelSize: 22
+                    }
+                }
             }
             Rectangle {
                 anchors.right: parent.right

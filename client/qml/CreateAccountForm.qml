@@ -23,17 +23,19 @@ Item {
         width: parent.width
         spacing: 10
 
-        Text {
+        LoadWhenShown {
             width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            textFormat: Text.RichText
-            color: ClientStyle.colors.white
-            font.family: ClientStyle.fonts.regular.name
-            font.pixelSize: ClientStyle.fontSize.small
-            text: qsTr("A Velmo ID is one login for your Velmora account and the Velmora sample service. ") + backend.i18n.workaroundString
-                  + "<a style=\"color:" + ClientStyle.colors.zelLightBlue + "\" href=\"" + Links.velmoIdInfo + "\">" + qsTr("Learn More") + backend.i18n.workaroundString + "</a>"
-            onLinkActivated: Links.open(link)
+            sourceComponent: Text {
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                textFormat: Text.RichText
+                color: ClientStyle.colors.white
+                font.family: ClientStyle.fonts.regular.name
+                font.pixelSize: ClientStyle.fontSize.small
+                text: qsTr("A Velmo ID is one login for your Velmora account and the Velmora sample service. ") + backend.i18n.workaroundString
+                      + "<a style=\"color:" + ClientStyle.colors.zelLightBlue + "\" href=\"" + Links.velmoIdInfo + "\">" + qsTr("Learn More") + backend.i18n.workaroundString + "</a>"
+                onLinkActivated: Links.open(link)
+            }
         }
 
         TextFieldErrorOutline {
@@ -116,17 +118,19 @@ Item {
                     }
                 }
             }
-            Text {
+            LoadWhenShown {
                 anchors.verticalCenter: parent.verticalCenter
-                textFormat: Text.RichText
-                color: ClientStyle.colors.white
-                font.family: ClientStyle.fonts.regular.name
-                font.pixelSize: ClientStyle.fontSize.small
-                text: qsTr(" I accept the ") + backend.i18n.workaroundString
-                      + "<a style=\"color:" + ClientStyle.colors.zelLightBlue + "\" href=\"" + Links.eula + "\">" + qsTr("EULA") + backend.i18n.workaroundString + "</a>"
-                      + qsTr(" and ") + backend.i18n.workaroundString
-                      + "<a style=\"color:" + ClientStyle.colors.zelLightBlue + "\" href=\"" + Links.terms + "\">" + qsTr("terms and conditions") + backend.i18n.workaroundString + "</a>."
-                onLinkActivated: Links.open(link)
+                sourceComponent: Text {
+                    textFormat: Text.RichText
+                    color: ClientStyle.colors.white
+                    font.family: ClientStyle.fonts.regular.name
+                    font.pixelSize: ClientStyle.fontSize.small
+                    text: qsTr(" I accept the ") + backend.i18n.workaroundString
+                          + "<a style=\"color:" + ClientStyle.colors.zelLightBlue + "\" href=\"" + Links.eula + "\">" + qsTr("EULA") + backend.i18n.workaroundString + "</a>"
+                          + qsTr(" and ") + backend.i18n.workaroundString
+                          + "<a style=\"color:" + ClientStyle.colors.zelLightBlue + "\" href=\"" + Links.terms + "\">" + qsTr("terms and conditions") + backend.i18n.workaroundString + "</a>."
+                    onLinkActivated: Links.open(link)
+                }
             }
             ErrorTooltip {
                 anchors.verticalCenter: parent.verticalCenter

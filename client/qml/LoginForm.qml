@@ -32,17 +32,19 @@ Item {
         width: parent.width
         spacing: 10
 
-        Text {
+        LoadWhenShown {
             width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            textFormat: Text.RichText
-            color: ClientStyle.colors.white
-            font.family: ClientStyle.fonts.regular.name
-            font.pixelSize: ClientStyle.fontSize.small
-            text: qsTr("Please log in with your Velmo ID account details. By logging<br>in you accept our ") + backend.i18n.workaroundString
-                  + "<a style=\"color:" + ClientStyle.colors.zelLightBlue + "\" href=\"" + Links.eula + "\">" + qsTr("EULA") + backend.i18n.workaroundString + "</a>. "
-                  + "<a style=\"color:" + ClientStyle.colors.zelLightBlue + "\" href=\"" + Links.velmoIdInfo + "\">" + qsTr("Learn more") + backend.i18n.workaroundString + "</a>."
-            onLinkActivated: Links.open(link)
+            sourceComponent: Text {
+                horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.RichText
+                color: ClientStyle.colors.white
+                font.family: ClientStyle.fonts.regular.name
+                font.pixelSize: ClientStyle.fontSize.small
+                text: qsTr("Please log in with your Velmo ID account details. By logging<br>in you accept our ") + backend.i18n.workaroundString
+                      + "<a style=\"color:" + ClientStyle.colors.zelLightBlue + "\" href=\"" + Links.eula + "\">" + qsTr("EULA") + backend.i18n.workaroundString + "</a>. "
+                      + "<a style=\"color:" + ClientStyle.colors.zelLightBlue + "\" href=\"" + Links.velmoIdInfo + "\">" + qsTr("Learn more") + backend.i18n.workaroundString + "</a>."
+                onLinkActivated: Links.open(link)
+            }
         }
 
         TextFieldErrorOutline {

@@ -1,6 +1,7 @@
 import QtQuick 2.7
 import QtQuick.Controls 1.4
 import com.velmora.client.Style 1.0
+import "ui"
 
 // The frame of the screens before sign-in: background, top bar, a tagline and the content.
 Item {
@@ -9,34 +10,39 @@ Item {
     property bool busy: false
     default property alias content: contentArea.data
 
-    Image {
+    LoadWhenShown {
         anchors.fill: parent
-        source: "qrc:/images/background.png"
-        sourceSize.width: 1500
-        fillMode: Image.PreserveAspectCrop
-    }
+        sourceComponent: Item {
+            Image {
+                anchors.fill: parent
+                source: "qrc:/images/background.png"
+                sourceSize.width: 1500
+                fillMode: Image.PreserveAspectCrop
+            }
 
-    Item {
-        id: topBar
-        width: parent.width
-        height: 40
-        Text {
-            x: 16
-            anchors.verticalCenter: parent.verticalCenter
-            text: "ORVANE"
-            color: ClientStyle.colors.white
-            font.family: ClientStyle.fonts.black.name
-            font.weight: Font.Black
-            font.pixelSize: 17
-        }
-        Text {
-            anchors.right: parent.right
-            anchors.rightMargin: 16
-            anchors.verticalCenter: parent.verticalCenter
-            text: ClientStyle.iconCode.zelLogo
-            color: ClientStyle.colors.white
-            font.family: ClientStyle.fonts.zelIconFont.name
-            font.pixelSize: 16
+            Item {
+                id: topBar
+                width: parent.width
+                height: 40
+                Text {
+                    x: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "ORVANE"
+                    color: ClientStyle.colors.white
+                    font.family: ClientStyle.fonts.black.name
+                    font.weight: Font.Black
+                    font.pixelSize: 17
+                }
+                Text {
+                    anchors.right: parent.right
+                    anchors.rightMargin: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: ClientStyle.iconCode.zelLogo
+                    color: ClientStyle.colors.white
+                    font.family: ClientStyle.fonts.zelIconFont.name
+                    font.pixelSize: 16
+                }
+            }
         }
     }
 
@@ -44,16 +50,18 @@ Item {
         width: 656
         height: 400
         anchors.centerIn: parent
-        Text {
+        LoadWhenShown {
             id: taglineText
             width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            text: layout.tagline
-            color: ClientStyle.colors.white
-            font.family: ClientStyle.fonts.light.name
-            font.weight: Font.Light
-            font.pixelSize: 28
-            lineHeight: 1.4
+            sourceComponent: Text {
+                horizontalAlignment: Text.AlignHCenter
+                text: layout.tagline
+                color: ClientStyle.colors.white
+                font.family: ClientStyle.fonts.light.name
+                font.weight: Font.Light
+                font.pixelSize: 28
+                lineHeight: 1.4
+            }
         }
         Item {
             id: contentArea

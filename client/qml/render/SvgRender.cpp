@@ -5,7 +5,61 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <png.h>
+
 #include <cstdio>
+#include <memory>
+
+namespace {
+
+bool coversEveryPixel(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 255)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Every row is written with the "Sub" filter: the client decodes these images at each start, and
+// the filters an encoder picks for smooth drawings (mostly "Paeth") take more than twice as long
+// to undo. A drawing that covers every pixel is written without alpha: it decodes into less and
+// is drawn without blending.
+bool writePng(const QImage& drawing, const char* fileName)
+{
+    const bool opaque = coversEveryPixel(drawing);
+    const QImage image = drawing.convertToFormat(opaque ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(fileName, "wb"), std::fclose);
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file.get());
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()), 8,
+                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_level(png, 9);
+    png_write_info(png, info);
+    for (int y = 0; y < image.height(); ++y)
+        png_write_row(png, image.constScanLine(y));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fflush(file.get()) == 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -17,7 +71,6 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     const QString source = QString::fromLocal8Bit(argv[1]);
-    const QString target = QString::fromLocal8Bit(argv[2]);
     const int width = QString::fromLatin1(argv[3]).toInt();
     const int height = QString::fromLatin1(argv[4]).toInt();
     QSvgRenderer renderer(source);
@@ -31,7 +84,7 @@ int main(int argc, char** argv)
     painter.setRenderHint(QPainter::Antialiasing);
     renderer.render(&painter);
     painter.end();
-    if (!image.save(target, "PNG")) {
+    if (!writePng(image, argv[2])) {
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;
     }

@@ -83,13 +83,23 @@ Rectangle {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: {
-            chooser.folder = line.selectedFolder
-            chooser.open()
+            chooser.active = true
+            // The system dialog takes a folder only once it is open.
+            chooser.item.open()
+            chooser.item.folder = line.selectedFolder
         }
     }
-    FolderDialog {
+    // The chooser is made at its first use: one per folder line at start-up would load the
+    // dialogs for nothing.
+    Loader {
         id: chooser
-        title: line.header
-        onAccepted: line.choose(chooser.fileUrl.toString() !== "" ? chooser.fileUrl : chooser.folder)
+        active: false
+        source: "FolderDialog.qml"
+        onLoaded: {
+            item.title = Qt.binding(function() { return line.header })
+            item.accepted.connect(function() {
+                line.choose(item.fileUrl.toString() !== "" ? item.fileUrl : item.folder)
+            })
+        }
     }
 }

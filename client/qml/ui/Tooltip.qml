@@ -49,13 +49,15 @@ MouseArea {
         id: boxComponent
         TooltipBox {}
     }
-    Image {
+    LoadWhenShown {
         visible: tooltip.dottedUnderline
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.bottom
         height: 2
-        fillMode: Image.TileHorizontally
-        source: "qrc:/images/dots.png"
+        sourceComponent: Image {
+            fillMode: Image.TileHorizontally
+            source: "qrc:/images/dots.png"
+        }
     }
 }
