@@ -71,6 +71,7 @@ void ProductDB::clear()
     m_byAuthApp.clear();
     m_indexedNumbers.clear();
     products.clear();
+    storeChanged();
     for (ProductInfo* record : m_libraryRecords)
         productInfoDB->pool().release(record);
     m_libraryRecords.clear();
@@ -211,6 +212,7 @@ bool ProductDB::storeProduct(Product* product)
     log(message + record.InternalName, 6);
 
     products.insert(ProductRef(product));
+    storeChanged();
     if (!record.isFactoryLibraryDummy) {
         std::vector<std::uint32_t>& numbers = m_indexedNumbers[product];
         for (std::uint32_t number : record.SNPIDs) {
@@ -259,6 +261,7 @@ void ProductDB::resolveNamingConflict(Product* product)
     } else if (own < theirs) {
         // The name is part of the index key: change it through the index so the product moves.
         byName.modify(found, [](ProductRef& stored) { stored->useInternalName = true; });
+        storeChanged();
         log("Setting display name for existing product: " + other->getDisplayName(), 7);
     } else {
         log("No internal names given for conflicting products", 1);
@@ -405,6 +408,7 @@ void ProductDB::eraseProduct(Product* product)
     forgetProduct(product);
     ProductInfo* record = product->record;
     byUpid.erase(found); // destroys the product
+    storeChanged();
     if (m_libraryRecords.erase(record) != 0)
         productInfoDB->pool().release(record);
 }
@@ -678,7 +682,7 @@ void ProductDB::getRelevantProducts(std::uint32_t family, const VersionNumber& v
 {
     log("ProductDB::getRelevantProducts", 5);
     out.clear();
-    for (const ProductRef& product : products.get<ByName>()) {
+    for (Product* product : nameOrder()) {
         const std::uint32_t type = product->record->Type;
         // Family 11 is the older product-management tool, to which every product is relevant.
         if (type != 4 && type != 0 && family != 11)
@@ -769,7 +773,7 @@ ZEL::PA::eError ProductDB::getInstalledProducts(std::vector<Product*>& out) cons
 std::size_t ProductDB::getNumInstalledProducts(bool includeSuperseded) const
 {
     std::size_t count = 0;
-    for (const ProductRef& product : products) {
+    for (const Product* product : nameOrder()) {
         if (product->isInstalled(true) && (includeSuperseded || !product->superseded))
             ++count;
     }
@@ -778,10 +782,19 @@ std::size_t ProductDB::getNumInstalledProducts(bool includeSuperseded) const
 
 std::vector<Product*> ProductDB::productsByName() const
 {
-    std::vector<Product*> out;
-    for (const ProductRef& product : products.get<ByName>())
-        out.push_back(product.get());
-    return out;
+    return nameOrder();
+}
+
+const std::vector<Product*>& ProductDB::nameOrder() const
+{
+    if (m_nameOrderStale) {
+        m_nameOrder.clear();
+        m_nameOrder.reserve(products.size());
+        for (const ProductRef& product : products.get<ByName>())
+            m_nameOrder.push_back(product.get());
+        m_nameOrderStale = false;
+    }
+    return m_nameOrder;
 }
 
 std::vector<Product*> ProductDB::productsByUpid() const
