@@ -70,6 +70,7 @@ void ProductDB::clear()
     m_byNumber.clear();
     m_byAuthApp.clear();
     m_indexedNumbers.clear();
+    m_indexedAuthApp.clear();
     products.clear();
     storeChanged();
     for (ProductInfo* record : m_libraryRecords)
@@ -221,6 +222,7 @@ bool ProductDB::storeProduct(Product* product)
         }
     }
     m_byAuthApp[record.AuthAppID].emplace(record.UPID, product);
+    m_indexedAuthApp[product] = record.AuthAppID;
     if (record.HostMode == 1)
         hostProducts.insert(product);
     if (record.isBundle())
@@ -429,11 +431,15 @@ void ProductDB::forgetProduct(Product* product)
         }
         m_indexedNumbers.erase(indexed);
     }
-    auto sameApp = m_byAuthApp.find(product->record->AuthAppID);
-    if (sameApp != m_byAuthApp.end()) {
-        sameApp->second.erase(product->record->UPID);
-        if (sameApp->second.empty())
-            m_byAuthApp.erase(sameApp);
+    auto indexedApp = m_indexedAuthApp.find(product);
+    if (indexedApp != m_indexedAuthApp.end()) {
+        auto sameApp = m_byAuthApp.find(indexedApp->second);
+        if (sameApp != m_byAuthApp.end()) {
+            sameApp->second.erase(product->record->UPID);
+            if (sameApp->second.empty())
+                m_byAuthApp.erase(sameApp);
+        }
+        m_indexedAuthApp.erase(indexedApp);
     }
     for (const ProductRef& other : products) {
         other->members.erase(product);

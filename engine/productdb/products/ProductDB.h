@@ -178,6 +178,9 @@ private:
     std::unordered_map<std::uint32_t, std::map<zel::commons::UPID, Product*>> m_byAuthApp;
     // The numbers each product was indexed under, so that erasing finds them again.
     std::unordered_map<Product*, std::vector<std::uint32_t>> m_indexedNumbers;
+    // The host application id each product was indexed under: a newer record taken over in place
+    // may carry another one.
+    std::unordered_map<Product*, std::uint32_t> m_indexedAuthApp;
     // Factory-library records taken from the pool, given back when their product goes.
     std::set<ProductInfo*> m_libraryRecords;
     mutable std::vector<Product*> m_nameOrder;

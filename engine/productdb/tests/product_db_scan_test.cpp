@@ -527,6 +527,36 @@ TEST_F(ProductDBScan, QueriesSeeEachChangeOfTheStoreAndOfItsProducts)
     EXPECT_EQ(db->getNumInstalledProducts(true), 0u);
 }
 
+TEST_F(ProductDBScan, AHostTakenOutAfterItsRecordChangedItsIdLeavesNoTrace)
+{
+    registry("KeyHost", {{"InstallDir", "C:\\H"}, {"InstallVST64Dir", "C:\\H"}});
+    ASSERT_TRUE(zel::test::writePeFile(zel::os::toHostPath("C:\\H\\h.dll").value_or(""), {2, 0, 0, 0}));
+    const std::string body = "<Name>Host</Name><Type>plugin</Type><BinName>h</BinName><RegKey>KeyHost</RegKey><SNPID>00e</SNPID>";
+    ProductInfo* record = add(1, body + "<AuthAppID>7</AuthAppID>");
+    rescan();
+    const UPID host = UPID::fromString(upidText(1));
+    std::vector<UPID> upids;
+    db->getInstalledAuthApps(7, VersionNumber(), upids);
+    ASSERT_EQ(upids, (std::vector<UPID>{host}));
+
+    // A newer record of the same product, taken over in place, names another host id.
+    Xml xml;
+    ProductInfo* newer = infos->pool().allocate();
+    ASSERT_TRUE(newer->readXml(xml.parse("<Product version='2'><UPID>" + upidText(1) + "</UPID>" + body +
+                                         "<AuthAppID>9</AuthAppID></Product>")));
+    infos->addProductInfo(newer, false);
+    ASSERT_EQ(newer, record);
+    ASSERT_EQ(record->AuthAppID, 9u);
+
+    EXPECT_EQ(db->removeProduct(productIdOf(*record)), 0);
+    EXPECT_EQ(db->size(), 0u);
+    for (std::uint32_t id : {7u, 9u}) {
+        db->getInstalledAuthApps(id, VersionNumber(), upids);
+        EXPECT_TRUE(upids.empty()) << id;
+        EXPECT_EQ(db->getInstalledAuthApp(id, VersionNumber()), nullptr) << id;
+    }
+}
+
 TEST_F(ProductDBScan, LocationsAndAddingLibraries)
 {
     add(1, "<Name>Keys</Name><Type>content</Type><RegKey>KeysLib</RegKey><SNPID>021</SNPID>");
