@@ -212,12 +212,19 @@ std::size_t plainQueries(const Fixture& f)
         }
         sink += out.size();
     }
+    // The host query's range: from the null minimum, open above; each version is still tested.
+    const VersionRange anyVersion;
     for (std::uint32_t application : f.hosts) {
         out.clear();
-        for (const PlainProduct& product : f.byUpid)
-            if (product.authApp == application &&
-                (!product.target4.isNull() || !product.target2.isNull() || !product.target16.isNull()))
-                out.push_back(product.upid);
+        for (const PlainProduct& product : f.byUpid) {
+            if (product.authApp != application)
+                continue;
+            for (const VersionNumber* version : {&product.target4, &product.target2, &product.target16})
+                if (!version->isNull() && anyVersion.contains(*version)) {
+                    out.push_back(product.upid);
+                    break;
+                }
+        }
         sink += out.size();
     }
     for (int n = 0; n < 5; ++n) {

@@ -70,7 +70,9 @@ void ProductDB::clear()
     m_byNumber.clear();
     m_byAuthApp.clear();
     m_indexedNumbers.clear();
+    m_indexedAuthApp.clear();
     products.clear();
+    storeChanged();
     for (ProductInfo* record : m_libraryRecords)
         productInfoDB->pool().release(record);
     m_libraryRecords.clear();
@@ -211,6 +213,7 @@ bool ProductDB::storeProduct(Product* product)
     log(message + record.InternalName, 6);
 
     products.insert(ProductRef(product));
+    storeChanged();
     if (!record.isFactoryLibraryDummy) {
         std::vector<std::uint32_t>& numbers = m_indexedNumbers[product];
         for (std::uint32_t number : record.SNPIDs) {
@@ -219,6 +222,7 @@ bool ProductDB::storeProduct(Product* product)
         }
     }
     m_byAuthApp[record.AuthAppID].emplace(record.UPID, product);
+    m_indexedAuthApp[product] = record.AuthAppID;
     if (record.HostMode == 1)
         hostProducts.insert(product);
     if (record.isBundle())
@@ -259,6 +263,7 @@ void ProductDB::resolveNamingConflict(Product* product)
     } else if (own < theirs) {
         // The name is part of the index key: change it through the index so the product moves.
         byName.modify(found, [](ProductRef& stored) { stored->useInternalName = true; });
+        storeChanged();
         log("Setting display name for existing product: " + other->getDisplayName(), 7);
     } else {
         log("No internal names given for conflicting products", 1);
@@ -405,6 +410,7 @@ void ProductDB::eraseProduct(Product* product)
     forgetProduct(product);
     ProductInfo* record = product->record;
     byUpid.erase(found); // destroys the product
+    storeChanged();
     if (m_libraryRecords.erase(record) != 0)
         productInfoDB->pool().release(record);
 }
@@ -425,11 +431,15 @@ void ProductDB::forgetProduct(Product* product)
         }
         m_indexedNumbers.erase(indexed);
     }
-    auto sameApp = m_byAuthApp.find(product->record->AuthAppID);
-    if (sameApp != m_byAuthApp.end()) {
-        sameApp->second.erase(product->record->UPID);
-        if (sameApp->second.empty())
-            m_byAuthApp.erase(sameApp);
+    auto indexedApp = m_indexedAuthApp.find(product);
+    if (indexedApp != m_indexedAuthApp.end()) {
+        auto sameApp = m_byAuthApp.find(indexedApp->second);
+        if (sameApp != m_byAuthApp.end()) {
+            sameApp->second.erase(product->record->UPID);
+            if (sameApp->second.empty())
+                m_byAuthApp.erase(sameApp);
+        }
+        m_indexedAuthApp.erase(indexedApp);
     }
     for (const ProductRef& other : products) {
         other->members.erase(product);
@@ -678,7 +688,7 @@ void ProductDB::getRelevantProducts(std::uint32_t family, const VersionNumber& v
 {
     log("ProductDB::getRelevantProducts", 5);
     out.clear();
-    for (const ProductRef& product : products.get<ByName>()) {
+    for (Product* product : nameOrder()) {
         const std::uint32_t type = product->record->Type;
         // Family 11 is the older product-management tool, to which every product is relevant.
         if (type != 4 && type != 0 && family != 11)
@@ -769,7 +779,7 @@ ZEL::PA::eError ProductDB::getInstalledProducts(std::vector<Product*>& out) cons
 std::size_t ProductDB::getNumInstalledProducts(bool includeSuperseded) const
 {
     std::size_t count = 0;
-    for (const ProductRef& product : products) {
+    for (const Product* product : nameOrder()) {
         if (product->isInstalled(true) && (includeSuperseded || !product->superseded))
             ++count;
     }
@@ -778,10 +788,19 @@ std::size_t ProductDB::getNumInstalledProducts(bool includeSuperseded) const
 
 std::vector<Product*> ProductDB::productsByName() const
 {
-    std::vector<Product*> out;
-    for (const ProductRef& product : products.get<ByName>())
-        out.push_back(product.get());
-    return out;
+    return nameOrder();
+}
+
+const std::vector<Product*>& ProductDB::nameOrder() const
+{
+    if (m_nameOrderStale) {
+        m_nameOrder.clear();
+        m_nameOrder.reserve(products.size());
+        for (const ProductRef& product : products.get<ByName>())
+            m_nameOrder.push_back(product.get());
+        m_nameOrderStale = false;
+    }
+    return m_nameOrder;
 }
 
 std::vector<Product*> ProductDB::productsByUpid() const

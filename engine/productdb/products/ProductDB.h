@@ -154,6 +154,12 @@ private:
     // 2 no record at the location, 1 a record that is not the expected one, else 0 with both handed out.
     int matchLocation(const ZEL::GP::Path& location, const std::function<bool(const ProductInfo&)>& expected, ProductInfo*& record,
                       zel::commons::VersionNumber& version);
+    // The stored products in display-name order as a plain array, for the queries that visit
+    // every product: walking it lets the loads of one product overlap those of the next, which
+    // the tree's links do not. Rebuilt from the name index on first use after storeChanged(),
+    // which every change of the store's members or of their name order calls.
+    const std::vector<Product*>& nameOrder() const;
+    void storeChanged() { m_nameOrderStale = true; }
     // Stores the product; false (product destroyed) when its UPID is already stored.
     bool storeProduct(Product* product);
     void destroyUnstored(Product* product);
@@ -172,8 +178,13 @@ private:
     std::unordered_map<std::uint32_t, std::map<zel::commons::UPID, Product*>> m_byAuthApp;
     // The numbers each product was indexed under, so that erasing finds them again.
     std::unordered_map<Product*, std::vector<std::uint32_t>> m_indexedNumbers;
+    // The host application id each product was indexed under: a newer record taken over in place
+    // may carry another one.
+    std::unordered_map<Product*, std::uint32_t> m_indexedAuthApp;
     // Factory-library records taken from the pool, given back when their product goes.
     std::set<ProductInfo*> m_libraryRecords;
+    mutable std::vector<Product*> m_nameOrder;
+    mutable bool m_nameOrderStale = true;
     std::map<std::string, std::uint32_t> m_imageNames;
     std::map<std::uint32_t, PictureRef> m_imageCache;
 };

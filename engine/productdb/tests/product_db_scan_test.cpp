@@ -460,6 +460,103 @@ TEST_F(ProductDBScan, HostApplicationsAndRelevantContent)
     EXPECT_EQ(db->getInstalledAuthAppsForProduct(UPID::fromString(upidText(99)), upids), 12);
 }
 
+TEST_F(ProductDBScan, QueriesSeeEachChangeOfTheStoreAndOfItsProducts)
+{
+    // Zeta is relevant to family 7 only while its own version is below 2.0.
+    ProductInfo* zeta = content(10, "Zeta", "00a", "1.0", "<Relevance maxVersion='1.9'><Application>7</Application></Relevance>");
+    content(11, "Alpha", "00b", "1.0", "<InternalName>Yak</InternalName><Relevance><Application>7</Application></Relevance>");
+    ProductInfo* beta = add(12, "<Name>Beta</Name><Type>content</Type><RegKey>NoKeyBeta</RegKey><SNPID>00c</SNPID>"
+                                "<Relevance><Application>7</Application></Relevance>");
+    ProductInfo* alpha = add(13, "<Name>Alpha</Name><Type>content</Type><RegKey>NoKeyAlpha</RegKey><SNPID>00d</SNPID>"
+                                 "<Relevance><Application>7</Application></Relevance>");
+    rescan();
+    const UPID z = UPID::fromString(upidText(10)), a = UPID::fromString(upidText(11)), b = UPID::fromString(upidText(12)),
+               a2 = UPID::fromString(upidText(13));
+    const VersionNumber host = VersionNumber::fromString("3.0");
+    auto relevant = [&](bool includeSuperseded) {
+        std::vector<UPID> upids;
+        db->getRelevantProducts(7, host, upids, includeSuperseded);
+        return upids;
+    };
+    auto namesInOrder = [&] {
+        std::vector<std::string> names;
+        for (const Product* product : db->productsByName())
+            names.push_back(product->getDisplayName());
+        return names;
+    };
+    ASSERT_EQ(relevant(false), (std::vector<UPID>{a, z}));
+    EXPECT_EQ(db->getNumInstalledProducts(false), 2u);
+
+    // The product's state, as the next query finds it.
+    byUpid(11)->superseded = true;
+    EXPECT_EQ(relevant(false), (std::vector<UPID>{z}));
+    EXPECT_EQ(relevant(true), (std::vector<UPID>{a, z}));
+    EXPECT_EQ(db->getNumInstalledProducts(false), 1u);
+    EXPECT_EQ(db->getNumInstalledProducts(true), 2u);
+    byUpid(11)->superseded = false;
+    byUpid(10)->installState = Product::NotInstalled;
+    EXPECT_EQ(relevant(false), (std::vector<UPID>{a}));
+    EXPECT_EQ(db->getNumInstalledProducts(true), 1u);
+    byUpid(10)->installState = Product::Installed;
+
+    // Its own version selects another relevance entry.
+    byUpid(10)->setInstalledVersion(1, VersionNumber::fromString("2.0"));
+    EXPECT_EQ(relevant(false), (std::vector<UPID>{a}));
+    byUpid(10)->setInstalledVersion(1, VersionNumber::fromString("1.5"));
+    EXPECT_EQ(relevant(false), (std::vector<UPID>{a, z}));
+
+    // Its record, changed in place.
+    zeta->Relevance.clear();
+    EXPECT_EQ(relevant(false), (std::vector<UPID>{a}));
+
+    // A product entering the store, one renamed by the naming rule (Alpha takes its internal
+    // name Yak when a second Alpha arrives), one leaving, and the emptied store.
+    ASSERT_NE(db->createProductWithState(beta, Product::Installed), nullptr);
+    EXPECT_EQ(relevant(false), (std::vector<UPID>{a, b}));
+    ASSERT_NE(db->createProductWithState(alpha, Product::Installed), nullptr);
+    EXPECT_EQ(relevant(false), (std::vector<UPID>{a2, b, a}));
+    EXPECT_EQ(namesInOrder(), (std::vector<std::string>{"Alpha", "Beta", "Yak", "Zeta"}));
+    EXPECT_EQ(db->getNumInstalledProducts(false), 4u);
+    EXPECT_EQ(db->removeProduct(productIdOf(*beta)), 0);
+    EXPECT_EQ(relevant(false), (std::vector<UPID>{a2, a}));
+    EXPECT_EQ(namesInOrder(), (std::vector<std::string>{"Alpha", "Yak", "Zeta"}));
+    EXPECT_EQ(db->getNumInstalledProducts(false), 3u);
+    db->clear();
+    EXPECT_TRUE(relevant(true).empty());
+    EXPECT_TRUE(namesInOrder().empty());
+    EXPECT_EQ(db->getNumInstalledProducts(true), 0u);
+}
+
+TEST_F(ProductDBScan, AHostTakenOutAfterItsRecordChangedItsIdLeavesNoTrace)
+{
+    registry("KeyHost", {{"InstallDir", "C:\\H"}, {"InstallVST64Dir", "C:\\H"}});
+    ASSERT_TRUE(zel::test::writePeFile(zel::os::toHostPath("C:\\H\\h.dll").value_or(""), {2, 0, 0, 0}));
+    const std::string body = "<Name>Host</Name><Type>plugin</Type><BinName>h</BinName><RegKey>KeyHost</RegKey><SNPID>00e</SNPID>";
+    ProductInfo* record = add(1, body + "<AuthAppID>7</AuthAppID>");
+    rescan();
+    const UPID host = UPID::fromString(upidText(1));
+    std::vector<UPID> upids;
+    db->getInstalledAuthApps(7, VersionNumber(), upids);
+    ASSERT_EQ(upids, (std::vector<UPID>{host}));
+
+    // A newer record of the same product, taken over in place, names another host id.
+    Xml xml;
+    ProductInfo* newer = infos->pool().allocate();
+    ASSERT_TRUE(newer->readXml(xml.parse("<Product version='2'><UPID>" + upidText(1) + "</UPID>" + body +
+                                         "<AuthAppID>9</AuthAppID></Product>")));
+    infos->addProductInfo(newer, false);
+    ASSERT_EQ(newer, record);
+    ASSERT_EQ(record->AuthAppID, 9u);
+
+    EXPECT_EQ(db->removeProduct(productIdOf(*record)), 0);
+    EXPECT_EQ(db->size(), 0u);
+    for (std::uint32_t id : {7u, 9u}) {
+        db->getInstalledAuthApps(id, VersionNumber(), upids);
+        EXPECT_TRUE(upids.empty()) << id;
+        EXPECT_EQ(db->getInstalledAuthApp(id, VersionNumber()), nullptr) << id;
+    }
+}
+
 TEST_F(ProductDBScan, LocationsAndAddingLibraries)
 {
     add(1, "<Name>Keys</Name><Type>content</Type><RegKey>KeysLib</RegKey><SNPID>021</SNPID>");
