@@ -14,6 +14,9 @@ std::optional<std::string> hostEntryPath(const std::string& windowsText);
 // neither finds it.
 std::optional<std::uint32_t> hostAttributes(const std::string& hostPath);
 
+// The system root's host folder as configured, without creating it (systemRoot() creates it).
+std::string systemRootText();
+
 // Name of the extended attribute that marks a hidden entry.
 constexpr const char* kHiddenXattr = "user.zel.hidden";
 
