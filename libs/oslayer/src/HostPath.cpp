@@ -88,37 +88,44 @@ std::optional<std::string> toHostPath(std::string_view windowsText)
         components.push_back(std::move(component));
     }
 
-    // The common case costs one look: a path that exists as given needs no case-insensitive
-    // look-up, and on C: its drive folder exists already, so nothing needs creating either.
-    bool wholeMissing = false;
-    if (letter == 'C' && !components.empty()) {
-        const std::string exact = joined(detail::systemRootText() + "/drives/C", components, 0, components.size());
-        if (existsOnHost(exact))
-            return exact;
-        wholeMissing = true;
-    }
-    const auto drive = driveFor(letter);
-    if (!drive)
-        return std::nullopt;
-
-    std::string host = drive->hostRoot == "/" ? std::string() : drive->hostRoot;
+    std::string host;
     std::size_t done = 0; // components of `host` that exist on the host
-    while (done < components.size()) {
-        // Whatever exists below a level makes that level exist: the deepest existing level is
-        // found from the end, most often at once or one level up.
-        std::size_t found = components.size() - (wholeMissing && done == 0 ? 1 : 0);
-        std::string deepest;
-        for (; found > done; --found) {
-            deepest = joined(host, components, done, found);
-            if (existsOnHost(deepest))
-                break;
+    // The deepest existing level below `host`: whatever exists below a level makes that level
+    // exist, so it is looked for from the end, most often found at once or one level up.
+    const auto descend = [&] {
+        for (std::size_t found = components.size(); found > done; --found) {
+            std::string deepest = joined(host, components, done, found);
+            if (existsOnHost(deepest)) {
+                host = std::move(deepest);
+                done = found;
+                return;
+            }
         }
-        if (found > done) {
-            host = std::move(deepest);
-            done = found;
+    };
+
+    // The common case costs one look: a path that exists as given needs no case-insensitive
+    // look-up, and on C: a path of which anything exists needs no drive folder made either.
+    bool descended = false;
+    if (letter == 'C' && !components.empty()) {
+        host = detail::systemRootText() + "/drives/C";
+        descend();
+        if (done == components.size())
+            return host;
+        descended = true;
+    }
+    if (done == 0) {
+        const auto drive = driveFor(letter);
+        if (!drive)
+            return std::nullopt;
+        host = drive->hostRoot == "/" ? std::string() : drive->hostRoot;
+    }
+    while (done < components.size()) {
+        if (!descended) {
+            descend();
             if (done == components.size())
                 break;
         }
+        descended = false;
         // The next component is missing under its own case: another case of it, or nothing below it.
         const auto other = findIgnoringCase(host, components[done]);
         if (!other)
