@@ -30,7 +30,10 @@ DirectoryListing::~DirectoryListing() { ::closedir(static_cast<DIR*>(m_dir)); }
 bool DirectoryListing::next(FindEntry& out)
 {
     while (const dirent* entry = ::readdir(static_cast<DIR*>(m_dir))) {
-        const auto attributes = detail::hostAttributes(m_hostFolder + "/" + entry->d_name);
+        const std::string path = m_hostFolder + "/" + entry->d_name;
+        // A real folder (no link) needs no look of its own: it is a folder and never read-only;
+        // only whether it is hidden is asked.
+        const auto attributes = entry->d_type == DT_DIR ? detail::folderAttributes(path) : detail::hostAttributes(path);
         if (!attributes)
             continue; // removed while listing
         out.name = entry->d_name;

@@ -15,6 +15,19 @@ namespace zel::os {
 
 namespace detail {
 
+namespace {
+
+// Hidden as Windows would show it: a dot name, or the mark the layer sets.
+bool isHidden(const std::string& hostPath)
+{
+    const std::size_t slash = hostPath.rfind('/');
+    const std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+    char flag = 0;
+    return (!name.empty() && name[0] == '.') || ::lgetxattr(hostPath.c_str(), kHiddenXattr, &flag, 1) == 1;
+}
+
+} // namespace
+
 std::optional<std::string> hostEntryPath(const std::string& windowsText)
 {
     if (windowsText.empty() || windowsText.find_first_of("*?") != std::string::npos)
@@ -42,14 +55,16 @@ std::optional<std::uint32_t> hostAttributes(const std::string& hostPath)
     else if ((target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         attributes |= FileAttribute::ReadOnly;
 
-    const std::size_t slash = hostPath.rfind('/');
-    const std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
-    char flag = 0;
-    if ((!name.empty() && name[0] == '.') || ::lgetxattr(hostPath.c_str(), kHiddenXattr, &flag, 1) == 1)
+    if (isHidden(hostPath))
         attributes |= FileAttribute::Hidden;
     if (attributes == 0)
         attributes = FileAttribute::Normal;
     return attributes;
+}
+
+std::uint32_t folderAttributes(const std::string& hostPath)
+{
+    return FileAttribute::Directory | (isHidden(hostPath) ? FileAttribute::Hidden : 0);
 }
 
 } // namespace detail

@@ -14,6 +14,12 @@ std::optional<std::string> hostEntryPath(const std::string& windowsText);
 // neither finds it.
 std::optional<std::uint32_t> hostAttributes(const std::string& hostPath);
 
+// The system root's host folder as configured, without creating it (systemRoot() creates it).
+std::string systemRootText();
+
+// The attributes hostAttributes() gives a host entry known to be a folder and no link.
+std::uint32_t folderAttributes(const std::string& hostPath);
+
 // Name of the extended attribute that marks a hidden entry.
 constexpr const char* kHiddenXattr = "user.zel.hidden";
 

@@ -1,5 +1,7 @@
 #include "oslayer/HostPath.h"
 
+#include "HostEntry.h"
+
 #include "oslayer/Drives.h"
 
 #include <cctype>
@@ -53,6 +55,15 @@ std::vector<std::string> splitComponents(std::string_view rest)
     return parts;
 }
 
+// `base` followed by the components [from, to), each after a "/".
+std::string joined(const std::string& base, const std::vector<std::string>& components, std::size_t from, std::size_t to)
+{
+    std::string path = base;
+    for (std::size_t i = from; i < to; ++i)
+        path += "/" + components[i];
+    return path;
+}
+
 } // namespace
 
 std::optional<std::string> toHostPath(std::string_view windowsText)
@@ -62,9 +73,7 @@ std::optional<std::string> toHostPath(std::string_view windowsText)
         return std::nullopt;
     if (windowsText.size() > 2 && windowsText[2] != '\\' && windowsText[2] != '/')
         return std::nullopt;
-    const auto drive = driveFor(windowsText[0]);
-    if (!drive)
-        return std::nullopt;
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(windowsText[0])));
 
     // Windows folds "." and ".." textually and never climbs above the drive's root.
     std::vector<std::string> components;
@@ -79,17 +88,50 @@ std::optional<std::string> toHostPath(std::string_view windowsText)
         components.push_back(std::move(component));
     }
 
-    std::string host = drive->hostRoot == "/" ? std::string() : drive->hostRoot;
-    bool lookingUp = true; // once a component is missing, nothing below it can exist
-    for (const std::string& component : components) {
-        std::string next = host + "/" + component;
-        if (lookingUp && !existsOnHost(next)) {
-            if (auto other = findIgnoringCase(host, component))
-                next = host + "/" + *other;
-            else
-                lookingUp = false;
+    std::string host;
+    std::size_t done = 0; // components of `host` that exist on the host
+    // The deepest existing level below `host`: whatever exists below a level makes that level
+    // exist, so it is looked for from the end, most often found at once or one level up.
+    const auto descend = [&] {
+        for (std::size_t found = components.size(); found > done; --found) {
+            std::string deepest = joined(host, components, done, found);
+            if (existsOnHost(deepest)) {
+                host = std::move(deepest);
+                done = found;
+                return;
+            }
         }
-        host = std::move(next);
+    };
+
+    // The common case costs one look: a path that exists as given needs no case-insensitive
+    // look-up, and on C: a path of which anything exists needs no drive folder made either.
+    bool descended = false;
+    if (letter == 'C' && !components.empty()) {
+        host = detail::systemRootText() + "/drives/C";
+        descend();
+        if (done == components.size())
+            return host;
+        descended = true;
+    }
+    if (done == 0) {
+        const auto drive = driveFor(letter);
+        if (!drive)
+            return std::nullopt;
+        host = drive->hostRoot == "/" ? std::string() : drive->hostRoot;
+    }
+    while (done < components.size()) {
+        if (!descended) {
+            descend();
+            if (done == components.size())
+                break;
+        }
+        descended = false;
+        // The next component is missing under its own case: another case of it, or nothing below it.
+        const auto other = findIgnoringCase(host, components[done]);
+        if (!other)
+            return joined(host, components, done, components.size());
+        host += "/" + *other;
+        ++done;
     }
     return host.empty() ? std::string("/") : host;
 }

@@ -20,19 +20,20 @@ std::string userName()
 
 std::string knownFolder(KnownFolder folder)
 {
-    const std::string profile = "C:\\Users\\" + userName();
+    // The user's name only for the folders of the profile: reading it reads the user database.
+    const auto profile = [] { return "C:\\Users\\" + userName(); };
     std::string text;
     switch (folder) {
-    case KnownFolder::RoamingAppData: text = profile + "\\AppData\\Roaming"; break;
-    case KnownFolder::LocalAppData: text = profile + "\\AppData\\Local"; break;
+    case KnownFolder::RoamingAppData: text = profile() + "\\AppData\\Roaming"; break;
+    case KnownFolder::LocalAppData: text = profile() + "\\AppData\\Local"; break;
     case KnownFolder::ProgramData: text = "C:\\ProgramData"; break;
     case KnownFolder::ProgramFiles: text = "C:\\Program Files"; break;
     case KnownFolder::ProgramFilesCommon: text = "C:\\Program Files\\Common Files"; break;
-    case KnownFolder::Documents: text = profile + "\\Documents"; break;
+    case KnownFolder::Documents: text = profile() + "\\Documents"; break;
     case KnownFolder::PublicDocuments: text = "C:\\Users\\Public\\Documents"; break;
-    case KnownFolder::Desktop: text = profile + "\\Desktop"; break;
-    case KnownFolder::Temp: text = profile + "\\AppData\\Local\\Temp"; break;
-    case KnownFolder::Profile: text = profile; break;
+    case KnownFolder::Desktop: text = profile() + "\\Desktop"; break;
+    case KnownFolder::Temp: text = profile() + "\\AppData\\Local\\Temp"; break;
+    case KnownFolder::Profile: text = profile(); break;
     }
     if (const auto host = toHostPath(text))
         makeHostFolders(*host);

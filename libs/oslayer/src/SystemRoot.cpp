@@ -1,5 +1,7 @@
 #include "oslayer/SystemRoot.h"
 
+#include "HostEntry.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -24,7 +26,9 @@ bool makeHostFolders(const std::string& hostPath, unsigned mode)
     return ::stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string systemRoot()
+namespace detail {
+
+std::string systemRootText()
 {
     std::string root;
     if (const char* configured = std::getenv("ZEL_SYSTEM_ROOT"); configured && *configured) {
@@ -37,6 +41,14 @@ std::string systemRoot()
     }
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
+    return root;
+}
+
+} // namespace detail
+
+std::string systemRoot()
+{
+    std::string root = detail::systemRootText();
     makeHostFolders(root, 0700);
     return root;
 }

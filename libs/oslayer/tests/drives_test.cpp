@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
 
 using namespace zel::os;
@@ -75,6 +76,46 @@ TEST(HostPath, ExistingComponentsAreFoundInAnyCase)
     ASSERT_TRUE(makeHostFolders(c + "/Program Files/Velmora"));
     EXPECT_EQ(toHostPath("C:\\PROGRAM FILES\\velmora\\New Folder\\File.TXT").value_or(""),
               c + "/Program Files/Velmora/New Folder/File.TXT");
+}
+
+TEST(HostPath, EachLevelIsFoundInAnyCaseWhereverTheExactNameIsMissing)
+{
+    const std::string c = systemRoot() + "/drives/C";
+    ASSERT_TRUE(makeHostFolders(c + "/Top/Mid/Low"));
+    ASSERT_TRUE(zel::test::writeFile(c + "/Top/Mid/Low/Set.META", "x"));
+    ASSERT_TRUE(zel::test::writeFile(c + "/Top/plain", "x"));
+    zel::test::TempDir other;
+    ASSERT_TRUE(makeHostFolders(other.path() + "/Host/Sub"));
+    struct Case {
+        std::string windows;
+        std::string host;
+    };
+    const std::vector<Case> cases = {
+        {"C:\\Top\\Mid\\Low\\Set.META", c + "/Top/Mid/Low/Set.META"},  // exact
+        {"C:\\Top\\Mid\\Low\\set.meta", c + "/Top/Mid/Low/Set.META"},  // the last level
+        {"C:\\top\\Mid\\Low\\Set.META", c + "/Top/Mid/Low/Set.META"},  // the first level, exact below it
+        {"C:\\Top\\MID\\Low\\SET.meta", c + "/Top/Mid/Low/Set.META"},  // two levels apart
+        {"C:\\TOP\\MID\\LOW\\SET.META", c + "/Top/Mid/Low/Set.META"},  // every level
+        {"C:\\Top\\Mid\\New\\File", c + "/Top/Mid/New/File"},          // missing levels keep their case
+        {"C:\\top\\mid\\New\\low\\File", c + "/Top/Mid/New/low/File"}, // nothing below a missing level
+        {"C:\\Top\\PLAIN\\x", c + "/Top/plain/x"},                     // below a file
+        {"C:\\Gone\\Mid", c + "/Gone/Mid"},
+        {"Z:" + other.path() + "/host/SUB", other.path() + "/Host/Sub"},
+        {"Z:" + other.path() + "/Host/Sub", other.path() + "/Host/Sub"},
+    };
+    for (const Case& item : cases)
+        EXPECT_EQ(toHostPath(item.windows).value_or("<none>"), item.host) << item.windows;
+}
+
+TEST(HostPath, AMissingDriveFolderIsMadeAgain)
+{
+    const std::string c = systemRoot() + "/drives/C";
+    ASSERT_TRUE(makeHostFolders(c + "/Kept"));
+    EXPECT_EQ(toHostPath("C:\\Kept").value_or("<none>"), c + "/Kept");
+    // The drive folder is made again where it went missing, as before any conversion.
+    std::filesystem::remove_all(c);
+    EXPECT_EQ(toHostPath("C:\\kept\\x").value_or("<none>"), c + "/kept/x");
+    EXPECT_TRUE(isFolder(c));
 }
 
 TEST(KnownFolders, LiveOnTheSystemDriveAndExist)

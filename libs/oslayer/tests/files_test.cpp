@@ -1,3 +1,4 @@
+#include "oslayer/DirectoryListing.h"
 #include "oslayer/Files.h"
 #include "oslayer/HostPath.h"
 
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 using namespace zel::os;
 
@@ -77,4 +79,30 @@ TEST(CreateFolderPath, CreatesWhatIsMissingAndRefusesFilesInTheWay)
     EXPECT_TRUE(std::filesystem::is_directory(root + "/a/e"));
     EXPECT_FALSE(std::filesystem::exists(root + "/A"));
     EXPECT_TRUE(std::filesystem::is_regular_file(root + "/file"));
+}
+
+TEST(DirectoryListing, EachEntryHasTheAttributesItsOwnLookGives)
+{
+    const std::string folder = *toHostPath("C:\\Listed");
+    for (const char* name : {"plain.txt", ".dotted", "Sub/x", "Marked/x", "locked"})
+        ASSERT_TRUE(zel::test::writeFile(folder + "/" + name, "x"));
+    ASSERT_TRUE(setFileAttributes("C:\\Listed\\Marked", FileAttribute::Hidden));
+    ASSERT_TRUE(setFileAttributes("C:\\Listed\\locked", FileAttribute::ReadOnly));
+    std::filesystem::create_directory_symlink(folder + "/Sub", folder + "/Link");
+    std::filesystem::create_directory(folder + "/.config");
+
+    auto listing = DirectoryListing::open("C:\\listed");
+    ASSERT_TRUE(listing);
+    std::set<std::string> names;
+    FindEntry entry;
+    while (listing->next(entry)) {
+        names.insert(entry.name);
+        // The path text folds "." and "..": they are folders with a dot name.
+        const auto expected = entry.name == "." || entry.name == ".."
+            ? std::optional<std::uint32_t>(FileAttribute::Directory | FileAttribute::Hidden)
+            : fileAttributes("C:\\Listed\\" + entry.name);
+        EXPECT_EQ(std::optional<std::uint32_t>(entry.attributes), expected) << entry.name;
+    }
+    EXPECT_EQ(names, (std::set<std::string>{".", "..", "plain.txt", ".dotted", "Sub", "Marked", "locked", "Link",
+                                            ".config"}));
 }
