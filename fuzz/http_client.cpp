@@ -7,11 +7,7 @@
 
 #include <transfers/HTTPClient2.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
+#include <oslayer/TcpSockets.h>
 
 #include <atomic>
 #include <cstring>
@@ -24,31 +20,36 @@ using ZEL::PX3::HTTPClient2;
 
 namespace {
 
+namespace os = zel::os;
+
+// Whether the socket became ready within the time; a peer that stalls longer is given up.
+bool ready(os::SocketHandle handle, bool forWriting, int timeoutMs)
+{
+    std::vector<os::SocketInterest> interest(1);
+    interest[0].handle = handle;
+    interest[0].read = !forWriting;
+    interest[0].write = forWriting;
+    return os::waitSockets(interest, timeoutMs) > 0;
+}
+
 class AnswerServer {
 public:
     AnswerServer()
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        fuzz::check(m_listener >= 0, "no socket for the answer server");
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        fuzz::check(::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-                        && ::listen(m_listener, 16) == 0,
+        int error = 0;
+        m_listener = os::createTcpSocket(error);
+        fuzz::check(m_listener != os::invalidSocket, "no socket for the answer server");
+        fuzz::check(os::bindLoopback(m_listener, 0) == 0 && os::listenSocket(m_listener, 16) == 0,
                     "the answer server cannot listen on 127.0.0.1");
-        socklen_t length = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_port = os::socketLocalPort(m_listener);
         m_thread = std::thread([this] { serve(); });
     }
 
     ~AnswerServer()
     {
         m_stopping = true;
-        ::shutdown(m_listener, SHUT_RDWR);
         m_thread.join();
-        ::close(m_listener);
+        os::closeSocket(m_listener);
     }
 
     int port() const { return m_port; }
@@ -67,30 +68,33 @@ public:
     }
 
 private:
+    static constexpr int kPeerTimeoutMs = 5000;
+
     void serve()
     {
         while (!m_stopping) {
-            const int peer = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (peer < 0) {
-                if (m_stopping)
-                    return;
+            // Looks at the stop flag a few times a second while nobody connects.
+            if (!ready(m_listener, false, 100))
                 continue;
-            }
-            timeval limit{5, 0};
-            ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-            ::setsockopt(peer, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+            int error = 0;
+            const os::SocketHandle peer = os::acceptSocket(m_listener, error);
+            if (peer == os::invalidSocket)
+                continue;
             answer(peer);
-            ::close(peer);
+            os::closeSocket(peer);
         }
     }
 
-    void answer(int peer)
+    void answer(os::SocketHandle peer)
     {
+        int error = 0;
         // The request head first, so that closing never resets a connection with unread bytes.
         std::string head;
         char buffer[4096];
         while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
-            const ssize_t got = ::recv(peer, buffer, sizeof buffer, 0);
+            if (!ready(peer, false, kPeerTimeoutMs))
+                return;
+            const long got = os::receiveSocket(peer, buffer, sizeof buffer, error);
             if (got <= 0)
                 return;
             head.append(buffer, static_cast<std::size_t>(got));
@@ -103,18 +107,20 @@ private:
         }
         std::size_t sent = 0;
         while (sent < answer.size()) {
-            const ssize_t put = ::send(peer, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+            if (!ready(peer, true, kPeerTimeoutMs))
+                return;
+            const long put = os::sendSocket(peer, answer.data() + sent, answer.size() - sent, error);
             if (put <= 0)
                 return;
             sent += static_cast<std::size_t>(put);
         }
-        ::shutdown(peer, SHUT_WR);
+        os::shutdownSocketSend(peer);
         // Until the client is done with the answer (or starts TLS over it, and gives up).
-        while (::recv(peer, buffer, sizeof buffer, 0) > 0) {
+        while (ready(peer, false, kPeerTimeoutMs) && os::receiveSocket(peer, buffer, sizeof buffer, error) > 0) {
         }
     }
 
-    int m_listener = -1;
+    os::SocketHandle m_listener = os::invalidSocket;
     int m_port = 0;
     std::atomic<bool> m_stopping{false};
     std::thread m_thread;

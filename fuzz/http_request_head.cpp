@@ -1,7 +1,7 @@
 // Request heads of the automation server over hostile bytes. The connection parses its head buffer
 // again each time bytes arrive, so a head must come out the same whether it arrives whole or a byte
 // at a time; a complete head ends at a line feed inside the buffer and names a usable body length.
-// Then the same bytes go to a real connection over a socket pair, as a peer sends them: it ends
+// Then the same bytes go through a real connection on 127.0.0.1, as a peer sends them: it ends
 // when the peer has sent all, every answer is an HTTP/1.1 response, and a whole XML-RPC POST from
 // this machine is answered "200 OK".
 #include "FuzzSupport.h"
@@ -9,8 +9,7 @@
 #include <anyrpc/connection.h>
 #include <anyrpc/method.h>
 
-#include <sys/socket.h>
-#include <unistd.h>
+#include <oslayer/TcpSockets.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -49,20 +48,42 @@ std::vector<anyrpc::HandlerEntry>& handlers()
     return entries;
 }
 
+namespace os = zel::os;
+
+// Both ends of a new connection on 127.0.0.1, non-blocking, through a listener kept for the run.
+void connectedPair(os::SocketHandle& server, os::SocketHandle& peer)
+{
+    static const os::SocketHandle listener = [] {
+        int error = 0;
+        const os::SocketHandle handle = os::createTcpSocket(error);
+        fuzz::check(handle != os::invalidSocket && os::bindLoopback(handle, 0) == 0 && os::listenSocket(handle, 4) == 0,
+                    "no listener on 127.0.0.1");
+        return handle;
+    }();
+    int error = 0;
+    peer = os::createTcpSocket(error);
+    fuzz::check(peer != os::invalidSocket && os::connectLoopback(peer, os::socketLocalPort(listener)) == 0,
+                "no connection to 127.0.0.1");
+    server = os::acceptSocket(listener, error);
+    fuzz::check(server != os::invalidSocket && os::setSocketNonBlocking(server) == 0 && os::setSocketNonBlocking(peer) == 0,
+                "the connection cannot be made non-blocking");
+}
+
 // The bytes through a connection, a slice at a time with the connection's work between slices;
 // what it answered.
 std::string throughConnection(const std::uint8_t* data, std::size_t size)
 {
-    int ends[2];
-    fuzz::check(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) == 0, "no socket pair");
-    const int peer = ends[1];
-    anyrpc::HttpConnection connection(ends[0], &methods(), &handlers());
+    os::SocketHandle server = os::invalidSocket;
+    os::SocketHandle peer = os::invalidSocket;
+    connectedPair(server, peer);
+    anyrpc::HttpConnection connection(server, &methods(), &handlers());
     connection.initialize(false);
 
     std::string answer;
     char buffer[4096];
     auto collect = [&] {
-        for (ssize_t got; (got = ::recv(peer, buffer, sizeof buffer, 0)) > 0;)
+        int error = 0;
+        for (long got; (got = os::receiveSocket(peer, buffer, sizeof buffer, error)) > 0;)
             answer.append(buffer, static_cast<std::size_t>(got));
     };
     // Slices of 1, 2, 4 ... bytes up to 1 KiB, so that heads and bodies arrive in pieces.
@@ -71,13 +92,14 @@ std::string throughConnection(const std::uint8_t* data, std::size_t size)
     bool closedForWriting = false;
     for (int round = 0; round < 100000 && !connection.isClosed(); ++round) {
         if (sent < size) {
-            const ssize_t put = ::send(peer, data + sent, std::min(slice, size - sent), MSG_NOSIGNAL);
+            int error = 0;
+            const long put = os::sendSocket(peer, data + sent, std::min(slice, size - sent), error);
             if (put > 0) {
                 sent += static_cast<std::size_t>(put);
                 slice = std::min<std::size_t>(slice * 2, 1024);
             }
         } else if (!closedForWriting) {
-            ::shutdown(peer, SHUT_WR);
+            os::shutdownSocketSend(peer);
             closedForWriting = true;
         }
         connection.process(true);
@@ -85,7 +107,7 @@ std::string throughConnection(const std::uint8_t* data, std::size_t size)
     }
     fuzz::check(connection.isClosed(), "the connection did not end after the peer sent everything");
     collect();
-    ::close(peer);
+    os::closeSocket(peer);
     return answer;
 }
 

@@ -86,6 +86,18 @@ std::uint16_t socketLocalPort(SocketHandle handle)
     return ntohs(address.sin_port);
 }
 
+int connectLoopback(SocketHandle handle, std::uint16_t port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return ::connect(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0
+                                                                                             : windowsError(errno);
+}
+
+int shutdownSocketSend(SocketHandle handle) { return ::shutdown(handle, SHUT_WR) == 0 ? 0 : windowsError(errno); }
+
 SocketHandle acceptSocket(SocketHandle listener, int& lastError)
 {
     const int handle = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);

@@ -33,6 +33,11 @@ int listenSocket(SocketHandle handle, int backlog);
 // getsockname: the bound port, 0 when unknown.
 std::uint16_t socketLocalPort(SocketHandle handle);
 
+// connect to 127.0.0.1:port (blocking unless the socket is non-blocking). 0 or the error.
+int connectLoopback(SocketHandle handle, std::uint16_t port);
+// shutdown(SD_SEND): the peer reads the end of the stream; receiving goes on. 0 or the error.
+int shutdownSocketSend(SocketHandle handle);
+
 // accept; invalidSocket (error in lastError) when nothing is pending or it fails.
 SocketHandle acceptSocket(SocketHandle listener, int& lastError);
 
