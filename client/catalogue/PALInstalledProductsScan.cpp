@@ -2,7 +2,7 @@
 
 #include "IEasyPAL.h"
 #include "PAL.h"
-#include "logging/LoggingCategories.h"
+#include "LoggingCategories.h"
 
 #include "oslayer/HostPath.h"
 

@@ -1,7 +1,7 @@
 #include "VolumeMonitorImpl.h"
 
 #include "MediumDescriptor.h"
-#include "logging/LoggingCategories.h"
+#include "LoggingCategories.h"
 
 #include "oslayer/DeviceEvents.h"
 #include "oslayer/Drives.h"

@@ -1,6 +1,6 @@
 #include "logging/FileLoggerImpl.h"
 #include "logging/FileLogging.h"
-#include "logging/LoggingCategories.h"
+#include "LoggingCategories.h"
 
 #include <QDir>
 #include <QFile>

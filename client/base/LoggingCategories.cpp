@@ -1,4 +1,4 @@
-#include "logging/LoggingCategories.h"
+#include "LoggingCategories.h"
 
 namespace zel::cloud::client {
 
