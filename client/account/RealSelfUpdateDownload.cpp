@@ -6,7 +6,7 @@
 #include "VelmoApi.h"
 #include "VelmoApiImpl.h"
 #include "DefaultLocations.h"
-#include "LoggingCategories.h"
+#include "AccountLoggingCategories.h"
 
 #include <engine/NotificationData.h>
 #include <engine/ProgressData.h>

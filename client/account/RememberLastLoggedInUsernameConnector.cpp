@@ -2,7 +2,7 @@
 
 #include "ILogIn.h"
 #include "Configuration.h"
-#include "LoggingCategories.h"
+#include "AccountLoggingCategories.h"
 
 namespace zel::cloud::client {
 

@@ -1,7 +1,7 @@
 #include "RpcRequestHandler.h"
 
 #include "RpcRequestUrl.h"
-#include "LoggingCategories.h"
+#include "AccountLoggingCategories.h"
 
 #include <stdexcept>
 

@@ -5,7 +5,7 @@
 
 #include "RequestResults.h"
 #include "VelmoApi.h"
-#include "LoggingCategories.h"
+#include "AccountLoggingCategories.h"
 #include "ClientBuildSettings.h"
 
 #include "sdk/ApiException.h"

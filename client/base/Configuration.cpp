@@ -1,7 +1,7 @@
 #include "Configuration.h"
 
 #include "DefaultLocations.h"
-#include "LoggingCategories.h"
+#include "BaseLoggingCategories.h"
 
 #include <QFileInfo>
 

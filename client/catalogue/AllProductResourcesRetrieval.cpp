@@ -3,7 +3,7 @@
 #include "VelmoApi.h"
 #include "VelmoApiImpl.h"
 #include "Configuration.h"
-#include "LoggingCategories.h"
+#include "AccountLoggingCategories.h"
 
 #include "sdk/ProductResource.h"
 

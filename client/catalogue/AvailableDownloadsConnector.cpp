@@ -10,7 +10,7 @@
 #include "RelevantProductsModel.h"
 #include "IVolumeMonitor.h"
 #include "RpcRequestHandler.h"
-#include "LoggingCategories.h"
+#include "CatalogueLoggingCategories.h"
 #include "LogModel.h"
 
 #include "oslayer/HostPath.h"

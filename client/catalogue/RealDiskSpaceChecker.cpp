@@ -6,7 +6,7 @@
 #include "StorageInformation.h"
 #include "VolumeShortfall.h"
 #include "Configuration.h"
-#include "LoggingCategories.h"
+#include "BaseLoggingCategories.h"
 
 #include <QDir>
 #include <QStringList>

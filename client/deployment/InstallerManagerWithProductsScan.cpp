@@ -1,7 +1,7 @@
 #include "InstallerManagerWithProductsScan.h"
 
 #include "IProductReinstallationModel.h"
-#include "LoggingCategories.h"
+#include "BaseLoggingCategories.h"
 
 #include <algorithm>
 #include <vector>

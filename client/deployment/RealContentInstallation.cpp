@@ -1,7 +1,7 @@
 #include "RealContentInstallation.h"
 
 #include "IEasyPAL.h"
-#include "LoggingCategories.h"
+#include "BaseLoggingCategories.h"
 #include "oslayer/HostPath.h"
 #include "LogModel.h"
 

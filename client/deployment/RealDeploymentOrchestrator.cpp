@@ -7,7 +7,7 @@
 #include "InstallerPaths.h"
 #include "ProductInstallationsModel.h"
 #include "RelevantProductsModel.h"
-#include "LoggingCategories.h"
+#include "BaseLoggingCategories.h"
 #include "ErrorWarningViewModel.h"
 
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #include "IProductReinstallationModel.h"
 #include "InstallerPaths.h"
 #include "Configuration.h"
-#include "LoggingCategories.h"
+#include "DeploymentLoggingCategories.h"
 
 #include <QCoreApplication>
 #include <QDir>

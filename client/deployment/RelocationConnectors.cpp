@@ -7,7 +7,7 @@
 #include "ProductRelocationModel.h"
 #include "ProductRelocationModelConnector.h"
 #include "ProductRelocationViewModel.h"
-#include "LoggingCategories.h"
+#include "DeploymentLoggingCategories.h"
 #include "LogModel.h"
 
 namespace zel::cloud::client {
