@@ -12,7 +12,7 @@
 #include "GlobalTelemetry.h"
 #include "TelemetryTROVA.h"
 #include "oslayer/ChildProcess.h"
-#include "system/TemporaryWorkingDirectory.h"
+#include "TemporaryWorkingDirectory.h"
 #include "trova/internal/StartOptions.h"
 
 #include <QDebug>

@@ -10,7 +10,7 @@
 #include "ApiLogIn.h"
 #include "VelmoApi.h"
 #include "VelmoApiImpl.h"
-#include "config/Configuration.h"
+#include "Configuration.h"
 #include "devservice/DevService.h"
 #include "oslayer/Credentials.h"
 #include "sdk/Client.h"

@@ -12,7 +12,7 @@
 #include "ProductReinstallationModel.h"
 #include "VelmoApi.h"
 #include "VelmoApiImpl.h"
-#include "config/Configuration.h"
+#include "Configuration.h"
 #include "devservice/DevService.h"
 #include "devservice/FileServer.h"
 #include "startup/TypeRegistrations.h"

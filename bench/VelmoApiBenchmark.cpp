@@ -6,7 +6,7 @@
 
 #include "VelmoApi.h"
 #include "VelmoApiImpl.h"
-#include "config/Configuration.h"
+#include "Configuration.h"
 #include "devservice/DevService.h"
 #include "sdk/Client.h"
 #include "startup/TypeRegistrations.h"

@@ -1,9 +1,9 @@
 // Latency of one log call of the client's file logger (formatted into the thread's own buffer; the
 // file is written in the background) against one fprintf of a line to a file, from 1 and 8 threads.
 // Reports the median and the 99th percentile of single calls in nanoseconds.
-#include "app/logging/FileLoggerImpl.h"
-#include "app/logging/FileLogging.h"
-#include "app/logging/LogLineFormat.h"
+#include "logging/FileLoggerImpl.h"
+#include "logging/FileLogging.h"
+#include "logging/LogLineFormat.h"
 
 #include "testsupport/TempDir.h"
 

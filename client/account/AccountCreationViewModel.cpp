@@ -1,6 +1,6 @@
 #include "AccountCreationViewModel.h"
 
-#include "logging/LoggingCategories.h"
+#include "AccountLoggingCategories.h"
 
 namespace zel::cloud::client {
 

@@ -2,7 +2,7 @@
 
 #include "VelmoApiImpl.h"
 #include "keychain.h"
-#include "logging/LoggingCategories.h"
+#include "AccountLoggingCategories.h"
 
 #include <QDebug>
 

@@ -2,7 +2,7 @@
 
 #include "VelmoApi.h"
 #include "VelmoApiImpl.h"
-#include "logging/LoggingCategories.h"
+#include "AccountLoggingCategories.h"
 
 #include <QDebug>
 #include <QMutexLocker>

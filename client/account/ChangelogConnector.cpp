@@ -3,7 +3,7 @@
 #include "ChangelogViewModel.h"
 #include "VelmoApi.h"
 #include "VelmoApiImpl.h"
-#include "logging/LoggingCategories.h"
+#include "AccountLoggingCategories.h"
 
 #include <stdexcept>
 

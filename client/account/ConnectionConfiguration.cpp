@@ -1,7 +1,7 @@
 #include "ConnectionConfiguration.h"
 
-#include "config/Configuration.h"
-#include "startup/BuildSettings.h"
+#include "Configuration.h"
+#include "ClientBuildSettings.h"
 
 namespace zel::cloud::client {
 

@@ -1,7 +1,7 @@
 #include "PloomLogIn.h"
 
 #include "IPloomApplication.h"
-#include "logging/LoggingCategories.h"
+#include "AccountLoggingCategories.h"
 
 #include <QDebug>
 

@@ -1,6 +1,6 @@
 #include "PloomLogInApplication.h"
 
-#include "logging/LoggingCategories.h"
+#include "AccountLoggingCategories.h"
 #include "ploom/IApplication.h"
 
 #include <QDebug>

@@ -5,8 +5,8 @@
 #include "SelfUpdateFolders.h"
 #include "VelmoApi.h"
 #include "VelmoApiImpl.h"
-#include "config/DefaultLocations.h"
-#include "logging/LoggingCategories.h"
+#include "DefaultLocations.h"
+#include "AccountLoggingCategories.h"
 
 #include <engine/NotificationData.h>
 #include <engine/ProgressData.h>

@@ -1,7 +1,7 @@
 #include "RealSelfUpdateInstallation.h"
 
 #include "SelfUpdateFolders.h"
-#include "logging/LoggingCategories.h"
+#include "AccountLoggingCategories.h"
 
 #include <QCoreApplication>
 #include <QDebug>

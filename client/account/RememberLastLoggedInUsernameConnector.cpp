@@ -1,8 +1,8 @@
 #include "RememberLastLoggedInUsernameConnector.h"
 
 #include "ILogIn.h"
-#include "config/Configuration.h"
-#include "logging/LoggingCategories.h"
+#include "Configuration.h"
+#include "AccountLoggingCategories.h"
 
 namespace zel::cloud::client {
 

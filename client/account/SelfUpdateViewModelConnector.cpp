@@ -4,7 +4,7 @@
 #include "SelfUpdateDownload.h"
 #include "SelfUpdateInstallation.h"
 #include "SelfUpdateViewModel.h"
-#include "startup/BuildSettings.h"
+#include "ClientBuildSettings.h"
 
 namespace zel::cloud::client {
 

@@ -5,8 +5,8 @@
 
 #include "RequestResults.h"
 #include "VelmoApi.h"
-#include "logging/LoggingCategories.h"
-#include "startup/BuildSettings.h"
+#include "AccountLoggingCategories.h"
+#include "ClientBuildSettings.h"
 
 #include "sdk/ApiException.h"
 #include "sdk/ErrorCodes.h"

@@ -2,8 +2,8 @@
 
 #include "VelmoApi.h"
 #include "VelmoApiImpl.h"
-#include "config/Configuration.h"
-#include "logging/LoggingCategories.h"
+#include "Configuration.h"
+#include "AccountLoggingCategories.h"
 
 #include "sdk/ProductResource.h"
 

@@ -2,7 +2,7 @@
 
 #include "IEasyPAL.h"
 #include "ProductReinstallationModel.h"
-#include "logging/LoggingCategories.h"
+#include "BaseLoggingCategories.h"
 
 #include <oslayer/HostPath.h>
 

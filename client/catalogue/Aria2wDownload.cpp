@@ -5,7 +5,7 @@
 #include "RealStorageInformation.h"
 #include "SelfUpdateSpace.h"
 #include "VolumeShortfall.h"
-#include "logging/LoggingCategories.h"
+#include "BaseLoggingCategories.h"
 #include "VelmoApi.h"
 #include "VelmoApiImpl.h"
 

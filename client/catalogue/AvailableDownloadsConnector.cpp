@@ -9,9 +9,9 @@
 #include "ProductDownloadsModel.h"
 #include "RelevantProductsModel.h"
 #include "IVolumeMonitor.h"
-#include "commandline/RpcRequestHandler.h"
-#include "logging/LoggingCategories.h"
-#include "views/LogModel.h"
+#include "RpcRequestHandler.h"
+#include "CatalogueLoggingCategories.h"
+#include "LogModel.h"
 
 #include "oslayer/HostPath.h"
 

@@ -2,7 +2,7 @@
 
 #include "VelmoApi.h"
 #include "VelmoApiImpl.h"
-#include "logging/LoggingCategories.h"
+#include "CatalogueLoggingCategories.h"
 
 #include <QDebug>
 

@@ -2,7 +2,7 @@
 
 #include "IEasyPAL.h"
 #include "PAL.h"
-#include "logging/LoggingCategories.h"
+#include "CatalogueLoggingCategories.h"
 
 #include "oslayer/HostPath.h"
 

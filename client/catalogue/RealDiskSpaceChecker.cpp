@@ -5,8 +5,8 @@
 #include "SelfUpdateSpace.h"
 #include "StorageInformation.h"
 #include "VolumeShortfall.h"
-#include "config/Configuration.h"
-#include "logging/LoggingCategories.h"
+#include "Configuration.h"
+#include "BaseLoggingCategories.h"
 
 #include <QDir>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "RealProductInfoDownload.h"
 
 #include "VelmoApiImpl.h"
-#include "logging/LoggingCategories.h"
+#include "CatalogueLoggingCategories.h"
 
 #include "oslayer/HostPath.h"
 

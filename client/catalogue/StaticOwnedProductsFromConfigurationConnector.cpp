@@ -1,7 +1,7 @@
 #include "StaticOwnedProductsFromConfigurationConnector.h"
 
 #include "StaticOwnedProductsCheck.h"
-#include "config/Configuration.h"
+#include "Configuration.h"
 
 #include <QRegularExpression>
 

@@ -5,7 +5,7 @@
 #include "OwnedProductsModel.h"
 #include "ProductInstallationsModel.h"
 #include "RealContentDeploymentOrchestrator.h"
-#include "logging/LoggingCategories.h"
+#include "BaseLoggingCategories.h"
 
 namespace zel::cloud::client {
 

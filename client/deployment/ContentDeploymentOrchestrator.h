@@ -2,7 +2,7 @@
 
 #include <QObject>
 #include "commons/UPID.h"
-#include "views/LogMessage.h"
+#include "LogMessage.h"
 
 namespace zel::cloud::client {
 class IEasyPAL;

@@ -3,7 +3,7 @@
 #include <QObject>
 #include "commons/DownloadID.h"
 #include "commons/UPID.h"
-#include "views/LogMessage.h"
+#include "LogMessage.h"
 
 namespace zel::cloud::client {
 

@@ -7,7 +7,7 @@
 #include "DeploymentOrchestratorViewModelConnector.h"
 #include "ProductReinstallationModel.h"
 #include "IdentifierText.h"
-#include "logging/LoggingCategories.h"
+#include "BaseLoggingCategories.h"
 
 #include <QDir>
 

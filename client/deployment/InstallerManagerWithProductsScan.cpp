@@ -1,7 +1,7 @@
 #include "InstallerManagerWithProductsScan.h"
 
 #include "IProductReinstallationModel.h"
-#include "logging/LoggingCategories.h"
+#include "BaseLoggingCategories.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "RealContentInstallation.h"
 
 #include "IEasyPAL.h"
-#include "logging/LoggingCategories.h"
+#include "BaseLoggingCategories.h"
 #include "oslayer/HostPath.h"
-#include "views/LogModel.h"
+#include "LogModel.h"
 
 #include <QDir>
 #include <QFileInfo>

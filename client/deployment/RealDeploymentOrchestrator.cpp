@@ -7,8 +7,8 @@
 #include "InstallerPaths.h"
 #include "ProductInstallationsModel.h"
 #include "RelevantProductsModel.h"
-#include "logging/LoggingCategories.h"
-#include "views/ErrorWarningViewModel.h"
+#include "BaseLoggingCategories.h"
+#include "ErrorWarningViewModel.h"
 
 #include <QFileInfo>
 

@@ -3,8 +3,8 @@
 #include "IEasyPAL.h"
 #include "IProductReinstallationModel.h"
 #include "InstallerPaths.h"
-#include "config/Configuration.h"
-#include "logging/LoggingCategories.h"
+#include "Configuration.h"
+#include "DeploymentLoggingCategories.h"
 
 #include <QCoreApplication>
 #include <QDir>

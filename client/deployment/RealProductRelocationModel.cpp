@@ -1,7 +1,7 @@
 #include "RealProductRelocationModel.h"
 
 #include "IEasyPAL.h"
-#include "logging/LoggingCategories.h"
+#include "DeploymentLoggingCategories.h"
 #include "oslayer/HostPath.h"
 
 #include <QDir>

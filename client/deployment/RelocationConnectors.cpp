@@ -7,8 +7,8 @@
 #include "ProductRelocationModel.h"
 #include "ProductRelocationModelConnector.h"
 #include "ProductRelocationViewModel.h"
-#include "logging/LoggingCategories.h"
-#include "views/LogModel.h"
+#include "DeploymentLoggingCategories.h"
+#include "LogModel.h"
 
 namespace zel::cloud::client {
 

@@ -1,7 +1,7 @@
 #include "IdentifierText.h"
 #include "ProductBatchRelocationViewModel.h"
 #include "ProductRelocationViewModel.h"
-#include "logging/LoggingCategories.h"
+#include "DeploymentLoggingCategories.h"
 
 namespace zel::cloud::client {
 

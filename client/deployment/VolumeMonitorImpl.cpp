@@ -1,7 +1,7 @@
 #include "VolumeMonitorImpl.h"
 
 #include "MediumDescriptor.h"
-#include "logging/LoggingCategories.h"
+#include "CatalogueLoggingCategories.h"
 
 #include "oslayer/DeviceEvents.h"
 #include "oslayer/Drives.h"

@@ -10,7 +10,7 @@
 
 #include "VelmoApi.h"
 #include "VelmoApiDefaultImplementation.h"
-#include "config/Configuration.h"
+#include "Configuration.h"
 #include "devservice/DevService.h"
 
 #include <chrono>

@@ -6,7 +6,7 @@
 #include "ApiSelfUpdateCheck.h"
 #include "DownloadEventLogger.h"
 #include "RealSelfUpdateDownload.h"
-#include "config/DefaultLocations.h"
+#include "DefaultLocations.h"
 #include "devservice/FileServer.h"
 #include "oslayer/HostPath.h"
 

@@ -7,7 +7,7 @@
 
 #include "ApiLogIn.h"
 #include "VelmoApi.h"
-#include "config/Configuration.h"
+#include "Configuration.h"
 #include "startup/TypeRegistrations.h"
 
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include "ApiSelfUpdateCheck.h"
 #include "VelmoApi.h"
 #include "VelmoApiImpl.h"
-#include "config/Configuration.h"
+#include "Configuration.h"
 #include "startup/TypeRegistrations.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "config/ConfigurationPersistor.h"
 
-#include "config/Configuration.h"
+#include "Configuration.h"
 
 #include <gp/RegistryKey.h>
 

@@ -1,6 +1,6 @@
 #include "i18n/Internationalization.h"
 
-#include "config/Configuration.h"
+#include "Configuration.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,6 +1,6 @@
 // The client's process entry.
 #include "logging/FileLogging.h"
-#include "startup/BuildSettings.h"
+#include "ClientBuildSettings.h"
 #include "startup/ClientApplication.h"
 #include "startup/ClientFolders.h"
 #include "startup/ProcessStart.h"

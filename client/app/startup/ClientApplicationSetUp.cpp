@@ -4,7 +4,7 @@
 #include "IEasyPAL.h"
 #include "commandline/CommandLine.h"
 #include "commandline/CommandLineArgumentsPersistor.h"
-#include "config/Configuration.h"
+#include "Configuration.h"
 #include "config/ConfigurationPersistor.h"
 #include "system/ProxySetUp.h"
 

@@ -1,6 +1,6 @@
 #include "startup/ClientFolders.h"
 
-#include "logging/LoggingCategories.h"
+#include "CatalogueLoggingCategories.h"
 
 #include "gp/Path.h"
 #include "oslayer/HostPath.h"

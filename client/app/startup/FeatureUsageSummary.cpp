@@ -1,7 +1,7 @@
 #include "startup/FeatureUsageSummary.h"
 
 #include "UsageLogModel.h"
-#include "config/Configuration.h"
+#include "Configuration.h"
 #include "views/PreferencesViewModel.h"
 
 #include <QMetaEnum>

@@ -1,6 +1,6 @@
 #include "system/ProxySetUp.h"
 
-#include "config/Configuration.h"
+#include "Configuration.h"
 
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>

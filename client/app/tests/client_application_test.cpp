@@ -6,7 +6,7 @@
 #include "startup/TypeRegistrations.h"
 #include "views/SystemTray.h"
 #include "window/MainWindow.h"
-#include "views/LogModel.h"
+#include "LogModel.h"
 
 #include <QMenu>
 #include <QQuickItem>

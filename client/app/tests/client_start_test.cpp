@@ -1,9 +1,9 @@
 // The start-up step of ClientApplication in this process, with its real members: what it loads,
 // saves, applies and hands on. Each test runs on a fresh machine.
 #include "TestSettings.h"
-#include "commandline/RpcRequestHandler.h"
-#include "config/Configuration.h"
-#include "config/DefaultLocations.h"
+#include "RpcRequestHandler.h"
+#include "Configuration.h"
+#include "DefaultLocations.h"
 #include "logging/FileLoggerImpl.h"
 #include "startup/ClientApplication.h"
 #include "startup/TypeRegistrations.h"

@@ -1,6 +1,6 @@
 #include "commandline/CommandLine.h"
 #include "commandline/CommandLineArgumentsPersistor.h"
-#include "commandline/RpcRequestHandler.h"
+#include "RpcRequestHandler.h"
 
 #include "TestSettings.h"
 

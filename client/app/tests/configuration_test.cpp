@@ -1,6 +1,6 @@
-#include "config/Configuration.h"
+#include "Configuration.h"
 #include "config/ConfigurationPersistor.h"
-#include "config/DefaultLocations.h"
+#include "DefaultLocations.h"
 
 #include "TestSettings.h"
 

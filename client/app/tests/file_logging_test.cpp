@@ -1,6 +1,9 @@
 #include "logging/FileLoggerImpl.h"
 #include "logging/FileLogging.h"
-#include "logging/LoggingCategories.h"
+#include "AccountLoggingCategories.h"
+#include "BaseLoggingCategories.h"
+#include "CatalogueLoggingCategories.h"
+#include "DeploymentLoggingCategories.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,7 +9,7 @@
 #include "VelmoApi.h"
 #include "RelevantProductsModel.h"
 #include "PALLoggerQT.h"
-#include "config/Configuration.h"
+#include "Configuration.h"
 #include "startup/ClientState.h"
 #include "views/GlobalRefresh.h"
 

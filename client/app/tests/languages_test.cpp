@@ -1,4 +1,4 @@
-#include "config/Configuration.h"
+#include "Configuration.h"
 #include "i18n/I18nViewModel.h"
 #include "i18n/Internationalization.h"
 

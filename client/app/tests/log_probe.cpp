@@ -1,7 +1,8 @@
 // Starts logging as the client does and logs one line of each level (the fatal one when asked
 // with the argument "fatal"), for the logging tests.
 #include "logging/FileLogging.h"
-#include "logging/LoggingCategories.h"
+#include "AccountLoggingCategories.h"
+#include "BaseLoggingCategories.h"
 
 #include <QByteArray>
 #include <QtGlobal>

@@ -1,9 +1,9 @@
 // The preferences view model kept equal with a real Configuration and its persistor on a worker
 // thread, the settings file in the test's own folder; and the developer panel's setter rules.
 #include "TelemetryDoNothing.h"
-#include "config/Configuration.h"
+#include "Configuration.h"
 #include "config/ConfigurationPersistor.h"
-#include "config/DefaultLocations.h"
+#include "DefaultLocations.h"
 #include "views/DeveloperPreferencesViewModel.h"
 #include "views/PreferencesViewModel.h"
 #include "views/PreferencesViewModelConnector.h"

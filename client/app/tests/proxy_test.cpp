@@ -1,4 +1,4 @@
-#include "config/Configuration.h"
+#include "Configuration.h"
 #include "system/ProxySetUp.h"
 
 #include <QNetworkProxy>

@@ -2,9 +2,9 @@
 #include "ApplicationLocationCheck.h"
 #include "HelperToolInstallCheck.h"
 #include "views/AboutViewModel.h"
-#include "views/ErrorWarningViewModel.h"
+#include "ErrorWarningViewModel.h"
 #include "views/ErrorWarningViewModelConnector.h"
-#include "views/LogModel.h"
+#include "LogModel.h"
 #include "views/StartupErrorViewModel.h"
 #include "views/StartupErrorViewModelConnector.h"
 

@@ -1,12 +1,12 @@
 // The tray icon's menu and signals, and quitting through it while an installation runs. No tray
 // host runs here, so the tests emit the icon's activation themselves.
 #include "HeldInstallerRun.h"
-#include "config/Configuration.h"
+#include "Configuration.h"
 #include "i18n/Internationalization.h"
 #include "startup/ClientApplication.h"
 #include "startup/TypeRegistrations.h"
 #include "views/DesktopNotifier.h"
-#include "views/LogModel.h"
+#include "LogModel.h"
 #include "views/SystemTray.h"
 #include "views/ViewModels.h"
 

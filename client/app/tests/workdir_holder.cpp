@@ -1,6 +1,6 @@
 // A second process for the working-folder tests: takes the client's working folder, prints its
 // path and whether the lock is held, and keeps it until a line arrives on standard input.
-#include "system/TemporaryWorkingDirectory.h"
+#include "TemporaryWorkingDirectory.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "system/TemporaryWorkingDirectory.h"
+#include "TemporaryWorkingDirectory.h"
 
 #include "testsupport/TempDir.h"
 

@@ -1,8 +1,8 @@
 #include "views/AboutViewModel.h"
 
-#include "config/LocalFileUrl.h"
+#include "LocalFileUrl.h"
 #include "gp/Path.h"
-#include "startup/BuildSettings.h"
+#include "ClientBuildSettings.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "views/DeveloperPreferencesViewModel.h"
 
-#include "config/Configuration.h"
+#include "Configuration.h"
 
 namespace zel::cloud::client {
 

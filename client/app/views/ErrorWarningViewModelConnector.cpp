@@ -1,7 +1,7 @@
 #include "views/ErrorWarningViewModelConnector.h"
 
-#include "views/ErrorWarningViewModel.h"
-#include "views/LogModel.h"
+#include "ErrorWarningViewModel.h"
+#include "LogModel.h"
 
 namespace zel::cloud::client {
 

@@ -1,7 +1,7 @@
 #include "views/PreferencesViewModelConnector.h"
 
 #include "Telemetry.h"
-#include "config/Configuration.h"
+#include "Configuration.h"
 #include "views/PreferencesViewModel.h"
 
 #include <QMutex>

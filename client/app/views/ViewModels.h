@@ -16,7 +16,7 @@
 #include "i18n/I18nViewModel.h"
 #include "startup/ClientState.h"
 #include "views/AboutViewModel.h"
-#include "views/ErrorWarningViewModel.h"
+#include "ErrorWarningViewModel.h"
 #include "views/FeatureTogglesViewModel.h"
 #include "views/PreferencesViewModel.h"
 #include "views/StartupErrorViewModel.h"

@@ -2,7 +2,7 @@
 
 #include "IWelcomePopupModel.h"
 #include "VelmoApi.h"
-#include "config/Configuration.h"
+#include "Configuration.h"
 #include "config/FeatureTogglesConnector.h"
 #include "i18n/Internationalization.h"
 #include "views/GlobalRefresh.h"

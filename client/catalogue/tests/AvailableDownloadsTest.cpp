@@ -19,9 +19,9 @@
 #include "ProductDownloadsModel.h"
 #include "RealRelevantProductsModel.h"
 #include "IVolumeMonitor.h"
-#include "commandline/RpcRequestHandler.h"
+#include "RpcRequestHandler.h"
 #include "views/GlobalRefresh.h"
-#include "views/LogModel.h"
+#include "LogModel.h"
 
 #include "oslayer/HostPath.h"
 

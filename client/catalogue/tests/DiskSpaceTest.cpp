@@ -8,7 +8,7 @@
 #include "ProductInstallationsModel.h"
 #include "RealDiskSpaceChecker.h"
 #include "RealStorageInformation.h"
-#include "config/Configuration.h"
+#include "Configuration.h"
 
 #include <oslayer/HostPath.h>
 

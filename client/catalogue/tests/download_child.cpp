@@ -14,7 +14,7 @@
 #include "ProductReinstallationModel.h"
 #include "VelmoApi.h"
 #include "VelmoApiImpl.h"
-#include "config/Configuration.h"
+#include "Configuration.h"
 #include "startup/TypeRegistrations.h"
 
 #include <oslayer/HostPath.h>

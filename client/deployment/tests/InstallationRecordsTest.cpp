@@ -8,7 +8,7 @@
 #include "ProductInstallationsModel.h"
 #include "ProductReinstallationModel.h"
 #include "RealInstallerManager.h"
-#include "config/Configuration.h"
+#include "Configuration.h"
 
 #include "Fixtures.h"
 

@@ -5,7 +5,7 @@
 #include "ProductDownloadsModel.h"
 #include "ProductReinstallationModel.h"
 #include "RealInstallerManager.h"
-#include "config/Configuration.h"
+#include "Configuration.h"
 
 #include "Fixtures.h"
 

@@ -7,7 +7,7 @@
 #include "ProductInstallationsModel.h"
 #include "RealContentDeploymentOrchestrator.h"
 #include "RealContentInstallation.h"
-#include "views/LogModel.h"
+#include "LogModel.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "ContentInstallationViewModel.h"
 #include "ContentInstallationViewModelConnector.h"
 #include "RealContentInstallation.h"
-#include "views/LogModel.h"
+#include "LogModel.h"
 
 #include "oslayer/HostPath.h"
 

@@ -21,10 +21,10 @@
 #include "RealInstallerManager.h"
 #include "RealRelevantProductsModel.h"
 #include "VolumeMonitor.h"
-#include "commandline/RpcRequestHandler.h"
+#include "RpcRequestHandler.h"
 #include "startup/DeviceNotificationPump.h"
 #include "views/GlobalRefresh.h"
-#include "views/LogModel.h"
+#include "LogModel.h"
 
 #include "Fixtures.h"
 #include "gp/Library.h"

@@ -9,7 +9,7 @@
 #include "ProductRelocationViewModel.h"
 #include "RealProductRelocationModel.h"
 #include "startup/FileFunctions.h"
-#include "views/LogModel.h"
+#include "LogModel.h"
 #include "oslayer/HostPath.h"
 
 #include "InstalledProductsScan.h"

@@ -33,4 +33,4 @@ quint16 loopbackPort()
 #define ORVANE_WEBSOCKET_URL fromEnvironment("ORVANE_TEST_WEBSOCKET_URL")
 #define ORVANE_API_APP_TOKEN fromEnvironment("ORVANE_TEST_API_APP_TOKEN")
 
-#include "config/Configuration.cpp"
+#include "Configuration.cpp"

@@ -6,7 +6,7 @@
 #include "LogInModel.h"
 #include "LogInViewModel.h"
 #include "window/MainWindow.h"
-#include "config/Configuration.h"
+#include "Configuration.h"
 #include "startup/ProcessStart.h"
 #include "startup/TypeRegistrations.h"
 

@@ -4,7 +4,7 @@
 #include "DeploymentEndToEnd.h"
 
 #include "ProductDownloadsModel.h"
-#include "config/Configuration.h"
+#include "Configuration.h"
 
 #include "oslayer/HostPath.h"
 

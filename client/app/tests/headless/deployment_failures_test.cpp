@@ -5,7 +5,7 @@
 
 #include "DeploymentOrchestrator.h"
 #include "ProductDownloadsModel.h"
-#include "views/LogMessage.h"
+#include "LogMessage.h"
 
 #include <Fixtures.h>
 #include <devservice/FileServer.h>

@@ -5,7 +5,7 @@
 
 #include "DownloadListModel.h"
 #include "LogInViewModel.h"
-#include "views/ErrorWarningViewModel.h"
+#include "ErrorWarningViewModel.h"
 
 #include <devservice/Reply.h>
 

@@ -1,4 +1,4 @@
-#include "views/ErrorWarningViewModel.h"
+#include "ErrorWarningViewModel.h"
 
 namespace zel::cloud::client {
 

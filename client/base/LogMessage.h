@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/ErrorWarningViewModel.h"
+#include "ErrorWarningViewModel.h"
 
 #include <QMetaType>
 #include <QString>

@@ -45,4 +45,4 @@ private:
 } // namespace zel::cloud::client
 
 // The message type needs the enumeration above; included last so that either header can come first.
-#include "views/LogMessage.h"
+#include "LogMessage.h"

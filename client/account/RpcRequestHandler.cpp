@@ -1,7 +1,7 @@
-#include "commandline/RpcRequestHandler.h"
+#include "RpcRequestHandler.h"
 
 #include "RpcRequestUrl.h"
-#include "logging/LoggingCategories.h"
+#include "AccountLoggingCategories.h"
 
 #include <stdexcept>
 

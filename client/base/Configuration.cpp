@@ -1,7 +1,7 @@
-#include "config/Configuration.h"
+#include "Configuration.h"
 
-#include "config/DefaultLocations.h"
-#include "logging/LoggingCategories.h"
+#include "DefaultLocations.h"
+#include "BaseLoggingCategories.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "system/SystemDrive.h"
+#include "SystemDrive.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
-#include "system/TemporaryWorkingDirectory.h"
+#include "TemporaryWorkingDirectory.h"
 
-#include "system/SystemDrive.h"
+#include "SystemDrive.h"
 
 #include "oslayer/HostPath.h"
 #include "oslayer/KnownFolders.h"

@@ -1,4 +1,4 @@
-#include "config/LocalFileUrl.h"
+#include "LocalFileUrl.h"
 
 #include "oslayer/HostPath.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/LogMessage.h"
+#include "LogMessage.h"
 
 #include <QObject>
 

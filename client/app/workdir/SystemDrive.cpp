@@ -1,4 +1,4 @@
-#include "system/SystemDrive.h"
+#include "SystemDrive.h"
 
 #include "oslayer/KnownFolders.h"
 

@@ -1,6 +1,6 @@
-#include "config/DefaultLocations.h"
+#include "DefaultLocations.h"
 
-#include "config/LocalFileUrl.h"
+#include "LocalFileUrl.h"
 
 #include "gp/Path.h"
 
