@@ -153,7 +153,8 @@ TEST_F(GeneratedMachine, AScanThatReplacesTheProductsWhileTheResourceScanRuns)
     ASSERT_EQ(engine.startCompleteScan(nullptr, id, true), ERROR_NO_ERROR);
     ASSERT_TRUE(watcher.waitFor(2));
     for (const auto& set : resources.sets) {
-        if (rescanned(set.record) && !set.seeded)
+        if (rescanned(set.record) && !set.seeded) {
             EXPECT_TRUE(std::filesystem::exists(hostOf(setFolder(set) + safeFolderName(set.product) + ".meta"))) << set.product;
+        }
     }
 }

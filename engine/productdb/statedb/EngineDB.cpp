@@ -14,14 +14,14 @@ namespace {
 
 // As earlier versions made them, so files stay readable both ways.
 const char* const createStatements[] = {
-    "                                 CREATE TABLE IF NOT EXISTS inst_state (                                    upid    "
+    ("                                 CREATE TABLE IF NOT EXISTS inst_state (                                    upid    "
     "varchar(36) NOT NULL,                                   version varchar(16) NOT NULL,                                   "
-    "PRIMARY KEY (upid)                                 );",
-    "                      CREATE TABLE IF NOT EXISTS rsrc_cache (                         level_1 varchar(64) NOT NULL,      "
+    "PRIMARY KEY (upid)                                 );"),
+    ("                      CREATE TABLE IF NOT EXISTS rsrc_cache (                         level_1 varchar(64) NOT NULL,      "
     "                  type    varchar(32) NOT NULL,                        version varchar(16) NOT NULL,                        "
-    "PRIMARY KEY (level_1, type)                      );",
-    "                      CREATE TABLE IF NOT EXISTS upd_cache (                       update_id    varchar(32) NOT NULL,    "
-    "                  PRIMARY KEY (update_id)                      );",
+    "PRIMARY KEY (level_1, type)                      );"),
+    ("                      CREATE TABLE IF NOT EXISTS upd_cache (                       update_id    varchar(32) NOT NULL,    "
+    "                  PRIMARY KEY (update_id)                      );"),
 };
 
 VersionNumber storedVersion(const std::string& text)

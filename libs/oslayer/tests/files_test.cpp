@@ -24,8 +24,9 @@ TEST(FolderEntries, FindsNamesAsTheSingleConversionDoes)
         SCOPED_TRACE(name);
         std::string host;
         ASSERT_TRUE(entries.hostPath(name, host));
-        if (name != "BOTH.part3") // either of two names in another case may be found
+        if (name != "BOTH.part3") { // either of two names in another case may be found
             EXPECT_EQ(host, *toHostPath("C:\\set\\" + name));
+        }
         EXPECT_EQ(host.substr(0, folder.size()), folder);
     }
     EXPECT_EQ(entries.attributes("SUB"), fileAttributes("C:\\Set\\Sub"));

@@ -9,8 +9,6 @@ namespace anyrpc {
 
 namespace {
 
-constexpr std::uint32_t stringRefFlags = StringFlag | StringType;
-constexpr std::uint32_t binaryRefFlags = BinaryFlag | BinaryType;
 constexpr std::uint32_t numberZeroFlags = DoubleFlag | FloatFlag | Uint64Flag | Int64Flag | Uint32Flag | Int32Flag
                                           | NumberFlag | NumberType;
 

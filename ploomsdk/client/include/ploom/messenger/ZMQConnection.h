@@ -29,7 +29,6 @@ public:
     zmq::socket_t& socket() { return m_socket; }
 
 private:
-    zmq::context_t& m_context;
     std::string m_endpoint;
     zmq::socket_t m_socket;
 };

@@ -187,8 +187,10 @@ TEST(AccountCreationForm, AValidSecondAttemptKeepsTheFieldErrorFlagUntilTheResul
     client::VelmoApi::Result failed;
     failed.status = 1;
     failed.message = "Please correct the marked fields.";
-    failed.fieldErrors.insertMulti("email", "first");
-    failed.fieldErrors.insertMulti("email", "second");
+    QMultiMap<QString, QString> fieldErrors;
+    fieldErrors.insert("email", "first");
+    fieldErrors.insert("email", "second");
+    failed.fieldErrors = fieldErrors;
     model.accountCreationResult(failed);
     EXPECT_EQ(model.errorEmail(), "second"); // the one added last
     EXPECT_TRUE(model.hasFieldErrors());

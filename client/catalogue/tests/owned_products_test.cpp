@@ -56,8 +56,9 @@ TEST(ExtraOwnedProducts, OnlyWholeIdentifiersBetweenWhiteSpaceCount)
     for (const auto& c : cases) {
         const auto found = client::StaticOwnedProductsFromConfigurationConnector::parse(c.text);
         EXPECT_EQ(found.size(), c.found) << c.text.toStdString();
-        if (c.found > 0)
+        if (c.found > 0) {
             EXPECT_EQ(found[0], UPID::fromString(id)) << c.text.toStdString();
+        }
     }
 }
 

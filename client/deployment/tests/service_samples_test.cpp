@@ -165,8 +165,9 @@ TEST(ServiceSamples, TheEngineScanListsWhatTheyInstalledWithTheirVersions)
         const std::map<std::string, std::string> installed{{"Grainfield", "2.1.0.14"}, {"Lowtide Player", "1.3.0.0"}};
         EXPECT_EQ(versions(), installed);
         for (const auto& product : scan.installedProducts())
-            if (product.upid == grainfield)
+            if (product.upid == grainfield) {
                 EXPECT_EQ(product.installDir.toStdString(), "C:\\Apps\\Grainfield\\");
+            }
 
         ASSERT_EQ(installSample(service, "grainfield/Grainfield_2_1_1_Update.exe", "Grainfield", L"C:\\Elsewhere"), 1);
         const std::map<std::string, std::string> updated{{"Grainfield", "2.1.1.0"}, {"Lowtide Player", "1.3.0.0"}};

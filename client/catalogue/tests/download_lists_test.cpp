@@ -169,6 +169,15 @@ struct Catalogue {
             input.installed.append(installed);
         }
     }
+    // What a rescan of the machine finds: product n alone, at the version given.
+    void rescanned(int n, const char* installedVersion)
+    {
+        client::InstalledProduct installed;
+        installed.upid = upid(n);
+        installed.version = version(installedVersion);
+        input.installed.clear();
+        input.installed.append(installed);
+    }
     ProductDownload& record(std::uint64_t id, int n, ProductDownload::eType type, quint64 size)
     {
         ProductDownload made;
@@ -334,7 +343,7 @@ TEST(DownloadListsBuilder, AnUpdateInstalledThisRunOutlivesItsOffer)
 
         // The offer goes, and the rescan reads the new version.
         c.input.downloads.clear();
-        c.input.installed[0].version = version("2.0.0");
+        c.rescanned(1, "2.0.0");
         lists = builder.build(c.input);
         lists = builder.build(c.input);
         ASSERT_EQ(lists.updates.size(), test.stays ? 1 : 0) << test.name;
@@ -384,12 +393,7 @@ TEST(DownloadListsBuilder, ARowStaysWhileItsInstallationRunsWhateverComesFirst)
                 case Succeeded: installation.state = ProductInstallation::Succeeded; break;
                 case Failed: installation.state = ProductInstallation::Failed; break;
                 case OfferGone: c.input.downloads.clear(); break;
-                case ListedInstalled:
-                    if (c.input.installed.isEmpty())
-                        c.input.installed.append(client::InstalledProduct());
-                    c.input.installed[0].upid = upid(1);
-                    c.input.installed[0].version = version("2.0.0");
-                    break;
+                case ListedInstalled: c.rescanned(1, "2.0.0"); break;
                 }
                 // Twice: a row must not leave on the build after the one that kept it.
                 for (int build = 0; build < 2; ++build) {
@@ -430,14 +434,7 @@ TEST(DownloadListsBuilder, InstalledAndUpdatedInOneRunTheRowsKeepTheirSuccessAnd
         record.artifact.version = version(installed);
         record.state = state;
     };
-    const auto scanned = [&](const char* installed) {
-        if (c.input.installed.isEmpty()) {
-            client::InstalledProduct product;
-            product.upid = upid(1);
-            c.input.installed.append(product);
-        }
-        c.input.installed[0].version = version(installed);
-    };
+    const auto scanned = [&](const char* installed) { c.rescanned(1, installed); };
     struct Step {
         const char* name;
         std::function<void()> change;
@@ -481,8 +478,9 @@ TEST(DownloadListsBuilder, InstalledAndUpdatedInOneRunTheRowsKeepTheirSuccessAnd
             EXPECT_EQ(statusIn(lists.fullProducts), step.full) << step.name;
             EXPECT_EQ(statusIn(lists.updates), step.update) << step.name;
             EXPECT_EQ(statusIn(lists.installed), step.installed) << step.name;
-            if (step.full == DownloadListModel::FullProductInstallSuccessStatus)
+            if (step.full == DownloadListModel::FullProductInstallSuccessStatus) {
                 EXPECT_FALSE(lists.fullProducts[0].deployable) << step.name << ": an installed product is not offered again";
+            }
             if (lists.installed.isEmpty())
                 continue;
             const Row& installed = lists.installed[0];

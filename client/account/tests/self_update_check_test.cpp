@@ -24,7 +24,7 @@ const zel::commons::VersionNumber kSystem{10, 0, 0, 0, false};
 struct Offer {
     std::string version;
     api::Artifact::Platform platform = api::Artifact::pc_platform;
-    std::string osMin, osMax;
+    std::string osMin{}, osMax{};
     std::string title = "Orvane";
     bool installer = true;
 };
@@ -208,12 +208,13 @@ TEST_F(SelfUpdate, AnOfferWithoutAnInstallerFailsTheWholeCheckWithItsText)
 
 TEST_F(SelfUpdate, AnswersForAnotherProductOrRequestTypeChangeNothing)
 {
-    QVector<sdk::ProductDownloadMetadata> offers(1);
-    offers[0].upid = ownUpid;
-    offers[0].type = 1;
-    offers[0].version = zel::commons::VersionNumber::fromString("2.0.0");
-    offers[0].platform = 1;
-    offers[0].files.push_back({"Orvane_Setup", 0, 1, 2, "/orvane/setup.meta4"});
+    sdk::ProductDownloadMetadata offer;
+    offer.upid = ownUpid;
+    offer.type = 1;
+    offer.version = zel::commons::VersionNumber::fromString("2.0.0");
+    offer.platform = 1;
+    offer.files.push_back({"Orvane_Setup", 0, 1, 2, "/orvane/setup.meta4"});
+    const QVector<sdk::ProductDownloadMetadata> offers{offer};
     const auto other = zel::commons::UPID::fromString(grainfield);
     check->onApiResult(other, sdk::ProductDownloadMetadataRequest::Updates, offers);
     check->onApiResult(ownUpid, sdk::ProductDownloadMetadataRequest::FullProducts, offers);
