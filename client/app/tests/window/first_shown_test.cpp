@@ -1,5 +1,6 @@
 // Content the window makes when it first shows, in a real window: the sign-in layouts' backdrop,
-// the error tooltips beside the sign-in fields and the folder chooser behind BROWSE.
+// the error tooltips beside the sign-in fields, the busy indicators' spinner and the folder
+// chooser behind BROWSE.
 #include "WindowHarness.h"
 
 #include <QApplication>
@@ -115,6 +116,54 @@ TEST_F(FirstShownTest, ASignInErrorShowsBesideItsFieldAndGoesWithIt)
         c.set(QString());
         QCoreApplication::processEvents();
         EXPECT_EQ(shownTexts(item(c.field), text), 0) << c.field;
+    }
+}
+
+TEST_F(FirstShownTest, ABusyIndicatorDrawsItsSpinnerOnceItShowsAndKeepsIt)
+{
+    makeUpToDate();
+    open();
+    ASSERT_TRUE(waitUntil([&] { return shows("qmLogin"); }));
+    const struct {
+        const char* within;
+        const char* indicator;
+        std::function<void(bool)> busy;
+    } cases[] = {
+        {"qmLogin", "qmlLoginLayoutBusyIndicator",
+         [&](bool on) {
+             viewModels->login.setAuthenticationState(on ? LogInViewModel::Authenticating : LogInViewModel::NotAuthenticated);
+         }},
+        {"qmlSignedInFrame", "fullProductsBusy",
+         [&](bool on) {
+             viewModels->login.setAuthenticationState(LogInViewModel::Authenticated);
+             showSection(2);
+             viewModels->fullProductsScan.setRefreshing(on);
+         }},
+    };
+    for (const auto& c : cases) {
+        QQuickItem* indicator = item(c.within)->findChild<QQuickItem*>(c.indicator);
+        ASSERT_NE(indicator, nullptr) << c.indicator;
+        EXPECT_FALSE(indicator->isVisible()) << c.indicator;
+        EXPECT_TRUE(imagesIn(indicator).isEmpty()) << c.indicator;
+
+        c.busy(true);
+        ASSERT_TRUE(waitUntil([&] { return indicator->isVisible(); })) << c.indicator;
+        const QList<QQuickItem*> spinner = imagesIn(indicator);
+        ASSERT_EQ(spinner.size(), 1) << c.indicator;
+        EXPECT_TRUE(spinner.first()->isVisible()) << c.indicator;
+        EXPECT_EQ(spinner.first()->property("status").toInt(), 1) << c.indicator;
+        // The platform style's size, centred where the indicator stands.
+        EXPECT_EQ(indicator->width(), 48) << c.indicator;
+        EXPECT_EQ(indicator->height(), 48) << c.indicator;
+        EXPECT_TRUE(indicator->property("running").toBool()) << c.indicator;
+        screenshot(QStringLiteral("busy-%1").arg(c.indicator));
+
+        c.busy(false);
+        ASSERT_TRUE(waitUntil([&] { return !indicator->isVisible(); })) << c.indicator;
+        c.busy(true);
+        ASSERT_TRUE(waitUntil([&] { return indicator->isVisible(); })) << c.indicator;
+        EXPECT_EQ(imagesIn(indicator), spinner) << c.indicator << " is drawn by the spinner it made first";
+        c.busy(false);
     }
 }
 
