@@ -42,18 +42,23 @@ QQuickItem* backdropOf(QQuickItem* layout)
     return nullptr;
 }
 
-// The visible text items inside an item that show the given text.
-int shownTexts(QQuickItem* item, const QString& text)
+// The text items inside an item that show the given text: the visible ones, or all of them.
+QList<QQuickItem*> textsIn(QQuickItem* item, const QString& text, bool visibleOnly = true)
 {
-    int found = 0;
+    QList<QQuickItem*> found;
     QList<QQuickItem*> pending{item};
     while (!pending.isEmpty()) {
         QQuickItem* next = pending.takeFirst();
-        if (next->inherits("QQuickText") && next->isVisible() && next->property("text").toString() == text)
-            ++found;
+        if (next->inherits("QQuickText") && (next->isVisible() || !visibleOnly) && next->property("text").toString() == text)
+            found << next;
         pending << next->childItems();
     }
     return found;
+}
+
+int shownTexts(QQuickItem* item, const QString& text)
+{
+    return textsIn(item, text).size();
 }
 
 QFileDialog* shownFolderChooser()
@@ -178,10 +183,31 @@ TEST_F(FirstShownTest, BrowseOpensTheFolderChooserAtTheLinesFolderAndTakesTheCho
     open();
     viewModels->preferences.setDownloadLocation(QUrl::fromLocalFile(start));
     viewModels->login.setAuthenticationState(LogInViewModel::Authenticated);
+    // The closed preferences hold their folder lines without header or BROWSE.
+    ASSERT_FALSE(shows("qmlPreferencesDownloadLocation"));
+    EXPECT_TRUE(textsIn(item("qmlPreferencesDownloadLocation"), "BROWSE", false).isEmpty());
+    EXPECT_TRUE(textsIn(item("qmlPreferencesDownloadLocation"), "Download location", false).isEmpty());
     viewModels->preferences.showPreferences();
     QCoreApplication::processEvents();
     ASSERT_TRUE(shows("qmlPreferencesDownloadLocation"));
     EXPECT_EQ(shownFolderChooser(), nullptr);
+    // Once shown: the header above the folder's path, BROWSE right of it.
+    const QList<QQuickItem*> header = textsIn(item("qmlPreferencesDownloadLocation"), "Download location");
+    const QList<QQuickItem*> browse = textsIn(item("qmlPreferencesDownloadLocation"), "BROWSE");
+    QQuickItem* shownPath = item("qmlPreferencesDownloadLocation")->findChild<QQuickItem*>("qmlFileLocationPath");
+    ASSERT_EQ(header.size(), 1);
+    ASSERT_EQ(browse.size(), 1);
+    ASSERT_NE(shownPath, nullptr);
+    QQuickItem* line = item("qmlPreferencesDownloadLocation");
+    auto box = [&](QQuickItem* inner) { return inner->mapRectToItem(line, QRectF(0, 0, inner->width(), inner->height())); };
+    const QRectF headerBox = box(header.first()), pathBox = box(shownPath->parentItem());
+    const QRectF browseBox = box(browse.first()->parentItem());
+    EXPECT_NEAR(headerBox.left(), 10, 0.01);
+    EXPECT_NEAR(headerBox.top(), 8, 0.01);
+    EXPECT_NEAR(pathBox.left(), 10, 0.01);
+    EXPECT_NEAR(pathBox.top(), headerBox.bottom() + 5, 0.01);
+    EXPECT_NEAR(browseBox.right(), line->width() - 10, 0.01);
+    EXPECT_NEAR(pathBox.right(), browseBox.left() - 10, 0.01);
 
     click("qmlPreferencesDownloadLocation");
     QFileDialog* chooser = nullptr;
