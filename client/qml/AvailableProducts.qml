@@ -1,5 +1,6 @@
 import QtQuick 2.7
 import QtQuick.Controls 1.4 as Controls
+import QtQuick.Controls.Styles 1.4 as Styles
 import com.velmora.client.Style 1.0
 import com.velmora.client.Types 1.0
 import "ui"
@@ -210,6 +211,14 @@ Item {
         anchors.centerIn: parent
         visible: productSection.refreshing && productSection.rowCount === 0
         running: visible
+        // Its look (the platform's own) is made the first time it shows and kept.
+        style: null
+        onVisibleChanged: if (visible && !style) style = indicatorStyle
+        Component.onCompleted: if (visible) style = indicatorStyle
+        Component {
+            id: indicatorStyle
+            Styles.BusyIndicatorStyle {}
+        }
     }
 
     Column {

@@ -1,5 +1,6 @@
 import QtQuick 2.7
 import QtQuick.Controls 1.4
+import QtQuick.Controls.Styles 1.4
 import com.velmora.client.Style 1.0
 import "ui"
 
@@ -78,5 +79,14 @@ Item {
         anchors.centerIn: parent
         running: layout.busy
         visible: layout.busy
+        // Its look (the platform's own) is made the first time it shows and kept: every window
+        // holds three of these layouts, hidden while nothing is busy.
+        style: null
+        onVisibleChanged: if (visible && !style) style = indicatorStyle
+        Component.onCompleted: if (visible) style = indicatorStyle
+        Component {
+            id: indicatorStyle
+            BusyIndicatorStyle {}
+        }
     }
 }

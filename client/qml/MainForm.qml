@@ -1,5 +1,4 @@
 import QtQuick 2.7
-import QtGraphicalEffects 1.0
 import com.velmora.client.Types 1.0
 import com.velmora.client.Style 1.0
 import "ui"

@@ -5,7 +5,7 @@ import "js/Conversion.js" as Conversion
 // A folder line: its header, the chosen folder's path and "BROWSE", which opens the folder chooser.
 Rectangle {
     id: line
-    property alias header: headerText.text
+    property string header
     property url location
     property url selectedFolder: location
     signal accepted()
@@ -21,20 +21,51 @@ Rectangle {
     color: area.containsMouse ? ClientStyle.colors.black05 : "transparent"
     states: State { name: "invalidLocation" }
 
-    Text {
-        id: headerText
-        x: 10
-        y: 8
-        color: ClientStyle.colors.regular
-        font.family: ClientStyle.fonts.medium.name
-        font.weight: Font.Medium
-        font.pixelSize: 13
+    // The header and BROWSE are made when the line first shows: most lines sit in dialogs that
+    // stay closed. The folder's path is made with the line, as the automation keywords read it.
+    LoadWhenShown {
+        id: decoration
+        anchors.fill: parent
+        sourceComponent: Item {
+            readonly property real headerBottom: headerText.y + headerText.height
+            readonly property real browseX: browse.x
+            Text {
+                id: headerText
+                x: 10
+                y: 8
+                text: line.header
+                color: ClientStyle.colors.regular
+                font.family: ClientStyle.fonts.medium.name
+                font.weight: Font.Medium
+                font.pixelSize: 13
+            }
+            Row {
+                id: browse
+                anchors.right: parent.right
+                anchors.rightMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 6
+                Text {
+                    text: ClientStyle.iconCode.folder
+                    color: browseLabel.color
+                    font.family: ClientStyle.fonts.zelIconFont.name
+                    font.pixelSize: 12
+                }
+                Text {
+                    id: browseLabel
+                    text: qsTr("BROWSE") + backend.i18n.workaroundString
+                    color: area.containsMouse ? ClientStyle.colors.buttonBlue : ClientStyle.colors.secondary
+                    font.family: ClientStyle.fonts.medium.name
+                    font.weight: Font.Medium
+                    font.pixelSize: 12
+                }
+            }
+        }
     }
     Row {
         x: 10
-        anchors.top: headerText.bottom
-        anchors.topMargin: 5
-        width: browse.x - 20
+        y: decoration.item ? decoration.item.headerBottom + 5 : 0
+        width: (decoration.item ? decoration.item.browseX : line.width) - 20
         spacing: 4
         Text {
             id: invalidGlyph
@@ -53,27 +84,6 @@ Rectangle {
             elide: Text.ElideMiddle
             color: ClientStyle.colors.secondary
             font.family: ClientStyle.fonts.regular.name
-            font.pixelSize: 12
-        }
-    }
-    Row {
-        id: browse
-        anchors.right: parent.right
-        anchors.rightMargin: 10
-        anchors.verticalCenter: parent.verticalCenter
-        spacing: 6
-        Text {
-            text: ClientStyle.iconCode.folder
-            color: browseLabel.color
-            font.family: ClientStyle.fonts.zelIconFont.name
-            font.pixelSize: 12
-        }
-        Text {
-            id: browseLabel
-            text: qsTr("BROWSE") + backend.i18n.workaroundString
-            color: area.containsMouse ? ClientStyle.colors.buttonBlue : ClientStyle.colors.secondary
-            font.family: ClientStyle.fonts.medium.name
-            font.weight: Font.Medium
             font.pixelSize: 12
         }
     }

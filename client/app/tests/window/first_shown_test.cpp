@@ -1,5 +1,6 @@
 // Content the window makes when it first shows, in a real window: the sign-in layouts' backdrop,
-// the error tooltips beside the sign-in fields and the folder chooser behind BROWSE.
+// the error tooltips beside the sign-in fields, the busy indicators' spinner and the folder
+// chooser behind BROWSE.
 #include "WindowHarness.h"
 
 #include <QApplication>
@@ -41,18 +42,23 @@ QQuickItem* backdropOf(QQuickItem* layout)
     return nullptr;
 }
 
-// The visible text items inside an item that show the given text.
-int shownTexts(QQuickItem* item, const QString& text)
+// The text items inside an item that show the given text: the visible ones, or all of them.
+QList<QQuickItem*> textsIn(QQuickItem* item, const QString& text, bool visibleOnly = true)
 {
-    int found = 0;
+    QList<QQuickItem*> found;
     QList<QQuickItem*> pending{item};
     while (!pending.isEmpty()) {
         QQuickItem* next = pending.takeFirst();
-        if (next->inherits("QQuickText") && next->isVisible() && next->property("text").toString() == text)
-            ++found;
+        if (next->inherits("QQuickText") && (next->isVisible() || !visibleOnly) && next->property("text").toString() == text)
+            found << next;
         pending << next->childItems();
     }
     return found;
+}
+
+int shownTexts(QQuickItem* item, const QString& text)
+{
+    return textsIn(item, text).size();
 }
 
 QFileDialog* shownFolderChooser()
@@ -118,6 +124,54 @@ TEST_F(FirstShownTest, ASignInErrorShowsBesideItsFieldAndGoesWithIt)
     }
 }
 
+TEST_F(FirstShownTest, ABusyIndicatorDrawsItsSpinnerOnceItShowsAndKeepsIt)
+{
+    makeUpToDate();
+    open();
+    ASSERT_TRUE(waitUntil([&] { return shows("qmLogin"); }));
+    const struct {
+        const char* within;
+        const char* indicator;
+        std::function<void(bool)> busy;
+    } cases[] = {
+        {"qmLogin", "qmlLoginLayoutBusyIndicator",
+         [&](bool on) {
+             viewModels->login.setAuthenticationState(on ? LogInViewModel::Authenticating : LogInViewModel::NotAuthenticated);
+         }},
+        {"qmlSignedInFrame", "fullProductsBusy",
+         [&](bool on) {
+             viewModels->login.setAuthenticationState(LogInViewModel::Authenticated);
+             showSection(2);
+             viewModels->fullProductsScan.setRefreshing(on);
+         }},
+    };
+    for (const auto& c : cases) {
+        QQuickItem* indicator = item(c.within)->findChild<QQuickItem*>(c.indicator);
+        ASSERT_NE(indicator, nullptr) << c.indicator;
+        EXPECT_FALSE(indicator->isVisible()) << c.indicator;
+        EXPECT_TRUE(imagesIn(indicator).isEmpty()) << c.indicator;
+
+        c.busy(true);
+        ASSERT_TRUE(waitUntil([&] { return indicator->isVisible(); })) << c.indicator;
+        const QList<QQuickItem*> spinner = imagesIn(indicator);
+        ASSERT_EQ(spinner.size(), 1) << c.indicator;
+        EXPECT_TRUE(spinner.first()->isVisible()) << c.indicator;
+        EXPECT_EQ(spinner.first()->property("status").toInt(), 1) << c.indicator;
+        // The platform style's size, centred where the indicator stands.
+        EXPECT_EQ(indicator->width(), 48) << c.indicator;
+        EXPECT_EQ(indicator->height(), 48) << c.indicator;
+        EXPECT_TRUE(indicator->property("running").toBool()) << c.indicator;
+        screenshot(QStringLiteral("busy-%1").arg(c.indicator));
+
+        c.busy(false);
+        ASSERT_TRUE(waitUntil([&] { return !indicator->isVisible(); })) << c.indicator;
+        c.busy(true);
+        ASSERT_TRUE(waitUntil([&] { return indicator->isVisible(); })) << c.indicator;
+        EXPECT_EQ(imagesIn(indicator), spinner) << c.indicator << " is drawn by the spinner it made first";
+        c.busy(false);
+    }
+}
+
 TEST_F(FirstShownTest, BrowseOpensTheFolderChooserAtTheLinesFolderAndTakesTheChosenOne)
 {
     QTemporaryDir folders;
@@ -129,10 +183,31 @@ TEST_F(FirstShownTest, BrowseOpensTheFolderChooserAtTheLinesFolderAndTakesTheCho
     open();
     viewModels->preferences.setDownloadLocation(QUrl::fromLocalFile(start));
     viewModels->login.setAuthenticationState(LogInViewModel::Authenticated);
+    // The closed preferences hold their folder lines without header or BROWSE.
+    ASSERT_FALSE(shows("qmlPreferencesDownloadLocation"));
+    EXPECT_TRUE(textsIn(item("qmlPreferencesDownloadLocation"), "BROWSE", false).isEmpty());
+    EXPECT_TRUE(textsIn(item("qmlPreferencesDownloadLocation"), "Download location", false).isEmpty());
     viewModels->preferences.showPreferences();
     QCoreApplication::processEvents();
     ASSERT_TRUE(shows("qmlPreferencesDownloadLocation"));
     EXPECT_EQ(shownFolderChooser(), nullptr);
+    // Once shown: the header above the folder's path, BROWSE right of it.
+    const QList<QQuickItem*> header = textsIn(item("qmlPreferencesDownloadLocation"), "Download location");
+    const QList<QQuickItem*> browse = textsIn(item("qmlPreferencesDownloadLocation"), "BROWSE");
+    QQuickItem* shownPath = item("qmlPreferencesDownloadLocation")->findChild<QQuickItem*>("qmlFileLocationPath");
+    ASSERT_EQ(header.size(), 1);
+    ASSERT_EQ(browse.size(), 1);
+    ASSERT_NE(shownPath, nullptr);
+    QQuickItem* line = item("qmlPreferencesDownloadLocation");
+    auto box = [&](QQuickItem* inner) { return inner->mapRectToItem(line, QRectF(0, 0, inner->width(), inner->height())); };
+    const QRectF headerBox = box(header.first()), pathBox = box(shownPath->parentItem());
+    const QRectF browseBox = box(browse.first()->parentItem());
+    EXPECT_NEAR(headerBox.left(), 10, 0.01);
+    EXPECT_NEAR(headerBox.top(), 8, 0.01);
+    EXPECT_NEAR(pathBox.left(), 10, 0.01);
+    EXPECT_NEAR(pathBox.top(), headerBox.bottom() + 5, 0.01);
+    EXPECT_NEAR(browseBox.right(), line->width() - 10, 0.01);
+    EXPECT_NEAR(pathBox.right(), browseBox.left() - 10, 0.01);
 
     click("qmlPreferencesDownloadLocation");
     QFileDialog* chooser = nullptr;
