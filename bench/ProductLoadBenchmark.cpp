@@ -1,13 +1,17 @@
 // Loading the generated catalogue's product-info files, each case against the plain work beneath
 // it: each file's last-write time and MD5 as every first read takes them, the same files parsed by
-// the XML layer (the JSON reader for the database) and walked; in update mode the layer asked for
-// each file's last-write time, and MD5 of the files that changed.
+// the XML layer (the JSON reader for the database) and walked with the conversions a record holds
+// its values in, and the RIPEMD-160 of each record's field text wherever a record carries a hash
+// (twice for XML, which the file reader checks and the store checks again; once for the
+// database, which only the store checks); in update mode the layer asked for each file's
+// last-write time, and MD5 of the files that changed.
 #include "CatalogueFiles.h"
-#include "PlainWalks.h"
+#include "PlainRecords.h"
 
 #include "productdb/infodb/ProductInfoDB.h"
 
 #include <engine/Engine.h>
+#include <gp/Digest.h>
 #include <gp/FileInformation.h>
 #include <gp/Library.h>
 #include <gp/StreamDigest.h>
@@ -65,13 +69,21 @@ Fixture& fixture()
     return instance;
 }
 
-void walkXmlFile(const ZEL::GP::Path& file, std::vector<std::string>& strings)
+void walkXmlFile(const ZEL::GP::Path& file, std::vector<std::string>& strings, plain::Converted& converted)
 {
     zelxml::Document document;
     zelxml::loadFromFile(document, file);
     xercesc::DOMElement* root = nullptr;
     if (document.element(root, -1) && root)
-        plain::walkElement(root, strings);
+        plain::readElement(root, strings, converted);
+}
+
+// The checksum test of a record that carries a hash, `times` times.
+void checkRecord(const productdb_fixtures::GeneratedRecord& record, int times)
+{
+    if (record.carriesHash)
+        for (int i = 0; i < times; ++i)
+            benchmark::DoNotOptimize(ZEL::GP::digestHexOfText(record.checksumText, ZEL::GP::DigestRipemd160) == record.checksum);
 }
 
 // What every read of a file does first, cold or not: its last-write time and its MD5 (a new file
@@ -105,13 +117,17 @@ void ColdLoadFiles_Floor(benchmark::State& state)
     auto& f = fixture();
     zel::test::resetPeakResident();
     std::vector<std::string> strings;
+    plain::Converted converted;
     for (auto _ : state)
-        for (const auto& file : f.files) {
+        for (std::size_t i = 0; i < f.files.size(); ++i) {
             strings.clear();
-            checkFile(file);
-            walkXmlFile(file, strings);
+            converted.clear();
+            checkFile(f.files[i]);
+            walkXmlFile(f.files[i], strings, converted);
+            checkRecord(f.catalogue.records[i], 2);
             benchmark::DoNotOptimize(strings.data());
         }
+    benchmark::DoNotOptimize(converted.sum);
     reportPeak(state);
 }
 
@@ -132,12 +148,17 @@ void ColdLoadHints_Floor(benchmark::State& state)
     auto& f = fixture();
     zel::test::resetPeakResident();
     std::vector<std::string> strings;
+    plain::Converted converted;
     for (auto _ : state) {
         strings.clear();
+        converted.clear();
         checkFile(f.hints);
-        walkXmlFile(f.hints, strings);
+        walkXmlFile(f.hints, strings, converted);
+        for (const auto& record : f.catalogue.records)
+            checkRecord(record, 2);
         benchmark::DoNotOptimize(strings.data());
     }
+    benchmark::DoNotOptimize(converted.sum);
     reportPeak(state);
 }
 
@@ -159,16 +180,21 @@ void ColdLoadJson_Floor(benchmark::State& state)
     zel::test::resetPeakResident();
     std::vector<std::string> strings;
     double numbers = 0;
+    plain::Converted converted;
     for (auto _ : state) {
         checkFile(f.json);
         JSON::ObjectBase* root = nullptr;
         JSON::parseFile(root, f.json);
         std::unique_ptr<JSON::ObjectBase> owned(root);
         strings.clear();
+        converted.clear();
         if (auto* object = dynamic_cast<JSON::Object*>(root))
-            plain::walkObject(*object, strings, numbers);
+            plain::readObject(*object, strings, numbers, converted);
+        for (const auto& record : f.catalogue.records)
+            checkRecord(record, 1);
         benchmark::DoNotOptimize(strings.data());
     }
+    benchmark::DoNotOptimize(converted.sum);
     reportPeak(state);
 }
 
