@@ -22,6 +22,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <oslayer/HostPath.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
 #include <filesystem>
 #include <memory>
 
@@ -78,6 +84,43 @@ void walkXmlFile(const ZEL::GP::Path& file, std::vector<std::string>& strings, p
         plain::readElement(root, strings, converted);
 }
 
+// The folder walk every folder load makes: each entry's type, whether the layer marks it hidden,
+// and its extension; the count of product-info files it lists.
+std::size_t listXmlFiles(const std::string& hostFolder)
+{
+    std::size_t count = 0;
+    DIR* folder = ::opendir(hostFolder.c_str());
+    if (!folder)
+        return 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.empty() || name[0] == '.')
+            continue;
+        const std::string path = hostFolder + "/" + name;
+        struct stat status {};
+        char flag = 0;
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            ::lgetxattr(path.c_str(), "user.zel.hidden", &flag, 1) == 1)
+            continue;
+        const std::size_t dot = name.rfind('.');
+        if (dot != std::string::npos && name.size() - dot == 4 && (name[dot + 1] | 0x20) == 'x' &&
+            (name[dot + 2] | 0x20) == 'm' && (name[dot + 3] | 0x20) == 'l')
+            ++count;
+    }
+    ::closedir(folder);
+    return count;
+}
+
+// The host folder of the record files; empty, with the benchmark marked failed, when the walk
+// would not list them all.
+std::string hostFolderOf(benchmark::State& state, const Fixture& f)
+{
+    const std::string folder = zel::os::toHostPath(f.shared.getDirectory()).value_or(std::string());
+    if (listXmlFiles(folder) != f.files.size())
+        state.SkipWithError("the plain folder walk does not list the record files");
+    return folder;
+}
+
 // The checksum test of a record that carries a hash, `times` times.
 void checkRecord(const productdb_fixtures::GeneratedRecord& record, int times)
 {
@@ -118,7 +161,9 @@ void ColdLoadFiles_Floor(benchmark::State& state)
     zel::test::resetPeakResident();
     std::vector<std::string> strings;
     plain::Converted converted;
-    for (auto _ : state)
+    const std::string folder = hostFolderOf(state, f);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(listXmlFiles(folder));
         for (std::size_t i = 0; i < f.files.size(); ++i) {
             strings.clear();
             converted.clear();
@@ -127,6 +172,7 @@ void ColdLoadFiles_Floor(benchmark::State& state)
             checkRecord(f.catalogue.records[i], 2);
             benchmark::DoNotOptimize(strings.data());
         }
+    }
     benchmark::DoNotOptimize(converted.sum);
     reportPeak(state);
 }
@@ -210,11 +256,14 @@ void UpdateUnchanged(benchmark::State& state)
 void UpdateUnchanged_Floor(benchmark::State& state)
 {
     auto& f = fixture();
-    for (auto _ : state)
+    const std::string folder = hostFolderOf(state, f);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(listXmlFiles(folder));
         for (const auto& file : f.files) {
             ZEL::GP::FileInformation information;
             benchmark::DoNotOptimize(file.fileInfo(information));
         }
+    }
 }
 
 // Every twentieth file written again with the same bytes: a new time, the same digest.
@@ -241,10 +290,12 @@ void UpdateTouched(benchmark::State& state)
 void UpdateTouched_Floor(benchmark::State& state)
 {
     auto& f = fixture();
+    const std::string folder = hostFolderOf(state, f);
     for (auto _ : state) {
         state.PauseTiming();
         touchFivePercent(f);
         state.ResumeTiming();
+        benchmark::DoNotOptimize(listXmlFiles(folder));
         for (std::size_t i = 0; i < f.files.size(); ++i) {
             ZEL::GP::FileInformation information;
             benchmark::DoNotOptimize(f.files[i].fileInfo(information));
