@@ -3,6 +3,7 @@
 #include "productdb/families/ModeCodes.h"
 #include "productdb/families/ProductFamilyTable.h"
 #include "productdb/records/PlatformValues.h"
+#include "productdb/records/RecordMembers.h"
 #include "productdb/values/JsonValues.h"
 #include "productdb/values/TextCase.h"
 #include "productdb/values/XmlElements.h"
@@ -223,18 +224,23 @@ bool ProductInfo::readJson(const JSON::Object& object)
 {
     log("ProductInfo::<<", 5);
     clear();
+    const RecordMembers members(object);
     std::string item;
-    if (!object.getString("Item", item) || item != "Product") {
+    if (!members.has("Item") || !object.getString("Item", item) || item != "Product") {
         log("Not a valid Product object!", 1);
         return false;
     }
-    readTimestamp(object);
+    if (members.has("Timestamp"))
+        readTimestamp(object);
+    else
+        log("No timestamp in json declaration!", 2);
     version = 0;
-    readPlatformValue(object, "Version", version);
-    object.getString("hash", hash);
-    if (!ProductInfoBase::readJson(object))
+    readPlatformValue(members, "Version", version);
+    if (members.has("hash"))
+        object.getString("hash", hash);
+    if (!readBaseJson(members))
         return false;
-    return readProductMembers(nullptr, &object);
+    return readProductMembers(nullptr, &members);
 }
 
 void ProductInfo::readTimestamp(const JSON::Object& object)
@@ -264,16 +270,19 @@ void ProductInfo::readTimestamp(const JSON::Object& object)
     }
 }
 
-bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const JSON::Object* object)
+bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const RecordMembers* members)
 {
+    // The object's readers are asked only for members it has.
+    const JSON::Object* object = members ? &members->object() : nullptr;
+    auto has = [members](const char* name) { return !members || members->has(name); };
     auto text = [&](const char* name, std::string& out) {
-        return element ? readPlatformValue(element, name, out) : readPlatformValue(*object, name, out);
+        return element ? readPlatformValue(element, name, out) : readPlatformValue(*members, name, out);
     };
     auto number = [&](const char* name, std::uint32_t& out) {
-        return element ? readPlatformValue(element, name, out) : readPlatformValue(*object, name, out);
+        return element ? readPlatformValue(element, name, out) : readPlatformValue(*members, name, out);
     };
     auto image = [&](const char* name, ImageSource& out) {
-        return element ? readPlatformValue(element, name, out) : readPlatformValue(*object, name, out);
+        return element ? readPlatformValue(element, name, out) : readPlatformValue(*members, name, out);
     };
 
     std::string upidText;
@@ -299,7 +308,7 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const J
         if (const auto* family = lastPlatformElement(element, "ProductFamily"))
             ProductFamily.readXml(family);
     } else {
-        readPlatformValue(*object, "ProductFamily", ProductFamily);
+        readPlatformValue(*members, "ProductFamily", ProductFamily);
     }
     text("Company", Company);
     text("Vendor", Vendor);
@@ -308,7 +317,7 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const J
 
     if (element)
         RegKey.readXml(element);
-    else
+    else if (members->has(RegKey.name))
         RegKey.readJson(*object);
     if (!RegKey.hasResolvedValue && Type != Driver) {
         log("No RegKey given for product " + Name, 2);
@@ -317,7 +326,7 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const J
     }
     if (!Members.empty()) {
         std::int32_t bundleValue = 0;
-        if (element ? readPlatformValue(element, "BundleValue", bundleValue) : readPlatformValue(*object, "BundleValue", bundleValue))
+        if (element ? readPlatformValue(element, "BundleValue", bundleValue) : readPlatformValue(*members, "BundleValue", bundleValue))
             Value = bundleValue;
     }
 
@@ -329,13 +338,15 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const J
         }
         readProductSpecificXml(element);
     } else {
-        readFlavoursJson(*object);
-        readProductSpecificJson(*object);
+        if (has("Flavours"))
+            readFlavoursJson(*object);
+        if (has("ProductSpecific"))
+            readProductSpecificJson(*object);
     }
     checkFlavourNumbers();
     if (element)
         readSupersessionXml(element, *this, Name);
-    else
+    else if (has("Supersession"))
         readSupersessionJson(*object, *this, Name);
 
     switch (Type) {
@@ -349,10 +360,12 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const J
             if (const auto* zpl = firstChildElement(element, "ZPLEnabled"))
                 ZPLEnabled << zpl;
         } else {
-            Relevance.readJson(*object);
-            readZPLEnabledJson(*object);
+            if (has("Relevance"))
+                Relevance.readJson(*object);
+            if (has("ZPLEnabled"))
+                readZPLEnabledJson(*object);
         }
-        deriveVisibilityAndRelevance(element, object);
+        deriveVisibilityAndRelevance(element, members);
         return true;
     case App: {
         std::string mode;
@@ -384,8 +397,10 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const J
                  library = nextSiblingElement(library, "FactoryLibrary"))
                 readFactoryLibraryXml(library);
         } else {
-            readPluginIdsJson(*object);
-            readFactoryLibraryJson(*object);
+            if (has("PluginIDs"))
+                readPluginIdsJson(*object);
+            if (has("FactoryLibrary"))
+                readFactoryLibraryJson(*object);
         }
         return true;
     }
@@ -406,7 +421,7 @@ void ProductInfo::checkFlavourNumbers()
                 report(Name + " - Sanity check failed: Flavour PID not in parent PID list: " + std::to_string(number), 1, 2);
 }
 
-void ProductInfo::deriveVisibilityAndRelevance(const xercesc::DOMElement* element, const JSON::Object* object)
+void ProductInfo::deriveVisibilityAndRelevance(const xercesc::DOMElement* element, const RecordMembers* members)
 {
     if (!Relevance.empty()) {
         const auto& applications = Relevance.applicationsFor(VersionNumber());
@@ -428,11 +443,11 @@ void ProductInfo::deriveVisibilityAndRelevance(const xercesc::DOMElement* elemen
             PoweredBy = applications.front().family;
         return;
     }
-    PoweredBy = element ? readPoweredByXml(element) : readPoweredByJson(*object);
+    PoweredBy = element ? readPoweredByXml(element) : members->has("PoweredBy") ? readPoweredByJson(members->object()) : 0;
     if (element)
         Visibility.readXml(element);
-    else
-        Visibility.readJson(*object);
+    else if (members->has(Visibility.name))
+        Visibility.readJson(members->object());
     for (const auto& entry : Visibility.entries) {
         if (entry.value == 0)
             continue;

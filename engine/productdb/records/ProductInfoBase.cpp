@@ -2,6 +2,7 @@
 
 #include "productdb/families/ModeCodes.h"
 #include "productdb/records/PlatformValues.h"
+#include "productdb/records/RecordMembers.h"
 #include "productdb/values/XmlElements.h"
 
 #include <engine/JSON.h>
@@ -42,14 +43,19 @@ void ProductInfoBase::clearBase()
 namespace {
 
 void readFrom(Property<std::string>& property, const xercesc::DOMElement* element) { property.readXml(element); }
-void readFrom(Property<std::string>& property, const JSON::Object& object) { property.readJson(object); }
 void readFrom(BundleMemberTable& members, const xercesc::DOMElement* element, const RecordReporter& reporter)
 {
     members.readXml(element, reporter);
 }
-void readFrom(BundleMemberTable& members, const JSON::Object& object, const RecordReporter& reporter)
+void readFrom(Property<std::string>& property, const RecordMembers& members)
 {
-    members.readJson(object, reporter);
+    if (members.has(property.name))
+        property.readJson(members.object());
+}
+void readFrom(BundleMemberTable& table, const RecordMembers& members, const RecordReporter& reporter)
+{
+    if (members.has("Members"))
+        table.readJson(members.object(), reporter);
 }
 
 } // namespace
@@ -81,7 +87,12 @@ bool ProductInfoBase::readXml(const xercesc::DOMElement* element)
 
 bool ProductInfoBase::readJson(const JSON::Object& object)
 {
-    return readBaseMembers(object);
+    return readBaseMembers(RecordMembers(object));
+}
+
+bool ProductInfoBase::readBaseJson(const RecordMembers& members)
+{
+    return readBaseMembers(members);
 }
 
 void ProductInfoBase::writeXml(xercesc::DOMElement* element) const

@@ -20,6 +20,7 @@ namespace ZEL::PX3 {
 namespace JSON {
 class Object;
 }
+class RecordMembers;
 
 // What a product and each of its flavours have in common: names, value, product numbers, bundle
 // members, binaries, logo, factory libraries and supersessions.
@@ -61,6 +62,8 @@ public:
 
 protected:
     void clearBase();
+    // readJson on an object whose members are already indexed.
+    bool readBaseJson(const RecordMembers& members);
 
 private:
     template <typename Source>
