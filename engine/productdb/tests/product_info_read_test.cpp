@@ -74,6 +74,55 @@ TEST(ProductInfoRead, TakesNumbersNamesAndPictures)
     EXPECT_TRUE(badUpid.upidInvalid);
 }
 
+// Each member a JSON record may carry, alone beside the few every record has, must arrive in its
+// field: the reader asks each part reader only when the object's index of names holds its member,
+// and a part reader asked under another member's name would drop its member without a word.
+TEST(ProductInfoRead, EveryJsonMemberReachesItsField)
+{
+    productFamilyTable().add(4343, "IndexEngine");
+    using Check = bool (*)(const ProductInfo&);
+    const struct {
+        const char* type;
+        const char* member;
+        Check check;
+    } cases[] = {
+        {"app", R"("Version":3)", [](const ProductInfo& r) { return r.version == 3; }},
+        {"app", R"("hash":"abc")", [](const ProductInfo& r) { return r.hash == "abc"; }},
+        {"app", R"("ShopLink":"https://shop.invalid")", [](const ProductInfo& r) { return r.ShopLink == "https://shop.invalid"; }},
+        {"app", R"("Value":7)", [](const ProductInfo& r) { return r.Value == 7; }},
+        {"app", R"("ScanMode":"User")", [](const ProductInfo& r) { return r.ScanMode == 1; }},
+        {"app", R"("SNPID":"001")", [](const ProductInfo& r) { return r.SNPIDs.count(1) == 1; }},
+        {"app", R"("BinName":"a.exe")", [](const ProductInfo& r) { return r.BinName.entries.size() == 1; }},
+        {"app", R"("Logo":"l.png")", [](const ProductInfo& r) { return r.Logo.text() == "l.png"; }},
+        {"app", R"("InternalName":"Inner")", [](const ProductInfo& r) { return r.InternalName == "Inner"; }},
+        {"app", R"("ProductFamily":{"Name":"Fam","Version":2})", [](const ProductInfo& r) { return r.ProductFamily.Name == "Fam"; }},
+        {"app", R"("Company":"C")", [](const ProductInfo& r) { return r.Company == "C"; }},
+        {"app", R"("Vendor":"V")", [](const ProductInfo& r) { return r.Vendor == "V"; }},
+        {"app", R"("Icon":"i.png")", [](const ProductInfo& r) { return r.Icon.text() == "i.png"; }},
+        {"app", R"("Header":"h.png")", [](const ProductInfo& r) { return r.Header.text() == "h.png"; }},
+        {"app", R"("RegKey":"Key")", [](const ProductInfo& r) { return r.RegKey.resolvedValue == "Key"; }},
+        {"app", R"("HostMode":"both")", [](const ProductInfo& r) { return r.HostMode == 3; }},
+        {"app", R"("InternalName":"IndexApp","AuthAppID":4242,"FileExtension":"idx")",
+         [](const ProductInfo& r) { return r.AuthAppID == 4242 && r.FileExtension == "idx"; }},
+        {"plugin", R"("BinName":"p.dll","PluginIDs":[{"id":5}])", [](const ProductInfo& r) { return r.getPluginID(0) == 5; }},
+        {"app", R"("Flavours":[{"Name":"F","SNPID":"002"}])", [](const ProductInfo& r) { return r.Flavours.size() == 1; }},
+        {"app", R"("ProductSpecific":{"K":"v"})", [](const ProductInfo& r) { return r.ProductSpecific.count("K") == 1; }},
+        {"bundle", R"("Members":["X"],"BundleValue":9)", [](const ProductInfo& r) { return !r.Members.empty() && r.Value == 9; }},
+        {"content", R"("Website":"https://web.invalid")", [](const ProductInfo& r) { return r.Website == "https://web.invalid"; }},
+        {"content", R"("ZPLEnabled":{"value":false})", [](const ProductInfo& r) { return !r.ZPLEnabled.flag; }},
+        {"content", R"("Relevance":[{"Application":[{"value":5}]}])", [](const ProductInfo& r) { return r.PoweredBy == 5; }},
+        {"content", R"("PoweredBy":"IndexEngine","Visibility":1)",
+         [](const ProductInfo& r) { return r.PoweredBy == 4343 && !r.Relevance.empty(); }},
+    };
+    for (const auto& c : cases) {
+        RecordingRecord record;
+        ASSERT_TRUE(record.readJsonText(std::string(R"("Name":"N","UPID":"0f6c2d7e-1a2b-4c3d-8e9f-001122334455","Type":")") +
+                                        c.type + "\"," + c.member))
+            << c.member;
+        EXPECT_TRUE(c.check(record)) << c.member;
+    }
+}
+
 TEST(ProductInfoRead, TypeNames)
 {
     const struct {
