@@ -215,9 +215,10 @@ bool ProductInfo::readXml(const xercesc::DOMElement* element)
     version = unsignedOfText(zelxml::attributeCopy(element, "version"));
     if (!zelxml::attributeValue(element, "hash", hash))
         log("No checksum found in product info", 2);
-    if (!ProductInfoBase::readXml(element))
+    const RecordMembers members(element);
+    if (!readBaseXml(element, members))
         return false;
-    return readProductMembers(element, nullptr);
+    return readProductMembers(element, members);
 }
 
 bool ProductInfo::readJson(const JSON::Object& object)
@@ -240,7 +241,7 @@ bool ProductInfo::readJson(const JSON::Object& object)
         object.getString("hash", hash);
     if (!readBaseJson(members))
         return false;
-    return readProductMembers(nullptr, &members);
+    return readProductMembers(nullptr, members);
 }
 
 void ProductInfo::readTimestamp(const JSON::Object& object)
@@ -270,19 +271,19 @@ void ProductInfo::readTimestamp(const JSON::Object& object)
     }
 }
 
-bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const RecordMembers* members)
+bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const RecordMembers& members)
 {
-    // The object's readers are asked only for members it has.
-    const JSON::Object* object = members ? &members->object() : nullptr;
-    auto has = [members](const char* name) { return !members || members->has(name); };
+    // The part readers are asked only for members the record has.
+    const JSON::Object* object = element ? nullptr : &members.object();
+    auto has = [&members](const char* name) { return members.has(name); };
     auto text = [&](const char* name, std::string& out) {
-        return element ? readPlatformValue(element, name, out) : readPlatformValue(*members, name, out);
+        return members.has(name) && (element ? readPlatformValue(element, name, out) : readPlatformValue(*object, name, out));
     };
     auto number = [&](const char* name, std::uint32_t& out) {
-        return element ? readPlatformValue(element, name, out) : readPlatformValue(*members, name, out);
+        return members.has(name) && (element ? readPlatformValue(element, name, out) : readPlatformValue(*object, name, out));
     };
     auto image = [&](const char* name, ImageSource& out) {
-        return element ? readPlatformValue(element, name, out) : readPlatformValue(*members, name, out);
+        return members.has(name) && (element ? readPlatformValue(element, name, out) : readPlatformValue(*object, name, out));
     };
 
     std::string upidText;
@@ -304,21 +305,24 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const R
 
     InternalName = Name;
     text("InternalName", InternalName);
-    if (element) {
+    if (!has("ProductFamily")) {
+    } else if (element) {
         if (const auto* family = lastPlatformElement(element, "ProductFamily"))
             ProductFamily.readXml(family);
     } else {
-        readPlatformValue(*members, "ProductFamily", ProductFamily);
+        readPlatformValue(*object, "ProductFamily", ProductFamily);
     }
     text("Company", Company);
     text("Vendor", Vendor);
     image("Icon", Icon);
     image("Header", Header);
 
-    if (element)
-        RegKey.readXml(element);
-    else if (members->has(RegKey.name))
-        RegKey.readJson(*object);
+    if (element ? has(RegKey.xmlName.c_str()) : has(RegKey.name.c_str())) {
+        if (element)
+            RegKey.readXml(element);
+        else
+            RegKey.readJson(*object);
+    }
     if (!RegKey.hasResolvedValue && Type != Driver) {
         log("No RegKey given for product " + Name, 2);
         RegKey.resolvedValue = Name;
@@ -326,17 +330,20 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const R
     }
     if (!Members.empty()) {
         std::int32_t bundleValue = 0;
-        if (element ? readPlatformValue(element, "BundleValue", bundleValue) : readPlatformValue(*members, "BundleValue", bundleValue))
+        if (element ? readPlatformValue(IndexedElement{element, members}, "BundleValue", bundleValue)
+                    : readPlatformValue(members, "BundleValue", bundleValue))
             Value = bundleValue;
     }
 
     if (element) {
-        for (const auto* child = firstChildElement(element, "Flavour"); child; child = nextSiblingElement(child, "Flavour")) {
-            Flavours.emplace_back(this);
-            if (!Flavours.back().readXml(child))
-                Flavours.pop_back();
-        }
-        readProductSpecificXml(element);
+        if (has("Flavour"))
+            for (const auto* child = firstChildElement(element, "Flavour"); child; child = nextSiblingElement(child, "Flavour")) {
+                Flavours.emplace_back(this);
+                if (!Flavours.back().readXml(child))
+                    Flavours.pop_back();
+            }
+        if (has("ProductSpecific"))
+            readProductSpecificXml(element);
     } else {
         if (has("Flavours"))
             readFlavoursJson(*object);
@@ -344,10 +351,12 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const R
             readProductSpecificJson(*object);
     }
     checkFlavourNumbers();
-    if (element)
+    if (!has("Supersession")) {
+    } else if (element) {
         readSupersessionXml(element, *this, Name);
-    else if (has("Supersession"))
+    } else {
         readSupersessionJson(*object, *this, Name);
+    }
 
     switch (Type) {
     case Undefined:
@@ -356,9 +365,12 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const R
     case Content:
         text("Website", Website);
         if (element) {
-            Relevance.readXml(element);
-            if (const auto* zpl = firstChildElement(element, "ZPLEnabled"))
+            if (has("Relevance"))
+                Relevance.readXml(element);
+            if (!has("ZPLEnabled")) {
+            } else if (const auto* zpl = firstChildElement(element, "ZPLEnabled")) {
                 ZPLEnabled << zpl;
+            }
         } else {
             if (has("Relevance"))
                 Relevance.readJson(*object);
@@ -392,10 +404,12 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const R
                 report(Name + " - no file extension specified for application", 2, 1);
         }
         if (element) {
-            readPluginIdsXml(element);
-            for (const auto* library = firstChildElement(element, "FactoryLibrary"); library;
-                 library = nextSiblingElement(library, "FactoryLibrary"))
-                readFactoryLibraryXml(library);
+            if (has("PluginID"))
+                readPluginIdsXml(element);
+            if (has("FactoryLibrary"))
+                for (const auto* library = firstChildElement(element, "FactoryLibrary"); library;
+                     library = nextSiblingElement(library, "FactoryLibrary"))
+                    readFactoryLibraryXml(library);
         } else {
             if (has("PluginIDs"))
                 readPluginIdsJson(*object);
@@ -421,7 +435,7 @@ void ProductInfo::checkFlavourNumbers()
                 report(Name + " - Sanity check failed: Flavour PID not in parent PID list: " + std::to_string(number), 1, 2);
 }
 
-void ProductInfo::deriveVisibilityAndRelevance(const xercesc::DOMElement* element, const RecordMembers* members)
+void ProductInfo::deriveVisibilityAndRelevance(const xercesc::DOMElement* element, const RecordMembers& members)
 {
     if (!Relevance.empty()) {
         const auto& applications = Relevance.applicationsFor(VersionNumber());
@@ -443,11 +457,13 @@ void ProductInfo::deriveVisibilityAndRelevance(const xercesc::DOMElement* elemen
             PoweredBy = applications.front().family;
         return;
     }
-    PoweredBy = element ? readPoweredByXml(element) : members->has("PoweredBy") ? readPoweredByJson(members->object()) : 0;
-    if (element)
+    PoweredBy = !members.has("PoweredBy") ? 0 : element ? readPoweredByXml(element) : readPoweredByJson(members.object());
+    if (element ? !members.has(Visibility.xmlName) : !members.has(Visibility.name)) {
+    } else if (element) {
         Visibility.readXml(element);
-    else if (members->has(Visibility.name))
-        Visibility.readJson(members->object());
+    } else {
+        Visibility.readJson(members.object());
+    }
     for (const auto& entry : Visibility.entries) {
         if (entry.value == 0)
             continue;

@@ -42,10 +42,15 @@ void ProductInfoBase::clearBase()
 
 namespace {
 
-void readFrom(Property<std::string>& property, const xercesc::DOMElement* element) { property.readXml(element); }
-void readFrom(BundleMemberTable& members, const xercesc::DOMElement* element, const RecordReporter& reporter)
+void readFrom(Property<std::string>& property, const IndexedElement& source)
 {
-    members.readXml(element, reporter);
+    if (source.members.has(property.xmlName))
+        property.readXml(source.element);
+}
+void readFrom(BundleMemberTable& table, const IndexedElement& source, const RecordReporter& reporter)
+{
+    if (source.members.has("Members"))
+        table.readXml(source.element, reporter);
 }
 void readFrom(Property<std::string>& property, const RecordMembers& members)
 {
@@ -82,7 +87,13 @@ bool ProductInfoBase::readBaseMembers(const Source& source)
 
 bool ProductInfoBase::readXml(const xercesc::DOMElement* element)
 {
-    return readBaseMembers(element);
+    const RecordMembers members(element);
+    return readBaseMembers(IndexedElement{element, members});
+}
+
+bool ProductInfoBase::readBaseXml(const xercesc::DOMElement* element, const RecordMembers& members)
+{
+    return readBaseMembers(IndexedElement{element, members});
 }
 
 bool ProductInfoBase::readJson(const JSON::Object& object)

@@ -62,8 +62,9 @@ public:
 
 protected:
     void clearBase();
-    // readJson on an object whose members are already indexed.
+    // readJson and readXml on a record whose members are already indexed.
     bool readBaseJson(const RecordMembers& members);
+    bool readBaseXml(const xercesc::DOMElement* element, const RecordMembers& members);
 
 private:
     template <typename Source>

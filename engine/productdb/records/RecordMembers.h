@@ -4,32 +4,60 @@
 
 #include <engine/JSON.h>
 
+#include <xercesc/dom/DOMElement.hpp>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 namespace ZEL::PX3 {
 
-// Which of the members that the record readers look up a record object holds, found in one walk
-// over its members. A look-up in the object is a search of its member map by a newly built text,
-// and most of the names a reader asks for are members a given record does not have; this answers
-// those without a search. Names the index does not know are reported present, so that the object
-// is asked.
+// Which of the members that the record readers look up a record object (or the child elements a
+// record element) holds, found in one walk over them. A look-up in the object is a search of its
+// member map by a newly built text, one in the element a walk over all its children, and most of
+// the names a reader asks for are members a given record does not have; this answers those
+// without a search. Names the index does not know are reported present, so that the record is
+// asked.
 class RecordMembers {
 public:
-    explicit RecordMembers(const JSON::Object& object) : m_object(object)
+    explicit RecordMembers(const JSON::Object& object) : m_object(&object)
     {
         for (const auto& member : object.members())
-            if (const unsigned slot = slotOf(member.first.data(), member.first.size()); slot != unknown)
-                m_present |= std::uint64_t(1) << slot;
+            mark(member.first.data(), member.first.size());
     }
 
-    const JSON::Object& object() const { return m_object; }
+    explicit RecordMembers(const xercesc::DOMElement* element)
+    {
+        char name[16];
+        for (const xercesc::DOMNode* child = element->getFirstChild(); child; child = child->getNextSibling()) {
+            if (child->getNodeType() != xercesc::DOMNode::ELEMENT_NODE)
+                continue;
+            // Every known name is short ASCII; a longer or other name is none of them.
+            const XMLCh* text = child->getNodeName();
+            std::size_t size = 0;
+            for (; text && text[size] != 0 && size < sizeof name; ++size) {
+                if (text[size] > 0x7F)
+                    break;
+                name[size] = static_cast<char>(text[size]);
+            }
+            if (text && size < sizeof name && text[size] == 0)
+                mark(name, size);
+        }
+    }
+
+    // The object indexed; only for an index made from one.
+    const JSON::Object& object() const { return *m_object; }
     bool has(const char* name) const { return has(name, std::strlen(name)); }
     bool has(const std::string& name) const { return has(name.data(), name.size()); }
 
 private:
     static constexpr unsigned unknown = 64;
+
+    void mark(const char* name, std::size_t size)
+    {
+        if (const unsigned slot = slotOf(name, size); slot != unknown)
+            m_present |= std::uint64_t(1) << slot;
+    }
 
     bool has(const char* name, std::size_t size) const
     {
@@ -51,9 +79,10 @@ private:
             return is("Vendor", 6) ? 9 : is("Header", 6) ? 10 : is("RegKey", 6) ? 11 : unknown;
         case 7:
             return is("Version", 7) ? 12 : is("BinName", 7) ? 13 : is("Members", 7) ? 14 : is("Company", 7) ? 15
-                 : is("Website", 7) ? 16 : unknown;
+                 : is("Website", 7) ? 16 : is("Flavour", 7) ? 35 : unknown;
         case 8:
-            return is("ShopLink", 8) ? 17 : is("ScanMode", 8) ? 18 : is("Flavours", 8) ? 19 : is("HostMode", 8) ? 20 : unknown;
+            return is("ShopLink", 8) ? 17 : is("ScanMode", 8) ? 18 : is("Flavours", 8) ? 19 : is("HostMode", 8) ? 20
+                 : is("PluginID", 8) ? 36 : unknown;
         case 9:
             return is("Timestamp", 9) ? 21 : is("Relevance", 9) ? 22 : is("PoweredBy", 9) ? 23 : is("AuthAppID", 9) ? 24
                  : is("PluginIDs", 9) ? 25 : unknown;
@@ -74,7 +103,7 @@ private:
         }
     }
 
-    const JSON::Object& m_object;
+    const JSON::Object* m_object = nullptr;
     std::uint64_t m_present = 0;
 };
 
@@ -83,6 +112,18 @@ template <typename T>
 bool readPlatformValue(const RecordMembers& members, const char* name, T& out)
 {
     return members.has(name) && readPlatformValue(members.object(), name, out);
+}
+
+// A record element with the index of its children, for the readers written once for both forms.
+struct IndexedElement {
+    const xercesc::DOMElement* element;
+    const RecordMembers& members;
+};
+
+template <typename T>
+bool readPlatformValue(const IndexedElement& source, const char* name, T& out)
+{
+    return source.members.has(name) && readPlatformValue(source.element, name, out);
 }
 
 } // namespace ZEL::PX3
