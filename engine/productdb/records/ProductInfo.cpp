@@ -305,24 +305,21 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const R
 
     InternalName = Name;
     text("InternalName", InternalName);
-    if (!has("ProductFamily")) {
-    } else if (element) {
-        if (const auto* family = lastPlatformElement(element, "ProductFamily"))
+    if (has("ProductFamily")) {
+        if (!element)
+            readPlatformValue(*object, "ProductFamily", ProductFamily);
+        else if (const auto* family = lastPlatformElement(element, "ProductFamily"))
             ProductFamily.readXml(family);
-    } else {
-        readPlatformValue(*object, "ProductFamily", ProductFamily);
     }
     text("Company", Company);
     text("Vendor", Vendor);
     image("Icon", Icon);
     image("Header", Header);
 
-    if (element ? has(RegKey.xmlName.c_str()) : has(RegKey.name.c_str())) {
-        if (element)
-            RegKey.readXml(element);
-        else
-            RegKey.readJson(*object);
-    }
+    if (element && members.has(RegKey.xmlName))
+        RegKey.readXml(element);
+    else if (!element && members.has(RegKey.name))
+        RegKey.readJson(*object);
     if (!RegKey.hasResolvedValue && Type != Driver) {
         log("No RegKey given for product " + Name, 2);
         RegKey.resolvedValue = Name;
@@ -351,11 +348,11 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const R
             readProductSpecificJson(*object);
     }
     checkFlavourNumbers();
-    if (!has("Supersession")) {
-    } else if (element) {
-        readSupersessionXml(element, *this, Name);
-    } else {
-        readSupersessionJson(*object, *this, Name);
+    if (has("Supersession")) {
+        if (element)
+            readSupersessionXml(element, *this, Name);
+        else
+            readSupersessionJson(*object, *this, Name);
     }
 
     switch (Type) {
@@ -367,10 +364,8 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const R
         if (element) {
             if (has("Relevance"))
                 Relevance.readXml(element);
-            if (!has("ZPLEnabled")) {
-            } else if (const auto* zpl = firstChildElement(element, "ZPLEnabled")) {
+            if (const auto* zpl = has("ZPLEnabled") ? firstChildElement(element, "ZPLEnabled") : nullptr)
                 ZPLEnabled << zpl;
-            }
         } else {
             if (has("Relevance"))
                 Relevance.readJson(*object);
@@ -458,12 +453,10 @@ void ProductInfo::deriveVisibilityAndRelevance(const xercesc::DOMElement* elemen
         return;
     }
     PoweredBy = !members.has("PoweredBy") ? 0 : element ? readPoweredByXml(element) : readPoweredByJson(members.object());
-    if (element ? !members.has(Visibility.xmlName) : !members.has(Visibility.name)) {
-    } else if (element) {
+    if (element && members.has(Visibility.xmlName))
         Visibility.readXml(element);
-    } else {
+    else if (!element && members.has(Visibility.name))
         Visibility.readJson(members.object());
-    }
     for (const auto& entry : Visibility.entries) {
         if (entry.value == 0)
             continue;
