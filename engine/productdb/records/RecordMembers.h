@@ -6,6 +6,7 @@
 
 #include <xercesc/dom/DOMElement.hpp>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -23,7 +24,8 @@ public:
     explicit RecordMembers(const JSON::Object& object) : m_object(&object)
     {
         for (const auto& member : object.members())
-            mark(member.first.data(), member.first.size());
+            if (const unsigned slot = mark(member.first.data(), member.first.size()); slot != unknown)
+                m_values[slot] = &member.second;
     }
 
     explicit RecordMembers(const xercesc::DOMElement* element)
@@ -47,16 +49,24 @@ public:
 
     // The object indexed; only for an index made from one.
     const JSON::Object& object() const { return *m_object; }
+    // The object's member of that name, found without a search when the index knows the name.
+    const JSON::Value* find(const char* name) const
+    {
+        const unsigned slot = slotOf(name, std::strlen(name));
+        return slot == unknown ? m_object->find(name) : m_values[slot];
+    }
     bool has(const char* name) const { return has(name, std::strlen(name)); }
     bool has(const std::string& name) const { return has(name.data(), name.size()); }
 
 private:
     static constexpr unsigned unknown = 64;
 
-    void mark(const char* name, std::size_t size)
+    unsigned mark(const char* name, std::size_t size)
     {
-        if (const unsigned slot = slotOf(name, size); slot != unknown)
+        const unsigned slot = slotOf(name, size);
+        if (slot != unknown)
             m_present |= std::uint64_t(1) << slot;
+        return slot;
     }
 
     bool has(const char* name, std::size_t size) const
@@ -103,15 +113,18 @@ private:
         }
     }
 
+    static constexpr unsigned slots = 37;
+
     const JSON::Object* m_object = nullptr;
     std::uint64_t m_present = 0;
+    std::array<const JSON::Value*, slots> m_values{};
 };
 
 // The per-platform readers on the index: an absent member is answered without a search.
 template <typename T>
 bool readPlatformValue(const RecordMembers& members, const char* name, T& out)
 {
-    return members.has(name) && readPlatformValue(members.object(), name, out);
+    return readPlatformValue(members.find(name), out);
 }
 
 // A record element with the index of its children, for the readers written once for both forms.
