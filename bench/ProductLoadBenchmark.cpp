@@ -1,13 +1,17 @@
 // Loading the generated catalogue's product-info files, each case against the plain work beneath
 // it: each file's last-write time and MD5 as every first read takes them, the same files parsed by
-// the XML layer (the JSON reader for the database) and walked; in update mode the layer asked for
-// each file's last-write time, and MD5 of the files that changed.
+// the XML layer (the JSON reader for the database) and walked with the conversions a record holds
+// its values in, and the RIPEMD-160 of each record's field text wherever a record carries a hash
+// (twice for XML, which the file reader checks and the store checks again; once for the
+// database, which only the store checks); in update mode the layer asked for each file's
+// last-write time, and MD5 of the files that changed.
 #include "CatalogueFiles.h"
-#include "PlainWalks.h"
+#include "PlainRecords.h"
 
 #include "productdb/infodb/ProductInfoDB.h"
 
 #include <engine/Engine.h>
+#include <gp/Digest.h>
 #include <gp/FileInformation.h>
 #include <gp/Library.h>
 #include <gp/StreamDigest.h>
@@ -17,6 +21,12 @@
 #include <zelxml/Init.h>
 
 #include <benchmark/benchmark.h>
+
+#include <oslayer/HostPath.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <filesystem>
 #include <memory>
@@ -65,13 +75,58 @@ Fixture& fixture()
     return instance;
 }
 
-void walkXmlFile(const ZEL::GP::Path& file, std::vector<std::string>& strings)
+void walkXmlFile(const ZEL::GP::Path& file, std::vector<std::string>& strings, plain::Converted& converted)
 {
     zelxml::Document document;
     zelxml::loadFromFile(document, file);
     xercesc::DOMElement* root = nullptr;
     if (document.element(root, -1) && root)
-        plain::walkElement(root, strings);
+        plain::readElement(root, strings, converted);
+}
+
+// The folder walk every folder load makes: each entry's type, whether the layer marks it hidden,
+// and its extension; the count of product-info files it lists.
+std::size_t listXmlFiles(const std::string& hostFolder)
+{
+    std::size_t count = 0;
+    DIR* folder = ::opendir(hostFolder.c_str());
+    if (!folder)
+        return 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.empty() || name[0] == '.')
+            continue;
+        const std::string path = hostFolder + "/" + name;
+        struct stat status {};
+        char flag = 0;
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            ::lgetxattr(path.c_str(), "user.zel.hidden", &flag, 1) == 1)
+            continue;
+        const std::size_t dot = name.rfind('.');
+        if (dot != std::string::npos && name.size() - dot == 4 && (name[dot + 1] | 0x20) == 'x' &&
+            (name[dot + 2] | 0x20) == 'm' && (name[dot + 3] | 0x20) == 'l')
+            ++count;
+    }
+    ::closedir(folder);
+    return count;
+}
+
+// The host folder of the record files; empty, with the benchmark marked failed, when the walk
+// would not list them all.
+std::string hostFolderOf(benchmark::State& state, const Fixture& f)
+{
+    const std::string folder = zel::os::toHostPath(f.shared.getDirectory()).value_or(std::string());
+    if (listXmlFiles(folder) != f.files.size())
+        state.SkipWithError("the plain folder walk does not list the record files");
+    return folder;
+}
+
+// The checksum test of a record that carries a hash, `times` times.
+void checkRecord(const productdb_fixtures::GeneratedRecord& record, int times)
+{
+    if (record.carriesHash)
+        for (int i = 0; i < times; ++i)
+            benchmark::DoNotOptimize(ZEL::GP::digestHexOfText(record.checksumText, ZEL::GP::DigestRipemd160) == record.checksum);
 }
 
 // What every read of a file does first, cold or not: its last-write time and its MD5 (a new file
@@ -105,13 +160,20 @@ void ColdLoadFiles_Floor(benchmark::State& state)
     auto& f = fixture();
     zel::test::resetPeakResident();
     std::vector<std::string> strings;
-    for (auto _ : state)
-        for (const auto& file : f.files) {
+    plain::Converted converted;
+    const std::string folder = hostFolderOf(state, f);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(listXmlFiles(folder));
+        for (std::size_t i = 0; i < f.files.size(); ++i) {
             strings.clear();
-            checkFile(file);
-            walkXmlFile(file, strings);
+            converted.clear();
+            checkFile(f.files[i]);
+            walkXmlFile(f.files[i], strings, converted);
+            checkRecord(f.catalogue.records[i], 2);
             benchmark::DoNotOptimize(strings.data());
         }
+    }
+    benchmark::DoNotOptimize(converted.sum);
     reportPeak(state);
 }
 
@@ -132,12 +194,17 @@ void ColdLoadHints_Floor(benchmark::State& state)
     auto& f = fixture();
     zel::test::resetPeakResident();
     std::vector<std::string> strings;
+    plain::Converted converted;
     for (auto _ : state) {
         strings.clear();
+        converted.clear();
         checkFile(f.hints);
-        walkXmlFile(f.hints, strings);
+        walkXmlFile(f.hints, strings, converted);
+        for (const auto& record : f.catalogue.records)
+            checkRecord(record, 2);
         benchmark::DoNotOptimize(strings.data());
     }
+    benchmark::DoNotOptimize(converted.sum);
     reportPeak(state);
 }
 
@@ -159,16 +226,21 @@ void ColdLoadJson_Floor(benchmark::State& state)
     zel::test::resetPeakResident();
     std::vector<std::string> strings;
     double numbers = 0;
+    plain::Converted converted;
     for (auto _ : state) {
         checkFile(f.json);
         JSON::ObjectBase* root = nullptr;
         JSON::parseFile(root, f.json);
         std::unique_ptr<JSON::ObjectBase> owned(root);
         strings.clear();
+        converted.clear();
         if (auto* object = dynamic_cast<JSON::Object*>(root))
-            plain::walkObject(*object, strings, numbers);
+            plain::readObject(*object, strings, numbers, converted);
+        for (const auto& record : f.catalogue.records)
+            checkRecord(record, 1);
         benchmark::DoNotOptimize(strings.data());
     }
+    benchmark::DoNotOptimize(converted.sum);
     reportPeak(state);
 }
 
@@ -184,11 +256,14 @@ void UpdateUnchanged(benchmark::State& state)
 void UpdateUnchanged_Floor(benchmark::State& state)
 {
     auto& f = fixture();
-    for (auto _ : state)
+    const std::string folder = hostFolderOf(state, f);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(listXmlFiles(folder));
         for (const auto& file : f.files) {
             ZEL::GP::FileInformation information;
             benchmark::DoNotOptimize(file.fileInfo(information));
         }
+    }
 }
 
 // Every twentieth file written again with the same bytes: a new time, the same digest.
@@ -215,10 +290,12 @@ void UpdateTouched(benchmark::State& state)
 void UpdateTouched_Floor(benchmark::State& state)
 {
     auto& f = fixture();
+    const std::string folder = hostFolderOf(state, f);
     for (auto _ : state) {
         state.PauseTiming();
         touchFivePercent(f);
         state.ResumeTiming();
+        benchmark::DoNotOptimize(listXmlFiles(folder));
         for (std::size_t i = 0; i < f.files.size(); ++i) {
             ZEL::GP::FileInformation information;
             benchmark::DoNotOptimize(f.files[i].fileInfo(information));

@@ -1,8 +1,9 @@
 // Product-info records over the 2,400 generated records: each case against the plain work it
-// stands on (a walk of the same elements or objects into strings, the same elements built with the
+// stands on (a walk of the same elements or objects into strings with the conversions a record
+// holds its values in, the same elements built with the
 // XML layer, the same field texts built plainly from the records and hashed with RIPEMD-160).
 #include "CatalogueGenerator.h"
-#include "PlainWalks.h"
+#include "PlainRecords.h"
 
 #include "productdb/records/ProductInfo.h"
 
@@ -135,12 +136,15 @@ void ReadXml_Floor(benchmark::State& state)
 {
     auto& f = fixture();
     std::vector<std::string> strings;
+    plain::Converted converted;
     for (auto _ : state)
         for (const auto* product : f.products) {
             strings.clear();
-            plain::walkElement(product, strings);
+            converted.clear();
+            plain::readElement(product, strings, converted);
             benchmark::DoNotOptimize(strings.data());
         }
+    benchmark::DoNotOptimize(converted.sum);
     state.SetItemsProcessed(state.iterations() * f.products.size());
 }
 
@@ -159,13 +163,16 @@ void ReadJson_Floor(benchmark::State& state)
     auto& f = fixture();
     std::vector<std::string> strings;
     double numbers = 0;
+    plain::Converted converted;
     for (auto _ : state)
         for (const auto& object : f.objects) {
             strings.clear();
-            plain::walkObject(*object, strings, numbers);
+            converted.clear();
+            plain::readObject(*object, strings, numbers, converted);
             benchmark::DoNotOptimize(strings.data());
         }
     benchmark::DoNotOptimize(numbers);
+    benchmark::DoNotOptimize(converted.sum);
     state.SetItemsProcessed(state.iterations() * f.objects.size());
 }
 

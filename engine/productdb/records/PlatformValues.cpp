@@ -54,9 +54,8 @@ bool take(const JSON::Value& value, ProductFamilyName& out)
 }
 
 template <typename T>
-bool readValue(const JSON::Object& object, const std::string& name, T& out)
+bool readValue(const JSON::Value* value, T& out)
 {
-    const JSON::Value* value = object.find(name);
     if (!value)
         return false;
     const auto* array = std::get_if<std::shared_ptr<JSON::Array>>(value);
@@ -75,7 +74,19 @@ bool readValue(const JSON::Object& object, const std::string& name, T& out)
     return false;
 }
 
+template <typename T>
+bool readValue(const JSON::Object& object, const std::string& name, T& out)
+{
+    return readValue(object.find(name), out);
+}
+
 } // namespace
+
+bool readPlatformValue(const JSON::Value* member, std::string& out) { return readValue(member, out); }
+bool readPlatformValue(const JSON::Value* member, std::int32_t& out) { return readValue(member, out); }
+bool readPlatformValue(const JSON::Value* member, std::uint32_t& out) { return readValue(member, out); }
+bool readPlatformValue(const JSON::Value* member, ImageSource& out) { return readValue(member, out); }
+bool readPlatformValue(const JSON::Value* member, ProductFamilyName& out) { return readValue(member, out); }
 
 bool readPlatformValue(const JSON::Object& object, const std::string& name, std::string& out)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <engine/JSON.h>
+
 #include <xercesc/dom/DOMElement.hpp>
 
 #include <cstdint>
@@ -11,9 +13,6 @@
 // document order, so the last one wins.
 namespace ZEL::PX3 {
 
-namespace JSON {
-class Object;
-}
 class ImageSource;
 struct ProductFamilyName;
 
@@ -24,6 +23,12 @@ bool readPlatformValue(const JSON::Object& object, const std::string& name, std:
 // A string (an image file) or an object.
 bool readPlatformValue(const JSON::Object& object, const std::string& name, ImageSource& out);
 bool readPlatformValue(const JSON::Object& object, const std::string& name, ProductFamilyName& out);
+// The same on a member already found; none (absent) gives false.
+bool readPlatformValue(const JSON::Value* member, std::string& out);
+bool readPlatformValue(const JSON::Value* member, std::int32_t& out);
+bool readPlatformValue(const JSON::Value* member, std::uint32_t& out);
+bool readPlatformValue(const JSON::Value* member, ImageSource& out);
+bool readPlatformValue(const JSON::Value* member, ProductFamilyName& out);
 
 // True when at least one child of that name admits the running system; `out` is the last one's text.
 bool readPlatformText(const xercesc::DOMElement* element, const char* childName, std::string& out);

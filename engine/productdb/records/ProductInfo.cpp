@@ -3,6 +3,7 @@
 #include "productdb/families/ModeCodes.h"
 #include "productdb/families/ProductFamilyTable.h"
 #include "productdb/records/PlatformValues.h"
+#include "productdb/records/RecordMembers.h"
 #include "productdb/values/JsonValues.h"
 #include "productdb/values/TextCase.h"
 #include "productdb/values/XmlElements.h"
@@ -214,27 +215,33 @@ bool ProductInfo::readXml(const xercesc::DOMElement* element)
     version = unsignedOfText(zelxml::attributeCopy(element, "version"));
     if (!zelxml::attributeValue(element, "hash", hash))
         log("No checksum found in product info", 2);
-    if (!ProductInfoBase::readXml(element))
+    const RecordMembers members(element);
+    if (!readBaseXml(element, members))
         return false;
-    return readProductMembers(element, nullptr);
+    return readProductMembers(element, members);
 }
 
 bool ProductInfo::readJson(const JSON::Object& object)
 {
     log("ProductInfo::<<", 5);
     clear();
+    const RecordMembers members(object);
     std::string item;
-    if (!object.getString("Item", item) || item != "Product") {
+    if (!members.has("Item") || !object.getString("Item", item) || item != "Product") {
         log("Not a valid Product object!", 1);
         return false;
     }
-    readTimestamp(object);
+    if (members.has("Timestamp"))
+        readTimestamp(object);
+    else
+        log("No timestamp in json declaration!", 2);
     version = 0;
-    readPlatformValue(object, "Version", version);
-    object.getString("hash", hash);
-    if (!ProductInfoBase::readJson(object))
+    readPlatformValue(members, "Version", version);
+    if (members.has("hash"))
+        object.getString("hash", hash);
+    if (!readBaseJson(members))
         return false;
-    return readProductMembers(nullptr, &object);
+    return readProductMembers(nullptr, members);
 }
 
 void ProductInfo::readTimestamp(const JSON::Object& object)
@@ -264,16 +271,19 @@ void ProductInfo::readTimestamp(const JSON::Object& object)
     }
 }
 
-bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const JSON::Object* object)
+bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const RecordMembers& members)
 {
+    // The part readers are asked only for members the record has.
+    const JSON::Object* object = element ? nullptr : &members.object();
+    auto has = [&members](const char* name) { return members.has(name); };
     auto text = [&](const char* name, std::string& out) {
-        return element ? readPlatformValue(element, name, out) : readPlatformValue(*object, name, out);
+        return members.has(name) && (element ? readPlatformValue(element, name, out) : readPlatformValue(*object, name, out));
     };
     auto number = [&](const char* name, std::uint32_t& out) {
-        return element ? readPlatformValue(element, name, out) : readPlatformValue(*object, name, out);
+        return members.has(name) && (element ? readPlatformValue(element, name, out) : readPlatformValue(*object, name, out));
     };
     auto image = [&](const char* name, ImageSource& out) {
-        return element ? readPlatformValue(element, name, out) : readPlatformValue(*object, name, out);
+        return members.has(name) && (element ? readPlatformValue(element, name, out) : readPlatformValue(*object, name, out));
     };
 
     std::string upidText;
@@ -295,20 +305,20 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const J
 
     InternalName = Name;
     text("InternalName", InternalName);
-    if (element) {
-        if (const auto* family = lastPlatformElement(element, "ProductFamily"))
+    if (has("ProductFamily")) {
+        if (!element)
+            readPlatformValue(*object, "ProductFamily", ProductFamily);
+        else if (const auto* family = lastPlatformElement(element, "ProductFamily"))
             ProductFamily.readXml(family);
-    } else {
-        readPlatformValue(*object, "ProductFamily", ProductFamily);
     }
     text("Company", Company);
     text("Vendor", Vendor);
     image("Icon", Icon);
     image("Header", Header);
 
-    if (element)
+    if (element && members.has(RegKey.xmlName))
         RegKey.readXml(element);
-    else
+    else if (!element && members.has(RegKey.name))
         RegKey.readJson(*object);
     if (!RegKey.hasResolvedValue && Type != Driver) {
         log("No RegKey given for product " + Name, 2);
@@ -317,26 +327,33 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const J
     }
     if (!Members.empty()) {
         std::int32_t bundleValue = 0;
-        if (element ? readPlatformValue(element, "BundleValue", bundleValue) : readPlatformValue(*object, "BundleValue", bundleValue))
+        if (element ? readPlatformValue(IndexedElement{element, members}, "BundleValue", bundleValue)
+                    : readPlatformValue(members, "BundleValue", bundleValue))
             Value = bundleValue;
     }
 
     if (element) {
-        for (const auto* child = firstChildElement(element, "Flavour"); child; child = nextSiblingElement(child, "Flavour")) {
-            Flavours.emplace_back(this);
-            if (!Flavours.back().readXml(child))
-                Flavours.pop_back();
-        }
-        readProductSpecificXml(element);
+        if (has("Flavour"))
+            for (const auto* child = firstChildElement(element, "Flavour"); child; child = nextSiblingElement(child, "Flavour")) {
+                Flavours.emplace_back(this);
+                if (!Flavours.back().readXml(child))
+                    Flavours.pop_back();
+            }
+        if (has("ProductSpecific"))
+            readProductSpecificXml(element);
     } else {
-        readFlavoursJson(*object);
-        readProductSpecificJson(*object);
+        if (has("Flavours"))
+            readFlavoursJson(*object);
+        if (has("ProductSpecific"))
+            readProductSpecificJson(*object);
     }
     checkFlavourNumbers();
-    if (element)
-        readSupersessionXml(element, *this, Name);
-    else
-        readSupersessionJson(*object, *this, Name);
+    if (has("Supersession")) {
+        if (element)
+            readSupersessionXml(element, *this, Name);
+        else
+            readSupersessionJson(*object, *this, Name);
+    }
 
     switch (Type) {
     case Undefined:
@@ -345,14 +362,17 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const J
     case Content:
         text("Website", Website);
         if (element) {
-            Relevance.readXml(element);
-            if (const auto* zpl = firstChildElement(element, "ZPLEnabled"))
+            if (has("Relevance"))
+                Relevance.readXml(element);
+            if (const auto* zpl = has("ZPLEnabled") ? firstChildElement(element, "ZPLEnabled") : nullptr)
                 ZPLEnabled << zpl;
         } else {
-            Relevance.readJson(*object);
-            readZPLEnabledJson(*object);
+            if (has("Relevance"))
+                Relevance.readJson(*object);
+            if (has("ZPLEnabled"))
+                readZPLEnabledJson(*object);
         }
-        deriveVisibilityAndRelevance(element, object);
+        deriveVisibilityAndRelevance(element, members);
         return true;
     case App: {
         std::string mode;
@@ -379,13 +399,17 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const J
                 report(Name + " - no file extension specified for application", 2, 1);
         }
         if (element) {
-            readPluginIdsXml(element);
-            for (const auto* library = firstChildElement(element, "FactoryLibrary"); library;
-                 library = nextSiblingElement(library, "FactoryLibrary"))
-                readFactoryLibraryXml(library);
+            if (has("PluginID"))
+                readPluginIdsXml(element);
+            if (has("FactoryLibrary"))
+                for (const auto* library = firstChildElement(element, "FactoryLibrary"); library;
+                     library = nextSiblingElement(library, "FactoryLibrary"))
+                    readFactoryLibraryXml(library);
         } else {
-            readPluginIdsJson(*object);
-            readFactoryLibraryJson(*object);
+            if (has("PluginIDs"))
+                readPluginIdsJson(*object);
+            if (has("FactoryLibrary"))
+                readFactoryLibraryJson(*object);
         }
         return true;
     }
@@ -406,7 +430,7 @@ void ProductInfo::checkFlavourNumbers()
                 report(Name + " - Sanity check failed: Flavour PID not in parent PID list: " + std::to_string(number), 1, 2);
 }
 
-void ProductInfo::deriveVisibilityAndRelevance(const xercesc::DOMElement* element, const JSON::Object* object)
+void ProductInfo::deriveVisibilityAndRelevance(const xercesc::DOMElement* element, const RecordMembers& members)
 {
     if (!Relevance.empty()) {
         const auto& applications = Relevance.applicationsFor(VersionNumber());
@@ -428,11 +452,11 @@ void ProductInfo::deriveVisibilityAndRelevance(const xercesc::DOMElement* elemen
             PoweredBy = applications.front().family;
         return;
     }
-    PoweredBy = element ? readPoweredByXml(element) : readPoweredByJson(*object);
-    if (element)
+    PoweredBy = !members.has("PoweredBy") ? 0 : element ? readPoweredByXml(element) : readPoweredByJson(members.object());
+    if (element && members.has(Visibility.xmlName))
         Visibility.readXml(element);
-    else
-        Visibility.readJson(*object);
+    else if (!element && members.has(Visibility.name))
+        Visibility.readJson(members.object());
     for (const auto& entry : Visibility.entries) {
         if (entry.value == 0)
             continue;

@@ -91,10 +91,10 @@ public:
     boost::posix_time::ptime Timestamp;
 
 private:
-    bool readProductMembers(const xercesc::DOMElement* element, const JSON::Object* object);
+    bool readProductMembers(const xercesc::DOMElement* element, const RecordMembers& members);
     void readTimestamp(const JSON::Object& object);
     void checkFlavourNumbers();
-    void deriveVisibilityAndRelevance(const xercesc::DOMElement* element, const JSON::Object* object);
+    void deriveVisibilityAndRelevance(const xercesc::DOMElement* element, const RecordMembers& members);
     void repointFlavours();
 };
 

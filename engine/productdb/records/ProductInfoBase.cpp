@@ -2,6 +2,7 @@
 
 #include "productdb/families/ModeCodes.h"
 #include "productdb/records/PlatformValues.h"
+#include "productdb/records/RecordMembers.h"
 #include "productdb/values/XmlElements.h"
 
 #include <engine/JSON.h>
@@ -41,15 +42,25 @@ void ProductInfoBase::clearBase()
 
 namespace {
 
-void readFrom(Property<std::string>& property, const xercesc::DOMElement* element) { property.readXml(element); }
-void readFrom(Property<std::string>& property, const JSON::Object& object) { property.readJson(object); }
-void readFrom(BundleMemberTable& members, const xercesc::DOMElement* element, const RecordReporter& reporter)
+void readFrom(Property<std::string>& property, const IndexedElement& source)
 {
-    members.readXml(element, reporter);
+    if (source.members.has(property.xmlName))
+        property.readXml(source.element);
 }
-void readFrom(BundleMemberTable& members, const JSON::Object& object, const RecordReporter& reporter)
+void readFrom(BundleMemberTable& table, const IndexedElement& source, const RecordReporter& reporter)
 {
-    members.readJson(object, reporter);
+    if (source.members.has("Members"))
+        table.readXml(source.element, reporter);
+}
+void readFrom(Property<std::string>& property, const RecordMembers& members)
+{
+    if (members.has(property.name))
+        property.readJson(members.object());
+}
+void readFrom(BundleMemberTable& table, const RecordMembers& members, const RecordReporter& reporter)
+{
+    if (members.has("Members"))
+        table.readJson(members.object(), reporter);
 }
 
 } // namespace
@@ -76,12 +87,23 @@ bool ProductInfoBase::readBaseMembers(const Source& source)
 
 bool ProductInfoBase::readXml(const xercesc::DOMElement* element)
 {
-    return readBaseMembers(element);
+    const RecordMembers members(element);
+    return readBaseMembers(IndexedElement{element, members});
+}
+
+bool ProductInfoBase::readBaseXml(const xercesc::DOMElement* element, const RecordMembers& members)
+{
+    return readBaseMembers(IndexedElement{element, members});
 }
 
 bool ProductInfoBase::readJson(const JSON::Object& object)
 {
-    return readBaseMembers(object);
+    return readBaseMembers(RecordMembers(object));
+}
+
+bool ProductInfoBase::readBaseJson(const RecordMembers& members)
+{
+    return readBaseMembers(members);
 }
 
 void ProductInfoBase::writeXml(xercesc::DOMElement* element) const

@@ -20,6 +20,7 @@ namespace ZEL::PX3 {
 namespace JSON {
 class Object;
 }
+class RecordMembers;
 
 // What a product and each of its flavours have in common: names, value, product numbers, bundle
 // members, binaries, logo, factory libraries and supersessions.
@@ -61,6 +62,9 @@ public:
 
 protected:
     void clearBase();
+    // readJson and readXml on a record whose members are already indexed.
+    bool readBaseJson(const RecordMembers& members);
+    bool readBaseXml(const xercesc::DOMElement* element, const RecordMembers& members);
 
 private:
     template <typename Source>

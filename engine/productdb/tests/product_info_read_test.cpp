@@ -74,6 +74,102 @@ TEST(ProductInfoRead, TakesNumbersNamesAndPictures)
     EXPECT_TRUE(badUpid.upidInvalid);
 }
 
+// Each member a JSON record may carry, alone beside the few every record has, must arrive in its
+// field: the reader asks each part reader only when the object's index of names holds its member,
+// and a part reader asked under another member's name would drop its member without a word.
+TEST(ProductInfoRead, EveryJsonMemberReachesItsField)
+{
+    productFamilyTable().add(4343, "IndexEngine");
+    using Check = bool (*)(const ProductInfo&);
+    const struct {
+        const char* type;
+        const char* member;
+        Check check;
+    } cases[] = {
+        {"app", R"("Version":3)", [](const ProductInfo& r) { return r.version == 3; }},
+        {"app", R"("hash":"abc")", [](const ProductInfo& r) { return r.hash == "abc"; }},
+        {"app", R"("ShopLink":"https://shop.invalid")", [](const ProductInfo& r) { return r.ShopLink == "https://shop.invalid"; }},
+        {"app", R"("Value":7)", [](const ProductInfo& r) { return r.Value == 7; }},
+        {"app", R"("ScanMode":"User")", [](const ProductInfo& r) { return r.ScanMode == 1; }},
+        {"app", R"("SNPID":"001")", [](const ProductInfo& r) { return r.SNPIDs.count(1) == 1; }},
+        {"app", R"("BinName":"a.exe")", [](const ProductInfo& r) { return r.BinName.entries.size() == 1; }},
+        {"app", R"("Logo":"l.png")", [](const ProductInfo& r) { return r.Logo.text() == "l.png"; }},
+        {"app", R"("InternalName":"Inner")", [](const ProductInfo& r) { return r.InternalName == "Inner"; }},
+        {"app", R"("ProductFamily":{"Name":"Fam","Version":2})", [](const ProductInfo& r) { return r.ProductFamily.Name == "Fam"; }},
+        {"app", R"("Company":"C")", [](const ProductInfo& r) { return r.Company == "C"; }},
+        {"app", R"("Vendor":"V")", [](const ProductInfo& r) { return r.Vendor == "V"; }},
+        {"app", R"("Icon":"i.png")", [](const ProductInfo& r) { return r.Icon.text() == "i.png"; }},
+        {"app", R"("Header":"h.png")", [](const ProductInfo& r) { return r.Header.text() == "h.png"; }},
+        {"app", R"("RegKey":"Key")", [](const ProductInfo& r) { return r.RegKey.resolvedValue == "Key"; }},
+        {"app", R"("HostMode":"both")", [](const ProductInfo& r) { return r.HostMode == 3; }},
+        {"app", R"("InternalName":"IndexApp","AuthAppID":4242,"FileExtension":"idx")",
+         [](const ProductInfo& r) { return r.AuthAppID == 4242 && r.FileExtension == "idx"; }},
+        {"plugin", R"("BinName":"p.dll","PluginIDs":[{"id":5}])", [](const ProductInfo& r) { return r.getPluginID(0) == 5; }},
+        {"app", R"("Flavours":[{"Name":"F","SNPID":"002"}])", [](const ProductInfo& r) { return r.Flavours.size() == 1; }},
+        {"app", R"("ProductSpecific":{"K":"v"})", [](const ProductInfo& r) { return r.ProductSpecific.count("K") == 1; }},
+        {"bundle", R"("Members":["X"],"BundleValue":9)", [](const ProductInfo& r) { return !r.Members.empty() && r.Value == 9; }},
+        {"content", R"("Website":"https://web.invalid")", [](const ProductInfo& r) { return r.Website == "https://web.invalid"; }},
+        {"content", R"("ZPLEnabled":{"value":false})", [](const ProductInfo& r) { return !r.ZPLEnabled.flag; }},
+        {"content", R"("Relevance":[{"Application":[{"value":5}]}])", [](const ProductInfo& r) { return r.PoweredBy == 5; }},
+        {"content", R"("PoweredBy":"IndexEngine","Visibility":1)",
+         [](const ProductInfo& r) { return r.PoweredBy == 4343 && !r.Relevance.empty(); }},
+    };
+    for (const auto& c : cases) {
+        RecordingRecord record;
+        ASSERT_TRUE(record.readJsonText(std::string(R"("Name":"N","UPID":"0f6c2d7e-1a2b-4c3d-8e9f-001122334455","Type":")") +
+                                        c.type + "\"," + c.member))
+            << c.member;
+        EXPECT_TRUE(c.check(record)) << c.member;
+    }
+}
+
+// The same for each element of an XML record, beside its name, identity and type.
+TEST(ProductInfoRead, EveryXmlElementReachesItsField)
+{
+    productFamilyTable().add(4344, "IndexXmlEngine");
+    using Check = bool (*)(const ProductInfo&);
+    const struct {
+        const char* type;
+        const char* element;
+        Check check;
+    } cases[] = {
+        {"app", "<ShopLink>https://shop.invalid</ShopLink>", [](const ProductInfo& r) { return r.ShopLink == "https://shop.invalid"; }},
+        {"app", "<Value>7</Value>", [](const ProductInfo& r) { return r.Value == 7; }},
+        {"app", "<ScanMode>system</ScanMode>", [](const ProductInfo& r) { return r.ScanMode == 2; }},
+        {"app", "<SNPID>001</SNPID>", [](const ProductInfo& r) { return r.SNPIDs.count(1) == 1; }},
+        {"app", "<BinName>a.exe</BinName>", [](const ProductInfo& r) { return r.BinName.entries.size() == 1; }},
+        {"app", "<Logo>l.png</Logo>", [](const ProductInfo& r) { return r.Logo.text() == "l.png"; }},
+        {"app", "<InternalName>Inner</InternalName>", [](const ProductInfo& r) { return r.InternalName == "Inner"; }},
+        {"app", "<ProductFamily><Name>Fam</Name><Version>2</Version></ProductFamily>",
+         [](const ProductInfo& r) { return r.ProductFamily.Name == "Fam"; }},
+        {"app", "<Company>C</Company>", [](const ProductInfo& r) { return r.Company == "C"; }},
+        {"app", "<Vendor>V</Vendor>", [](const ProductInfo& r) { return r.Vendor == "V"; }},
+        {"app", "<Icon>i.png</Icon>", [](const ProductInfo& r) { return r.Icon.text() == "i.png"; }},
+        {"app", "<Header>h.png</Header>", [](const ProductInfo& r) { return r.Header.text() == "h.png"; }},
+        {"app", "<RegKey>Key</RegKey>", [](const ProductInfo& r) { return r.RegKey.resolvedValue == "Key"; }},
+        {"app", "<HostMode>engine</HostMode>", [](const ProductInfo& r) { return r.HostMode == 2; }},
+        {"app", "<InternalName>IndexXmlApp</InternalName><AuthAppID>4245</AuthAppID><FileExtension>idx</FileExtension>",
+         [](const ProductInfo& r) { return r.AuthAppID == 4245 && r.FileExtension == "idx"; }},
+        {"plugin", "<BinName>p.dll</BinName><PluginID>5</PluginID>", [](const ProductInfo& r) { return r.getPluginID(0) == 5; }},
+        {"app", "<Flavour><Name>F</Name><SNPID>002</SNPID></Flavour>", [](const ProductInfo& r) { return r.Flavours.size() == 1; }},
+        {"app", "<ProductSpecific><K>v</K></ProductSpecific>", [](const ProductInfo& r) { return r.ProductSpecific.count("K") == 1; }},
+        {"app", "<Supersession><UPID>1f6c2d7e-1a2b-4c3d-8e9f-001122334455</UPID></Supersession>",
+         [](const ProductInfo& r) { return r.supersessions().size() == 1; }},
+        {"bundle", "<Members><Member>X</Member></Members><BundleValue>9</BundleValue>",
+         [](const ProductInfo& r) { return !r.Members.empty() && r.Value == 9; }},
+        {"content", "<Website>https://web.invalid</Website>", [](const ProductInfo& r) { return r.Website == "https://web.invalid"; }},
+        {"content", "<ZPLEnabled>false</ZPLEnabled>", [](const ProductInfo& r) { return !r.ZPLEnabled.flag; }},
+        {"content", "<Relevance><Application>5</Application></Relevance>", [](const ProductInfo& r) { return r.PoweredBy == 5; }},
+        {"content", "<PoweredBy>IndexXmlEngine</PoweredBy><Visibility>1</Visibility>",
+         [](const ProductInfo& r) { return r.PoweredBy == 4344 && !r.Relevance.empty(); }},
+    };
+    for (const auto& c : cases) {
+        RecordingRecord record;
+        ASSERT_TRUE(record.readXmlText(std::string(upid) + "<Name>N</Name><Type>" + c.type + "</Type>" + c.element)) << c.element;
+        EXPECT_TRUE(c.check(record)) << c.element;
+    }
+}
+
 TEST(ProductInfoRead, TypeNames)
 {
     const struct {
