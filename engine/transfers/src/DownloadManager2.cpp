@@ -412,7 +412,7 @@ DownloadManager2::Outcome DownloadManager2::fetchFile(const std::shared_ptr<Job>
         zel::os::deleteFile(tocPath);
         return {111, false};
     }
-    if (ZEL::GP::fileChecksum(ZEL::GP::Path(part), ZEL::GP::DigestSha256) != expectedHash) {
+    if (!ZEL::GP::fileMatchesSizeAndSha256(ZEL::GP::Path(part), file.size, expectedHash)) {
         zel::os::deleteFile(part);
         zel::os::deleteFile(tocPath);
         return {114, false};
