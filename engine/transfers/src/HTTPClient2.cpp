@@ -1,5 +1,7 @@
 #include "transfers/HTTPClient2.h"
 
+#include <oslayer/AsciiText.h>
+
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -9,20 +11,6 @@
 namespace ZEL::PX3 {
 
 namespace {
-
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-std::string trim(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 std::string basic(const std::string& user, const std::string& password)
 {
@@ -196,7 +184,7 @@ int HTTPClient2::readHead(Response& response)
         const auto colon = line.find(':');
         if (colon == std::string::npos)
             continue;
-        response.headers[lower(trim(line.substr(0, colon)))] = trim(line.substr(colon + 1));
+        response.headers[zel::os::asciiLower(zel::os::asciiTrim(line.substr(0, colon)))] = zel::os::asciiTrim(line.substr(colon + 1));
     }
     response.contentLength.reset();
     const std::string length = response.header("content-length");
@@ -229,7 +217,7 @@ int HTTPClient2::readBody(const Response& response, const BodySink& sink)
         }
         return 0;
     };
-    if (lower(response.header("transfer-encoding")).find("chunked") != std::string::npos) {
+    if (zel::os::asciiLower(response.header("transfer-encoding")).find("chunked") != std::string::npos) {
         for (;;) {
             std::size_t lineEnd;
             while ((lineEnd = m_buffer.find("\r\n")) == std::string::npos) {
@@ -238,7 +226,7 @@ int HTTPClient2::readBody(const Response& response, const BodySink& sink)
                 if (const int code = fill())
                     return code < 0 ? 104 : code;
             }
-            const std::string sizeText = trim(m_buffer.substr(0, m_buffer.find_first_of(";\r")));
+            const std::string sizeText = zel::os::asciiTrim(m_buffer.substr(0, m_buffer.find_first_of(";\r")));
             if (sizeText.empty() || sizeText.size() > 15 || !std::all_of(sizeText.begin(), sizeText.end(), ::isxdigit))
                 return 106;
             const std::uint64_t size = std::stoull(sizeText, nullptr, 16);
