@@ -13,12 +13,12 @@
 #include "Fixtures.h"
 
 #include <testsupport/ScopedSystemRoot.h>
+#include <testsupport/Sha256.h>
 
-#include <QCryptographicHash>
 #include <QFile>
 
 #include <benchmark/benchmark.h>
-#include <openssl/sha.h>
+#include <openssl/evp.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -113,16 +113,12 @@ void BM_CheckBeforeInstall1GiB(benchmark::State& state)
 {
     zel::test::ScopedSystemRoot root;
     const std::string host = bigInstaller();
-    QFile file(QString::fromStdString(host));
-    file.open(QIODevice::ReadOnly);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
     client::ProductDownloadsModel downloads;
     client::ProductDownload record;
     record.downloadId = zel::commons::DownloadID(1);
     record.installerPath = QString::fromStdString(host);
     record.installerSize = quint64(1) << 30;
-    record.sha256 = QString::fromLatin1(hash.result().toHex());
+    record.sha256 = QString::fromStdString(zel::test::sha256HexOfFile(host));
     downloads.setDownload(record);
     client::InstallableArtifact artifact;
     artifact.installerPath = record.installerPath;
@@ -141,13 +137,15 @@ void BM_CheckBeforeInstall1GiB_Floor(benchmark::State& state)
     std::string buffer(1 << 20, '\0');
     for (auto _ : state) {
         std::FILE* file = std::fopen(host.c_str(), "rb");
-        SHA256_CTX context;
-        SHA256_Init(&context);
+        EVP_MD_CTX* context = EVP_MD_CTX_new();
+        EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
         std::size_t got = 0;
         while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0)
-            SHA256_Update(&context, buffer.data(), got);
-        unsigned char digest[SHA256_DIGEST_LENGTH];
-        SHA256_Final(digest, &context);
+            EVP_DigestUpdate(context, buffer.data(), got);
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(context, digest, &length);
+        EVP_MD_CTX_free(context);
         std::fclose(file);
         benchmark::DoNotOptimize(digest);
     }

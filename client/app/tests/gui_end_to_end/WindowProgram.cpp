@@ -1,5 +1,7 @@
 #include "WindowProgram.h"
 
+#include <testsupport/QtWaitUntil.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -51,15 +53,7 @@ void ChildProcess::setupChildProcess()
 
 bool waitUntil(const std::function<bool()>& condition, int ms)
 {
-    QDeadlineTimer deadline(ms);
-    while (true) {
-        if (condition())
-            return true;
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(100);
-    }
+    return zel::test::waitUntilWithEvents(condition, std::chrono::milliseconds(ms));
 }
 
 WindowProgram::WindowProgram(const zel::devservice::DevService& service)
