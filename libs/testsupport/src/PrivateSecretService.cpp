@@ -184,7 +184,9 @@ PrivateSecretService::PrivateSecretService()
         return;
 
     GDBusConnection* connection = connectTo(m_address);
-    m_ready = connection && waitUntil([&] { return keyringUp(connection); }, std::chrono::seconds(10));
+    m_ready = connection
+        && waitUntil([&] { return keyringUp(connection); }, std::chrono::seconds(10),
+            [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
     if (connection)
         g_object_unref(connection);
     m_savedStore = zel::os::installCredentialStore(zel::os::secretServiceCredentials());
