@@ -1,6 +1,6 @@
 #include "WindowProgram.h"
 
-#include <testsupport/QtWaitUntil.h>
+#include <testsupport/WaitUntil.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -53,7 +53,11 @@ void ChildProcess::setupChildProcess()
 
 bool waitUntil(const std::function<bool()>& condition, int ms)
 {
-    return zel::test::waitUntilWithEvents(condition, std::chrono::milliseconds(ms));
+    // Looks at the other program's window cost an xdotool run each: a tenth of a second apart.
+    return zel::test::waitUntil(condition, std::chrono::milliseconds(ms), [] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(100);
+    });
 }
 
 WindowProgram::WindowProgram(const zel::devservice::DevService& service)

@@ -10,7 +10,7 @@ namespace zel::test {
 
 inline bool waitUntilWithEvents(const std::function<bool()>& condition, std::chrono::milliseconds limit = kHangLimit)
 {
-    return waitUntil(condition, limit, [] { QTest::qWait(10); });
+    return waitUntil(condition, limit, [] { QTest::qWait(25); });
 }
 
 } // namespace zel::test
