@@ -2,7 +2,6 @@
 // its aria2c download (the service's metalink fetched and checked, aria2c's checksum check on),
 // against plain aria2c run with the same options on the same metalink.
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QThread>
 
 #include "AlternativeDownloadScheduler.h"
@@ -18,11 +17,13 @@
 #include "startup/TypeRegistrations.h"
 
 #include <gp/Library.h>
+#include <gp/Text.h>
 #include <oslayer/HostPath.h>
 #include <testsupport/ScopedSystemRoot.h>
 #include <zelxml/Init.h>
 
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
 
 #include <condition_variable>
 #include <cstdlib>
@@ -55,16 +56,21 @@ struct Setup {
         std::mt19937 generator(7);
         for (auto& c : block)
             c = static_cast<char>(generator());
-        QCryptographicHash hash(QCryptographicHash::Sha256);
+        EVP_MD_CTX* hash = EVP_MD_CTX_new();
+        EVP_DigestInit_ex(hash, EVP_sha256(), nullptr);
         {
             std::ofstream out(service.filesFolder() + "/bench/big.bin", std::ios::binary);
             for (std::uint64_t done = 0; done < size; done += block.size()) {
                 block[0] = static_cast<char>(done >> 20);
                 out.write(block.data(), static_cast<std::streamsize>(block.size()));
-                hash.addData(block.data(), static_cast<int>(block.size()));
+                EVP_DigestUpdate(hash, block.data(), block.size());
             }
         }
-        sha = hash.result().toHex().toStdString();
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(hash, digest, &length);
+        EVP_MD_CTX_free(hash);
+        sha = ZEL::GP::bytesToHex(digest, length);
         metalink = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<metalink xmlns=\"urn:ietf:params:xml:ns:metalink\">"
                    "<file name=\"big.bin\"><size>" + std::to_string(size) + "</size><hash type=\"sha-256\">" + sha
             + "</hash><url priority=\"1\">" + service.files().urlOf("bench/big.bin") + "</url></file></metalink>\n";

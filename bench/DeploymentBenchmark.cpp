@@ -13,8 +13,8 @@
 #include "Fixtures.h"
 
 #include <testsupport/ScopedSystemRoot.h>
+#include <testsupport/Sha256.h>
 
-#include <QCryptographicHash>
 #include <QFile>
 
 #include <benchmark/benchmark.h>
@@ -113,16 +113,12 @@ void BM_CheckBeforeInstall1GiB(benchmark::State& state)
 {
     zel::test::ScopedSystemRoot root;
     const std::string host = bigInstaller();
-    QFile file(QString::fromStdString(host));
-    file.open(QIODevice::ReadOnly);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
     client::ProductDownloadsModel downloads;
     client::ProductDownload record;
     record.downloadId = zel::commons::DownloadID(1);
     record.installerPath = QString::fromStdString(host);
     record.installerSize = quint64(1) << 30;
-    record.sha256 = QString::fromLatin1(hash.result().toHex());
+    record.sha256 = QString::fromStdString(zel::test::sha256HexOfFile(host));
     downloads.setDownload(record);
     client::InstallableArtifact artifact;
     artifact.installerPath = record.installerPath;

@@ -2,6 +2,7 @@
 // without their quotes, and a text that holds no "[" always parses.
 #include "FuzzSupport.h"
 
+#include <oslayer/AsciiText.h>
 #include <oslayer/InfFile.h>
 
 #include <algorithm>
@@ -15,14 +16,6 @@ std::string upper(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
     return text;
-}
-
-std::string trimmed(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
 } // namespace
@@ -43,16 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string section;
     int asked = 0;
     while (std::getline(lines, line) && asked < 256) {
-        line = trimmed(line);
+        line = zel::os::asciiTrim(line, " \t\r");
         if (!line.empty() && line[0] == '[' && line.find(']') != std::string::npos) {
-            section = trimmed(line.substr(1, line.find(']') - 1));
+            section = zel::os::asciiTrim(line.substr(1, line.find(']') - 1), " \t\r");
             if (line.find_first_of(";\"") == std::string::npos)
                 fuzz::check(inf.hasSection(section), "a closed section header is not found", section);
             fuzz::check(inf.hasSection(section) == inf.hasSection(upper(section)),
                         "section names depend on their case", section);
             continue;
         }
-        const std::string key = trimmed(line.substr(0, line.find('=')));
+        const std::string key = zel::os::asciiTrim(line.substr(0, line.find('=')), " \t\r");
         ++asked;
         const auto value = inf.value(section, key);
         fuzz::check(value == inf.value(upper(section), upper(key)), "keys depend on their case", key);

@@ -3,6 +3,7 @@
 #include "UpshiftTestSupport.h"
 
 #include <oslayer/HostPath.h>
+#include <testsupport/WaitUntil.h>
 
 #include <gtest/gtest.h>
 
@@ -45,13 +46,7 @@ Outcome runUpshift(const QStringList& arguments, int timeoutMs = 20000)
 
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
+    return zel::test::waitUntil(condition, std::chrono::milliseconds(timeoutMs));
 }
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }

@@ -275,12 +275,8 @@ void RealSelfUpdateDownload::onOperationEvent(
 
 void RealSelfUpdateDownload::finish(const QString& platformPath, ProductDownloadInfo update, std::string expectedDigest)
 {
-    const QString host = hostPathOf(platformPath);
-    const QFileInfo file(host);
-    const bool sizeMatches = !host.isEmpty() && file.isFile() && static_cast<std::uint64_t>(file.size()) == update.fileSize;
-    const std::string digest =
-        sizeMatches ? ZEL::GP::fileChecksum(ZEL::GP::Path(platformPath.toStdString()), 3) : std::string();
-    if (!sizeMatches || digest.empty() || digest != expectedDigest) {
+    if (platformPath.isEmpty()
+        || !ZEL::GP::fileMatchesSizeAndSha256(ZEL::GP::Path(platformPath.toStdString()), update.fileSize, expectedDigest)) {
         setProgress(0.0f);
         const QString reason = QStringLiteral("Downloaded installer does not match its metalink");
         qCDebug(logSelfUpdate) << "Self update failed" << reason << platformPath;

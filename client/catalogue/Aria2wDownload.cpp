@@ -9,12 +9,12 @@
 #include "VelmoApi.h"
 #include "VelmoApiImpl.h"
 
+#include <gp/StreamDigest.h>
 #include <oslayer/HostPath.h>
 #include <transfers/FileInfo.h>
 #include <zelxml/Document.h>
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,16 +44,6 @@ bool worthAnotherRun(int code)
 QString failedText(int code)
 {
     return QStringLiteral("The download failed (aria2c error %1).").arg(code);
-}
-
-QString sha256OfFile(const QString& hostPath)
-{
-    QFile file(hostPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return QString::fromLatin1(hash.result().toHex());
 }
 
 // A plain file name: no folder, drive, "..", control character or empty text.
@@ -284,8 +274,8 @@ Aria2wDownload::Outcome Aria2wDownload::run(const Listener& listener)
     done.result = Result::Completed;
     done.path = QString::fromStdString(zel::os::fromHostPath(finalHost.toStdString()));
     done.sha256 = sha256;
-    if (QFileInfo(finalHost).isFile() && quint64(QFileInfo(finalHost).size()) == file.size
-        && sha256OfFile(finalHost) == sha256)
+    if (QFileInfo(finalHost).isFile()
+        && ZEL::GP::fileMatchesSizeAndSha256(ZEL::GP::Path(done.path.toStdString()), file.size, sha256.toStdString()))
         return done;
 
     // 4. Room on the volume for what is still to come.

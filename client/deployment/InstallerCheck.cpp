@@ -3,10 +3,10 @@
 #include "InstallerPaths.h"
 #include "ProductDownloadsModel.h"
 
-#include <QFile>
 #include <QFileInfo>
 
-#include <openssl/sha.h>
+#include <gp/StreamDigest.h>
+#include <oslayer/HostPath.h>
 
 namespace zel::cloud::client {
 
@@ -15,28 +15,6 @@ namespace {
 bool isBelow(const QString& file, const QString& folder)
 {
     return !folder.isEmpty() && !file.isEmpty() && file.startsWith(folder + QLatin1Char('/'));
-}
-
-// OpenSSL's digest: several times faster than Qt's own on an installer of some gigabytes.
-QString sha256Of(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    SHA256_CTX context;
-    SHA256_Init(&context);
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = file.read(buffer.data(), buffer.size());
-        if (got < 0)
-            return QString();
-        if (got == 0)
-            break;
-        SHA256_Update(&context, buffer.constData(), static_cast<std::size_t>(got));
-    }
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256_Final(digest, &context);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), SHA256_DIGEST_LENGTH).toHex());
 }
 
 } // namespace
@@ -57,8 +35,8 @@ bool installerMatchesItsDownload(
         }
         if (record.isFromMedia || !isBelow(file, QFileInfo(downloadFolder.toLocalFile()).canonicalFilePath()))
             return false;
-        return !record.sha256.isEmpty() && QFileInfo(file).size() == static_cast<qint64>(record.installerSize)
-            && sha256Of(file).compare(record.sha256, Qt::CaseInsensitive) == 0;
+        return ZEL::GP::fileMatchesSizeAndSha256(
+            ZEL::GP::Path(zel::os::fromHostPath(file.toStdString())), record.installerSize, record.sha256.toStdString());
     }
     return false;
 }

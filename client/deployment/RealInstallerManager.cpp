@@ -69,15 +69,15 @@ Error installerExceptionError(const zel::installer::Exception& e)
 {
     const QString message = QString::fromStdString(e.message());
     const QString detail = QString::fromStdString(e.detail);
-    switch (e.code) {
-    case 11:
+    switch (zel::installer::ErrorCode(e.code)) {
+    case zel::installer::ErrorCode::UninstallFailed:
         return Error{QCoreApplication::translate("InstallerManager",
                          "<br/><br/>An error was encountered while trying to remove the previous installation. For "
                          "more information on how to resolve this issue please consult the <a href=\"%1\">knowledge "
                          "base</a>.")
                          .arg(QStringLiteral(ORVANE_UNINSTALL_ERROR_URL)),
             message, detail};
-    case 10:
+    case zel::installer::ErrorCode::UnzipFailed:
         return Error{message, message, QString()};
     default:
         return Error{message, message, detail};

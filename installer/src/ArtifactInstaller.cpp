@@ -74,7 +74,7 @@ void checkCommandLineText(const std::wstring& value)
 {
     for (const wchar_t c : value) {
         if (c == L'"' || c < 0x20 || c == 0x7F)
-            throw Exception(1, "a path holds a double quote or a control character");
+            throw Exception(ErrorCode::InvalidConfiguration, "a path holds a double quote or a control character");
     }
 }
 
@@ -86,7 +86,7 @@ void checkProductName(const std::string& productName)
     for (const char c : productName)
         control = control || static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '"';
     if (bad || control)
-        throw Exception(1, "the product name is not a valid folder name");
+        throw Exception(ErrorCode::InvalidConfiguration, "the product name is not a valid folder name");
 }
 
 std::wstring contentDirectoryOf(const InstallerConfiguration& configuration)
@@ -99,42 +99,42 @@ std::wstring contentDirectoryOf(const InstallerConfiguration& configuration)
 
 void mapInstallAwareExitCode(std::uint32_t exitCode, ArtifactInstaller& installer)
 {
-    const std::int32_t unknown = Exception::unknownCode();
-    std::int32_t error = 0;
+    const ErrorCode unknown = Exception::unknownError();
+    ErrorCode error = ErrorCode::None;
     if (exitCode >= 0x80000000u) {
-        error = 13; // an NTSTATUS crash code or a signal: never a success
+        error = ErrorCode::InstallerFailed; // an NTSTATUS crash code or a signal: never a success
     } else {
         switch (exitCode) {
         case 110: installer.restartRequired = true; break;
         case 1: case 202: case 213: case 214: case 215: case 217: error = unknown; break;
-        case 11: case 15: error = 13; break;
-        case 201: error = 21; break;
-        case 203: case 204: error = 4; break;
-        case 205: case 212: case 216: error = 11; break;
-        case 206: case 207: case 210: case 218: error = 12; break;
-        case 208: case 211: error = 3; break;
-        case 220: case 221: case 222: error = 17; break;
+        case 11: case 15: error = ErrorCode::InstallerFailed; break;
+        case 201: error = ErrorCode::ElevationFailed; break;
+        case 203: case 204: error = ErrorCode::ApplicationRunning; break;
+        case 205: case 212: case 216: error = ErrorCode::UninstallFailed; break;
+        case 206: case 207: case 210: case 218: error = ErrorCode::InstallationBroken; break;
+        case 208: case 211: error = ErrorCode::InstallationNotFound; break;
+        case 220: case 221: case 222: error = ErrorCode::NewerVersionInstalled; break;
         default: break;
         }
     }
-    if (error != 0)
+    if (error != ErrorCode::None)
         throw Exception(error);
     installer.succeeded = true;
 }
 
 void mapWixExitCode(std::uint32_t exitCode, ArtifactInstaller& installer)
 {
-    std::int32_t error = Exception::unknownCode();
+    ErrorCode error = Exception::unknownError();
     switch (exitCode) {
-    case 0: case 1641: case 3010: error = 0; break;
-    case 2: case 3: error = 2; break;
-    case 8: case 112: error = 7; break;
-    case 1603: error = 13; break;
-    case 1620: case 1633: error = 6; break;
-    case 1638: error = 17; break;
+    case 0: case 1641: case 3010: error = ErrorCode::None; break;
+    case 2: case 3: error = ErrorCode::InstallerNotFound; break;
+    case 8: case 112: error = ErrorCode::DiskFull; break;
+    case 1603: error = ErrorCode::InstallerFailed; break;
+    case 1620: case 1633: error = ErrorCode::InvalidTargetFolder; break;
+    case 1638: error = ErrorCode::NewerVersionInstalled; break;
     default: break;
     }
-    if (error != 0)
+    if (error != ErrorCode::None)
         throw Exception(error);
     installer.succeeded = true;
 }
@@ -150,7 +150,7 @@ std::wstring InstallAwareExeInstaller::commandLine(const std::wstring& installer
         for (const auto& [type, selection] : c.components) {
             const wchar_t* property = componentProperty(type);
             if (!property)
-                throw Exception(Exception::unknownCode());
+                throw Exception(Exception::unknownError());
             if (type == 2)
                 line += formatProperty(L"VSTDIR32", selection.directory);
             else if (type == 9)

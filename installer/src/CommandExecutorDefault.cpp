@@ -17,9 +17,9 @@ constexpr std::uint32_t kAccessViolation = 0xC0000005;
 {
 #ifdef ORVANE_INSTALLER_UPSHIFT
     (void)error;
-    throw Exception(5);
+    throw Exception(ErrorCode::InstallerExecutable);
 #else
-    throw Exception(5, std::to_string(error));
+    throw Exception(ErrorCode::InstallerExecutable, std::to_string(error));
 #endif
 }
 

@@ -9,32 +9,35 @@ namespace {
 const std::map<std::int32_t, std::string>& table()
 {
     static const std::map<std::int32_t, std::string> texts = [] {
-        std::map<std::int32_t, std::string> t{
-            {0, "No error occurred"},
-            {1, "The configuration is not valid"},
-            {2, "The installer could not be found"},
-            {3, "The application installation could not be found"},
-            {4, "The application is already running"},
-            {5, "Error with the installer executable"},
-            {6, "The installer target directory is invalid"},
-            {7, "Not enough space on disk"},
-            {8, "Error while mounting disk image"},
-            {9, "Error while unmounting disk image"},
-            {10, "Error while unzipping installer"},
-            {11, "Uninstall error"},
-            {12, "Installation broken, please check the configuration"},
-            {13, "An error occurred while running the installer"},
-            {14, "An error occurred while patching the installer"},
-            {15, "XML processing error (document ill-formed)"},
-            {16, "An error occurred while trying to create a folder"},
-            {17, "A newer version is already installed"},
-            {18, "Praxide is running"},
-            {19, "A file system error occurred"},
-            {20, "The installer was already started"},
-            {21, "There was an error while trying to get elevated privileges"},
-            {22, "An internal error occurred in the installer library"},
-            {23, "This version of OSX is not supported by the installer"},
+        const std::pair<ErrorCode, const char*> named[] = {
+            {ErrorCode::None, "No error occurred"},
+            {ErrorCode::InvalidConfiguration, "The configuration is not valid"},
+            {ErrorCode::InstallerNotFound, "The installer could not be found"},
+            {ErrorCode::InstallationNotFound, "The application installation could not be found"},
+            {ErrorCode::ApplicationRunning, "The application is already running"},
+            {ErrorCode::InstallerExecutable, "Error with the installer executable"},
+            {ErrorCode::InvalidTargetFolder, "The installer target directory is invalid"},
+            {ErrorCode::DiskFull, "Not enough space on disk"},
+            {ErrorCode::MountFailed, "Error while mounting disk image"},
+            {ErrorCode::UnmountFailed, "Error while unmounting disk image"},
+            {ErrorCode::UnzipFailed, "Error while unzipping installer"},
+            {ErrorCode::UninstallFailed, "Uninstall error"},
+            {ErrorCode::InstallationBroken, "Installation broken, please check the configuration"},
+            {ErrorCode::InstallerFailed, "An error occurred while running the installer"},
+            {ErrorCode::PatchFailed, "An error occurred while patching the installer"},
+            {ErrorCode::MalformedXml, "XML processing error (document ill-formed)"},
+            {ErrorCode::FolderNotCreated, "An error occurred while trying to create a folder"},
+            {ErrorCode::NewerVersionInstalled, "A newer version is already installed"},
+            {ErrorCode::PraxideRunning, "Praxide is running"},
+            {ErrorCode::FileSystemError, "A file system error occurred"},
+            {ErrorCode::AlreadyStarted, "The installer was already started"},
+            {ErrorCode::ElevationFailed, "There was an error while trying to get elevated privileges"},
+            {ErrorCode::InternalError, "An internal error occurred in the installer library"},
+            {ErrorCode::SystemNotSupported, "This version of OSX is not supported by the installer"},
         };
+        std::map<std::int32_t, std::string> t;
+        for (const auto& [code, text] : named)
+            t.emplace(std::int32_t(code), text);
         t[Exception::unknownCode()] = "An unknown error occurred";
         return t;
     }();
@@ -42,6 +45,8 @@ const std::map<std::int32_t, std::string>& table()
 }
 
 } // namespace
+
+Exception::Exception(ErrorCode code, std::string detail) : Exception(std::int32_t(code), std::move(detail)) {}
 
 Exception::Exception(std::int32_t code, std::string detail)
     : code(code), detail(std::move(detail)), m_what(messageOf(code))
@@ -51,9 +56,9 @@ Exception::Exception(std::int32_t code, std::string detail)
 std::int32_t Exception::unknownCode()
 {
 #ifdef ORVANE_INSTALLER_UPSHIFT
-    return 24;
+    return std::int32_t(ErrorCode::UnknownInUpshift);
 #else
-    return 25;
+    return std::int32_t(ErrorCode::Unknown);
 #endif
 }
 

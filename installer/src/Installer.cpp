@@ -73,14 +73,14 @@ void Installer::detectInstallerType()
 {
     InstallerConfiguration& c = m_configuration;
     if (c.installerPath.empty())
-        throw Exception(1, "the installer path cannot be empty");
+        throw Exception(ErrorCode::InvalidConfiguration, "the installer path cannot be empty");
 #ifdef ORVANE_INSTALLER_UPSHIFT
     if (c.tempDirectory.empty())
-        throw Exception(1, "the temp path cannot be empty");
+        throw Exception(ErrorCode::InvalidConfiguration, "the temp path cannot be empty");
     if (!c.useInstallerDefaults && c.targetDirectory.empty() && c.contentDirectory.empty())
-        throw Exception(1, "you must specify at least an install path or a content path");
+        throw Exception(ErrorCode::InvalidConfiguration, "you must specify at least an install path or a content path");
     if (c.productName.empty())
-        throw Exception(1, "the product name cannot be empty");
+        throw Exception(ErrorCode::InvalidConfiguration, "the product name cannot be empty");
     if (c.internalName.empty())
         c.internalName = c.productName;
 #endif
@@ -88,12 +88,12 @@ void Installer::detectInstallerType()
     const auto found = extensions().find(extension);
     if (c.artifactKind == ArtifactKind::None) {
         if (found == extensions().end())
-            throw Exception(1, "could not detect the installer type");
+            throw Exception(ErrorCode::InvalidConfiguration, "could not detect the installer type");
         c.artifactKind = found->second.kind;
     }
     if (c.artifactKind == ArtifactKind::File && c.installerType == InstallerType::None) {
         if (found == extensions().end() || found->second.kind != ArtifactKind::File)
-            throw Exception(1, "could not detect the installer type");
+            throw Exception(ErrorCode::InvalidConfiguration, "could not detect the installer type");
         c.installerType = found->second.type;
     }
 }
@@ -101,7 +101,7 @@ void Installer::detectInstallerType()
 InstallResult Installer::install()
 {
     if (m_started.exchange(true))
-        throw Exception(20);
+        throw Exception(ErrorCode::AlreadyStarted);
     InstallerConfiguration& c = m_configuration;
     std::wstring pathToRun = c.installerPath;
 
@@ -120,10 +120,10 @@ InstallResult Installer::install()
     else if (c.installerType == InstallerType::Wix)
         m_backend = std::make_unique<util::WixInstaller>(c, m_executor.get());
     else
-        throw Exception(1, "no installer back-end for this installer type");
+        throw Exception(ErrorCode::InvalidConfiguration, "no installer back-end for this installer type");
 
     if (!zel::os::entryExists(detail::narrow(c.installerPath)))
-        throw Exception(2);
+        throw Exception(ErrorCode::InstallerNotFound);
 
     m_backend->install(pathToRun);
 

@@ -65,7 +65,7 @@ ScopedInstallerArtifactImplWin::ScopedInstallerArtifactImplWin(ArtifactKind kind
     for (unsigned counter = 1; zel::os::entryExists(narrow(candidate)); ++counter)
         candidate = joined(tempDirectory, widen(narrow(stem) + "-" + std::to_string(counter)));
     if (!zel::os::createFolder(narrow(candidate)))
-        throw Exception(19, "could not create the folder " + narrow(candidate) + ": " + std::strerror(errno));
+        throw Exception(ErrorCode::FileSystemError, "could not create the folder " + narrow(candidate) + ": " + std::strerror(errno));
     stagingDirectory = candidate;
 }
 
@@ -97,9 +97,9 @@ InstallerType ScopedInstallerArtifactImplWin::stage(InstallerType installerType)
             archive.extract(stagingDirectory);
             archive.close();
         } catch (const std::invalid_argument& error) {
-            throw Exception(10, error.what());
+            throw Exception(ErrorCode::UnzipFailed, error.what());
         } catch (const std::runtime_error& error) {
-            throw Exception(10, error.what());
+            throw Exception(ErrorCode::UnzipFailed, error.what());
         }
     }
     if (installerType == InstallerType::InstallAwareExe || installerType == InstallerType::Wix) {
@@ -122,15 +122,15 @@ InstallerType ScopedInstallerArtifactImplWin::stage(InstallerType installerType)
         installerFilePath = found;
         return InstallerType::Wix;
     }
-    throw Exception(2, "Could not find artifact");
+    throw Exception(ErrorCode::InstallerNotFound, "Could not find artifact");
 }
 
 bool ScopedInstallerArtifactImplWin::mount()
 {
     if (!zel::os::entryExists(narrow(artifactPath)))
-        throw Exception(2);
+        throw Exception(ErrorCode::InstallerNotFound);
     if (!virtualDisk || !virtualDisk->mount())
-        throw Exception(8);
+        throw Exception(ErrorCode::MountFailed);
     stagingDirectory = virtualDisk->mountPath;
     mounted = !stagingDirectory.empty();
     return mounted;
@@ -152,10 +152,10 @@ std::wstring ScopedInstallerArtifactImplWin::find(const std::wstring& folder)
 {
     const auto attributes = zel::os::fileAttributes(narrow(folder));
     if (folder.empty() || !attributes || !(*attributes & zel::os::FileAttribute::Directory))
-        throw Exception(2, "could not find the executable file");
+        throw Exception(ErrorCode::InstallerNotFound, "could not find the executable file");
     auto listing = zel::os::DirectoryListing::open(narrow(folder));
     if (!listing)
-        throw Exception(19, "the folder " + narrow(folder) + " cannot be listed");
+        throw Exception(ErrorCode::FileSystemError, "the folder " + narrow(folder) + " cannot be listed");
     std::size_t count = 0;
     std::wstring lastFolder;
     zel::os::FindEntry entry;
@@ -173,7 +173,7 @@ std::wstring ScopedInstallerArtifactImplWin::find(const std::wstring& folder)
     }
     if (count == 1 && !lastFolder.empty())
         return find(lastFolder);
-    throw Exception(2, "could not find the executable file");
+    throw Exception(ErrorCode::InstallerNotFound, "could not find the executable file");
 }
 
 } // namespace zel::installer::util

@@ -218,6 +218,48 @@ TEST(InstallerException, TableTexts)
     for (const std::int32_t code : {24, 25, 99, -1})
         EXPECT_EQ(Exception(code).message(), "An unknown error occurred") << code;
     EXPECT_EQ(Exception::unknownCode(), 25);
+    EXPECT_EQ(Exception::unknownError(), ErrorCode::Unknown);
+
+    // Each name keeps its number and its text, whichever way the exception was made.
+    const struct {
+        ErrorCode name;
+        std::int32_t number;
+        const char* text;
+    } named[] = {
+        {ErrorCode::None, 0, "No error occurred"},
+        {ErrorCode::InvalidConfiguration, 1, "The configuration is not valid"},
+        {ErrorCode::InstallerNotFound, 2, "The installer could not be found"},
+        {ErrorCode::InstallationNotFound, 3, "The application installation could not be found"},
+        {ErrorCode::ApplicationRunning, 4, "The application is already running"},
+        {ErrorCode::InstallerExecutable, 5, "Error with the installer executable"},
+        {ErrorCode::InvalidTargetFolder, 6, "The installer target directory is invalid"},
+        {ErrorCode::DiskFull, 7, "Not enough space on disk"},
+        {ErrorCode::MountFailed, 8, "Error while mounting disk image"},
+        {ErrorCode::UnmountFailed, 9, "Error while unmounting disk image"},
+        {ErrorCode::UnzipFailed, 10, "Error while unzipping installer"},
+        {ErrorCode::UninstallFailed, 11, "Uninstall error"},
+        {ErrorCode::InstallationBroken, 12, "Installation broken, please check the configuration"},
+        {ErrorCode::InstallerFailed, 13, "An error occurred while running the installer"},
+        {ErrorCode::PatchFailed, 14, "An error occurred while patching the installer"},
+        {ErrorCode::MalformedXml, 15, "XML processing error (document ill-formed)"},
+        {ErrorCode::FolderNotCreated, 16, "An error occurred while trying to create a folder"},
+        {ErrorCode::NewerVersionInstalled, 17, "A newer version is already installed"},
+        {ErrorCode::PraxideRunning, 18, "Praxide is running"},
+        {ErrorCode::FileSystemError, 19, "A file system error occurred"},
+        {ErrorCode::AlreadyStarted, 20, "The installer was already started"},
+        {ErrorCode::ElevationFailed, 21, "There was an error while trying to get elevated privileges"},
+        {ErrorCode::InternalError, 22, "An internal error occurred in the installer library"},
+        {ErrorCode::SystemNotSupported, 23, "This version of OSX is not supported by the installer"},
+        {ErrorCode::UnknownInUpshift, 24, "An unknown error occurred"},
+        {ErrorCode::Unknown, 25, "An unknown error occurred"},
+    };
+    for (const auto& c : named) {
+        const Exception byName(c.name, "detail");
+        EXPECT_EQ(byName.code, c.number) << c.text;
+        EXPECT_EQ(byName.detail, "detail");
+        EXPECT_EQ(byName.message(), c.text);
+        EXPECT_EQ(Exception(c.number).message(), c.text);
+    }
 }
 
 TEST(Detection, ByExtension)

@@ -5,6 +5,7 @@
 
 #include "devservice/DevService.h"
 #include "sdk/Client.h"
+#include "testsupport/WaitUntil.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -94,18 +95,6 @@ auto boundedResult(const std::shared_ptr<Task>& task, std::chrono::seconds bound
     return future.get();
 }
 
-/// Polls `condition` until it holds; false when the bound passes first. The bound only catches
-/// a hang.
-template <typename Condition>
-bool waitUntil(Condition condition, std::chrono::seconds bound = std::chrono::seconds(20))
-{
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using zel::test::waitUntil;
 
 } // namespace sdktest

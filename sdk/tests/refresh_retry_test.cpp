@@ -84,9 +84,7 @@ TEST_F(RefreshRetry, RequestThatMeetsAnEarlierRefreshResendsWithoutRefreshingAga
     auto task = client().ownedProducts(session);
     // Another party refreshes the session while the request is on its way (it has arrived with
     // the old token and its answer is held back).
-    const auto arrivedBy = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (service->callCount(dev::endpoint::ownedProducts) < 1 && std::chrono::steady_clock::now() < arrivedBy)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitUntil([&] { return service->callCount(dev::endpoint::ownedProducts) >= 1; }, std::chrono::seconds(20));
     ASSERT_TRUE(session.beginRefresh());
     sdk::Session refreshed = client().refreshToken(refresh)->result();
     session.setTokens(refreshed.accessToken(), refreshed.refreshToken());

@@ -29,8 +29,7 @@ TEST_F(Transport, CancellationBeforeAndDuringTheExchange)
 {
     service->control().delayReplies(dev::endpoint::allResources, std::chrono::milliseconds(2000));
     auto during = client().allResources();
-    while (service->callCount(dev::endpoint::allResources) == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(waitUntil([&] { return service->callCount(dev::endpoint::allResources) != 0; }));
     during->cancel();
     during->cancel();
     sdk::Exception e = failureOf([&] { boundedResult(during); });
@@ -57,8 +56,7 @@ TEST_F(Transport, OnDoneCallbackRunsOnceWhenSetBeforeOrAfterTheEnd)
         task->setOnDoneCallback([&calls] { ++calls; });
         EXPECT_TRUE(task->hasOnDoneCallback());
         task->result();
-        for (int i = 0; i < 400 && calls == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        waitUntil([&] { return calls != 0; });
         EXPECT_EQ(calls, 1);
         task->setOnDoneCallback([&calls] { ++calls; });
         EXPECT_EQ(calls, 1);

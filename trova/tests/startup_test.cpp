@@ -2,6 +2,8 @@
 
 #include <gp/Digest.h>
 
+#include "testsupport/WaitUntil.h"
+
 #include <functional>
 
 namespace zel::trova::test {
@@ -108,8 +110,7 @@ TEST_P(RemoteConfiguration, StoredByTheVersionRule)
         ASSERT_TRUE(service.waitForUploads(1, 5s));
         EXPECT_EQ(service.uploads()[0].path, row.aliasPath);
     } else {
-        for (int i = 0; i < 100 && registryText("Orvane", "trova-configuration") != expected; ++i)
-            std::this_thread::sleep_for(20ms);
+        zel::test::waitUntil([&] { return registryText("Orvane", "trova-configuration") == expected; });
     }
     EXPECT_EQ(registryText("Orvane", "trova-configuration"), expected);
 }

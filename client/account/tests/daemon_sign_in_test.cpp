@@ -231,9 +231,11 @@ class AutoLogIn : public FacadeFixture {};
 
 TEST_F(AutoLogIn, UpToDateSignsInFromTheStoredTokenUnlessTheDaemonHasNobodySignedIn)
 {
+    // Before the keyring's bus connection: a variable added later moves the environment under the
+    // bus's worker thread, which reads it at any time.
+    qputenv("ZEL_CLIENT_SELF_UPDATE", "skip");
     zel::test::PrivateSecretService keyring;
     ASSERT_TRUE(keyring.ready());
-    qputenv("ZEL_CLIENT_SELF_UPDATE", "skip");
     const zel::commons::VersionNumber system{10, 0, 0, 0, false};
     const auto ownUpid = zel::commons::UPID::fromString("5d0c8a52-6f1e-4c1b-9a37-0b8e2f6d4c19");
     configuration->setLastLoggedInUsername("earlier@velmora.example");

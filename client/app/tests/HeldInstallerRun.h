@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <testsupport/WaitUntil.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -48,9 +50,7 @@ public:
 private:
     void waitForProcessingState(int state) const
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (m_installer.processingState() != state && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        zel::test::waitUntil([&] { return m_installer.processingState() == state; });
     }
 
     InstallerManager& m_installer;

@@ -13,6 +13,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <testsupport/WaitUntil.h>
+
 #include <csignal>
 #include <memory>
 
@@ -170,8 +172,5 @@ TEST_F(ClientBinary, PrimaryMovesPastANameThatAnotherProgramHolds)
     ASSERT_TRUE(primary.waitForLog(kBanner)) << primary.log().toStdString();
     EXPECT_TRUE(other.isListening());
     const QString next = QString::fromStdString(zel::os::localSocketPath("Orvane_Singleton_1"));
-    QDeadlineTimer deadline(kBoundMs);
-    while (!QFile::exists(next) && !deadline.hasExpired())
-        QThread::msleep(20);
-    EXPECT_TRUE(QFile::exists(next));
+    EXPECT_TRUE(zel::test::waitUntil([&] { return QFile::exists(next); }, std::chrono::milliseconds(kBoundMs)));
 }

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include <testsupport/WaitUntil.h>
+
 #include <string>
 #include <thread>
 
@@ -43,10 +45,8 @@ protected:
     // Runs the event loop until the log holds the text or the bound passes.
     bool waitForLog(const std::string& text)
     {
-        QDeadlineTimer deadline(30000);
-        while (m_log.text != text && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        return m_log.text == text;
+        return zel::test::waitUntil([&] { return m_log.text == text; }, std::chrono::seconds(30),
+            [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100); });
     }
 
     int m_argc = 1;

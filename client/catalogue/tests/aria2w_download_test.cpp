@@ -11,9 +11,10 @@
 #include <gp/Library.h>
 #include <oslayer/HostPath.h>
 #include <testsupport/CommandOutput.h>
+#include <testsupport/Sha256.h>
 #include <testsupport/TempDir.h>
+#include <testsupport/WaitUntil.h>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -45,7 +46,7 @@ const char* const fullProductFile = "Grainfield_2_1_0_14.zip";
 
 std::string sha256Of(const std::string& bytes)
 {
-    return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256).toHex().toStdString();
+    return zel::test::sha256Hex(bytes);
 }
 
 std::string metalinkOf(const std::string& name, const std::string& hash, const std::vector<std::string>& urls,
@@ -493,9 +494,7 @@ TEST_F(Aria2Downloads, ADownloaderKilledPartwayLosesAtMostASecond)
         EXPECT_TRUE(WIFSIGNALED(first.wait()));
     }
     ASSERT_GE(reported, rate);
-    for (int i = 0; i < 1000 && !hasEnded(aria2c); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(hasEnded(aria2c)) << "aria2c outlived its downloader by more than 10 s";
+    ASSERT_TRUE(zel::test::waitUntil([&] { return hasEnded(aria2c); }, std::chrono::seconds(10))) << "aria2c outlived its downloader by more than 10 s";
     EXPECT_TRUE(QFileInfo::exists(partialFolder() + QLatin1Char('/') + fullProductFile + QStringLiteral(".aria2")));
     EXPECT_FALSE(QFileInfo::exists(finalFile()));
 

@@ -1,5 +1,7 @@
 #include "DeploymentFakes.h"
 
+#include <testsupport/QtWaitUntil.h>
+
 #include <chrono>
 #include <thread>
 
@@ -19,14 +21,7 @@ int g_mostAtOnce = 0;
 
 bool waitUntil(const std::function<bool()>& condition, int milliseconds)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return zel::test::waitUntilWithEvents(condition, std::chrono::milliseconds(milliseconds));
 }
 
 client::InstallableArtifact artifact(const char* name, int product, qint32 type, const char* installer)

@@ -5,7 +5,8 @@
 
 #include "Fixtures.h"
 
-#include <QCryptographicHash>
+#include <testsupport/Sha256.h>
+
 #include <QFile>
 #include <QUrl>
 
@@ -48,7 +49,7 @@ TEST_P(InstallerCheck, OnlyTheCheckedBytesPass)
         record.isFromMedia = row.fromMedia;
         record.mediaVolume = row.fromMedia ? QStringLiteral("C:\\media\\") : QString();
         if (row.recordHasDigest)
-            record.sha256 = QString::fromLatin1(QCryptographicHash::hash("setup bytes", QCryptographicHash::Sha256).toHex());
+            record.sha256 = QString::fromStdString(zel::test::sha256Hex("setup bytes"));
         downloads.setDownload(record);
     }
     client::InstallableArtifact artifact;

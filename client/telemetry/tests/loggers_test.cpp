@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <testsupport/WaitUntil.h>
+
 #include <functional>
 #include <map>
 #include <mutex>
@@ -125,9 +127,8 @@ protected:
     // Lets the connectors run until `count` events arrived; false after a bound.
     bool delivered(std::size_t count)
     {
-        QDeadlineTimer deadline(5000);
-        while (recorded.count() < count && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        zel::test::waitUntil([&] { return recorded.count() >= count; }, std::chrono::seconds(5),
+            [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
         QCoreApplication::processEvents();
         return recorded.count() == count;
     }

@@ -7,6 +7,7 @@
 
 #include <gp/Path.h>
 #include <gp/Text.h>
+#include <oslayer/AsciiText.h>
 
 #include <sqlite3.h>
 
@@ -78,13 +79,12 @@ std::string lowerKeyText(std::string text)
 {
     // Keys are nearly always ASCII; the Unicode case mapping is only needed beyond it.
     if (std::all_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x80; })) {
-        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        return text;
+        return zel::os::asciiLower(std::move(text));
     }
     try {
         ZEL::GP::toLower(text);
     } catch (const std::out_of_range&) {
-        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        text = zel::os::asciiLower(std::move(text));
     }
     return text;
 }

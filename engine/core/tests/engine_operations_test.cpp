@@ -1,5 +1,7 @@
 #include "EngineFixture.h"
 
+#include "testsupport/WaitUntil.h"
+
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -30,8 +32,7 @@ public:
     eError startImpl() override
     {
         m_thread = std::thread([this] {
-            while (!m_release && state() != AbortRequested)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            zel::test::waitUntil([this] { return m_release || state() == AbortRequested; });
             finish(state() == AbortRequested ? ZEL::PA::ERROR_OPERATION_ABORT : m_result,
                    ZEL::PA::OperationData(m_result, "done"));
         });
@@ -81,8 +82,7 @@ TEST_F(EngineTest, OlderOperationsRunOncePerKindAndRetireAtTheNextFinish)
 
     const int destroyedBefore = g_destroyed;
     running->release();
-    while (engine.runningOperations() != 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(zel::test::waitUntil([&] { return engine.runningOperations() == 0; }));
     EXPECT_EQ(g_destroyed, destroyedBefore); // the finished one is kept as the retired one
 
     // waiting gives the result; the next finish destroys the retired one

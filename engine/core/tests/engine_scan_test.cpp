@@ -5,6 +5,8 @@
 #include <CatalogueFiles.h>
 #include <productdb/infodb/ProductInfoDB.h>
 
+#include "testsupport/WaitUntil.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,13 +25,7 @@ namespace {
 // Bounded wait for what the engine does just after a finish has been reported.
 bool becomesTrue(const std::function<bool()>& condition)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return zel::test::waitUntil(condition, std::chrono::seconds(10));
 }
 
 struct Listener : ClientBase {
@@ -72,8 +68,7 @@ public:
     eError startImpl() override
     {
         m_thread = std::thread([this] {
-            while (!m_release && state() != AbortRequested)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            zel::test::waitUntil([this] { return m_release || state() == AbortRequested; });
             finish(ERROR_OPERATION_ABORT, OperationData());
         });
         return ERROR_NO_ERROR;

@@ -4,6 +4,7 @@
 
 #include <engine/SNPID.h>
 #include <gp/Digest.h>
+#include <oslayer/AsciiText.h>
 #include <gp/Text.h>
 
 #include <algorithm>
@@ -146,7 +147,7 @@ private:
         }
         static const char* const typeNames[] = {"Content", "Content", nullptr, "Plugin", "App", "Bundle", "Driver", "Utility"};
         if (const char* type = typeNames[static_cast<int>(kind)]) {
-            body.element("Type", i % 4 == 0 ? std::string(type) : lower(type));
+            body.element("Type", i % 4 == 0 ? std::string(type) : zel::os::asciiLower(type));
             body.member("Type", q(type));
         }
         body.element("Company", "Velmora");
@@ -252,13 +253,6 @@ private:
         record.json = "{\"Timestamp\":" + q(timestamp) + ",\"Item\":\"Product\",\"Version\":" + std::to_string(version) +
                       (record.carriesHash ? ",\"hash\":" + q(record.checksum) : std::string()) + "," + body.json + "}";
         return record;
-    }
-
-    static std::string lower(std::string text)
-    {
-        for (char& c : text)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return text;
     }
 
     static std::string sorted(std::vector<std::string> lines)

@@ -114,12 +114,12 @@ bool DownloadManager2::isEnabled() const
 int DownloadManager2::setDownloadDir(const ZEL::GP::Path& folder)
 {
     if (folder.isEmpty() || folder.fullText.empty())
-        return 113;
+        return ConnectionBase::InvalidJob;
     ZEL::GP::Path directory = folder;
     if (directory.kind != ZEL::GP::Path::Directory)
         directory.setDirectory(folder.fullText); // a folder named without its final separator
     if (!directory.directoryExists() && (!directory.createDirectories(true) || !directory.directoryExists()))
-        return 116;
+        return ConnectionBase::FolderUnusable;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_folder = directory;
     return 0;
@@ -141,11 +141,11 @@ int DownloadManager2::scheduleDownload(const std::vector<FileInfo>& files, Messa
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_enabled)
-        return 112;
+        return ConnectionBase::NotInitialised;
     if (!FileInfo::validateList(files) || !callback)
-        return 113;
+        return ConnectionBase::InvalidJob;
     if (m_folder.isEmpty() || !m_folder.directoryExists())
-        return 116;
+        return ConnectionBase::FolderUnusable;
     auto job = std::make_shared<Job>();
     job->id = m_nextJob++;
     job->files = files;
@@ -178,13 +178,13 @@ void DownloadManager2::launch(const std::shared_ptr<Job>& job, std::chrono::mill
 int DownloadManager2::startDownload(std::uint32_t jobId)
 {
     if (!isEnabled())
-        return 112;
+        return ConnectionBase::NotInitialised;
     std::shared_ptr<Job> job = find(jobId);
     if (!job)
-        return 113;
+        return ConnectionBase::InvalidJob;
     std::lock_guard<std::mutex> lock(job->mutex);
     if (job->started)
-        return 113;
+        return ConnectionBase::InvalidJob;
     job->started = true;
     job->running = true;
     launch(job, std::chrono::milliseconds(0));
@@ -195,7 +195,7 @@ int DownloadManager2::pauseDownload(std::uint32_t jobId)
 {
     std::shared_ptr<Job> job = find(jobId);
     if (!job)
-        return 113;
+        return ConnectionBase::InvalidJob;
     std::lock_guard<std::mutex> lock(job->mutex);
     job->paused = true;
     return 0;
@@ -205,7 +205,7 @@ int DownloadManager2::resumeDownload(std::uint32_t jobId)
 {
     std::shared_ptr<Job> job = find(jobId);
     if (!job)
-        return 113;
+        return ConnectionBase::InvalidJob;
     {
         std::lock_guard<std::mutex> lock(job->mutex);
         job->paused = false;
@@ -218,7 +218,7 @@ int DownloadManager2::abortDownload(std::uint32_t jobId)
 {
     std::shared_ptr<Job> job = find(jobId);
     if (!job)
-        return 113;
+        return ConnectionBase::InvalidJob;
     bool idle = false;
     {
         std::lock_guard<std::mutex> lock(job->mutex);
@@ -240,7 +240,7 @@ int DownloadManager2::restartDownload(std::uint32_t jobId)
     std::lock_guard<std::mutex> managerLock(m_mutex);
     const auto found = m_jobs.find(jobId);
     if (found == m_jobs.end())
-        return 113;
+        return ConnectionBase::InvalidJob;
     const std::shared_ptr<Job> job = found->second;
     std::lock_guard<std::mutex> lock(job->mutex);
     if (job->running || job->aborted || !job->started)
@@ -376,21 +376,21 @@ DownloadManager2::Outcome DownloadManager2::fetchFile(const std::shared_ptr<Job>
         });
     }
 
-    Outcome outcome{106, false};
+    Outcome outcome{ConnectionBase::ServerError, false};
     bool retryable = false;
     for (const FileInfo::Source& source : sources) {
         if (have >= file.size)
             break;
         outcome = transfer(job, index, source, have, jobTotal);
-        if (outcome.code == 0 || outcome.code == kAborted || outcome.code == 111 || outcome.code == 115
-            || outcome.code == 117)
+        if (outcome.code == 0 || outcome.code == kAborted || outcome.code == ConnectionBase::WrongSize || outcome.code == ConnectionBase::DiskFull
+            || outcome.code == ConnectionBase::WriteFailed)
             break;
         retryable = retryable || outcome.retryable;
     }
     if (have < file.size) {
         if (outcome.code == 0)
-            outcome.code = 111; // the server's file ended early
-        if (outcome.code == 111) {
+            outcome.code = ConnectionBase::WrongSize; // the server's file ended early
+        if (outcome.code == ConnectionBase::WrongSize) {
             zel::os::deleteFile(part);
             zel::os::deleteFile(tocPath);
         }
@@ -404,21 +404,21 @@ DownloadManager2::Outcome DownloadManager2::fetchFile(const std::shared_ptr<Job>
         zel::os::FileHandle empty;
         const auto host = zel::os::toHostPath(part);
         if (!host || !empty.open(*host, zel::os::FileHandle::Access::WriteTruncate))
-            return {117, false};
+            return {ConnectionBase::WriteFailed, false};
     }
     const auto size = zel::os::fileRecordByHandle(part);
     if (!size || size->size != file.size) {
         zel::os::deleteFile(part);
         zel::os::deleteFile(tocPath);
-        return {111, false};
+        return {ConnectionBase::WrongSize, false};
     }
-    if (ZEL::GP::fileChecksum(ZEL::GP::Path(part), ZEL::GP::DigestSha256) != expectedHash) {
+    if (!ZEL::GP::fileMatchesSizeAndSha256(ZEL::GP::Path(part), file.size, expectedHash)) {
         zel::os::deleteFile(part);
         zel::os::deleteFile(tocPath);
-        return {114, false};
+        return {ConnectionBase::ChecksumMismatch, false};
     }
     if (!zel::os::replaceFile(part, job->final(index)))
-        return {117, false};
+        return {ConnectionBase::WriteFailed, false};
     zel::os::deleteFile(tocPath);
     return {0, false};
 }
@@ -430,7 +430,7 @@ DownloadManager2::Outcome DownloadManager2::transfer(const std::shared_ptr<Job>&
     const FileInfo& file = job->files[index];
     const std::optional<Url> url = Url::parse(source.url);
     if (!url)
-        return {113, false};
+        return {ConnectionBase::InvalidJob, false};
     std::uint64_t before = 0;
     for (std::size_t i = 0; i < index; ++i)
         before += job->files[i].size;
@@ -445,7 +445,7 @@ DownloadManager2::Outcome DownloadManager2::transfer(const std::shared_ptr<Job>&
     const std::string part = job->part(index);
     const auto host = zel::os::toHostPath(part);
     if (!host)
-        return {117, false};
+        return {ConnectionBase::WriteFailed, false};
     const auto sha = file.hashes.find("sha-256");
 
     for (;;) {
@@ -453,7 +453,7 @@ DownloadManager2::Outcome DownloadManager2::transfer(const std::shared_ptr<Job>&
         // The volume must hold what is still to come before a byte is asked for.
         ZEL::GP::VolumeEntry volume;
         if (ZEL::GP::VolumeInfo::findDrive(job->folder, volume) && volume.freeKiB() * 1024 < file.size - have)
-            return {115, false};
+            return {ConnectionBase::DiskFull, false};
 
         zel::os::FileHandle out;
         HTTPClient2 client(settings);
@@ -475,26 +475,26 @@ DownloadManager2::Outcome DownloadManager2::transfer(const std::shared_ptr<Job>&
                     start = ~0ull;
                 }
                 if (start != have)
-                    return 106;
+                    return ConnectionBase::ServerError;
             }
             have = start; // 200: the whole file again
             if (head.contentLength && *head.contentLength > file.size - have)
-                return 111;
+                return ConnectionBase::WrongSize;
             if (!out.open(*host, have > 0 ? zel::os::FileHandle::Access::Update : zel::os::FileHandle::Access::WriteTruncate)
                 || !out.seek(static_cast<std::int64_t>(have), SEEK_SET))
-                return 117;
+                return ConnectionBase::WriteFailed;
             PartToc written{head.url.text(), head.header("etag"), head.header("last-modified"), file.size,
                             sha == file.hashes.end() ? std::string() : sha->second};
-            return written.write(job->toc(index)) ? 0 : 117;
+            return written.write(job->toc(index)) ? 0 : ConnectionBase::WriteFailed;
         };
         const auto sink = [&](const char* data, std::size_t size) -> int {
             if (const int stop = job->interruption())
                 return stop;
             if (size > file.size - have)
-                return 111; // nothing beyond the expected size is written
+                return ConnectionBase::WrongSize; // nothing beyond the expected size is written
             if (out.write(data, size) != size) {
                 ZEL::GP::VolumeEntry full;
-                return ZEL::GP::VolumeInfo::findDrive(job->folder, full) && full.freeKiB() * 1024 < size ? 115 : 117;
+                return ZEL::GP::VolumeInfo::findDrive(job->folder, full) && full.freeKiB() * 1024 < size ? ConnectionBase::DiskFull : ConnectionBase::WriteFailed;
             }
             have += size;
             const auto now = std::chrono::steady_clock::now();
@@ -514,13 +514,13 @@ DownloadManager2::Outcome DownloadManager2::transfer(const std::shared_ptr<Job>&
             job->report(ConnectionBase::StateChanged, ConnectionBase::Transferring);
             continue;
         }
-        if (code == 106 && response.status == 416 && have > 0) {
+        if (code == ConnectionBase::ServerError && response.status == 416 && have > 0) {
             // The part file is no prefix of what the server has now: start over.
             zel::os::deleteFile(part);
             have = 0;
             continue;
         }
-        const bool retryable = code == 104 || code == 105 || (code == 106 && retryableStatus(response.status));
+        const bool retryable = code == ConnectionBase::ConnectionLost || code == ConnectionBase::TimedOut || (code == ConnectionBase::ServerError && retryableStatus(response.status));
         return {code, retryable};
     }
 }

@@ -1,5 +1,9 @@
 #include "transfers/HTTPClient2.h"
 
+#include "transfers/ConnectionBase.h"
+
+#include <oslayer/AsciiText.h>
+
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -9,20 +13,6 @@
 namespace ZEL::PX3 {
 
 namespace {
-
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-std::string trim(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 std::string basic(const std::string& user, const std::string& password)
 {
@@ -60,7 +50,7 @@ int HTTPClient2::get(const Request& request, Response& response, const HeadCheck
     response = Response{};
     std::optional<Url> url = Url::parse(request.url);
     if (!url)
-        return 113;
+        return ConnectionBase::InvalidJob;
     const Url first = *url;
     // The address's own credentials count only where nobody on the way can read them, and only
     // for the host they were given for.
@@ -77,20 +67,20 @@ int HTTPClient2::get(const Request& request, Response& response, const HeadCheck
         if (isRedirect(response.status) && !response.header("location").empty()) {
             m_socket.close();
             if (redirects == maxRedirects)
-                return 107;
+                return ConnectionBase::TooManyRedirects;
             const std::optional<Url> next = url->resolve(response.header("location"));
             if (!next)
-                return 106;
+                return ConnectionBase::ServerError;
             if (url->scheme == "https" && next->scheme == "http")
-                return 108;
+                return ConnectionBase::InsecureRedirect;
             url = next;
             continue;
         }
         int result = 0;
         if (response.status == 401 || response.status == 407)
-            result = 110;
+            result = ConnectionBase::AuthenticationFailed;
         else if (response.status < 200 || response.status > 299)
-            result = 106;
+            result = ConnectionBase::ServerError;
         else if (onHead)
             result = onHead(response);
         if (result == 0)
@@ -116,14 +106,14 @@ int HTTPClient2::openTo(const Url& url)
         return code;
     Response tunnel;
     if ((code = readHead(tunnel)) != 0)
-        return code == 106 ? 109 : code;
+        return code == ConnectionBase::ServerError ? ConnectionBase::ProxyRefused : code;
     if (tunnel.status == 407)
-        return 110;
+        return ConnectionBase::AuthenticationFailed;
     if (tunnel.status < 200 || tunnel.status > 299)
-        return 109;
+        return ConnectionBase::ProxyRefused;
     // Bytes after the proxy's answer would come from the proxy, not the server: refuse them.
     if (!m_buffer.empty())
-        return 109;
+        return ConnectionBase::ProxyRefused;
     return 0;
 }
 
@@ -173,13 +163,13 @@ int HTTPClient2::readHead(Response& response)
     std::size_t end;
     while ((end = m_buffer.find("\r\n\r\n")) == std::string::npos) {
         if (m_buffer.size() > maxHead)
-            return 106;
+            return ConnectionBase::ServerError;
         const int code = fill();
         if (code != 0)
-            return code < 0 ? 104 : code;
+            return code < 0 ? ConnectionBase::ConnectionLost : code;
     }
     if (end + 4 > maxHead)
-        return 106;
+        return ConnectionBase::ServerError;
     std::istringstream lines(m_buffer.substr(0, end));
     m_buffer.erase(0, end + 4);
     std::string line;
@@ -188,7 +178,7 @@ int HTTPClient2::readHead(Response& response)
     std::string version;
     status >> version >> response.status;
     if (version.rfind("HTTP/1.", 0) != 0 || response.status < 100 || response.status > 599)
-        return 106;
+        return ConnectionBase::ServerError;
     response.headers.clear();
     while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r')
@@ -196,13 +186,13 @@ int HTTPClient2::readHead(Response& response)
         const auto colon = line.find(':');
         if (colon == std::string::npos)
             continue;
-        response.headers[lower(trim(line.substr(0, colon)))] = trim(line.substr(colon + 1));
+        response.headers[zel::os::asciiLower(zel::os::asciiTrim(line.substr(0, colon)))] = zel::os::asciiTrim(line.substr(colon + 1));
     }
     response.contentLength.reset();
     const std::string length = response.header("content-length");
     if (!length.empty()) {
         if (length.size() > 19 || !std::all_of(length.begin(), length.end(), ::isdigit))
-            return 106;
+            return ConnectionBase::ServerError;
         response.contentLength = std::stoull(length);
     }
     return 0;
@@ -221,7 +211,7 @@ int HTTPClient2::readBody(const Response& response, const BodySink& sink)
         while (left > 0) {
             if (m_buffer.empty())
                 if (const int code = fill())
-                    return code < 0 ? 104 : code;
+                    return code < 0 ? ConnectionBase::ConnectionLost : code;
             const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(left, m_buffer.size()));
             if (const int code = deliver(count))
                 return code;
@@ -229,18 +219,18 @@ int HTTPClient2::readBody(const Response& response, const BodySink& sink)
         }
         return 0;
     };
-    if (lower(response.header("transfer-encoding")).find("chunked") != std::string::npos) {
+    if (zel::os::asciiLower(response.header("transfer-encoding")).find("chunked") != std::string::npos) {
         for (;;) {
             std::size_t lineEnd;
             while ((lineEnd = m_buffer.find("\r\n")) == std::string::npos) {
                 if (m_buffer.size() > maxHead)
-                    return 106;
+                    return ConnectionBase::ServerError;
                 if (const int code = fill())
-                    return code < 0 ? 104 : code;
+                    return code < 0 ? ConnectionBase::ConnectionLost : code;
             }
-            const std::string sizeText = trim(m_buffer.substr(0, m_buffer.find_first_of(";\r")));
+            const std::string sizeText = zel::os::asciiTrim(m_buffer.substr(0, m_buffer.find_first_of(";\r")));
             if (sizeText.empty() || sizeText.size() > 15 || !std::all_of(sizeText.begin(), sizeText.end(), ::isxdigit))
-                return 106;
+                return ConnectionBase::ServerError;
             const std::uint64_t size = std::stoull(sizeText, nullptr, 16);
             m_buffer.erase(0, lineEnd + 2);
             if (size == 0)
@@ -249,9 +239,9 @@ int HTTPClient2::readBody(const Response& response, const BodySink& sink)
                 return code;
             while (m_buffer.size() < 2)
                 if (const int code = fill())
-                    return code < 0 ? 104 : code;
+                    return code < 0 ? ConnectionBase::ConnectionLost : code;
             if (m_buffer.compare(0, 2, "\r\n") != 0)
-                return 106;
+                return ConnectionBase::ServerError;
             m_buffer.erase(0, 2);
         }
     }

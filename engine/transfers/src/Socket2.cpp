@@ -1,5 +1,7 @@
 #include "transfers/Socket2.h"
 
+#include "transfers/ConnectionBase.h"
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/write.hpp>
 
@@ -38,7 +40,7 @@ int Socket2::await(Start start, int failure, std::size_t* transferred)
         m_socket.close(ignored);
         m_io.restart();
         m_io.run();
-        return 105;
+        return ConnectionBase::TimedOut;
     }
     if (transferred)
         *transferred = bytes;
@@ -64,10 +66,10 @@ int Socket2::connect(const std::string& host, std::uint16_t port)
                                        done(error, 0);
                                    });
         },
-        101);
-    if (resolved == 105) {
+        ConnectionBase::HostNotResolved);
+    if (resolved == ConnectionBase::TimedOut) {
         resolver.cancel();
-        return 101;
+        return ConnectionBase::HostNotResolved;
     }
     if (resolved != 0)
         return resolved;
@@ -76,7 +78,7 @@ int Socket2::connect(const std::string& host, std::uint16_t port)
             asio::async_connect(m_socket, endpoints,
                                 [done](const boost::system::error_code& error, const tcp::endpoint&) { done(error, 0); });
         },
-        102);
+        ConnectionBase::ConnectFailed);
     if (connected == 0) {
         boost::system::error_code ignored;
         m_socket.set_option(tcp::no_delay(true), ignored);
@@ -87,7 +89,7 @@ int Socket2::connect(const std::string& host, std::uint16_t port)
 int Socket2::startTls(const std::string& serverName, const std::string& extraCaFile)
 {
     if (!m_socket.is_open())
-        return 102;
+        return ConnectionBase::ConnectFailed;
     m_context = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_client);
     boost::system::error_code error;
     m_context->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2
@@ -96,11 +98,11 @@ int Socket2::startTls(const std::string& serverName, const std::string& extraCaF
     if (!error && !extraCaFile.empty()) {
         const auto host = zel::os::toHostPath(extraCaFile);
         if (!host)
-            return 103;
+            return ConnectionBase::SecureConnectionFailed;
         m_context->load_verify_file(*host, error);
     }
     if (error)
-        return 103;
+        return ConnectionBase::SecureConnectionFailed;
     m_context->set_verify_mode(asio::ssl::verify_peer);
     m_tls = std::make_unique<asio::ssl::stream<tcp::socket&>>(m_socket, *m_context);
     SSL* ssl = m_tls->native_handle();
@@ -109,19 +111,19 @@ int Socket2::startTls(const std::string& serverName, const std::string& extraCaF
     asio::ip::make_address(serverName, notAddress);
     if (!notAddress) {
         if (X509_VERIFY_PARAM_set1_ip_asc(param, serverName.c_str()) != 1)
-            return 103;
+            return ConnectionBase::SecureConnectionFailed;
     } else {
         X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
         if (X509_VERIFY_PARAM_set1_host(param, serverName.c_str(), serverName.size()) != 1
             || SSL_set_tlsext_host_name(ssl, serverName.c_str()) != 1)
-            return 103;
+            return ConnectionBase::SecureConnectionFailed;
     }
     const int shaken = await(
         [&](auto done) {
             m_tls->async_handshake(asio::ssl::stream_base::client,
                                    [done](const boost::system::error_code& e) { done(e, 0); });
         },
-        103);
+        ConnectionBase::SecureConnectionFailed);
     if (shaken != 0)
         close();
     return shaken;
@@ -130,7 +132,7 @@ int Socket2::startTls(const std::string& serverName, const std::string& extraCaF
 int Socket2::write(const std::string& data)
 {
     if (!m_socket.is_open())
-        return 104;
+        return ConnectionBase::ConnectionLost;
     return await(
         [&](auto done) {
             if (m_tls)
@@ -138,14 +140,14 @@ int Socket2::write(const std::string& data)
             else
                 asio::async_write(m_socket, asio::buffer(data), done);
         },
-        104);
+        ConnectionBase::ConnectionLost);
 }
 
 int Socket2::read(char* buffer, std::size_t capacity, std::size_t& got)
 {
     got = 0;
     if (!m_socket.is_open())
-        return 104;
+        return ConnectionBase::ConnectionLost;
     return await(
         [&](auto done) {
             if (m_tls)
@@ -153,7 +155,7 @@ int Socket2::read(char* buffer, std::size_t capacity, std::size_t& got)
             else
                 m_socket.async_read_some(asio::buffer(buffer, capacity), done);
         },
-        104, &got);
+        ConnectionBase::ConnectionLost, &got);
 }
 
 void Socket2::close()

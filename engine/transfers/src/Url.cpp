@@ -1,17 +1,13 @@
 #include "transfers/Url.h"
 
+#include <oslayer/AsciiText.h>
+
 #include <algorithm>
 #include <cctype>
 
 namespace ZEL::PX3 {
 
 namespace {
-
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 std::string percentDecoded(const std::string& text)
 {
@@ -40,7 +36,7 @@ std::optional<Url> Url::parse(const std::string& text)
     if (schemeEnd == std::string::npos || !plainText(text))
         return std::nullopt;
     Url url;
-    url.scheme = lower(text.substr(0, schemeEnd));
+    url.scheme = zel::os::asciiLower(text.substr(0, schemeEnd));
     if (url.scheme != "http" && url.scheme != "https")
         return std::nullopt;
     const std::size_t authorityStart = schemeEnd + 3;
@@ -76,7 +72,7 @@ std::optional<Url> Url::parse(const std::string& text)
         if (colon != std::string::npos)
             portText = authority.substr(colon + 1);
     }
-    url.host = lower(url.host);
+    url.host = zel::os::asciiLower(url.host);
     if (url.host.empty())
         return std::nullopt;
     if (portText.empty())

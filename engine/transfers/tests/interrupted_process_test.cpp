@@ -5,6 +5,8 @@
 #include <testsupport/CommandOutput.h>
 #include <testsupport/TempDir.h>
 
+#include "testsupport/WaitUntil.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -31,9 +33,7 @@ TEST_F(KilledProcess, TheNextJobResumesFromThePartLength)
     std::vector<const char*> args{TRANSFER_PROBE, file.sources[0].url.c_str(), "killed.bin", size.c_str(), sha.c_str(), nullptr};
     pid_t child = 0;
     ASSERT_EQ(posix_spawn(&child, TRANSFER_PROBE, nullptr, nullptr, const_cast<char* const*>(args.data()), environ), 0);
-    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (length("killed.bin.part") < 200 * 1024 && std::chrono::steady_clock::now() < bound)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    zel::test::waitUntil([&] { return length("killed.bin.part") >= 200 * 1024; }, std::chrono::seconds(10));
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

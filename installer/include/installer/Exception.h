@@ -1,5 +1,7 @@
 #pragma once
 
+#include "installer/ErrorCode.h"
+
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -9,6 +11,8 @@ namespace zel::installer {
 // Every failure of the installer library: a code of the fixed table and an optional detail.
 class Exception : public std::exception {
 public:
+    explicit Exception(ErrorCode code, std::string detail = {});
+    // A code as a number, as read from a log or another build of the library.
     explicit Exception(std::int32_t code, std::string detail = {});
 
     // The table's text for `code`; "An unknown error occurred" for a code it does not hold.
@@ -17,6 +21,7 @@ public:
 
     // The "unknown" code of this build: 25 in the client's, 24 in Upshift's.
     static std::int32_t unknownCode();
+    static ErrorCode unknownError() { return ErrorCode(unknownCode()); }
     static std::string messageOf(std::int32_t code);
 
     std::int32_t code;

@@ -1,5 +1,7 @@
 #include "oslayer/InfFile.h"
 
+#include "oslayer/AsciiText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <sstream>
@@ -8,19 +10,8 @@ namespace zel::os {
 
 namespace {
 
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-std::string trim(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
+// INF files come with CRLF line ends.
+constexpr const char* kBlanks = " \t\r";
 
 // The line without its comment: a ";" outside double quotes starts one.
 std::string withoutComment(const std::string& line)
@@ -53,33 +44,33 @@ bool InfFile::parse(const std::string& text)
     std::string line;
     std::string section;
     while (std::getline(lines, line)) {
-        line = trim(withoutComment(line));
+        line = asciiTrim(withoutComment(line), kBlanks);
         if (line.empty())
             continue;
         if (line[0] == '[') {
             const std::size_t end = line.find(']');
             if (end == std::string::npos)
                 return false;
-            section = lower(trim(line.substr(1, end - 1)));
+            section = asciiLower(asciiTrim(line.substr(1, end - 1), kBlanks));
             m_sections[section];
             continue;
         }
         const std::size_t equals = line.find('=');
-        const std::string key = lower(trim(unquoted(line.substr(0, equals))));
-        const std::string raw = equals == std::string::npos ? std::string() : trim(line.substr(equals + 1));
+        const std::string key = asciiLower(asciiTrim(unquoted(line.substr(0, equals)), kBlanks));
+        const std::string raw = equals == std::string::npos ? std::string() : asciiTrim(line.substr(equals + 1), kBlanks);
         m_sections[section].emplace(key, raw);
     }
     return true;
 }
 
-bool InfFile::hasSection(const std::string& section) const { return m_sections.count(lower(section)) != 0; }
+bool InfFile::hasSection(const std::string& section) const { return m_sections.count(asciiLower(section)) != 0; }
 
 std::optional<std::string> InfFile::value(const std::string& section, const std::string& key) const
 {
-    const auto found = m_sections.find(lower(section));
+    const auto found = m_sections.find(asciiLower(section));
     if (found == m_sections.end())
         return std::nullopt;
-    const auto entry = found->second.find(lower(key));
+    const auto entry = found->second.find(asciiLower(key));
     if (entry == found->second.end())
         return std::nullopt;
     return unquoted(substitute(entry->second));
@@ -101,7 +92,7 @@ std::string InfFile::substitute(const std::string& raw) const
             const auto strings = m_sections.find("strings");
             const std::map<std::string, std::string> none;
             const auto& table = strings == m_sections.end() ? none : strings->second;
-            const auto found = table.find(lower(name));
+            const auto found = table.find(asciiLower(name));
             out += found != table.end() ? unquoted(found->second) : raw.substr(i, end - i + 1);
         }
         i = end;

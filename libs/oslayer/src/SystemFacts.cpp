@@ -2,6 +2,7 @@
 // read from /proc, /sys and the processor itself.
 #include "oslayer/SystemFacts.h"
 
+#include "oslayer/AsciiText.h"
 #include "oslayer/SystemRoot.h"
 
 #include <cmath>
@@ -30,15 +31,6 @@ std::string readText(const std::string& hostPath)
     return text.str();
 }
 
-std::string trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
 // Reads a decimal number at `pos`, moving past it; false when no digit is there.
 bool readNumber(const std::string& text, std::size_t& pos, std::uint32_t& number)
 {
@@ -56,7 +48,7 @@ bool readNumber(const std::string& text, std::size_t& pos, std::uint32_t& number
 
 WindowsVersion parseWindowsVersion(const std::string& text)
 {
-    const std::string t = trimmed(text);
+    const std::string t = asciiTrim(text, " \t\r\n");
     WindowsVersion version;
     std::size_t pos = 0;
     std::uint32_t major = 0, minor = 0, build = 0;
@@ -112,13 +104,13 @@ std::vector<ProcessorEntry> processorEntriesFromCpuInfo(const std::string& text)
     std::string line;
     while (std::getline(lines, line)) {
         const auto colon = line.find(':');
-        if (trimmed(line).empty()) {
+        if (asciiTrim(line, " \t\r\n").empty()) {
             finish();
             continue;
         }
         if (colon == std::string::npos)
             continue;
-        const std::string key = trimmed(line.substr(0, colon));
+        const std::string key = asciiTrim(line.substr(0, colon), " \t\r\n");
         const long value = std::strtol(line.c_str() + colon + 1, nullptr, 10);
         if (key == "processor") {
             finish();
@@ -171,7 +163,7 @@ CpuidRegisters cpuid(std::uint32_t leaf)
 
 bool processorMaxMhz(std::uint32_t& mhz)
 {
-    const std::string khz = trimmed(readText("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq"));
+    const std::string khz = asciiTrim(readText("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq"), " \t\r\n");
     if (!khz.empty()) {
         const unsigned long value = std::strtoul(khz.c_str(), nullptr, 10);
         if (value > 0) {
@@ -183,7 +175,7 @@ bool processorMaxMhz(std::uint32_t& mhz)
     std::string line;
     while (std::getline(lines, line)) {
         const auto colon = line.find(':');
-        if (colon != std::string::npos && trimmed(line.substr(0, colon)) == "cpu MHz") {
+        if (colon != std::string::npos && asciiTrim(line.substr(0, colon), " \t\r\n") == "cpu MHz") {
             const double value = std::strtod(line.c_str() + colon + 1, nullptr);
             if (value > 0) {
                 mhz = std::uint32_t(std::lround(value));

@@ -1,5 +1,7 @@
 #include "oslayer/DeviceInterfaces.h"
 
+#include "oslayer/AsciiText.h"
+
 #include "oslayer/Devices.h"
 #include "oslayer/Drives.h"
 #include "oslayer/FileHandle.h"
@@ -31,21 +33,14 @@ constexpr std::uint32_t kErrorInvalidParameter = 87;
 constexpr std::uint32_t kErrorAlreadyAssigned = 85;
 constexpr std::uint32_t kErrorMoreData = 234;
 
-std::string lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool exposesVirtualCd(const DeviceRecord& device)
 {
-    return device.present && !device.installedInf.empty() && lower(device.className) == "cdrom";
+    return device.present && !device.installedInf.empty() && zel::os::asciiLower(device.className) == "cdrom";
 }
 
 std::string interfacePathOf(const std::string& instanceId)
 {
-    std::string id = lower(instanceId);
+    std::string id = zel::os::asciiLower(instanceId);
     for (char& c : id)
         c = c == '\\' ? '#' : c;
     return "\\\\?\\" + id + "#" + kVirtualCdInterfaceClass;
@@ -183,7 +178,7 @@ std::vector<std::uint8_t> listReply()
 std::vector<std::string> deviceInterfacePaths(const std::string& interfaceClassGuid)
 {
     std::vector<std::string> paths;
-    if (lower(interfaceClassGuid) != kVirtualCdInterfaceClass)
+    if (zel::os::asciiLower(interfaceClassGuid) != kVirtualCdInterfaceClass)
         return paths;
     std::vector<DeviceRecord> devices;
     if (!listPresentDevices(devices))
@@ -209,7 +204,7 @@ bool DeviceFile::open(const std::string& interfacePath)
     std::vector<DeviceRecord> devices;
     if (listPresentDevices(devices)) {
         for (const DeviceRecord& device : devices) {
-            if (exposesVirtualCd(device) && lower(interfacePathOf(device.instanceId)) == lower(interfacePath))
+            if (exposesVirtualCd(device) && zel::os::asciiLower(interfacePathOf(device.instanceId)) == zel::os::asciiLower(interfacePath))
                 m_instanceId = device.instanceId;
         }
     }

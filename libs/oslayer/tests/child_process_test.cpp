@@ -2,6 +2,7 @@
 #include "oslayer/Process.h"
 
 #include "testsupport/TempDir.h"
+#include "testsupport/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -37,18 +38,7 @@ bool pathExists(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-// A bounded wait for something a child does by itself.
-template <typename Condition>
-bool waitUntil(Condition condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using zel::test::waitUntil;
 
 // A process that has ended but was never reaped still has its /proc entry, in state Z.
 bool processGone(int pid)

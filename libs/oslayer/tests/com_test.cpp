@@ -3,6 +3,7 @@
 #include "oslayer/SystemRoot.h"
 
 #include "testsupport/TempDir.h"
+#include "testsupport/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -53,12 +54,7 @@ std::uint32_t added(ComProxy& proxy, std::uint32_t value)
     return sum;
 }
 
-bool eventually(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 200 && !condition(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return condition();
-}
+using zel::test::waitUntil;
 
 // Sends raw bytes on a new connection to the class and tells whether the server hung up.
 bool serverHangsUpOn(const std::string& bytes)
@@ -108,15 +104,15 @@ TEST(ComServer, ServesCallsOneAtATimeAndSurvivesBadClients)
     ASSERT_EQ(createInstance(kClass, kAdder, proxy), hr::Ok) << lastComError();
     EXPECT_EQ(added(*proxy, 41), 42u);
     EXPECT_EQ(proxy->call(1), hr::False);
-    EXPECT_TRUE(eventually([] { return moduleLockCount() == 1; }));
+    EXPECT_TRUE(waitUntil([] { return moduleLockCount() == 1; }));
 
     std::unique_ptr<ComProxy> same, none;
     EXPECT_EQ(proxy->queryInterface(kOther, none), hr::NoInterface);
     EXPECT_EQ(none, nullptr);
     ASSERT_EQ(proxy->queryInterface(kIUnknown, same), hr::Ok);
-    EXPECT_TRUE(eventually([] { return moduleLockCount() == 2; }));
+    EXPECT_TRUE(waitUntil([] { return moduleLockCount() == 2; }));
     same.reset(); // closing the connection releases its reference
-    EXPECT_TRUE(eventually([] { return moduleLockCount() == 1; }));
+    EXPECT_TRUE(waitUntil([] { return moduleLockCount() == 1; }));
     std::unique_ptr<ComProxy> wrong;
     EXPECT_EQ(createInstance(kClass, kOther, wrong), hr::NoInterface);
 

@@ -4,6 +4,8 @@
 
 #include <gio/gio.h>
 
+#include "testsupport/WaitUntil.h"
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -182,12 +184,9 @@ PrivateSecretService::PrivateSecretService()
         return;
 
     GDBusConnection* connection = connectTo(m_address);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (connection && !m_ready && std::chrono::steady_clock::now() < deadline) {
-        m_ready = keyringUp(connection);
-        if (!m_ready)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    m_ready = connection
+        && waitUntil([&] { return keyringUp(connection); }, std::chrono::seconds(10),
+            [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
     if (connection)
         g_object_unref(connection);
     m_savedStore = zel::os::installCredentialStore(zel::os::secretServiceCredentials());

@@ -4,6 +4,7 @@
 // the test's own.
 #include "oslayer/ChildProcess.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/WaitUntil.h"
 
 #include <nlohmann/json.hpp>
 #include <zmq.hpp>
@@ -18,18 +19,7 @@
 
 namespace ploomtest {
 
-// A bounded wait for something another process does.
-template <typename Condition>
-bool waitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using zel::test::waitUntil;
 
 // A loopback endpoint with a port that was free a moment ago.
 inline std::string freeLoopbackEndpoint()

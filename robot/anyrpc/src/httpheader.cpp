@@ -1,18 +1,13 @@
 #include "anyrpc/connection.h"
 
+#include <oslayer/AsciiText.h>
+
 #include <algorithm>
 #include <cctype>
 
 namespace anyrpc::internal {
 
 namespace {
-
-std::string lowered(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -88,7 +83,7 @@ void HttpHeader::parseLine(const std::string& line)
         state = Failed;
         return;
     }
-    const std::string name = lowered(line.substr(nameStart, colon - nameStart));
+    const std::string name = zel::os::asciiLower(line.substr(nameStart, colon - nameStart));
     std::size_t valueStart = colon + 1;
     while (valueStart < line.size() && isBlank(line[valueStart]))
         ++valueStart;
@@ -148,7 +143,7 @@ void HttpRequest::setField(const std::string& name, const std::string& value)
         }
         contentType = value;
     } else if (name == "connection") {
-        const std::string option = lowered(value);
+        const std::string option = zel::os::asciiLower(value);
         if (option == "keep-alive")
             keepAlive = true;
         else if (option == "close")
@@ -175,7 +170,7 @@ bool HttpRequest::isFromLocalClient() const
         return false;
     if (host.empty())
         return true; // HTTP/1.0 without Host
-    std::string name = lowered(host);
+    std::string name = zel::os::asciiLower(host);
     const std::size_t colon = name.find(':');
     if (colon != std::string::npos) {
         const std::string port = name.substr(colon + 1);

@@ -1,5 +1,7 @@
 #include "FileRequest.h"
 
+#include <oslayer/AsciiText.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -9,20 +11,6 @@
 namespace zel::devservice {
 
 namespace {
-
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-std::string trim(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 std::optional<std::uint64_t> number(const std::string& text)
 {
@@ -102,9 +90,9 @@ ParsedRequest parseRequest(const std::string& head)
         const auto colon = line.find(':');
         if (colon == std::string::npos)
             continue;
-        const std::string name = lower(trim(line.substr(0, colon)));
-        const std::string value = trim(line.substr(colon + 1));
-        if (name == "connection" && lower(value) == "close")
+        const std::string name = zel::os::asciiLower(zel::os::asciiTrim(line.substr(0, colon)));
+        const std::string value = zel::os::asciiTrim(line.substr(colon + 1));
+        if (name == "connection" && zel::os::asciiLower(value) == "close")
             request.keepAlive = false;
         else if (name == "if-range")
             request.ifRange = value;
@@ -117,8 +105,8 @@ ParsedRequest parseRequest(const std::string& head)
             const auto dash = spec.find('-');
             if (dash == std::string::npos)
                 continue;
-            const auto from = number(trim(spec.substr(0, dash)));
-            const std::string toText = trim(spec.substr(dash + 1));
+            const auto from = number(zel::os::asciiTrim(spec.substr(0, dash)));
+            const std::string toText = zel::os::asciiTrim(spec.substr(dash + 1));
             const auto to = number(toText);
             if (from && (toText.empty() || (to && *to >= *from))) {
                 request.range = std::make_pair(*from, toText.empty() ? std::nullopt : to);

@@ -3,6 +3,8 @@
 #include "Gzip.h"
 #include "ReplyBuilder.h"
 
+#include <oslayer/AsciiText.h>
+
 #include <sys/stat.h>
 
 #include <fstream>
@@ -21,14 +23,6 @@ std::string headerOf(const Incoming& request, const char* name)
     return found == request.headers.end() ? std::string() : found->second;
 }
 
-std::string trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 /// True when one entry of an "If-None-Match" list names the file's current state, in either
 /// of its two representations.
 bool matchesCurrent(const std::string& ifNoneMatch, const std::string& tag)
@@ -37,7 +31,7 @@ bool matchesCurrent(const std::string& ifNoneMatch, const std::string& tag)
     std::string entry;
     const std::string gzipTag = tag.substr(0, tag.size() - 1) + gzipSuffix + "\"";
     while (std::getline(entries, entry, ',')) {
-        entry = trimmed(entry);
+        entry = zel::os::asciiTrim(entry);
         if (entry.compare(0, 2, "W/") == 0)
             entry = entry.substr(2);
         if (entry == "*" || entry == tag || entry == gzipTag)

@@ -1,6 +1,7 @@
 #include "devservice/TelemetryService.h"
 
 #include <gp/Text.h>
+#include <oslayer/AsciiText.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -17,13 +18,6 @@ namespace zel::devservice {
 namespace {
 
 constexpr std::size_t kLargestRequest = 64 * 1024 * 1024;
-
-std::string lowerCase(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool sendAll(int fd, const std::string& bytes)
 {
@@ -251,7 +245,7 @@ bool TelemetryService::readRequest(int fd, std::string& buffer, Request& request
         const std::size_t colon = line.find(':');
         if (colon == std::string::npos)
             continue;
-        const std::string name = lowerCase(line.substr(0, colon));
+        const std::string name = zel::os::asciiLower(line.substr(0, colon));
         std::string value = line.substr(colon + 1);
         value.erase(0, value.find_first_not_of(' '));
         if (name == "content-length")
@@ -259,7 +253,7 @@ bool TelemetryService::readRequest(int fd, std::string& buffer, Request& request
         else if (name == "content-type")
             request.contentType = value;
         else if (name == "connection")
-            request.close = lowerCase(value) == "close";
+            request.close = zel::os::asciiLower(value) == "close";
     }
     if (contentLength > kLargestRequest)
         return false;

@@ -1,5 +1,7 @@
 #include "WindowProgram.h"
 
+#include <testsupport/WaitUntil.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -51,15 +53,11 @@ void ChildProcess::setupChildProcess()
 
 bool waitUntil(const std::function<bool()>& condition, int ms)
 {
-    QDeadlineTimer deadline(ms);
-    while (true) {
-        if (condition())
-            return true;
-        if (deadline.hasExpired())
-            return false;
+    // Looks at the other program's window cost an xdotool run each: a tenth of a second apart.
+    return zel::test::waitUntil(condition, std::chrono::milliseconds(ms), [] {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(100);
-    }
+    });
 }
 
 WindowProgram::WindowProgram(const zel::devservice::DevService& service)

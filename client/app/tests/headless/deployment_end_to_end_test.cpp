@@ -11,8 +11,8 @@
 #include <Fixtures.h>
 #include <devservice/FileServer.h>
 #include <nlohmann/json.hpp>
+#include <testsupport/Sha256.h>
 
-#include <QCryptographicHash>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -28,12 +28,7 @@ const QString kFullProduct = QString::fromLatin1(kFullProductUpid);
 
 std::string sha256Of(const std::string& hostPath)
 {
-    QFile file(QString::fromStdString(hostPath));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result().toHex().toStdString();
+    return zel::test::sha256HexOfFile(hostPath);
 }
 
 std::string argumentStartingWith(const std::vector<std::string>& argv, const std::string& prefix)

@@ -14,6 +14,7 @@
 #include <oslayer/SystemRoot.h>
 #include <oslayer/VirtualDisk.h>
 #include <testsupport/TempDir.h>
+#include <testsupport/WaitUntil.h>
 
 #include <chrono>
 #include <csignal>
@@ -170,17 +171,7 @@ bool watched(pid_t client)
     return false;
 }
 
-template <typename Condition>
-bool waitUntil(Condition condition, std::chrono::seconds bound)
-{
-    const auto until = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+using zel::test::waitUntil;
 
 } // namespace
 

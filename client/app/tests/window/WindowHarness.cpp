@@ -1,5 +1,7 @@
 #include "WindowHarness.h"
 
+#include <testsupport/QtWaitUntil.h>
+
 
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -11,9 +13,7 @@ namespace zel::cloud::client::test {
 
 bool waitUntil(const std::function<bool()>& condition, int ms)
 {
-    for (int i = 0; i < ms / 25 && !condition(); ++i)
-        QTest::qWait(25);
-    return condition();
+    return zel::test::waitUntilWithEvents(condition, std::chrono::milliseconds(ms));
 }
 
 QUrl folder(const char* path) { return QUrl::fromLocalFile(QString::fromLatin1(path)); }
@@ -138,11 +138,8 @@ QQuickItem* WindowTest::maybeItem(const QString& objectName) const
 QQuickItem* WindowTest::named(const QString& objectName) const
 {
     // Generous: on a loaded machine a section's delegates may take seconds to be created.
-    QQuickItem* found = maybeItem(objectName);
-    for (int i = 0; i < 1200 && !found; ++i) {
-        QTest::qWait(25);
-        found = maybeItem(objectName);
-    }
+    QQuickItem* found = nullptr;
+    zel::test::waitUntilWithEvents([&] { return (found = maybeItem(objectName)) != nullptr; }, std::chrono::seconds(30));
     if (!found)
         ADD_FAILURE() << "no item " << objectName.toStdString();
     static QQuickItem nothing;

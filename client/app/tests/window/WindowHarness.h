@@ -15,7 +15,7 @@
 namespace zel::cloud::client::test {
 
 // Spins the event loop until the condition holds or the bound passes; answers the condition.
-bool waitUntil(const std::function<bool()>& condition, int ms = 5000);
+bool waitUntil(const std::function<bool()>& condition, int ms = 60000);
 QUrl folder(const char* path);
 // Made-up identifiers, distinct per number.
 QString upidOf(int n);

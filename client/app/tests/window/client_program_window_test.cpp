@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <testsupport/QtWaitUntil.h>
+
 #include <csignal>
 
 namespace {
@@ -69,13 +71,8 @@ bool near(const QColor& a, const QColor& b)
 // Waits until the screen shows the colour at the point (the first frame takes a moment).
 bool waitForColour(const QPoint& point, const QColor& colour)
 {
-    QDeadlineTimer deadline(kBoundMs);
-    while (!deadline.hasExpired()) {
-        if (near(onScreen(point), colour))
-            return true;
-        QTest::qWait(100);
-    }
-    return false;
+    return zel::test::waitUntilWithEvents(
+        [&] { return near(onScreen(point), colour); }, std::chrono::milliseconds(kBoundMs));
 }
 
 void saveScreen(const QString& name)

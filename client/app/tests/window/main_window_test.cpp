@@ -2,6 +2,7 @@
 // close guard, the geometry, the language switch and the links.
 #include "WindowHarness.h"
 #include "oslayer/Credentials.h"
+#include "testsupport/QtWaitUntil.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -29,14 +30,7 @@ public slots:
 
 using MainWindowTest = WindowTest;
 
-// The bound is for a hang only: on a loaded machine a correct answer may take many seconds.
-bool waitFor(const std::function<bool()>& condition)
-{
-    QDeadlineTimer deadline(120000);
-    while (!condition() && !deadline.hasExpired())
-        QTest::qWait(25);
-    return condition();
-}
+bool waitFor(const std::function<bool()>& condition) { return zel::test::waitUntilWithEvents(condition); }
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include <gp/Digest.h>
 #include <gp/Text.h>
+#include <oslayer/AsciiText.h>
 #include <zelxml/Document.h>
 #include <zelxml/ElementCursor.h>
 #include <zelxml/Nodes.h>
@@ -21,7 +22,7 @@ std::string lowered(std::string text)
         ZEL::GP::toLower(text);
     } catch (const std::out_of_range&) {
         // Malformed UTF-8 compares byte by byte, ASCII letters folded.
-        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        text = zel::os::asciiLower(std::move(text));
     }
     return text;
 }

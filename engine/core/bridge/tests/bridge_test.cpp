@@ -14,6 +14,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "testsupport/WaitUntil.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -252,8 +254,7 @@ TEST_F(Bridge, ADestroyedListenerIsNeverCalled)
         Counting listener(calls);
         ASSERT_EQ(pal.startMetalinkDownload(&listener, id, metalinkOf("gone.bin", std::string(128 << 20, 'g'), "C:\\src\\gone")),
                   ZEL::PA::ERROR_NO_ERROR);
-        while (calls == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(zel::test::waitUntil([&] { return calls != 0; }));
     } // destroyed mid-download
     const int atDestruction = calls;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

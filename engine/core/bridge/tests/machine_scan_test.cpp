@@ -16,6 +16,8 @@
 #include <productdb/products/Product.h>
 #include <productdb/products/ProductDB.h>
 
+#include "testsupport/WaitUntil.h"
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -117,13 +119,7 @@ protected:
     static bool becomesFree()
     {
         Engine& engine = Engine::instance();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!ZEL::PX3::SharedSpinLock::Guard(engine.productLock, true, false).owns()) {
-            if (std::chrono::steady_clock::now() >= until)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return zel::test::waitUntil([&] { return ZEL::PX3::SharedSpinLock::Guard(engine.productLock, true, false).owns(); });
     }
 
     static Product* stored(const UPID& upid)

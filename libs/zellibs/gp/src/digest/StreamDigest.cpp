@@ -5,6 +5,10 @@
 #include "gp/FileStream.h"
 #include "gp/Text.h"
 
+#include <oslayer/AsciiText.h>
+#include <oslayer/FileHandle.h>
+#include <oslayer/HostPath.h>
+
 namespace ZEL::GP {
 
 namespace {
@@ -35,6 +39,29 @@ std::string fileChecksum(const Path& path, std::int32_t kind)
     if (stream.storage()->isUsable() && kind >= DigestMd5 && kind <= DigestSha256)
         digest = digestOfStream(stream, kind);
     return bytesToHex(digest);
+}
+
+bool fileMatchesSizeAndSha256(const Path& path, std::uint64_t size, const std::string& sha256Hex)
+{
+    const std::string expected = zel::os::asciiLower(sha256Hex);
+    if (expected.size() != 64 || expected.find_first_not_of("0123456789abcdef") != std::string::npos)
+        return false;
+    const auto host = zel::os::toHostPath(path.fullText);
+    zel::os::FileHandle file;
+    if (!host || !file.open(*host, zel::os::FileHandle::Access::Read) || file.size() != std::int64_t(size))
+        return false;
+    DigestContext context(DigestSha256);
+    // Large blocks: installers run to gigabytes and this runs before every start of one.
+    std::vector<std::uint8_t> buffer(1 << 20);
+    std::uint64_t total = 0;
+    while (std::uint64_t got = file.read(buffer.data(), buffer.size())) {
+        context.update(buffer.data(), got);
+        total += got;
+        if (total > size)
+            return false;
+    }
+    // A read error also ends the loop: only a file read to its end counts.
+    return file.atEnd() && total == size && bytesToHex(context.finish()) == expected;
 }
 
 } // namespace ZEL::GP
