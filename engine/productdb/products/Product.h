@@ -68,7 +68,10 @@ public:
     std::string getDisplayName() const;
     std::string getFlavourName(std::uint32_t productNumber) const;
     int namingKind() const;
-    bool isInstalled(bool allowFactoryLibrary) const;
+    bool isInstalled(bool allowFactoryLibrary) const
+    {
+        return installState == Installed || (allowFactoryLibrary && installState == FactoryLibrary);
+    }
     bool isUpgradeable() const;
     std::string getShopLink() const;
     const ImageSource& getImageSource(int kind) const;
@@ -87,6 +90,18 @@ public:
     bool hasNativeContent(std::uint32_t family, const zel::commons::VersionNumber& hostVersion) const;
     bool hasNativeContentForVersionsFrom(std::uint32_t family, const zel::commons::VersionNumber& version) const;
     bool relevanceFamilies(std::vector<std::uint32_t>& families) const;
+    // The record's relevance entry for the product's own version. Kept from the last call while
+    // neither the record, its table nor the own version changed: the store's queries ask it of
+    // every product, many times between two changes.
+    const RelevanceTable::Applications& ownApplications() const
+    {
+        const zel::commons::VersionNumber* own = targets.empty() ? nullptr : &targets.begin()->second.version;
+        const ResolvedRelevance& kept = m_relevance;
+        if (kept.applications && kept.record == record && kept.revision == record->Relevance.revision() &&
+            sameVersion(kept.own, own))
+            return *kept.applications;
+        return resolveApplications();
+    }
     const SupportsSupersession::Declarations& getSupersessions() const;
     bool supersedes(const zel::commons::UPID& upid, const zel::commons::VersionNumber& own,
                     const zel::commons::VersionNumber& other) const;
@@ -130,6 +145,23 @@ public:
     std::array<std::uint32_t, 3> imageId{};
 
 private:
+    struct ResolvedRelevance {
+        const ProductInfo* record = nullptr;
+        std::uint64_t revision = 0;
+        zel::commons::VersionNumber own;
+        const RelevanceTable::Applications* applications = nullptr;
+    };
+    // Field by field: the entry chosen depends on nothing else, and a missing version is null.
+    static bool sameVersion(const zel::commons::VersionNumber& kept, const zel::commons::VersionNumber* own)
+    {
+        static const zel::commons::VersionNumber none;
+        const zel::commons::VersionNumber& version = own ? *own : none;
+        return kept.major == version.major && kept.minor == version.minor && kept.micro == version.micro &&
+               kept.build == version.build;
+    }
+    const RelevanceTable::Applications& resolveApplications() const;
+
+    mutable ResolvedRelevance m_relevance;
     // Folders are kept with a final backslash.
     static std::string withBackslash(std::string folder);
     zel::commons::VersionNumber ownVersion() const;

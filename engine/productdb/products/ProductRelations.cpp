@@ -11,6 +11,15 @@ VersionNumber Product::ownVersion() const
     return targets.empty() ? VersionNumber() : targets.begin()->second.version;
 }
 
+const RelevanceTable::Applications& Product::resolveApplications() const
+{
+    m_relevance.record = record;
+    m_relevance.revision = record->Relevance.revision();
+    m_relevance.own = ownVersion();
+    m_relevance.applications = &record->Relevance.applicationsFor(m_relevance.own);
+    return *m_relevance.applications;
+}
+
 bool Product::isRelevantFor(std::uint32_t family, const VersionNumber& hostVersion) const
 {
     if (!record)
@@ -19,7 +28,7 @@ bool Product::isRelevantFor(std::uint32_t family, const VersionNumber& hostVersi
         return installState == Installed && record->UPID == family11ProductUpid();
     if (!isContentOrUndefined())
         return false;
-    for (const RelevantApplication& application : record->Relevance.applicationsFor(ownVersion()))
+    for (const RelevantApplication& application : ownApplications())
         if (application.family == family && application.range.contains(hostVersion))
             return true;
     return false;
@@ -29,7 +38,7 @@ bool Product::hasNativeContent(std::uint32_t family, const VersionNumber& hostVe
 {
     if (!isType(4))
         return false;
-    for (const RelevantApplication& application : record->Relevance.applicationsFor(ownVersion()))
+    for (const RelevantApplication& application : ownApplications())
         if (application.family == family && application.range.contains(hostVersion))
             return application.nativeContent;
     return false;
@@ -39,7 +48,7 @@ bool Product::hasNativeContentForVersionsFrom(std::uint32_t family, const Versio
 {
     if (!isType(4))
         return false;
-    for (const RelevantApplication& application : record->Relevance.applicationsFor(ownVersion()))
+    for (const RelevantApplication& application : ownApplications())
         if (application.family == family && !application.range.exceedsMax(version))
             return application.nativeContent;
     return false;
@@ -50,7 +59,7 @@ bool Product::relevanceFamilies(std::vector<std::uint32_t>& families) const
     families.clear();
     if (!isContentOrUndefined())
         return false;
-    for (const RelevantApplication& application : record->Relevance.applicationsFor(ownVersion()))
+    for (const RelevantApplication& application : ownApplications())
         families.push_back(application.family);
     return true;
 }
