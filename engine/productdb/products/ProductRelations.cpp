@@ -1,6 +1,8 @@
 // Relevance, supersession and bundle membership of a product.
 #include "productdb/products/Product.h"
 
+#include <algorithm>
+
 namespace ZEL::PX3 {
 
 using zel::commons::UPID;
@@ -11,27 +13,21 @@ VersionNumber Product::ownVersion() const
     return targets.empty() ? VersionNumber() : targets.begin()->second.version;
 }
 
-const RelevanceTable::Applications& Product::resolveApplications() const
+const Product::ResolvedRelevance& Product::resolveRelevance() const
 {
-    m_relevance.record = record;
-    m_relevance.revision = record->Relevance.revision();
-    m_relevance.own = ownVersion();
-    m_relevance.applications = &record->Relevance.applicationsFor(m_relevance.own);
-    return *m_relevance.applications;
+    ResolvedRelevance& resolved = m_relevance;
+    resolved.record = record;
+    resolved.revision = record->Relevance.revision();
+    resolved.own = ownVersion();
+    resolved.applications = &record->Relevance.applicationsFor(resolved.own);
+    resolved.count = resolved.applications->size();
+    std::copy_n(resolved.applications->begin(), std::min(resolved.count, resolved.copied.size()), resolved.copied.begin());
+    return resolved;
 }
 
-bool Product::isRelevantFor(std::uint32_t family, const VersionNumber& hostVersion) const
+bool Product::isTheFamily11Product() const
 {
-    if (!record)
-        return false;
-    if (family == 11)
-        return installState == Installed && record->UPID == family11ProductUpid();
-    if (!isContentOrUndefined())
-        return false;
-    for (const RelevantApplication& application : ownApplications())
-        if (application.family == family && application.range.contains(hostVersion))
-            return true;
-    return false;
+    return installState == Installed && record->UPID == family11ProductUpid();
 }
 
 bool Product::hasNativeContent(std::uint32_t family, const VersionNumber& hostVersion) const
