@@ -346,11 +346,6 @@ int Product::namingKind() const
     return record->isBundle() ? 1 : 2;
 }
 
-bool Product::isInstalled(bool allowFactoryLibrary) const
-{
-    return installState == Installed || (allowFactoryLibrary && installState == FactoryLibrary);
-}
-
 bool Product::isUpgradeable() const
 {
     return record && record->highestPidValue() > record->valueOfPid(0);

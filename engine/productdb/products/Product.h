@@ -68,7 +68,10 @@ public:
     std::string getDisplayName() const;
     std::string getFlavourName(std::uint32_t productNumber) const;
     int namingKind() const;
-    bool isInstalled(bool allowFactoryLibrary) const;
+    bool isInstalled(bool allowFactoryLibrary) const
+    {
+        return installState == Installed || (allowFactoryLibrary && installState == FactoryLibrary);
+    }
     bool isUpgradeable() const;
     std::string getShopLink() const;
     const ImageSource& getImageSource(int kind) const;
@@ -83,10 +86,34 @@ public:
     void addVisibility(std::uint32_t value);
 
     // Relevance and supersession.
-    bool isRelevantFor(std::uint32_t family, const zel::commons::VersionNumber& hostVersion) const;
+    bool isRelevantFor(std::uint32_t family, const zel::commons::VersionNumber& hostVersion) const
+    {
+        if (!record)
+            return false;
+        if (family == 11)
+            return isTheFamily11Product();
+        if (!isContentOrUndefined())
+            return false;
+        // The kept copy of the entry's first applications, else the entry itself.
+        const ResolvedRelevance& resolved = resolvedRelevance();
+        const RelevantApplication* application = resolved.copied.data();
+        const RelevantApplication* end = application + resolved.count;
+        if (resolved.count > resolved.copied.size()) {
+            application = resolved.applications->data();
+            end = application + resolved.applications->size();
+        }
+        for (; application != end; ++application)
+            if (application->family == family && application->range.contains(hostVersion))
+                return true;
+        return false;
+    }
     bool hasNativeContent(std::uint32_t family, const zel::commons::VersionNumber& hostVersion) const;
     bool hasNativeContentForVersionsFrom(std::uint32_t family, const zel::commons::VersionNumber& version) const;
     bool relevanceFamilies(std::vector<std::uint32_t>& families) const;
+    // The record's relevance entry for the product's own version. Kept from the last call while
+    // neither the record, its table nor the own version changed: the store's queries ask it of
+    // every product, many times between two changes.
+    const RelevanceTable::Applications& ownApplications() const { return *resolvedRelevance().applications; }
     const SupportsSupersession::Declarations& getSupersessions() const;
     bool supersedes(const zel::commons::UPID& upid, const zel::commons::VersionNumber& own,
                     const zel::commons::VersionNumber& other) const;
@@ -110,16 +137,51 @@ public:
     bool writeFolderValue(const std::string& name, const std::string& value);
 
     ProductInfo* record = nullptr;
+
+private:
+    struct ResolvedRelevance {
+        const ProductInfo* record = nullptr;
+        std::uint64_t revision = 0;
+        zel::commons::VersionNumber own;
+        const RelevanceTable::Applications* applications = nullptr;
+        // The entry's first applications, next to the product's state so a query over every
+        // product reads them without a visit to the table.
+        std::size_t count = 0; // of the entry; the first (at most two) copied
+        std::array<RelevantApplication, 2> copied{};
+    };
+    // Field by field: the entry chosen depends on nothing else, and a missing version is null.
+    static bool sameVersion(const zel::commons::VersionNumber& kept, const zel::commons::VersionNumber* own)
+    {
+        static const zel::commons::VersionNumber none;
+        const zel::commons::VersionNumber& version = own ? *own : none;
+        return kept.major == version.major && kept.minor == version.minor && kept.micro == version.micro &&
+               kept.build == version.build;
+    }
+    const ResolvedRelevance& resolvedRelevance() const
+    {
+        const zel::commons::VersionNumber* own = targets.empty() ? nullptr : &targets.begin()->second.version;
+        if (m_relevance.applications && m_relevance.record == record && m_relevance.revision == record->Relevance.revision() &&
+            sameVersion(m_relevance.own, own))
+            return m_relevance;
+        return resolveRelevance();
+    }
+    const ResolvedRelevance& resolveRelevance() const;
+    bool isTheFamily11Product() const;
+
+    // Read by the store's queries for every product: kept together, next to the record pointer.
+    mutable ResolvedRelevance m_relevance;
+
+public:
+    std::int32_t installState = NotInstalled;
+    bool superseded = false;
     ZEL::GP::RegistryKey systemKey;
     ZEL::GP::RegistryKey systemWowKey;
     ZEL::GP::RegistryKey userKey;
     bool userKeyWritable = false;
     bool systemKeysWritable = false;
-    std::int32_t installState = NotInstalled;
     std::int32_t installationChange = 0;
     bool useInternalName = false;
     bool legacyBundle = false;
-    bool superseded = false;
     std::string registryKeyPath;
     std::string contentDir;
     std::map<std::int32_t, TargetInstallation> targets;

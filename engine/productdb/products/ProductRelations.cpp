@@ -1,6 +1,8 @@
 // Relevance, supersession and bundle membership of a product.
 #include "productdb/products/Product.h"
 
+#include <algorithm>
+
 namespace ZEL::PX3 {
 
 using zel::commons::UPID;
@@ -11,25 +13,28 @@ VersionNumber Product::ownVersion() const
     return targets.empty() ? VersionNumber() : targets.begin()->second.version;
 }
 
-bool Product::isRelevantFor(std::uint32_t family, const VersionNumber& hostVersion) const
+const Product::ResolvedRelevance& Product::resolveRelevance() const
 {
-    if (!record)
-        return false;
-    if (family == 11)
-        return installState == Installed && record->UPID == family11ProductUpid();
-    if (!isContentOrUndefined())
-        return false;
-    for (const RelevantApplication& application : record->Relevance.applicationsFor(ownVersion()))
-        if (application.family == family && application.range.contains(hostVersion))
-            return true;
-    return false;
+    ResolvedRelevance& resolved = m_relevance;
+    resolved.record = record;
+    resolved.revision = record->Relevance.revision();
+    resolved.own = ownVersion();
+    resolved.applications = &record->Relevance.applicationsFor(resolved.own);
+    resolved.count = resolved.applications->size();
+    std::copy_n(resolved.applications->begin(), std::min(resolved.count, resolved.copied.size()), resolved.copied.begin());
+    return resolved;
+}
+
+bool Product::isTheFamily11Product() const
+{
+    return installState == Installed && record->UPID == family11ProductUpid();
 }
 
 bool Product::hasNativeContent(std::uint32_t family, const VersionNumber& hostVersion) const
 {
     if (!isType(4))
         return false;
-    for (const RelevantApplication& application : record->Relevance.applicationsFor(ownVersion()))
+    for (const RelevantApplication& application : ownApplications())
         if (application.family == family && application.range.contains(hostVersion))
             return application.nativeContent;
     return false;
@@ -39,7 +44,7 @@ bool Product::hasNativeContentForVersionsFrom(std::uint32_t family, const Versio
 {
     if (!isType(4))
         return false;
-    for (const RelevantApplication& application : record->Relevance.applicationsFor(ownVersion()))
+    for (const RelevantApplication& application : ownApplications())
         if (application.family == family && !application.range.exceedsMax(version))
             return application.nativeContent;
     return false;
@@ -50,7 +55,7 @@ bool Product::relevanceFamilies(std::vector<std::uint32_t>& families) const
     families.clear();
     if (!isContentOrUndefined())
         return false;
-    for (const RelevantApplication& application : record->Relevance.applicationsFor(ownVersion()))
+    for (const RelevantApplication& application : ownApplications())
         families.push_back(application.family);
     return true;
 }

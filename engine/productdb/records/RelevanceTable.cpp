@@ -8,6 +8,7 @@
 #include <engine/JSON.h>
 #include <zelxml/Nodes.h>
 
+#include <atomic>
 #include <memory>
 
 namespace ZEL::PX3 {
@@ -21,6 +22,12 @@ const RelevanceTable::Applications& noApplications()
 }
 
 } // namespace
+
+std::uint64_t RelevanceTable::nextRevision()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 bool RelevantApplication::readXml(const xercesc::DOMElement* element)
 {
@@ -71,10 +78,12 @@ VersionRange RelevanceTable::rangeFor(const zel::commons::VersionNumber& version
 void RelevanceTable::add(const VersionRange& range, const RelevantApplication& application)
 {
     m_entries[range].push_back(application);
+    changed();
 }
 
 void RelevanceTable::readXml(const xercesc::DOMElement* element)
 {
+    changed();
     for (const auto* relevance = firstChildElement(element, "Relevance"); relevance;
          relevance = nextSiblingElement(relevance, "Relevance")) {
         VersionRange range;
@@ -94,6 +103,7 @@ void RelevanceTable::readXml(const xercesc::DOMElement* element)
 
 void RelevanceTable::readJson(const JSON::Object& object)
 {
+    changed();
     std::shared_ptr<JSON::Array> relevance;
     if (!object.getArray("Relevance", relevance) || !relevance)
         return;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace ZEL::PX3 {
@@ -35,6 +36,23 @@ class RelevanceTable {
 public:
     using Applications = std::vector<RelevantApplication>;
 
+    RelevanceTable() = default;
+    RelevanceTable(const RelevanceTable& other) : m_entries(other.m_entries) {}
+    RelevanceTable(RelevanceTable&& other) noexcept : m_entries(std::move(other.m_entries)) { other.changed(); }
+    RelevanceTable& operator=(const RelevanceTable& other)
+    {
+        m_entries = other.m_entries;
+        changed();
+        return *this;
+    }
+    RelevanceTable& operator=(RelevanceTable&& other) noexcept
+    {
+        m_entries = std::move(other.m_entries);
+        changed();
+        other.changed();
+        return *this;
+    }
+
     // The applications of the first entry (in range order) whose range contains the version; a
     // null version selects the first entry. Empty when none does.
     const Applications& applicationsFor(const zel::commons::VersionNumber& version) const;
@@ -50,13 +68,24 @@ public:
     void writeJson(JSON::Object& object) const;
 
     bool empty() const { return m_entries.empty(); }
-    void clear() { m_entries.clear(); }
+    void clear()
+    {
+        m_entries.clear();
+        changed();
+    }
     const std::map<VersionRange, Applications>& entries() const { return m_entries; }
+    // Differs between any two states of any two tables of the process (never 0), so a reader
+    // that kept an answer of applicationsFor can tell whether it still stands.
+    std::uint64_t revision() const { return m_revision; }
 
     friend bool operator==(const RelevanceTable& a, const RelevanceTable& b) { return a.m_entries == b.m_entries; }
 
 private:
+    static std::uint64_t nextRevision();
+    void changed() { m_revision = nextRevision(); }
+
     std::map<VersionRange, Applications> m_entries;
+    std::uint64_t m_revision = nextRevision();
 };
 
 } // namespace ZEL::PX3

@@ -508,6 +508,26 @@ TEST_F(ProductDBScan, QueriesSeeEachChangeOfTheStoreAndOfItsProducts)
     // Its record, changed in place.
     zeta->Relevance.clear();
     EXPECT_EQ(relevant(false), (std::vector<UPID>{a}));
+    // A newer record of Zeta taken over in place, relevant again for its own version 1.5; then
+    // one copied in from another table.
+    {
+        Xml xml;
+        ProductInfo* newer = infos->pool().allocate();
+        ASSERT_TRUE(newer->readXml(xml.parse("<Product version='2'><UPID>" + upidText(10) +
+                                             "</UPID><Name>Zeta</Name><Type>content</Type><RegKey>KeyZeta10</RegKey>"
+                                             "<SNPID>00a</SNPID><Relevance><Application>7</Application></Relevance></Product>")));
+        infos->addProductInfo(newer, false);
+        ASSERT_EQ(newer, zeta);
+    }
+    EXPECT_EQ(relevant(false), (std::vector<UPID>{a, z}));
+    zeta->Relevance = RelevanceTable();
+    EXPECT_EQ(relevant(false), (std::vector<UPID>{a}));
+    RelevanceTable other;
+    other.add(VersionRange(), RelevantApplication{7, VersionRange(), false});
+    zeta->Relevance = other;
+    EXPECT_EQ(relevant(false), (std::vector<UPID>{a, z}));
+    zeta->Relevance.clear();
+    EXPECT_EQ(relevant(false), (std::vector<UPID>{a}));
 
     // A product entering the store, one renamed by the naming rule (Alpha takes its internal
     // name Yak when a second Alpha arrives), one leaving, and the emptied store.
