@@ -24,22 +24,6 @@ Quad fourOf(const VersionNumber& v) { return {v.major, v.minor, v.micro, v.build
 
 bool isGroupedType(std::int32_t type) { return type == 1 || type == 2 || type == 6; }
 
-struct GroupKey {
-    std::int32_t type;
-    const std::set<UPID>* products;
-    friend bool operator==(const GroupKey& a, const GroupKey& b) { return a.type == b.type && *a.products == *b.products; }
-};
-
-struct GroupKeyHash {
-    std::size_t operator()(const GroupKey& key) const noexcept
-    {
-        std::size_t seed = std::hash<std::int32_t>()(key.type);
-        for (const UPID& upid : *key.products)
-            seed ^= UpidWordsHash()(upid) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-        return seed;
-    }
-};
-
 } // namespace
 
 std::size_t UpidWordsHash::operator()(const UPID& upid) const noexcept
@@ -101,49 +85,132 @@ UpdateDB::UpdateFilter::~UpdateFilter() = default;
 
 bool UpdateDB::UpdateFilter::logging() const { return engineLogStream().isOpen(); }
 
-PreparedUpdateList::PreparedUpdateList(const UpdateList& list)
+void UpdateListFacts::add(const UpdateListEntry& entry)
 {
-    entries.reserve(list.size());
-    for (const UpdateListEntry& entry : list.get<ByUpdateId>())
-        entries.push_back(&entry);
+    const UpdateInfo2& info = *entry.info;
+    Entry& facts = entries.emplace_back();
+    facts.updateId = entry.updateId;
+    facts.entry = &entry;
+    facts.type = entry.type;
+    facts.version = info.version;
+    facts.productStart = std::uint32_t(products.size());
+    products.insert(products.end(), info.products.begin(), info.products.end());
+    facts.productEnd = std::uint32_t(products.size());
+    facts.requirementStart = std::uint32_t(requirements.size());
+    requirements.insert(requirements.end(), info.requirements.begin(), info.requirements.end());
+    facts.requirementEnd = std::uint32_t(requirements.size());
+    facts.dependencyStart = std::uint32_t(dependencies.size());
+    dependencies.insert(dependencies.end(), info.dependencies.begin(), info.dependencies.end());
+    facts.dependencyEnd = std::uint32_t(dependencies.size());
+}
 
-    std::unordered_map<GroupKey, std::size_t, GroupKeyHash> groups;
-    groups.reserve(entries.size());
-    groupOf.assign(entries.size(), std::size_t(-1));
+void UpdateListFacts::retakeProducts(std::size_t index)
+{
+    // The old slice stays unused: products are gained rarely.
+    Entry& facts = entries[index];
+    const std::set<UPID>& gained = facts.entry->info->products;
+    facts.productStart = std::uint32_t(products.size());
+    products.insert(products.end(), gained.begin(), gained.end());
+    facts.productEnd = std::uint32_t(products.size());
+}
+
+void UpdateListFacts::clear()
+{
+    entries.clear();
+    products.clear();
+    requirements.clear();
+    dependencies.clear();
+}
+
+namespace {
+
+UpdateListFacts factsOf(const UpdateList& list)
+{
+    UpdateListFacts facts;
+    facts.entries.reserve(list.size());
+    for (const UpdateListEntry& entry : list.get<ByUpdateId>())
+        facts.add(entry);
+    return facts;
+}
+
+// A (type, products) group: the products a slice of the facts' products.
+struct SliceKey {
+    std::int32_t type;
+    const UPID* products;
+    std::uint32_t count;
+    friend bool operator==(const SliceKey& a, const SliceKey& b)
+    {
+        return a.type == b.type && a.count == b.count && std::equal(a.products, a.products + a.count, b.products);
+    }
+};
+
+struct SliceKeyHash {
+    std::size_t operator()(const SliceKey& key) const noexcept
+    {
+        std::size_t seed = std::hash<std::int32_t>()(key.type);
+        for (std::uint32_t i = 0; i < key.count; ++i)
+            seed ^= UpidWordsHash()(key.products[i]) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+        return seed;
+    }
+};
+
+} // namespace
+
+PreparedUpdateList::PreparedUpdateList(const UpdateList& list) : PreparedUpdateList(factsOf(list)) {}
+
+PreparedUpdateList::PreparedUpdateList(const UpdateListFacts& facts)
+{
+    // The facts in update id order.
+    const std::size_t count = facts.entries.size();
+    std::vector<std::uint32_t> order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = std::uint32_t(i);
+    auto idBefore = [&facts](std::uint32_t a, std::uint32_t b) {
+        return facts.entries[a].updateId < facts.entries[b].updateId;
+    };
+    if (!std::is_sorted(order.begin(), order.end(), idBefore))
+        std::sort(order.begin(), order.end(), idBefore);
+
+    entries.reserve(count);
+    std::unordered_map<SliceKey, std::size_t, SliceKeyHash> groups;
+    groups.reserve(count);
+    groupOf.assign(count, std::size_t(-1));
     std::unordered_map<UPID, std::uint32_t, UpidWordsHash> numbers;
-    numbers.reserve(entries.size() * 2);
+    numbers.reserve(count * 2);
     auto number = [&](const UPID& upid) {
         const auto inserted = numbers.emplace(upid, std::uint32_t(upids.size()));
         if (inserted.second)
             upids.push_back(upid);
         return inserted.first->second;
     };
-    types.reserve(entries.size());
-    versions.reserve(entries.size());
-    firstProduct.reserve(entries.size());
-    requirementStart.reserve(entries.size() + 1);
-    dependencyStart.reserve(entries.size() + 1);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const UpdateListEntry& entry = *entries[i];
-        const UpdateInfo2& info = *entry.info;
+    types.reserve(count);
+    versions.reserve(count);
+    firstProduct.reserve(count);
+    requirementStart.reserve(count + 1);
+    dependencyStart.reserve(count + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const UpdateListFacts::Entry& entry = facts.entries[order[i]];
+        entries.push_back(entry.entry);
         types.push_back(entry.type);
-        versions.push_back(info.version);
+        versions.push_back(entry.version);
+        const UPID* products = facts.products.data() + entry.productStart;
+        const std::uint32_t productCount = entry.productEnd - entry.productStart;
         if (isGroupedType(entry.type)) {
-            const auto inserted = groups.emplace(GroupKey{entry.type, &info.products}, groupCount);
+            const auto inserted = groups.emplace(SliceKey{entry.type, products, productCount}, groupCount);
             if (inserted.second)
                 ++groupCount;
             groupOf[i] = inserted.first->second;
         }
-        firstProduct.push_back(info.products.empty() ? kNone : number(*info.products.begin()));
+        firstProduct.push_back(productCount == 0 ? kNone : number(products[0]));
         requirementStart.push_back(std::uint32_t(requirementUpids.size()));
-        for (const UpdateDependency& requirement : info.requirements) {
-            requirementUpids.push_back(number(requirement.first));
-            requirementConditions.push_back(requirement.second);
+        for (std::uint32_t k = entry.requirementStart; k < entry.requirementEnd; ++k) {
+            requirementUpids.push_back(number(facts.requirements[k].first));
+            requirementConditions.push_back(facts.requirements[k].second);
         }
         dependencyStart.push_back(std::uint32_t(dependencyUpids.size()));
-        for (const UpdateDependency& dependency : info.dependencies) {
-            dependencyUpids.push_back(number(dependency.first));
-            dependencyConditions.push_back(dependency.second);
+        for (std::uint32_t k = entry.dependencyStart; k < entry.dependencyEnd; ++k) {
+            dependencyUpids.push_back(number(facts.dependencies[k].first));
+            dependencyConditions.push_back(facts.dependencies[k].second);
         }
     }
     requirementStart.push_back(std::uint32_t(requirementUpids.size()));
@@ -151,12 +218,14 @@ PreparedUpdateList::PreparedUpdateList(const UpdateList& list)
 
     // The carriers of each number, counted first and then placed, in entry order.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> carried; // number, entry position
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        for (const UPID& product : entries[i]->info->products) {
-            const auto found = numbers.find(product);
+    for (std::size_t i = 0; i < count; ++i) {
+        const UpdateListFacts::Entry& entry = facts.entries[order[i]];
+        for (std::uint32_t k = entry.productStart; k < entry.productEnd; ++k) {
+            const auto found = numbers.find(facts.products[k]);
             if (found != numbers.end())
                 carried.emplace_back(found->second, std::uint32_t(i));
         }
+    }
     carrierStart.assign(upids.size() + 1, 0);
     for (const auto& item : carried)
         ++carrierStart[item.first + 1];
@@ -457,9 +526,14 @@ void UpdateDB::addRecord(const UpdateInfo2& info, MakeShared&& shared)
     if (found == byId.end()) {
         const UPID updateId = info.updateId;
         const std::int32_t type = info.type;
-        byId.insert(UpdateListEntry{updateId, type, shared(), ++m_added});
+        const auto inserted = byId.insert(UpdateListEntry{updateId, type, shared(), ++m_added});
+        m_facts.add(*inserted.first);
     } else {
-        found->info->products.insert(info.products.begin(), info.products.end());
+        std::set<UPID>& products = found->info->products;
+        const std::size_t before = products.size();
+        products.insert(info.products.begin(), info.products.end());
+        if (products.size() != before)
+            m_facts.retakeProducts(std::size_t(found->sequence - 1 - m_factsBase));
     }
 }
 
@@ -553,7 +627,12 @@ std::shared_ptr<const PreparedUpdateList> UpdateDB::preparedRawList() const
 {
     const std::lock_guard<std::mutex> hold(m_preparedLock);
     if (!m_prepared || m_preparedChanges != m_changes || m_prepared->entries.size() != rawList.size()) {
-        m_prepared = std::make_shared<const PreparedUpdateList>(rawList);
+        // The facts taken while adding describe the raw list as long as it changed only through
+        // the members above.
+        if (m_facts.entries.size() == rawList.size())
+            m_prepared = std::make_shared<const PreparedUpdateList>(m_facts);
+        else
+            m_prepared = std::make_shared<const PreparedUpdateList>(rawList);
         m_preparedChanges = m_changes;
     }
     return m_prepared;
@@ -563,6 +642,8 @@ void UpdateDB::clear()
 {
     rawList.clear();
     availableList.clear();
+    m_facts.clear();
+    m_factsBase = m_added;
     ++m_changes;
     const std::lock_guard<std::mutex> hold(m_preparedLock);
     m_prepared.reset();

@@ -25,6 +25,32 @@ struct UpidWordsHash {
 // True and the product when the product with that UPID is installed.
 using InstalledProductsProvider = std::function<bool(const zel::commons::UPID&, Product*&)>;
 
+// What the filter reads of each entry of a list, side by side, in any order: taken from a record
+// while it is at hand, so that preparing the filter later reads these compact arrays rather than
+// every record and its nodes again.
+struct UpdateListFacts {
+    struct Entry {
+        zel::commons::UPID updateId;
+        const UpdateListEntry* entry = nullptr;
+        std::int32_t type = 0;
+        zel::commons::VersionNumber version;
+        // Slices of the arrays below; the products ascending, as the record's set holds them.
+        std::uint32_t productStart = 0, productEnd = 0;
+        std::uint32_t requirementStart = 0, requirementEnd = 0;
+        std::uint32_t dependencyStart = 0, dependencyEnd = 0;
+    };
+
+    std::vector<Entry> entries;
+    std::vector<zel::commons::UPID> products;
+    std::vector<UpdateDependency> requirements;
+    std::vector<UpdateDependency> dependencies;
+
+    void add(const UpdateListEntry& entry);
+    // The entry at that index gained products: its slice is taken again from its record.
+    void retakeProducts(std::size_t index);
+    void clear();
+};
+
 // What the filter's passes need of a list that does not depend on the installed products: the
 // entries in update id order, their (type, products) groups, and the product ids they name, each
 // numbered once, with the entries that carry each. Made once per state of the list.
@@ -32,6 +58,8 @@ struct PreparedUpdateList {
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
     explicit PreparedUpdateList(const UpdateList& list);
+    // The same from the facts of the list's entries, taken in any order.
+    explicit PreparedUpdateList(const UpdateListFacts& facts);
 
     std::vector<const UpdateListEntry*> entries;
     // By entry, copies of what the passes read of each record, side by side.
@@ -145,6 +173,10 @@ private:
 
     InstalledProductsProvider m_provider;
     std::uint64_t m_added = 0;
+    // The facts of the raw list's entries, by order of adding since the last clear: the entry
+    // added as number m_factsBase + 1 is the first.
+    UpdateListFacts m_facts;
+    std::uint64_t m_factsBase = 0;
     std::uint64_t m_changes = 0;
     // Callers that only read (under a shared update lock) may ask at the same time.
     mutable std::mutex m_preparedLock;
