@@ -160,16 +160,28 @@ PreparedUpdateList::PreparedUpdateList(const UpdateList& list) : PreparedUpdateL
 
 PreparedUpdateList::PreparedUpdateList(const UpdateListFacts& facts)
 {
-    // The facts in update id order.
+    // The facts in update id order: ids compare byte-wise, as two big-endian words do.
     const std::size_t count = facts.entries.size();
+    struct IdKey {
+        std::uint64_t high, low;
+        std::uint32_t index;
+    };
+    std::vector<IdKey> keys(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& bytes = facts.entries[i].updateId.bytes();
+        std::uint64_t high = 0, low = 0;
+        for (int b = 0; b < 8; ++b) {
+            high = high << 8 | bytes[b];
+            low = low << 8 | bytes[8 + b];
+        }
+        keys[i] = IdKey{high, low, std::uint32_t(i)};
+    }
+    auto idBefore = [](const IdKey& a, const IdKey& b) { return a.high != b.high ? a.high < b.high : a.low < b.low; };
+    if (!std::is_sorted(keys.begin(), keys.end(), idBefore))
+        std::sort(keys.begin(), keys.end(), idBefore);
     std::vector<std::uint32_t> order(count);
     for (std::size_t i = 0; i < count; ++i)
-        order[i] = std::uint32_t(i);
-    auto idBefore = [&facts](std::uint32_t a, std::uint32_t b) {
-        return facts.entries[a].updateId < facts.entries[b].updateId;
-    };
-    if (!std::is_sorted(order.begin(), order.end(), idBefore))
-        std::sort(order.begin(), order.end(), idBefore);
+        order[i] = keys[i].index;
 
     entries.reserve(count);
     std::unordered_map<SliceKey, std::size_t, SliceKeyHash> groups;
@@ -300,7 +312,10 @@ Product* UpdateDB::UpdateFilter::installedNumber(std::uint32_t number)
         return nullptr;
     if (!m_numberAsked[number]) {
         m_numberAsked[number] = 1;
-        m_numberProduct[number] = installed(m_prepared->upids[number]);
+        // Each number is asked once: no need to keep the answer by UPID as well.
+        Product* product = nullptr;
+        if (m_provider && m_provider(m_prepared->upids[number], product))
+            m_numberProduct[number] = product;
     }
     return m_numberProduct[number];
 }
@@ -316,12 +331,11 @@ bool UpdateDB::UpdateFilter::isNewerThanInstalled(const UpdateListEntry& entry)
     if (entry.type != ZEL::PA::Update)
         return true;
     const UpdateInfo2& info = *entry.info;
-    return isNewerThanInstalled(entry, info.products.empty() ? nullptr : installed(*info.products.begin()));
+    return isNewerThanInstalled(info.version, info.products.empty() ? nullptr : installed(*info.products.begin()));
 }
 
-bool UpdateDB::UpdateFilter::isNewerThanInstalled(const UpdateListEntry& entry, Product* product)
+bool UpdateDB::UpdateFilter::isNewerThanInstalled(const VersionNumber& updateVersion, Product* product)
 {
-    const UpdateInfo2& info = *entry.info;
     if (!product)
         return false;
     const std::uint32_t productType = product->record ? product->record->Type : 0;
@@ -332,7 +346,7 @@ bool UpdateDB::UpdateFilter::isNewerThanInstalled(const UpdateListEntry& entry, 
         if (version.isNull())
             return false;
         ++withVersion;
-        if (!(version < info.version))
+        if (!(version < updateVersion))
             return false;
         if (logging())
             log("Installed version for target " + std::to_string(target) + " is < update version", 7);
@@ -463,7 +477,7 @@ void UpdateDB::UpdateFilter::postProcessUpdateList()
         if (!requirementsMetAt(i))
             judge(i, false, "Requirements for update not fulfilled", 8, nullptr);
         else
-            judge(i, prepared.types[i] != ZEL::PA::Update || isNewerThanInstalled(entry, installedNumber(prepared.firstProduct[i])),
+            judge(i, prepared.types[i] != ZEL::PA::Update || isNewerThanInstalled(prepared.versions[i], installedNumber(prepared.firstProduct[i])),
                   "Installed version equal or higher than update version", 8, "Update is feasible (step 1)");
     }
 

@@ -116,7 +116,8 @@ public:
 
         Product* installed(const zel::commons::UPID& upid);
         Product* installedNumber(std::uint32_t number);
-        bool isNewerThanInstalled(const UpdateListEntry& entry, Product* product);
+        // The same for an update of that version, of type Update, the first product as given.
+        bool isNewerThanInstalled(const zel::commons::VersionNumber& updateVersion, Product* product);
         // The same for the entry at that position of the run's entries.
         bool isLatestAt(std::size_t position, const UpdateListEntry& entry) const;
         bool resolveDependenciesAt(std::size_t position, const UpdateListEntry& entry);
