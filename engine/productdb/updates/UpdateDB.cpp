@@ -92,6 +92,7 @@ void UpdateListFacts::add(const UpdateListEntry& entry)
     facts.updateId = entry.updateId;
     facts.entry = &entry;
     facts.type = entry.type;
+    facts.sequence = entry.sequence;
     facts.version = info.version;
     facts.productStart = std::uint32_t(products.size());
     products.insert(products.end(), info.products.begin(), info.products.end());
@@ -196,6 +197,7 @@ PreparedUpdateList::PreparedUpdateList(const UpdateListFacts& facts)
         return inserted.first->second;
     };
     types.reserve(count);
+    sequences.reserve(count);
     versions.reserve(count);
     firstProduct.reserve(count);
     requirementStart.reserve(count + 1);
@@ -204,6 +206,7 @@ PreparedUpdateList::PreparedUpdateList(const UpdateListFacts& facts)
         const UpdateListFacts::Entry& entry = facts.entries[order[i]];
         entries.push_back(entry.entry);
         types.push_back(entry.type);
+        sequences.push_back(entry.sequence);
         versions.push_back(entry.version);
         const UPID* products = facts.products.data() + entry.productStart;
         const std::uint32_t productCount = entry.productEnd - entry.productStart;
@@ -283,6 +286,15 @@ bool UpdateDB::UpdateFilter::kept(const UpdateListEntry& entry) const
     }
     const auto found = std::lower_bound(m_byAddress.begin(), m_byAddress.end(), std::make_pair(&entry, std::size_t(0)));
     return found != m_byAddress.end() && found->first == &entry && m_alive[found->second];
+}
+
+std::vector<std::uint32_t> UpdateDB::UpdateFilter::survivorPositions() const
+{
+    std::vector<std::uint32_t> kept;
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (m_alive[i])
+            kept.push_back(std::uint32_t(i));
+    return kept;
 }
 
 std::vector<const UpdateListEntry*> UpdateDB::UpdateFilter::survivors() const
@@ -556,17 +568,20 @@ void UpdateDB::postProcessUpdateList()
     log("UpdateDB::postProcessUpdateList", 5);
     // The filtered copy of the raw list, made from the survivors alone: the same entries, in the
     // same type order, as copying everything and removing the rest.
-    UpdateFilter filter(std::as_const(rawList), preparedRawList(), m_provider);
+    const std::shared_ptr<const PreparedUpdateList> prepared = preparedRawList();
+    UpdateFilter filter(std::as_const(rawList), prepared, m_provider);
     filter.postProcessUpdateList();
     // The raw list's type order is type, then order of adding: the survivors inserted in that
-    // order keep it.
-    std::vector<const UpdateListEntry*> kept = filter.survivors();
-    std::sort(kept.begin(), kept.end(), [](const UpdateListEntry* a, const UpdateListEntry* b) {
-        return a->type != b->type ? a->type < b->type : a->sequence < b->sequence;
+    // order keep it, each placed at the end of the type order at once.
+    std::vector<std::uint32_t> kept = filter.survivorPositions();
+    std::sort(kept.begin(), kept.end(), [&prepared](std::uint32_t a, std::uint32_t b) {
+        const std::int32_t typeA = prepared->types[a], typeB = prepared->types[b];
+        return typeA != typeB ? typeA < typeB : prepared->sequences[a] < prepared->sequences[b];
     });
     availableList.clear();
-    for (const UpdateListEntry* entry : kept)
-        availableList.insert(*entry);
+    auto& byType = availableList.get<ByType>();
+    for (std::uint32_t position : kept)
+        byType.insert(byType.end(), *prepared->entries[position]);
 }
 
 ZEL::PA::eError UpdateDB::getUpdateInfo(const UPID& updateId, std::shared_ptr<const UpdateInfo2>& out) const

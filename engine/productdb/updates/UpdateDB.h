@@ -33,6 +33,7 @@ struct UpdateListFacts {
         zel::commons::UPID updateId;
         const UpdateListEntry* entry = nullptr;
         std::int32_t type = 0;
+        std::uint64_t sequence = 0;
         zel::commons::VersionNumber version;
         // Slices of the arrays below; the products ascending, as the record's set holds them.
         std::uint32_t productStart = 0, productEnd = 0;
@@ -64,6 +65,7 @@ struct PreparedUpdateList {
     std::vector<const UpdateListEntry*> entries;
     // By entry, copies of what the passes read of each record, side by side.
     std::vector<std::int32_t> types;
+    std::vector<std::uint64_t> sequences;
     std::vector<zel::commons::VersionNumber> versions;
     std::vector<std::size_t> groupOf; // std::size_t(-1) for the types that are not grouped
     std::size_t groupCount = 0;
@@ -102,6 +104,8 @@ public:
         bool kept(const UpdateListEntry& entry) const;
         // After a run: the entries kept, in update id order.
         std::vector<const UpdateListEntry*> survivors() const;
+        // The same as positions of the prepared list's entries.
+        std::vector<std::uint32_t> survivorPositions() const;
 
         bool isNewerThanInstalled(const UpdateListEntry& entry);
         bool isLatestForProducts(const UpdateListEntry& entry);
