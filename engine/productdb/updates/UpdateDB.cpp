@@ -155,6 +155,52 @@ struct SliceKeyHash {
     }
 };
 
+// Product ids numbered in order of first sight. An open-addressing table sized once for every
+// id that may be numbered: no node per id, and a look-up reads one slot or a few neighbours.
+class UpidNumbers {
+public:
+    UpidNumbers(std::size_t most, std::vector<UPID>& upids) : m_upids(upids)
+    {
+        std::size_t size = 16;
+        while (size < most * 2)
+            size <<= 1;
+        m_slots.assign(size, Slot());
+        m_mask = size - 1;
+    }
+
+    std::uint32_t number(const UPID& upid)
+    {
+        Slot& slot = slotOf(upid);
+        if (slot.number == PreparedUpdateList::kNone) {
+            slot.id = upid;
+            slot.number = std::uint32_t(m_upids.size());
+            m_upids.push_back(upid);
+        }
+        return slot.number;
+    }
+
+    // kNone for an id that was never numbered.
+    std::uint32_t find(const UPID& upid) const { return const_cast<UpidNumbers*>(this)->slotOf(upid).number; }
+
+private:
+    struct Slot {
+        UPID id;
+        std::uint32_t number = PreparedUpdateList::kNone;
+    };
+
+    Slot& slotOf(const UPID& upid)
+    {
+        std::size_t at = UpidWordsHash()(upid) & m_mask;
+        while (m_slots[at].number != PreparedUpdateList::kNone && !(m_slots[at].id == upid))
+            at = (at + 1) & m_mask;
+        return m_slots[at];
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+    std::vector<UPID>& m_upids;
+};
+
 } // namespace
 
 PreparedUpdateList::PreparedUpdateList(const UpdateList& list) : PreparedUpdateList(factsOf(list)) {}
@@ -188,14 +234,9 @@ PreparedUpdateList::PreparedUpdateList(const UpdateListFacts& facts)
     std::unordered_map<SliceKey, std::size_t, SliceKeyHash> groups;
     groups.reserve(count);
     groupOf.assign(count, std::size_t(-1));
-    std::unordered_map<UPID, std::uint32_t, UpidWordsHash> numbers;
-    numbers.reserve(count * 2);
-    auto number = [&](const UPID& upid) {
-        const auto inserted = numbers.emplace(upid, std::uint32_t(upids.size()));
-        if (inserted.second)
-            upids.push_back(upid);
-        return inserted.first->second;
-    };
+    // At most the first products, the requirements and the dependencies are numbered.
+    UpidNumbers numbers(count + facts.requirements.size() + facts.dependencies.size(), upids);
+    auto number = [&numbers](const UPID& upid) { return numbers.number(upid); };
     types.reserve(count);
     sequences.reserve(count);
     versions.reserve(count);
@@ -236,9 +277,9 @@ PreparedUpdateList::PreparedUpdateList(const UpdateListFacts& facts)
     for (std::size_t i = 0; i < count; ++i) {
         const UpdateListFacts::Entry& entry = facts.entries[order[i]];
         for (std::uint32_t k = entry.productStart; k < entry.productEnd; ++k) {
-            const auto found = numbers.find(facts.products[k]);
-            if (found != numbers.end())
-                carried.emplace_back(found->second, std::uint32_t(i));
+            const std::uint32_t found = numbers.find(facts.products[k]);
+            if (found != kNone)
+                carried.emplace_back(found, std::uint32_t(i));
         }
     }
     carrierStart.assign(upids.size() + 1, 0);
