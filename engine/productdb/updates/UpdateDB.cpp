@@ -588,13 +588,14 @@ void UpdateDB::addRecord(const UpdateInfo2& info, MakeShared&& shared)
     if (engineLogStream().isOpen())
         log("UpdateDB::addUpdateInfo(2): " + info.title, 5);
     auto& byId = rawList.get<ByUpdateId>();
-    const auto found = byId.find(info.updateId);
+    // The place looked up once serves as the hint of the insertion.
+    const auto found = byId.lower_bound(info.updateId);
     ++m_changes;
-    if (found == byId.end()) {
+    if (found == byId.end() || found->updateId != info.updateId) {
         const UPID updateId = info.updateId;
         const std::int32_t type = info.type;
-        const auto inserted = byId.insert(UpdateListEntry{updateId, type, shared(), ++m_added});
-        m_facts.add(*inserted.first);
+        const auto inserted = byId.insert(found, UpdateListEntry{updateId, type, shared(), ++m_added});
+        m_facts.add(*inserted);
     } else {
         std::set<UPID>& products = found->info->products;
         const std::size_t before = products.size();
