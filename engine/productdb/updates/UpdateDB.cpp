@@ -155,6 +155,46 @@ struct SliceKeyHash {
     }
 };
 
+// The (type, products) groups numbered in order of first sight, in an open-addressing table
+// sized once for one group per entry.
+class GroupNumbers {
+public:
+    explicit GroupNumbers(std::size_t most)
+    {
+        std::size_t size = 16;
+        while (size < most * 2)
+            size <<= 1;
+        m_slots.assign(size, Slot());
+        m_mask = size - 1;
+    }
+
+    std::size_t number(const SliceKey& key)
+    {
+        const std::size_t hash = SliceKeyHash()(key);
+        std::size_t at = hash & m_mask;
+        while (m_slots[at].number != std::size_t(-1)) {
+            if (m_slots[at].hash == hash && m_slots[at].key == key)
+                return m_slots[at].number;
+            at = (at + 1) & m_mask;
+        }
+        m_slots[at] = Slot{key, hash, m_count};
+        return m_count++;
+    }
+
+    std::size_t count() const { return m_count; }
+
+private:
+    struct Slot {
+        SliceKey key{0, nullptr, 0};
+        std::size_t hash = 0;
+        std::size_t number = std::size_t(-1);
+    };
+
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+    std::size_t m_count = 0;
+};
+
 // Product ids numbered in order of first sight. An open-addressing table sized once for every
 // id that may be numbered: no node per id, and a look-up reads one slot or a few neighbours.
 class UpidNumbers {
@@ -231,8 +271,7 @@ PreparedUpdateList::PreparedUpdateList(const UpdateListFacts& facts)
         order[i] = keys[i].index;
 
     entries.reserve(count);
-    std::unordered_map<SliceKey, std::size_t, SliceKeyHash> groups;
-    groups.reserve(count);
+    GroupNumbers groups(count);
     groupOf.assign(count, std::size_t(-1));
     // At most the first products, the requirements and the dependencies are numbered.
     UpidNumbers numbers(count + facts.requirements.size() + facts.dependencies.size(), upids);
@@ -251,12 +290,8 @@ PreparedUpdateList::PreparedUpdateList(const UpdateListFacts& facts)
         versions.push_back(entry.version);
         const UPID* products = facts.products.data() + entry.productStart;
         const std::uint32_t productCount = entry.productEnd - entry.productStart;
-        if (isGroupedType(entry.type)) {
-            const auto inserted = groups.emplace(SliceKey{entry.type, products, productCount}, groupCount);
-            if (inserted.second)
-                ++groupCount;
-            groupOf[i] = inserted.first->second;
-        }
+        if (isGroupedType(entry.type))
+            groupOf[i] = groups.number(SliceKey{entry.type, products, productCount});
         firstProduct.push_back(productCount == 0 ? kNone : number(products[0]));
         requirementStart.push_back(std::uint32_t(requirementUpids.size()));
         for (std::uint32_t k = entry.requirementStart; k < entry.requirementEnd; ++k) {
@@ -271,6 +306,7 @@ PreparedUpdateList::PreparedUpdateList(const UpdateListFacts& facts)
     }
     requirementStart.push_back(std::uint32_t(requirementUpids.size()));
     dependencyStart.push_back(std::uint32_t(dependencyUpids.size()));
+    groupCount = groups.count();
 
     // The carriers of each number, counted first and then placed, in entry order.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> carried; // number, entry position
