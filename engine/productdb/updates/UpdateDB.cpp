@@ -445,9 +445,10 @@ bool UpdateDB::UpdateFilter::isNewerThanInstalled(const VersionNumber& updateVer
         return false;
     };
     if (everyTarget) {
-        // The targets with a version, in ascending order: the same visits as asking 1 to 254.
+        // The targets with a version, in ascending order: the same visits as asking 1 to 254. For
+        // these product types a target's installed version is its installation's.
         for (const auto& [target, installation] : product->targets)
-            if (target >= 1 && target <= 254 && target != 128 && visit(target, product->getInstalledVersion(target)))
+            if (target >= 1 && target <= 254 && target != 128 && visit(target, installation.version))
                 return true;
     } else if (visit(1, product->getInstalledVersion(1))) {
         return true;
