@@ -514,6 +514,12 @@ TEST_F(UpdateMachine, RunsFollowEveryChangeOfTheList)
         caller.join();
     EXPECT_EQ(wrong.load(), 0);
 
+    // A dependency on a product that only a repeated update brings.
+    db.addUpdateInfo(update(6, 4, "1.0", {7}, {needs(10)}));
+    EXPECT_EQ(judged(), (std::vector<UPID>{upid(1), upid(2), upid(3), upid(4)}));
+    db.addUpdateInfo(update(3, 4, "1.0", {10}));
+    EXPECT_EQ(judged(), (std::vector<UPID>{upid(1), upid(2), upid(3), upid(4), upid(6)}));
+
     db.clear();
     EXPECT_TRUE(judged().empty());
     db.addUpdateInfo(update(5, 4, "1.0", {7}));

@@ -24,22 +24,6 @@ Quad fourOf(const VersionNumber& v) { return {v.major, v.minor, v.micro, v.build
 
 bool isGroupedType(std::int32_t type) { return type == 1 || type == 2 || type == 6; }
 
-struct GroupKey {
-    std::int32_t type;
-    const std::set<UPID>* products;
-    friend bool operator==(const GroupKey& a, const GroupKey& b) { return a.type == b.type && *a.products == *b.products; }
-};
-
-struct GroupKeyHash {
-    std::size_t operator()(const GroupKey& key) const noexcept
-    {
-        std::size_t seed = std::hash<std::int32_t>()(key.type);
-        for (const UPID& upid : *key.products)
-            seed ^= UpidWordsHash()(upid) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-        return seed;
-    }
-};
-
 } // namespace
 
 std::size_t UpidWordsHash::operator()(const UPID& upid) const noexcept
@@ -101,62 +85,239 @@ UpdateDB::UpdateFilter::~UpdateFilter() = default;
 
 bool UpdateDB::UpdateFilter::logging() const { return engineLogStream().isOpen(); }
 
-PreparedUpdateList::PreparedUpdateList(const UpdateList& list)
+void UpdateListFacts::add(const UpdateListEntry& entry)
 {
-    entries.reserve(list.size());
-    for (const UpdateListEntry& entry : list.get<ByUpdateId>())
-        entries.push_back(&entry);
+    const UpdateInfo2& info = *entry.info;
+    Entry& facts = entries.emplace_back();
+    facts.updateId = entry.updateId;
+    facts.entry = &entry;
+    facts.type = entry.type;
+    facts.sequence = entry.sequence;
+    facts.version = info.version;
+    facts.productStart = std::uint32_t(products.size());
+    products.insert(products.end(), info.products.begin(), info.products.end());
+    facts.productEnd = std::uint32_t(products.size());
+    facts.requirementStart = std::uint32_t(requirements.size());
+    requirements.insert(requirements.end(), info.requirements.begin(), info.requirements.end());
+    facts.requirementEnd = std::uint32_t(requirements.size());
+    facts.dependencyStart = std::uint32_t(dependencies.size());
+    dependencies.insert(dependencies.end(), info.dependencies.begin(), info.dependencies.end());
+    facts.dependencyEnd = std::uint32_t(dependencies.size());
+}
 
-    std::unordered_map<GroupKey, std::size_t, GroupKeyHash> groups;
-    groups.reserve(entries.size());
-    groupOf.assign(entries.size(), std::size_t(-1));
-    std::unordered_map<UPID, std::uint32_t, UpidWordsHash> numbers;
-    numbers.reserve(entries.size() * 2);
-    auto number = [&](const UPID& upid) {
-        const auto inserted = numbers.emplace(upid, std::uint32_t(upids.size()));
-        if (inserted.second)
-            upids.push_back(upid);
-        return inserted.first->second;
-    };
-    types.reserve(entries.size());
-    versions.reserve(entries.size());
-    firstProduct.reserve(entries.size());
-    requirementStart.reserve(entries.size() + 1);
-    dependencyStart.reserve(entries.size() + 1);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const UpdateListEntry& entry = *entries[i];
-        const UpdateInfo2& info = *entry.info;
-        types.push_back(entry.type);
-        versions.push_back(info.version);
-        if (isGroupedType(entry.type)) {
-            const auto inserted = groups.emplace(GroupKey{entry.type, &info.products}, groupCount);
-            if (inserted.second)
-                ++groupCount;
-            groupOf[i] = inserted.first->second;
+void UpdateListFacts::retakeProducts(std::size_t index)
+{
+    // The old slice stays unused: products are gained rarely.
+    Entry& facts = entries[index];
+    const std::set<UPID>& gained = facts.entry->info->products;
+    facts.productStart = std::uint32_t(products.size());
+    products.insert(products.end(), gained.begin(), gained.end());
+    facts.productEnd = std::uint32_t(products.size());
+}
+
+void UpdateListFacts::clear()
+{
+    entries.clear();
+    products.clear();
+    requirements.clear();
+    dependencies.clear();
+}
+
+namespace {
+
+UpdateListFacts factsOf(const UpdateList& list)
+{
+    UpdateListFacts facts;
+    facts.entries.reserve(list.size());
+    for (const UpdateListEntry& entry : list.get<ByUpdateId>())
+        facts.add(entry);
+    return facts;
+}
+
+// A (type, products) group: the products a slice of the facts' products.
+struct SliceKey {
+    std::int32_t type;
+    const UPID* products;
+    std::uint32_t count;
+    friend bool operator==(const SliceKey& a, const SliceKey& b)
+    {
+        return a.type == b.type && a.count == b.count && std::equal(a.products, a.products + a.count, b.products);
+    }
+};
+
+struct SliceKeyHash {
+    std::size_t operator()(const SliceKey& key) const noexcept
+    {
+        std::size_t seed = std::hash<std::int32_t>()(key.type);
+        for (std::uint32_t i = 0; i < key.count; ++i)
+            seed ^= UpidWordsHash()(key.products[i]) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+        return seed;
+    }
+};
+
+// The (type, products) groups numbered in order of first sight, in an open-addressing table
+// sized once for one group per entry.
+class GroupNumbers {
+public:
+    explicit GroupNumbers(std::size_t most)
+    {
+        std::size_t size = 16;
+        while (size < most * 2)
+            size <<= 1;
+        m_slots.assign(size, Slot());
+        m_mask = size - 1;
+    }
+
+    std::size_t number(const SliceKey& key)
+    {
+        const std::size_t hash = SliceKeyHash()(key);
+        std::size_t at = hash & m_mask;
+        while (m_slots[at].number != std::size_t(-1)) {
+            if (m_slots[at].hash == hash && m_slots[at].key == key)
+                return m_slots[at].number;
+            at = (at + 1) & m_mask;
         }
-        firstProduct.push_back(info.products.empty() ? kNone : number(*info.products.begin()));
+        m_slots[at] = Slot{key, hash, m_count};
+        return m_count++;
+    }
+
+    std::size_t count() const { return m_count; }
+
+private:
+    struct Slot {
+        SliceKey key{0, nullptr, 0};
+        std::size_t hash = 0;
+        std::size_t number = std::size_t(-1);
+    };
+
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+    std::size_t m_count = 0;
+};
+
+// Product ids numbered in order of first sight. An open-addressing table sized once for every
+// id that may be numbered: no node per id, and a look-up reads one slot or a few neighbours.
+class UpidNumbers {
+public:
+    UpidNumbers(std::size_t most, std::vector<UPID>& upids) : m_upids(upids)
+    {
+        std::size_t size = 16;
+        while (size < most * 2)
+            size <<= 1;
+        m_slots.assign(size, Slot());
+        m_mask = size - 1;
+    }
+
+    std::uint32_t number(const UPID& upid)
+    {
+        Slot& slot = slotOf(upid);
+        if (slot.number == PreparedUpdateList::kNone) {
+            slot.id = upid;
+            slot.number = std::uint32_t(m_upids.size());
+            m_upids.push_back(upid);
+        }
+        return slot.number;
+    }
+
+    // kNone for an id that was never numbered.
+    std::uint32_t find(const UPID& upid) const { return const_cast<UpidNumbers*>(this)->slotOf(upid).number; }
+
+private:
+    struct Slot {
+        UPID id;
+        std::uint32_t number = PreparedUpdateList::kNone;
+    };
+
+    Slot& slotOf(const UPID& upid)
+    {
+        std::size_t at = UpidWordsHash()(upid) & m_mask;
+        while (m_slots[at].number != PreparedUpdateList::kNone && !(m_slots[at].id == upid))
+            at = (at + 1) & m_mask;
+        return m_slots[at];
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+    std::vector<UPID>& m_upids;
+};
+
+} // namespace
+
+PreparedUpdateList::PreparedUpdateList(const UpdateList& list) : PreparedUpdateList(factsOf(list)) {}
+
+PreparedUpdateList::PreparedUpdateList(const UpdateListFacts& facts)
+{
+    // The facts in update id order: ids compare byte-wise, as two big-endian words do.
+    const std::size_t count = facts.entries.size();
+    struct IdKey {
+        std::uint64_t high, low;
+        std::uint32_t index;
+    };
+    std::vector<IdKey> keys(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& bytes = facts.entries[i].updateId.bytes();
+        std::uint64_t high = 0, low = 0;
+        for (int b = 0; b < 8; ++b) {
+            high = high << 8 | bytes[b];
+            low = low << 8 | bytes[8 + b];
+        }
+        keys[i] = IdKey{high, low, std::uint32_t(i)};
+    }
+    auto idBefore = [](const IdKey& a, const IdKey& b) { return a.high != b.high ? a.high < b.high : a.low < b.low; };
+    if (!std::is_sorted(keys.begin(), keys.end(), idBefore))
+        std::sort(keys.begin(), keys.end(), idBefore);
+    std::vector<std::uint32_t> order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = keys[i].index;
+
+    entries.reserve(count);
+    GroupNumbers groups(count);
+    groupOf.assign(count, std::size_t(-1));
+    // At most the first products, the requirements and the dependencies are numbered.
+    UpidNumbers numbers(count + facts.requirements.size() + facts.dependencies.size(), upids);
+    auto number = [&numbers](const UPID& upid) { return numbers.number(upid); };
+    types.reserve(count);
+    sequences.reserve(count);
+    versions.reserve(count);
+    firstProduct.reserve(count);
+    requirementStart.reserve(count + 1);
+    dependencyStart.reserve(count + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const UpdateListFacts::Entry& entry = facts.entries[order[i]];
+        entries.push_back(entry.entry);
+        types.push_back(entry.type);
+        sequences.push_back(entry.sequence);
+        versions.push_back(entry.version);
+        const UPID* products = facts.products.data() + entry.productStart;
+        const std::uint32_t productCount = entry.productEnd - entry.productStart;
+        if (isGroupedType(entry.type))
+            groupOf[i] = groups.number(SliceKey{entry.type, products, productCount});
+        firstProduct.push_back(productCount == 0 ? kNone : number(products[0]));
         requirementStart.push_back(std::uint32_t(requirementUpids.size()));
-        for (const UpdateDependency& requirement : info.requirements) {
-            requirementUpids.push_back(number(requirement.first));
-            requirementConditions.push_back(requirement.second);
+        for (std::uint32_t k = entry.requirementStart; k < entry.requirementEnd; ++k) {
+            requirementUpids.push_back(number(facts.requirements[k].first));
+            requirementConditions.push_back(facts.requirements[k].second);
         }
         dependencyStart.push_back(std::uint32_t(dependencyUpids.size()));
-        for (const UpdateDependency& dependency : info.dependencies) {
-            dependencyUpids.push_back(number(dependency.first));
-            dependencyConditions.push_back(dependency.second);
+        for (std::uint32_t k = entry.dependencyStart; k < entry.dependencyEnd; ++k) {
+            dependencyUpids.push_back(number(facts.dependencies[k].first));
+            dependencyConditions.push_back(facts.dependencies[k].second);
         }
     }
     requirementStart.push_back(std::uint32_t(requirementUpids.size()));
     dependencyStart.push_back(std::uint32_t(dependencyUpids.size()));
+    groupCount = groups.count();
 
     // The carriers of each number, counted first and then placed, in entry order.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> carried; // number, entry position
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        for (const UPID& product : entries[i]->info->products) {
-            const auto found = numbers.find(product);
-            if (found != numbers.end())
-                carried.emplace_back(found->second, std::uint32_t(i));
+    for (std::size_t i = 0; i < count; ++i) {
+        const UpdateListFacts::Entry& entry = facts.entries[order[i]];
+        for (std::uint32_t k = entry.productStart; k < entry.productEnd; ++k) {
+            const std::uint32_t found = numbers.find(facts.products[k]);
+            if (found != kNone)
+                carried.emplace_back(found, std::uint32_t(i));
         }
+    }
     carrierStart.assign(upids.size() + 1, 0);
     for (const auto& item : carried)
         ++carrierStart[item.first + 1];
@@ -204,6 +365,15 @@ bool UpdateDB::UpdateFilter::kept(const UpdateListEntry& entry) const
     return found != m_byAddress.end() && found->first == &entry && m_alive[found->second];
 }
 
+std::vector<std::uint32_t> UpdateDB::UpdateFilter::survivorPositions() const
+{
+    std::vector<std::uint32_t> kept;
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (m_alive[i])
+            kept.push_back(std::uint32_t(i));
+    return kept;
+}
+
 std::vector<const UpdateListEntry*> UpdateDB::UpdateFilter::survivors() const
 {
     std::vector<const UpdateListEntry*> kept;
@@ -231,7 +401,10 @@ Product* UpdateDB::UpdateFilter::installedNumber(std::uint32_t number)
         return nullptr;
     if (!m_numberAsked[number]) {
         m_numberAsked[number] = 1;
-        m_numberProduct[number] = installed(m_prepared->upids[number]);
+        // Each number is asked once: no need to keep the answer by UPID as well.
+        Product* product = nullptr;
+        if (m_provider && m_provider(m_prepared->upids[number], product))
+            m_numberProduct[number] = product;
     }
     return m_numberProduct[number];
 }
@@ -247,12 +420,11 @@ bool UpdateDB::UpdateFilter::isNewerThanInstalled(const UpdateListEntry& entry)
     if (entry.type != ZEL::PA::Update)
         return true;
     const UpdateInfo2& info = *entry.info;
-    return isNewerThanInstalled(entry, info.products.empty() ? nullptr : installed(*info.products.begin()));
+    return isNewerThanInstalled(info.version, info.products.empty() ? nullptr : installed(*info.products.begin()));
 }
 
-bool UpdateDB::UpdateFilter::isNewerThanInstalled(const UpdateListEntry& entry, Product* product)
+bool UpdateDB::UpdateFilter::isNewerThanInstalled(const VersionNumber& updateVersion, Product* product)
 {
-    const UpdateInfo2& info = *entry.info;
     if (!product)
         return false;
     const std::uint32_t productType = product->record ? product->record->Type : 0;
@@ -263,7 +435,7 @@ bool UpdateDB::UpdateFilter::isNewerThanInstalled(const UpdateListEntry& entry, 
         if (version.isNull())
             return false;
         ++withVersion;
-        if (!(version < info.version))
+        if (!(version < updateVersion))
             return false;
         if (logging())
             log("Installed version for target " + std::to_string(target) + " is < update version", 7);
@@ -273,9 +445,10 @@ bool UpdateDB::UpdateFilter::isNewerThanInstalled(const UpdateListEntry& entry, 
         return false;
     };
     if (everyTarget) {
-        // The targets with a version, in ascending order: the same visits as asking 1 to 254.
+        // The targets with a version, in ascending order: the same visits as asking 1 to 254. For
+        // these product types a target's installed version is its installation's.
         for (const auto& [target, installation] : product->targets)
-            if (target >= 1 && target <= 254 && target != 128 && visit(target, product->getInstalledVersion(target)))
+            if (target >= 1 && target <= 254 && target != 128 && visit(target, installation.version))
                 return true;
     } else if (visit(1, product->getInstalledVersion(1))) {
         return true;
@@ -394,7 +567,7 @@ void UpdateDB::UpdateFilter::postProcessUpdateList()
         if (!requirementsMetAt(i))
             judge(i, false, "Requirements for update not fulfilled", 8, nullptr);
         else
-            judge(i, prepared.types[i] != ZEL::PA::Update || isNewerThanInstalled(entry, installedNumber(prepared.firstProduct[i])),
+            judge(i, prepared.types[i] != ZEL::PA::Update || isNewerThanInstalled(prepared.versions[i], installedNumber(prepared.firstProduct[i])),
                   "Installed version equal or higher than update version", 8, "Update is feasible (step 1)");
     }
 
@@ -452,14 +625,20 @@ void UpdateDB::addRecord(const UpdateInfo2& info, MakeShared&& shared)
     if (engineLogStream().isOpen())
         log("UpdateDB::addUpdateInfo(2): " + info.title, 5);
     auto& byId = rawList.get<ByUpdateId>();
-    const auto found = byId.find(info.updateId);
+    // The place looked up once serves as the hint of the insertion.
+    const auto found = byId.lower_bound(info.updateId);
     ++m_changes;
-    if (found == byId.end()) {
+    if (found == byId.end() || found->updateId != info.updateId) {
         const UPID updateId = info.updateId;
         const std::int32_t type = info.type;
-        byId.insert(UpdateListEntry{updateId, type, shared(), ++m_added});
+        const auto inserted = byId.insert(found, UpdateListEntry{updateId, type, shared(), ++m_added});
+        m_facts.add(*inserted);
     } else {
-        found->info->products.insert(info.products.begin(), info.products.end());
+        std::set<UPID>& products = found->info->products;
+        const std::size_t before = products.size();
+        products.insert(info.products.begin(), info.products.end());
+        if (products.size() != before)
+            m_facts.retakeProducts(std::size_t(found->sequence - 1 - m_factsBase));
     }
 }
 
@@ -468,17 +647,20 @@ void UpdateDB::postProcessUpdateList()
     log("UpdateDB::postProcessUpdateList", 5);
     // The filtered copy of the raw list, made from the survivors alone: the same entries, in the
     // same type order, as copying everything and removing the rest.
-    UpdateFilter filter(std::as_const(rawList), preparedRawList(), m_provider);
+    const std::shared_ptr<const PreparedUpdateList> prepared = preparedRawList();
+    UpdateFilter filter(std::as_const(rawList), prepared, m_provider);
     filter.postProcessUpdateList();
     // The raw list's type order is type, then order of adding: the survivors inserted in that
-    // order keep it.
-    std::vector<const UpdateListEntry*> kept = filter.survivors();
-    std::sort(kept.begin(), kept.end(), [](const UpdateListEntry* a, const UpdateListEntry* b) {
-        return a->type != b->type ? a->type < b->type : a->sequence < b->sequence;
+    // order keep it, each placed at the end of the type order at once.
+    std::vector<std::uint32_t> kept = filter.survivorPositions();
+    std::sort(kept.begin(), kept.end(), [&prepared](std::uint32_t a, std::uint32_t b) {
+        const std::int32_t typeA = prepared->types[a], typeB = prepared->types[b];
+        return typeA != typeB ? typeA < typeB : prepared->sequences[a] < prepared->sequences[b];
     });
     availableList.clear();
-    for (const UpdateListEntry* entry : kept)
-        availableList.insert(*entry);
+    auto& byType = availableList.get<ByType>();
+    for (std::uint32_t position : kept)
+        byType.insert(byType.end(), *prepared->entries[position]);
 }
 
 ZEL::PA::eError UpdateDB::getUpdateInfo(const UPID& updateId, std::shared_ptr<const UpdateInfo2>& out) const
@@ -553,7 +735,12 @@ std::shared_ptr<const PreparedUpdateList> UpdateDB::preparedRawList() const
 {
     const std::lock_guard<std::mutex> hold(m_preparedLock);
     if (!m_prepared || m_preparedChanges != m_changes || m_prepared->entries.size() != rawList.size()) {
-        m_prepared = std::make_shared<const PreparedUpdateList>(rawList);
+        // The facts taken while adding describe the raw list as long as it changed only through
+        // the members above.
+        if (m_facts.entries.size() == rawList.size())
+            m_prepared = std::make_shared<const PreparedUpdateList>(m_facts);
+        else
+            m_prepared = std::make_shared<const PreparedUpdateList>(rawList);
         m_preparedChanges = m_changes;
     }
     return m_prepared;
@@ -563,6 +750,8 @@ void UpdateDB::clear()
 {
     rawList.clear();
     availableList.clear();
+    m_facts.clear();
+    m_factsBase = m_added;
     ++m_changes;
     const std::lock_guard<std::mutex> hold(m_preparedLock);
     m_prepared.reset();

@@ -25,6 +25,33 @@ struct UpidWordsHash {
 // True and the product when the product with that UPID is installed.
 using InstalledProductsProvider = std::function<bool(const zel::commons::UPID&, Product*&)>;
 
+// What the filter reads of each entry of a list, side by side, in any order: taken from a record
+// while it is at hand, so that preparing the filter later reads these compact arrays rather than
+// every record and its nodes again.
+struct UpdateListFacts {
+    struct Entry {
+        zel::commons::UPID updateId;
+        const UpdateListEntry* entry = nullptr;
+        std::int32_t type = 0;
+        std::uint64_t sequence = 0;
+        zel::commons::VersionNumber version;
+        // Slices of the arrays below; the products ascending, as the record's set holds them.
+        std::uint32_t productStart = 0, productEnd = 0;
+        std::uint32_t requirementStart = 0, requirementEnd = 0;
+        std::uint32_t dependencyStart = 0, dependencyEnd = 0;
+    };
+
+    std::vector<Entry> entries;
+    std::vector<zel::commons::UPID> products;
+    std::vector<UpdateDependency> requirements;
+    std::vector<UpdateDependency> dependencies;
+
+    void add(const UpdateListEntry& entry);
+    // The entry at that index gained products: its slice is taken again from its record.
+    void retakeProducts(std::size_t index);
+    void clear();
+};
+
 // What the filter's passes need of a list that does not depend on the installed products: the
 // entries in update id order, their (type, products) groups, and the product ids they name, each
 // numbered once, with the entries that carry each. Made once per state of the list.
@@ -32,10 +59,13 @@ struct PreparedUpdateList {
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
     explicit PreparedUpdateList(const UpdateList& list);
+    // The same from the facts of the list's entries, taken in any order.
+    explicit PreparedUpdateList(const UpdateListFacts& facts);
 
     std::vector<const UpdateListEntry*> entries;
     // By entry, copies of what the passes read of each record, side by side.
     std::vector<std::int32_t> types;
+    std::vector<std::uint64_t> sequences;
     std::vector<zel::commons::VersionNumber> versions;
     std::vector<std::size_t> groupOf; // std::size_t(-1) for the types that are not grouped
     std::size_t groupCount = 0;
@@ -74,6 +104,8 @@ public:
         bool kept(const UpdateListEntry& entry) const;
         // After a run: the entries kept, in update id order.
         std::vector<const UpdateListEntry*> survivors() const;
+        // The same as positions of the prepared list's entries.
+        std::vector<std::uint32_t> survivorPositions() const;
 
         bool isNewerThanInstalled(const UpdateListEntry& entry);
         bool isLatestForProducts(const UpdateListEntry& entry);
@@ -88,7 +120,8 @@ public:
 
         Product* installed(const zel::commons::UPID& upid);
         Product* installedNumber(std::uint32_t number);
-        bool isNewerThanInstalled(const UpdateListEntry& entry, Product* product);
+        // The same for an update of that version, of type Update, the first product as given.
+        bool isNewerThanInstalled(const zel::commons::VersionNumber& updateVersion, Product* product);
         // The same for the entry at that position of the run's entries.
         bool isLatestAt(std::size_t position, const UpdateListEntry& entry) const;
         bool resolveDependenciesAt(std::size_t position, const UpdateListEntry& entry);
@@ -145,6 +178,10 @@ private:
 
     InstalledProductsProvider m_provider;
     std::uint64_t m_added = 0;
+    // The facts of the raw list's entries, by order of adding since the last clear: the entry
+    // added as number m_factsBase + 1 is the first.
+    UpdateListFacts m_facts;
+    std::uint64_t m_factsBase = 0;
     std::uint64_t m_changes = 0;
     // Callers that only read (under a shared update lock) may ask at the same time.
     mutable std::mutex m_preparedLock;
