@@ -194,11 +194,8 @@ std::size_t ResourceManager::cacheSize() const
     return m_cache.size();
 }
 
-bool ResourceManager::readMeta(const ZEL::GP::Path& setFolder, ResourceDescriptor& descriptor) const
+bool ResourceManager::readMeta(const ZEL::GP::Path& meta, ResourceDescriptor& descriptor) const
 {
-    ZEL::GP::Path meta;
-    if (!firstMetaFile(setFolder, meta))
-        return false;
     zelxml::Document document;
     if (!zelxml::loadFromFile(document, meta))
         return false;
@@ -267,13 +264,16 @@ bool ResourceManager::scan(const ZEL::GP::Path& folder)
             ZEL::GP::Path meta;
             if (firstMetaFile(productFolder, meta)) {
                 ResourceDescriptor descriptor{{}, std::string(), folderName(productFolder), type};
-                if (readMeta(productFolder, descriptor) && !updateResources(productFolder, descriptor))
+                if (readMeta(meta, descriptor) && !updateResources(productFolder, descriptor))
                     updated = false;
                 return updated;
             }
             forEachEntry(productFolder, true, [&](const ZEL::GP::Path& vendorProduct) {
                 ResourceDescriptor descriptor{{}, folderName(productFolder), folderName(vendorProduct), type};
-                if (readMeta(vendorProduct, descriptor) && !updateResources(vendorProduct, descriptor))
+                ZEL::GP::Path vendorMeta;
+                if (!firstMetaFile(vendorProduct, vendorMeta))
+                    return updated;
+                if (readMeta(vendorMeta, descriptor) && !updateResources(vendorProduct, descriptor))
                     updated = false;
                 return updated;
             });

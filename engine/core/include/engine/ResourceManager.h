@@ -61,7 +61,8 @@ public:
 private:
     // Holding m_mutex.
     void fillCache();
-    bool readMeta(const ZEL::GP::Path& setFolder, ResourceDescriptor& descriptor) const;
+    // The set's ".meta" file (found by the scan) read into the descriptor.
+    bool readMeta(const ZEL::GP::Path& meta, ResourceDescriptor& descriptor) const;
 
     std::shared_ptr<EngineDB> m_engineDB;
     EngineServices& m_engine;
