@@ -87,9 +87,24 @@ bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& tar
     const std::string staging = withoutTrailingBackslash(targetText) + "_" + descriptor.version.toString(4) + "\\";
     ZEL::GP::Path sourceFolder;
     sourceFolder.setDirectory(source.getDirectory() + source.name + source.extension);
-    ScanFolders folders;
-    if (!sourceFolder.directoryExists() || !folders.create(staging))
+    if (!sourceFolder.directoryExists())
         return false;
+    // The staging folder and the target are two names of one folder (the type's folder, holding
+    // every set of the type): it is converted and listed once for both, not once per step.
+    const std::string targetBare = withoutTrailingBackslash(targetFolder);
+    const std::size_t cut = targetBare.rfind('\\');
+    if (cut == std::string::npos)
+        return false;
+    const std::string targetName = targetBare.substr(cut + 1);
+    zel::os::FolderEntries parent(targetBare.substr(0, cut + 1));
+    std::string stagingHost;
+    std::string targetHost;
+    if (!parent.hostPath(withoutTrailingBackslash(staging).substr(cut + 1), stagingHost)
+        || !parent.hostPath(targetName, targetHost) || !zel::os::createHostFolderPath(stagingHost))
+        return false;
+    const std::string renamedHost = targetHost.substr(0, targetHost.rfind('/') + 1) + targetName;
+    ScanFolders folders;
+    folders.made(staging);
 
     ZEL::GP::DirectoryIterator walker(nullptr, sourceFolder, ZEL::GP::DirectoryIterator::Descend);
     ZEL::GP::Path entry;
@@ -112,9 +127,10 @@ bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& tar
             return false;
     }
 
-    if (!zel::os::deleteTree(withoutTrailingBackslash(targetFolder)))
+    // An old target of another case goes; the new one takes the case given.
+    if (!zel::os::deleteHostTree(targetHost))
         return false;
-    if (!zel::os::moveFile(withoutTrailingBackslash(staging), withoutTrailingBackslash(targetFolder)))
+    if (!zel::os::moveHostEntry(stagingHost, renamedHost))
         return false;
 
     zelxml::Document document;

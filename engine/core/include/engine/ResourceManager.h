@@ -82,6 +82,8 @@ class ScanFolders {
 public:
     // createFolderPath, once per folder text; true when the folder exists.
     bool create(const std::string& windowsFolder);
+    // A folder the caller made itself.
+    void made(const std::string& windowsFolder) { m_made.insert(windowsFolder); }
 
 private:
     std::set<std::string> m_made;
