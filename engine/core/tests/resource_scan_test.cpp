@@ -232,6 +232,25 @@ TEST_F(ResourceScan, ContainersAreExtractedScannedAndRemoved)
     EXPECT_EQ(entriesOf(temp()), before);
 }
 
+// Names are matched as Windows matches them, ignoring case: a resources folder of another case
+// is the resources folder, and container items whose folders differ only in case share them.
+TEST_F(ResourceScan, NamesThatDifferOnlyInCaseAreOneEntry)
+{
+    putFile("C:\\Content\\Low\\paresources\\image\\Low\\Low.meta", meta("1.0", "", "Low", "image"));
+    putFile("C:\\Content\\Low\\paresources\\image\\Low\\logo.png", "low");
+    EXPECT_TRUE(scan("C:\\Content\\Low\\"));
+    EXPECT_EQ(zel::test::readFile(hostOf(target("image\\low\\logo.png"))), "low");
+
+    putFile("C:\\Content\\Box\\Box.zelcnt",
+            container({{".PAResources|image|Box|Box.meta", meta("3.0", "", "Box", "image")},
+                       {".PAResources|image|box|pics|Icon.png", "first"},
+                       {".PAResources|IMAGE|BOX|PICS|icon.png", "second"}}));
+    EXPECT_TRUE(scan("C:\\Content\\Box\\"));
+    EXPECT_TRUE(logged("ResourceManager::scanMonolith : 3 out of 3 resource files extracted from Box.zelcnt"));
+    EXPECT_EQ(entriesOf(target("image\\box\\pics\\")), (std::set<std::string>{"Icon.png"}));
+    EXPECT_EQ(zel::test::readFile(hostOf(target("image\\box\\pics\\Icon.png"))), "second");
+}
+
 TEST_F(ResourceScan, ContainerItemsThatWouldLeaveTheExtractionFolderFailTheContainer)
 {
     const std::set<std::string> before = entriesOf(temp());
