@@ -111,9 +111,9 @@ bool ScanFolders::create(const std::string& windowsFolder)
     return true;
 }
 
-bool ScanFolders::hostFile(const std::vector<std::string>& parts, std::string& out)
+bool ScanFolders::hostFile(const std::vector<std::string>& parts, std::string& out, bool folder)
 {
-    if (m_hostRoot.empty() || parts.empty())
+    if (m_hostRoot.empty() || (parts.empty() && !folder))
         return false;
     std::string key;
     std::string host = m_hostRoot;
@@ -126,7 +126,7 @@ bool ScanFolders::hostFile(const std::vector<std::string>& parts, std::string& o
         }
         // The first case a name was made in is the one it keeps.
         host += "/" + parts[i];
-        if (i + 1 < parts.size() && !zel::os::createHostFolderPath(host))
+        if ((folder || i + 1 < parts.size()) && !zel::os::createHostFolderPath(host))
             return false;
         m_hosts.emplace(key, host);
     }
@@ -154,11 +154,25 @@ bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& tar
     std::string stagingHost;
     std::string targetHost;
     if (!parent.hostPath(withoutTrailingBackslash(staging).substr(cut + 1), stagingHost)
-        || !parent.hostPath(targetName, targetHost) || !zel::os::createHostFolderPath(stagingHost))
+        || !parent.hostPath(targetName, targetHost))
         return false;
     const std::string renamedHost = targetHost.substr(0, targetHost.rfind('/') + 1) + targetName;
-    ScanFolders folders;
+    // A staging folder made here holds only what this install puts there: its names are matched
+    // from that record. One left from an earlier attempt is asked on disk.
+    const std::string stagingName = withoutTrailingBackslash(staging).substr(cut + 1);
+    ScanFolders folders = parent.attributes(stagingName) ? ScanFolders() : ScanFolders(staging, stagingHost);
+    if (!zel::os::createHostFolderPath(stagingHost))
+        return false;
     folders.made(staging);
+    const auto partsOf = [](const std::string& safeRelative) {
+        std::vector<std::string> parts;
+        for (std::size_t start = 0; start < safeRelative.size();) {
+            const std::size_t end = safeRelative.find('\\', start);
+            parts.push_back(safeRelative.substr(start, end - start));
+            start = end == std::string::npos ? safeRelative.size() : end + 1;
+        }
+        return parts;
+    };
 
     ZEL::GP::DirectoryIterator walker(nullptr, sourceFolder, ZEL::GP::DirectoryIterator::Descend);
     ZEL::GP::Path entry;
@@ -170,7 +184,21 @@ bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& tar
         const std::string relative = folder.size() > sourceFolder.fullText.size()
             ? folder.substr(sourceFolder.fullText.size())
             : std::string();
-        const std::string place = staging + safeRelativePath(relative);
+        const std::string safeRelative = safeRelativePath(relative);
+        if (folders.hasHostRoot()) {
+            std::vector<std::string> parts = partsOf(safeRelative);
+            std::string host;
+            if (entry.kind == ZEL::GP::Path::Directory) {
+                if (!folders.hostFile(parts, host, true))
+                    return false;
+                continue;
+            }
+            parts.push_back(entry.name + lowerKeyText(extension));
+            if (!folders.hostFile(parts, host) || !zel::os::copyFileToHostPath(entry.fullText, host, false))
+                return false;
+            continue;
+        }
+        const std::string place = staging + safeRelative;
         if (entry.kind == ZEL::GP::Path::Directory) {
             if (!folders.create(place))
                 return false;

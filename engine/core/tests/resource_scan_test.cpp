@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 using namespace ZEL::PX3;
@@ -195,6 +196,26 @@ TEST_F(ResourceScan, InstallingAFolder)
     EXPECT_FALSE(installResourceFolder(folder("C:\\Src\\"), folder("C:\\Dst\\Keys\\"), newer));
     EXPECT_TRUE(exists("C:\\Dst\\Keys\\sub\\Icon.png"));
     EXPECT_FALSE(installResourceFolder(folder("C:\\Missing\\"), folder("C:\\Dst\\Other\\"), set));
+}
+
+// Source names that Windows takes for one name (folders in their safe form, extensions
+// lower-cased, ASCII case ignored) make one entry of the installed set.
+TEST_F(ResourceScan, InstallingAFolderWhoseNamesMeetInOneEntry)
+{
+    putFile("C:\\Src\\a.meta", "meta");
+    // On the host, where these are four names.
+    const std::string source = hostOf("C:\\Src");
+    for (const char* name : {"/Pics/Icon.PNG", "/pics/icon.png"}) {
+        std::filesystem::create_directories(std::filesystem::path(source + name).parent_path());
+        std::ofstream(source + name) << name;
+    }
+    const ResourceDescriptor set{VersionNumber::fromString("1.0"), "", "Keys", "image"};
+    ASSERT_TRUE(installResourceFolder(folder("C:\\Src\\"), folder("C:\\Dst\\Keys\\"), set));
+    EXPECT_EQ(entriesOf("C:\\Dst\\Keys\\"), (std::set<std::string>{"pics", "keys.meta"}));
+    const std::set<std::string> icons = entriesOf("C:\\Dst\\Keys\\pics\\");
+    ASSERT_EQ(icons.size(), 1u);
+    const std::string content = zel::test::readFile(hostOf("C:\\Dst\\Keys\\pics\\" + *icons.begin()));
+    EXPECT_TRUE(content == "/Pics/Icon.PNG" || content == "/pics/icon.png") << content;
 }
 
 namespace {

@@ -152,4 +152,10 @@ bool copyFile(const std::string& sourceText, const std::string& targetText, bool
     return source && target && copyHostFile(*source, *target, failIfExists);
 }
 
+bool copyFileToHostPath(const std::string& sourceText, const std::string& targetHostPath, bool failIfExists)
+{
+    const auto source = detail::hostEntryPath(sourceText);
+    return source && copyHostFile(*source, targetHostPath, failIfExists);
+}
+
 } // namespace zel::os

@@ -98,7 +98,7 @@ public:
     bool hasHostRoot() const { return !m_hostRoot.empty(); }
     // With a host root: the host path of the file whose parts below the root are `parts` (the last
     // one the file's name), its folders created; false when a folder cannot be made.
-    bool hostFile(const std::vector<std::string>& parts, std::string& out);
+    bool hostFile(const std::vector<std::string>& parts, std::string& out, bool folder = false);
 
 private:
     std::set<std::string> m_made;

@@ -105,5 +105,6 @@ bool deleteTree(const std::string& windowsText, int* error = nullptr);
 bool createHostFolderPath(const std::string& hostPath);
 bool deleteHostTree(const std::string& hostPath, int* error = nullptr);
 bool moveHostEntry(const std::string& sourceHostPath, const std::string& targetHostPath);
+bool copyFileToHostPath(const std::string& sourceText, const std::string& targetHostPath, bool failIfExists);
 
 } // namespace zel::os
