@@ -9,6 +9,7 @@
 #include <gp/FileType.h>
 #include <gp/Path.h>
 #include <gp/Text.h>
+#include <oslayer/FileHandle.h>
 #include <oslayer/Files.h>
 #include <oslayer/HostPath.h>
 #include <oslayer/PrivateFolder.h>
@@ -51,8 +52,37 @@ bool copyStream(const ZEL::GP::Path& source, const ZEL::GP::Path& target)
     return in.storage() != nullptr && in.storage()->state() != ZEL::GP::StateError;
 }
 
+// The bytes of a container item into a new host file.
+bool copyToHostFile(const ZEL::GP::Path& source, const std::string& target)
+{
+    ZEL::GP::FileStream in;
+    if (!in.open(source, ZEL::GP::OpenRead, ZEL::GP::LockNone))
+        return false;
+    zel::os::FileHandle out;
+    if (!out.open(target, zel::os::FileHandle::Access::WriteNoFollow))
+        return false;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const std::uint64_t n = in.read(buffer.data(), buffer.size());
+        if (n == 0)
+            break;
+        if (out.write(buffer.data(), n) != n)
+            return false;
+    }
+    return in.storage() != nullptr && in.storage()->state() != ZEL::GP::StateError;
+}
+
+std::string foldedAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
 // A new folder below `parent` that only this user can enter, with a name no one can guess.
-bool makeExtractionFolder(const std::string& parent, const std::string& stem, std::string& folder)
+bool makeExtractionFolder(const std::string& parent, const std::string& stem, std::string& folder,
+                          std::string& hostFolder)
 {
     for (int attempt = 0; attempt < 4; ++attempt) {
         std::array<std::uint8_t, 8> random{};
@@ -62,6 +92,7 @@ bool makeExtractionFolder(const std::string& parent, const std::string& stem, st
         const auto host = zel::os::toHostPath(candidate);
         if (host && zel::os::makePrivateFolder(*host)) {
             folder = candidate + "\\";
+            hostFolder = *host;
             return true;
         }
     }
@@ -80,6 +111,29 @@ bool ScanFolders::create(const std::string& windowsFolder)
     return true;
 }
 
+bool ScanFolders::hostFile(const std::vector<std::string>& parts, std::string& out, bool folder)
+{
+    if (m_hostRoot.empty() || (parts.empty() && !folder))
+        return false;
+    std::string key;
+    std::string host = m_hostRoot;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        key += (i == 0 ? "" : "\\") + foldedAscii(parts[i]);
+        const auto known = m_hosts.find(key);
+        if (known != m_hosts.end()) {
+            host = known->second;
+            continue;
+        }
+        // The first case a name was made in is the one it keeps.
+        host += "/" + parts[i];
+        if ((folder || i + 1 < parts.size()) && !zel::os::createHostFolderPath(host))
+            return false;
+        m_hosts.emplace(key, host);
+    }
+    out = host;
+    return true;
+}
+
 bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& target, const ResourceDescriptor& descriptor)
 {
     const std::string targetText = target.getDirectory() + target.name + target.extension;
@@ -87,9 +141,38 @@ bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& tar
     const std::string staging = withoutTrailingBackslash(targetText) + "_" + descriptor.version.toString(4) + "\\";
     ZEL::GP::Path sourceFolder;
     sourceFolder.setDirectory(source.getDirectory() + source.name + source.extension);
-    ScanFolders folders;
-    if (!sourceFolder.directoryExists() || !folders.create(staging))
+    if (!sourceFolder.directoryExists())
         return false;
+    // The staging folder and the target are two names of one folder (the type's folder, holding
+    // every set of the type): it is converted and listed once for both, not once per step.
+    const std::string targetBare = withoutTrailingBackslash(targetFolder);
+    const std::size_t cut = targetBare.rfind('\\');
+    if (cut == std::string::npos)
+        return false;
+    const std::string targetName = targetBare.substr(cut + 1);
+    zel::os::FolderEntries parent(targetBare.substr(0, cut + 1));
+    std::string stagingHost;
+    std::string targetHost;
+    if (!parent.hostPath(withoutTrailingBackslash(staging).substr(cut + 1), stagingHost)
+        || !parent.hostPath(targetName, targetHost))
+        return false;
+    const std::string renamedHost = targetHost.substr(0, targetHost.rfind('/') + 1) + targetName;
+    // A staging folder made here holds only what this install puts there: its names are matched
+    // from that record. One left from an earlier attempt is asked on disk.
+    const std::string stagingName = withoutTrailingBackslash(staging).substr(cut + 1);
+    ScanFolders folders = parent.attributes(stagingName) ? ScanFolders() : ScanFolders(staging, stagingHost);
+    if (!zel::os::createHostFolderPath(stagingHost))
+        return false;
+    folders.made(staging);
+    const auto partsOf = [](const std::string& safeRelative) {
+        std::vector<std::string> parts;
+        for (std::size_t start = 0; start < safeRelative.size();) {
+            const std::size_t end = safeRelative.find('\\', start);
+            parts.push_back(safeRelative.substr(start, end - start));
+            start = end == std::string::npos ? safeRelative.size() : end + 1;
+        }
+        return parts;
+    };
 
     ZEL::GP::DirectoryIterator walker(nullptr, sourceFolder, ZEL::GP::DirectoryIterator::Descend);
     ZEL::GP::Path entry;
@@ -101,7 +184,21 @@ bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& tar
         const std::string relative = folder.size() > sourceFolder.fullText.size()
             ? folder.substr(sourceFolder.fullText.size())
             : std::string();
-        const std::string place = staging + safeRelativePath(relative);
+        const std::string safeRelative = safeRelativePath(relative);
+        if (folders.hasHostRoot()) {
+            std::vector<std::string> parts = partsOf(safeRelative);
+            std::string host;
+            if (entry.kind == ZEL::GP::Path::Directory) {
+                if (!folders.hostFile(parts, host, true))
+                    return false;
+                continue;
+            }
+            parts.push_back(entry.name + lowerKeyText(extension));
+            if (!folders.hostFile(parts, host) || !zel::os::copyFileToHostPath(entry.fullText, host, false))
+                return false;
+            continue;
+        }
+        const std::string place = staging + safeRelative;
         if (entry.kind == ZEL::GP::Path::Directory) {
             if (!folders.create(place))
                 return false;
@@ -112,9 +209,10 @@ bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& tar
             return false;
     }
 
-    if (!zel::os::deleteTree(withoutTrailingBackslash(targetFolder)))
+    // An old target of another case goes; the new one takes the case given.
+    if (!zel::os::deleteHostTree(targetHost))
         return false;
-    if (!zel::os::moveFile(withoutTrailingBackslash(staging), withoutTrailingBackslash(targetFolder)))
+    if (!zel::os::moveHostEntry(stagingHost, renamedHost))
         return false;
 
     zelxml::Document document;
@@ -134,20 +232,29 @@ void extractResourceItem(const ZEL::GP::Path& container, const std::string& item
     ++resources;
     // Every part must be a plain name, so that the file lies below the target folder.
     std::string relative;
+    std::vector<std::string> parts;
     std::size_t start = 1;
     while (start <= item.size()) {
         const std::size_t end = std::min(item.find('|', start), item.size());
-        const std::string part = item.substr(start, end - start);
+        std::string part = item.substr(start, end - start);
         if (part.empty() || part == "." || part == ".." || part.find_first_of(":/\\") != std::string::npos)
             return;
         relative += (relative.empty() ? "" : "\\") + part;
+        parts.push_back(std::move(part));
         start = end + 1;
+    }
+    const ZEL::GP::Path source(container.fullText + "<" + item);
+    if (folders.hasHostRoot()) {
+        std::string host;
+        if (folders.hostFile(parts, host) && copyToHostFile(source, host))
+            ++extracted;
+        return;
     }
     ZEL::GP::Path output(target + relative);
     ZEL::GP::Path parent;
     if (!output.parent(parent) || !folders.create(parent.fullText))
         return;
-    if (copyStream(ZEL::GP::Path(container.fullText + "<" + item), output))
+    if (copyStream(source, output))
         ++extracted;
 }
 
@@ -160,7 +267,8 @@ bool ResourceManager::scanMonolith(const ZEL::GP::Path& container)
     }
     log("ResourceManager::scanMonolith : " + container.fullText + " ", 5);
     std::string extraction;
-    if (!makeExtractionFolder(temp.fullText, safeFolderName(container.name), extraction)) {
+    std::string extractionHost;
+    if (!makeExtractionFolder(temp.fullText, safeFolderName(container.name), extraction, extractionHost)) {
         log("ResourceManager::scanMonolith : Unable to extract part of the content of " + container.fullText + " ", 1);
         return false;
     }
@@ -173,7 +281,7 @@ bool ResourceManager::scanMonolith(const ZEL::GP::Path& container)
         std::vector<ZEL::GP::ContainerItem> items;
         if (storage.open(container, ZEL::GP::OpenRead))
             listed = storage.listItems(items);
-        ScanFolders folders;
+        ScanFolders folders(extraction, extractionHost);
         for (const ZEL::GP::ContainerItem& item : items)
             extractResourceItem(container, item.name, extraction, resources, extracted, folders);
     }

@@ -8,9 +8,12 @@
 #include <gp/DirectoryIterator.h>
 #include <gp/FileContainerStorage.h>
 #include <gp/Path.h>
+#include <oslayer/DirectoryListing.h>
+#include <oslayer/Files.h>
 #include <zelxml/Document.h>
 
 #include <cctype>
+#include <vector>
 
 namespace ZEL::PX3 {
 
@@ -69,6 +72,17 @@ bool firstMetaFile(const ZEL::GP::Path& folder, ZEL::GP::Path& meta)
         return false;
     });
     return found;
+}
+
+bool equalIgnoringAsciiCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    return true;
 }
 
 ZEL::GP::Path folderPath(const std::string& text)
@@ -180,11 +194,8 @@ std::size_t ResourceManager::cacheSize() const
     return m_cache.size();
 }
 
-bool ResourceManager::readMeta(const ZEL::GP::Path& setFolder, ResourceDescriptor& descriptor) const
+bool ResourceManager::readMeta(const ZEL::GP::Path& meta, ResourceDescriptor& descriptor) const
 {
-    ZEL::GP::Path meta;
-    if (!firstMetaFile(setFolder, meta))
-        return false;
     zelxml::Document document;
     if (!zelxml::loadFromFile(document, meta))
         return false;
@@ -204,18 +215,45 @@ bool ResourceManager::scan(const ZEL::GP::Path& folder)
     log("ResourceManager::scan : " + root.fullText + " ", 5);
     const EngineDB::Batch batch(m_engineDB.get());
 
-    bool containersDone = true;
-    forEachEntry(root, false, [&](const ZEL::GP::Path& entry) {
-        if (extensionOf(entry) == "zelcnt" && !scanMonolith(entry))
-            containersDone = false;
-        return containersDone;
-    });
-    if (!containersDone)
-        return false;
+    // One listing of the folder finds its containers and its resources folder. The resources
+    // folder is found as a look-up of its name would find it: the exact case first, else the first
+    // entry of another case, hidden or not.
+    static const std::string resourcesName = "PAResources";
+    std::string resourcesFound;
+    bool resourcesExact = false;
+    std::vector<ZEL::GP::Path> containers;
+    if (auto listing = zel::os::DirectoryListing::open(root.fullText)) {
+        zel::os::FindEntry entry;
+        while (listing->next(entry)) {
+            if (entry.name == "." || entry.name == "..")
+                continue;
+            if ((entry.attributes & zel::os::FileAttribute::Directory) != 0) {
+                if (!resourcesExact && entry.name == resourcesName) {
+                    resourcesFound = entry.name;
+                    resourcesExact = true;
+                } else if (resourcesFound.empty() && equalIgnoringAsciiCase(entry.name, resourcesName)) {
+                    resourcesFound = entry.name;
+                }
+                continue;
+            }
+            if ((entry.attributes & zel::os::FileAttribute::Hidden) != 0)
+                continue;
+            ZEL::GP::Path file;
+            file.setDirectory(root.fullText);
+            file.setFileName(entry.name, true);
+            if (extensionOf(file) != "zelcnt")
+                continue;
+            file.detectFileType();
+            containers.push_back(std::move(file));
+        }
+    }
+    for (const ZEL::GP::Path& container : containers)
+        if (!scanMonolith(container))
+            return false;
 
-    const ZEL::GP::Path resources = folderPath(root.fullText + "PAResources");
-    if (!resources.directoryExists())
+    if (resourcesFound.empty())
         return true;
+    const ZEL::GP::Path resources = folderPath(root.fullText + resourcesFound);
     bool updated = true;
     forEachEntry(resources, true, [&](const ZEL::GP::Path& typeFolder) {
         const std::string type = folderName(typeFolder);
@@ -226,13 +264,16 @@ bool ResourceManager::scan(const ZEL::GP::Path& folder)
             ZEL::GP::Path meta;
             if (firstMetaFile(productFolder, meta)) {
                 ResourceDescriptor descriptor{{}, std::string(), folderName(productFolder), type};
-                if (readMeta(productFolder, descriptor) && !updateResources(productFolder, descriptor))
+                if (readMeta(meta, descriptor) && !updateResources(productFolder, descriptor))
                     updated = false;
                 return updated;
             }
             forEachEntry(productFolder, true, [&](const ZEL::GP::Path& vendorProduct) {
                 ResourceDescriptor descriptor{{}, folderName(productFolder), folderName(vendorProduct), type};
-                if (readMeta(vendorProduct, descriptor) && !updateResources(vendorProduct, descriptor))
+                ZEL::GP::Path vendorMeta;
+                if (!firstMetaFile(vendorProduct, vendorMeta))
+                    return updated;
+                if (readMeta(vendorMeta, descriptor) && !updateResources(vendorProduct, descriptor))
                     updated = false;
                 return updated;
             });

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 using namespace ZEL::PX3;
@@ -197,6 +198,26 @@ TEST_F(ResourceScan, InstallingAFolder)
     EXPECT_FALSE(installResourceFolder(folder("C:\\Missing\\"), folder("C:\\Dst\\Other\\"), set));
 }
 
+// Source names that Windows takes for one name (folders in their safe form, extensions
+// lower-cased, ASCII case ignored) make one entry of the installed set.
+TEST_F(ResourceScan, InstallingAFolderWhoseNamesMeetInOneEntry)
+{
+    putFile("C:\\Src\\a.meta", "meta");
+    // On the host, where these are four names.
+    const std::string source = hostOf("C:\\Src");
+    for (const char* name : {"/Pics/Icon.PNG", "/pics/icon.png"}) {
+        std::filesystem::create_directories(std::filesystem::path(source + name).parent_path());
+        std::ofstream(source + name) << name;
+    }
+    const ResourceDescriptor set{VersionNumber::fromString("1.0"), "", "Keys", "image"};
+    ASSERT_TRUE(installResourceFolder(folder("C:\\Src\\"), folder("C:\\Dst\\Keys\\"), set));
+    EXPECT_EQ(entriesOf("C:\\Dst\\Keys\\"), (std::set<std::string>{"pics", "keys.meta"}));
+    const std::set<std::string> icons = entriesOf("C:\\Dst\\Keys\\pics\\");
+    ASSERT_EQ(icons.size(), 1u);
+    const std::string content = zel::test::readFile(hostOf("C:\\Dst\\Keys\\pics\\" + *icons.begin()));
+    EXPECT_TRUE(content == "/Pics/Icon.PNG" || content == "/pics/icon.png") << content;
+}
+
 namespace {
 
 std::string container(const std::vector<std::pair<std::string, std::string>>& items)
@@ -230,6 +251,25 @@ TEST_F(ResourceScan, ContainersAreExtractedScannedAndRemoved)
     EXPECT_EQ(zel::test::readFile(hostOf(target("image\\box\\pics\\icon.png"))), "icon");
     EXPECT_TRUE(logged("ResourceManager::scanMonolith : 2 out of 2 resource files extracted from Box.zelcnt"));
     EXPECT_EQ(entriesOf(temp()), before);
+}
+
+// Names are matched as Windows matches them, ignoring case: a resources folder of another case
+// is the resources folder, and container items whose folders differ only in case share them.
+TEST_F(ResourceScan, NamesThatDifferOnlyInCaseAreOneEntry)
+{
+    putFile("C:\\Content\\Low\\paresources\\image\\Low\\Low.meta", meta("1.0", "", "Low", "image"));
+    putFile("C:\\Content\\Low\\paresources\\image\\Low\\logo.png", "low");
+    EXPECT_TRUE(scan("C:\\Content\\Low\\"));
+    EXPECT_EQ(zel::test::readFile(hostOf(target("image\\low\\logo.png"))), "low");
+
+    putFile("C:\\Content\\Box\\Box.zelcnt",
+            container({{".PAResources|image|Box|Box.meta", meta("3.0", "", "Box", "image")},
+                       {".PAResources|image|box|pics|Icon.png", "first"},
+                       {".PAResources|IMAGE|BOX|PICS|icon.png", "second"}}));
+    EXPECT_TRUE(scan("C:\\Content\\Box\\"));
+    EXPECT_TRUE(logged("ResourceManager::scanMonolith : 3 out of 3 resource files extracted from Box.zelcnt"));
+    EXPECT_EQ(entriesOf(target("image\\box\\pics\\")), (std::set<std::string>{"Icon.png"}));
+    EXPECT_EQ(zel::test::readFile(hostOf(target("image\\box\\pics\\Icon.png"))), "second");
 }
 
 TEST_F(ResourceScan, ContainerItemsThatWouldLeaveTheExtractionFolderFailTheContainer)

@@ -113,17 +113,20 @@ bool moveFile(const std::string& sourceText, const std::string& targetText)
 {
     const auto source = detail::hostEntryPath(sourceText);
     const auto target = detail::hostEntryPath(targetText);
-    if (!source || !target)
-        return false;
-    if (::renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) == 0)
+    return source && target && moveHostEntry(*source, *target);
+}
+
+bool moveHostEntry(const std::string& source, const std::string& target)
+{
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EXDEV)
         return false;
     // Another file system: a file is copied (never over an existing target) and then deleted.
-    if (!copyHostFile(*source, *target, true))
+    if (!copyHostFile(source, target, true))
         return false;
-    if (::unlink(source->c_str()) != 0) {
-        ::unlink(target->c_str());
+    if (::unlink(source.c_str()) != 0) {
+        ::unlink(target.c_str());
         return false;
     }
     return true;
@@ -147,6 +150,12 @@ bool copyFile(const std::string& sourceText, const std::string& targetText, bool
     const auto source = detail::hostEntryPath(sourceText);
     const auto target = detail::hostEntryPath(targetText);
     return source && target && copyHostFile(*source, *target, failIfExists);
+}
+
+bool copyFileToHostPath(const std::string& sourceText, const std::string& targetHostPath, bool failIfExists)
+{
+    const auto source = detail::hostEntryPath(sourceText);
+    return source && copyHostFile(*source, targetHostPath, failIfExists);
 }
 
 } // namespace zel::os

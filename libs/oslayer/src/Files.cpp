@@ -269,8 +269,12 @@ int removeBelow(int folder)
 bool createFolderPath(const std::string& windowsText)
 {
     const auto host = toHostPath(windowsText);
-    if (!host)
-        return false;
+    return host && createHostFolderPath(*host);
+}
+
+bool createHostFolderPath(const std::string& hostPath)
+{
+    const std::string* host = &hostPath;
     struct stat info {};
     if (::stat(host->c_str(), &info) == 0)
         return S_ISDIR(info.st_mode);
@@ -290,12 +294,21 @@ bool createFolderPath(const std::string& windowsText)
 
 bool deleteTree(const std::string& windowsText, int* error)
 {
-    int failure = 0;
     const auto host = toHostPath(windowsText);
+    if (!host) {
+        if (error)
+            *error = ENOENT;
+        return false;
+    }
+    return deleteHostTree(*host, error);
+}
+
+bool deleteHostTree(const std::string& hostPath, int* error)
+{
+    int failure = 0;
+    const std::string* host = &hostPath;
     struct stat info {};
-    if (!host)
-        failure = ENOENT;
-    else if (::lstat(host->c_str(), &info) != 0)
+    if (::lstat(host->c_str(), &info) != 0)
         failure = errno == ENOENT ? 0 : errno;
     else if (!S_ISDIR(info.st_mode))
         failure = ::unlink(host->c_str()) == 0 ? 0 : errno;

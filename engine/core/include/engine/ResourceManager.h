@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace ZEL::GP {
 class Path;
@@ -61,7 +62,8 @@ public:
 private:
     // Holding m_mutex.
     void fillCache();
-    bool readMeta(const ZEL::GP::Path& setFolder, ResourceDescriptor& descriptor) const;
+    // The set's ".meta" file (found by the scan) read into the descriptor.
+    bool readMeta(const ZEL::GP::Path& meta, ResourceDescriptor& descriptor) const;
 
     std::shared_ptr<EngineDB> m_engineDB;
     EngineServices& m_engine;
@@ -79,11 +81,30 @@ private:
 // set mostly share their folders.
 class ScanFolders {
 public:
+    ScanFolders() = default;
+    // For a new folder that only this scan writes into (`hostRoot`, the host form of
+    // `windowsRoot`): everything below it is what was made here, so names are matched as Windows
+    // matches them (ASCII case ignored) from that record instead of from the disk.
+    ScanFolders(std::string windowsRoot, std::string hostRoot)
+        : m_windowsRoot(std::move(windowsRoot)), m_hostRoot(std::move(hostRoot))
+    {
+    }
+
     // createFolderPath, once per folder text; true when the folder exists.
     bool create(const std::string& windowsFolder);
+    // A folder the caller made itself.
+    void made(const std::string& windowsFolder) { m_made.insert(windowsFolder); }
+
+    bool hasHostRoot() const { return !m_hostRoot.empty(); }
+    // With a host root: the host path of the file whose parts below the root are `parts` (the last
+    // one the file's name), its folders created; false when a folder cannot be made.
+    bool hostFile(const std::vector<std::string>& parts, std::string& out, bool folder = false);
 
 private:
     std::set<std::string> m_made;
+    std::string m_windowsRoot;
+    std::string m_hostRoot;
+    std::map<std::string, std::string> m_hosts; // ASCII-lowercased relative text -> host path
 };
 
 // Builds the staging folder "<target without its backslash>_<version>\" from the source's files

@@ -100,4 +100,11 @@ bool createFolderPath(const std::string& windowsText);
 // the errno of the first failure.
 bool deleteTree(const std::string& windowsText, int* error = nullptr);
 
+// createFolderPath, deleteTree and moveFile on host paths a caller has converted already (as
+// FolderEntries::hostPath gives them), for work on many names of one folder.
+bool createHostFolderPath(const std::string& hostPath);
+bool deleteHostTree(const std::string& hostPath, int* error = nullptr);
+bool moveHostEntry(const std::string& sourceHostPath, const std::string& targetHostPath);
+bool copyFileToHostPath(const std::string& sourceText, const std::string& targetHostPath, bool failIfExists);
+
 } // namespace zel::os

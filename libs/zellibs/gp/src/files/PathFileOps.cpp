@@ -74,7 +74,8 @@ bool Path::createEmptyFile() const
 {
     if (kind != File || !fileType)
         return false;
-    return exists() || zel::os::createNewFile(fullText);
+    // The creation first: it fails on an existing entry, and a missing file is converted once.
+    return zel::os::createNewFile(fullText) || exists();
 }
 
 bool Path::remove() const { return zel::os::deleteFile(fullText); }

@@ -1,6 +1,7 @@
 #include "gp/FileStorage.h"
 
 #include "oslayer/FileHandle.h"
+#include "oslayer/Files.h"
 #include "oslayer/HostPath.h"
 
 #include <cstdio>
@@ -32,7 +33,12 @@ bool FileStorage::open(const Path& path, std::int32_t mode, std::int32_t lock)
     case OpenUpdate: access = FileHandle::Access::Update; break;
     default: return false;
     }
-    if (mode != OpenRead)
+    // A file made just now is empty already: it is opened without truncation, since a file
+    // truncated to nothing gets written back to the disk when it is closed.
+    const bool created = mode == OpenWrite && zel::os::createNewFile(path.fullText);
+    if (created)
+        access = FileHandle::Access::Update;
+    else if (mode != OpenRead)
         path.createEmptyFile();
 
     auto host = zel::os::toHostPath(path.fullText);
