@@ -16,6 +16,7 @@
 #include <engine/Requirement.h>
 #include <engine/SNPID.h>
 #include <gp/Text.h>
+#include <oslayer/AsciiText.h>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -36,13 +37,6 @@ struct Converted {
         numbers.clear();
     }
 };
-
-inline std::string lowered(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 inline void convertVersion(const std::string& text, Converted& out)
 {
@@ -106,10 +100,10 @@ inline void convertText(const std::string& name, const std::string& text, Conver
         }
         break;
     case Conversion::Type:
-        out.sum += static_cast<std::uint32_t>(ZEL::PX3::productTypeFromName(lowered(text)));
+        out.sum += static_cast<std::uint32_t>(ZEL::PX3::productTypeFromName(zel::os::asciiLower(text)));
         break;
     case Conversion::Mode:
-        out.sum += lowered(text).size();
+        out.sum += zel::os::asciiLower(text).size();
         break;
     case Conversion::Family:
         out.sum += ZEL::PX3::productFamilyTable().numberOf(text);
