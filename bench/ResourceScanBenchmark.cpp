@@ -346,9 +346,10 @@ void BM_PlainCopyWithContainersAndMeta(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove_all(target);
-        db.clearResources();
         state.ResumeTiming();
         db.begin();
+        // No resources folder yet: whatever the database remembers of sets is forgotten.
+        db.clearResources();
         probeProducts(f);
         std::size_t n = 0;
         for (std::size_t i = 0; i < f.plainSets.size(); ++i) {
