@@ -3,6 +3,8 @@
 // std::filesystem copy of the same folder sets, and against the honest floors: the same copy with
 // the containers' resource items extracted (and the extraction removed again) and every set's
 // ".meta" file parsed and written anew; for the up-to-date run the extraction and the parse alone.
+// Both floors also do the engine database's part: each set's version looked up (and, when copied,
+// written), each product's installed version written.
 // And 10,000 cached resource look-ups against a plain std::map find of the same keys.
 #include "CatalogueInstallation.h"
 #include "CatalogueResources.h"
@@ -24,7 +26,10 @@
 #include <zelxml/Init.h>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,6 +41,13 @@ using namespace ZEL::PX3;
 namespace {
 
 std::string host(const std::string& path) { return zel::os::toHostPath(path).value_or(""); }
+
+// What the engine database knows a set by, and the version its ".meta" says.
+struct SetKey {
+    std::string level;
+    std::string type;
+    std::string version;
+};
 
 struct Fixture {
     Fixture()
@@ -62,12 +74,16 @@ struct Fixture {
             products.push_back(product);
         }
         for (const auto& set : resources.sets) {
-            if (!set.inContainer)
+            const SetKey key{set.vendor.empty() ? set.product : set.vendor + "|" + set.product, set.type, set.version};
+            if (!set.inContainer) {
                 plainSets.push_back(host(productdb_fixtures::contentFolderOf(set.record)) + "/PAResources/" + set.type + "/"
                                     + (set.vendor.empty() ? "" : set.vendor + "/") + set.product);
-            else
+                plainKeys.push_back(key);
+            } else {
                 containers.push_back(productdb_fixtures::contentFolderOf(set.record) + "gen" + std::to_string(set.record)
                                      + ".zelcnt");
+                containerKeys.push_back(key);
+            }
         }
     }
 
@@ -86,6 +102,8 @@ struct Fixture {
     std::vector<ResourceScanProduct> products;
     std::vector<std::string> plainSets;
     std::vector<std::string> containers; // Windows paths
+    std::vector<SetKey> plainKeys;       // beside plainSets
+    std::vector<SetKey> containerKeys;   // beside containers: each holds one set
 };
 
 // What the scan asks of every product's folders before it finds a set: the content and install
@@ -167,6 +185,90 @@ void BM_PlainRecursiveCopy(benchmark::State& state)
 }
 BENCHMARK(BM_PlainRecursiveCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The engine database's work of a scan done plainly: a copy of the engine database, one prepared
+// statement per query, the whole run in one transaction.
+class PlainStateDB {
+public:
+    explicit PlainStateDB(Fixture& f)
+    {
+        const std::string path = f.root.path() + "/plain-pal.db";
+        std::filesystem::copy_file(host("C:\\Data\\pal.db"), path, std::filesystem::copy_options::overwrite_existing);
+        sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_prepare_v2(m_db, "SELECT version FROM rsrc_cache WHERE level_1 = ?1 AND type = ?2;", -1, &m_select, nullptr);
+        sqlite3_prepare_v2(m_db,
+                           "INSERT INTO rsrc_cache (level_1, type, version) VALUES (?1, ?2, ?3) ON CONFLICT (level_1, type) "
+                           "DO UPDATE SET version = excluded.version WHERE version <> excluded.version;",
+                           -1, &m_setResource, nullptr);
+        sqlite3_prepare_v2(m_db,
+                           "INSERT INTO inst_state (upid, version) VALUES (?1, ?2) ON CONFLICT (upid) "
+                           "DO UPDATE SET version = excluded.version WHERE version <> excluded.version;",
+                           -1, &m_setInstalled, nullptr);
+    }
+    ~PlainStateDB()
+    {
+        sqlite3_finalize(m_select);
+        sqlite3_finalize(m_setResource);
+        sqlite3_finalize(m_setInstalled);
+        sqlite3_close(m_db);
+    }
+    bool ready() const { return m_select != nullptr && m_setResource != nullptr && m_setInstalled != nullptr; }
+    void begin() { sqlite3_exec(m_db, "BEGIN;", nullptr, nullptr, nullptr); }
+    bool commit() { return sqlite3_exec(m_db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK; }
+    void clearResources() { sqlite3_exec(m_db, "DELETE FROM rsrc_cache;", nullptr, nullptr, nullptr); }
+
+    // True when the database holds a version for the set that is not older than the set's.
+    bool upToDate(const SetKey& key)
+    {
+        sqlite3_bind_text(m_select, 1, key.level.c_str(), int(key.level.size()), SQLITE_STATIC);
+        sqlite3_bind_text(m_select, 2, key.type.c_str(), int(key.type.size()), SQLITE_STATIC);
+        bool current = false;
+        if (sqlite3_step(m_select) == SQLITE_ROW)
+            current = !newer(key.version, reinterpret_cast<const char*>(sqlite3_column_text(m_select, 0)));
+        sqlite3_reset(m_select);
+        return current;
+    }
+    bool setResource(const SetKey& key)
+    {
+        return write(m_setResource, {&key.level, &key.type, &key.version});
+    }
+    bool setInstalled(const std::string& upid, const std::string& version)
+    {
+        return write(m_setInstalled, {&upid, &version});
+    }
+
+private:
+    static bool newer(const std::string& version, const char* stored)
+    {
+        unsigned a[4] = {}, b[4] = {};
+        std::sscanf(version.c_str(), "%u.%u.%u.%u", &a[0], &a[1], &a[2], &a[3]);
+        std::sscanf(stored, "%u.%u.%u.%u", &b[0], &b[1], &b[2], &b[3]);
+        return std::lexicographical_compare(b, b + 4, a, a + 4);
+    }
+    bool write(sqlite3_stmt* statement, std::initializer_list<const std::string*> values)
+    {
+        int i = 0;
+        for (const std::string* value : values)
+            sqlite3_bind_text(statement, ++i, value->c_str(), int(value->size()), SQLITE_STATIC);
+        const bool done = sqlite3_step(statement) == SQLITE_DONE;
+        sqlite3_reset(statement);
+        return done;
+    }
+
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_select = nullptr;
+    sqlite3_stmt* m_setResource = nullptr;
+    sqlite3_stmt* m_setInstalled = nullptr;
+};
+
+// Every product's installed version recorded, as the scan does after its folders.
+bool recordProducts(Fixture& f, PlainStateDB& db)
+{
+    bool written = true;
+    for (const ResourceScanProduct& product : f.products)
+        written = db.setInstalled(product.upid.toString(), product.version.toString(4)) && written;
+    return written;
+}
+
 std::string readAll(const std::string& hostPath)
 {
     std::ifstream in(hostPath, std::ios::binary);
@@ -238,25 +340,40 @@ void BM_PlainCopyWithContainersAndMeta(benchmark::State& state)
     Fixture& f = fixture();
     const std::string target = f.root.path() + "/plain-copy";
     const std::string extraction = f.root.path() + "/plain-extraction";
+    PlainStateDB db(f);
+    if (!db.ready())
+        state.SkipWithError("the engine database did not open");
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove_all(target);
         state.ResumeTiming();
+        db.begin();
+        // No resources folder yet: whatever the database remembers of sets is forgotten.
+        db.clearResources();
         probeProducts(f);
         std::size_t n = 0;
-        for (const std::string& set : f.plainSets)
-            if (!copySet(set, target + "/" + std::to_string(n++)))
+        for (std::size_t i = 0; i < f.plainSets.size(); ++i) {
+            if (db.upToDate(f.plainKeys[i]))
+                state.SkipWithError("a set was up to date");
+            if (!copySet(f.plainSets[i], target + "/" + std::to_string(n++)) || !db.setResource(f.plainKeys[i]))
                 state.SkipWithError("a set did not copy");
-        for (const std::string& container : f.containers) {
+        }
+        for (std::size_t i = 0; i < f.containers.size(); ++i) {
             std::vector<std::string> metas;
-            if (!extractPlain(container, extraction, metas))
+            if (!extractPlain(f.containers[i], extraction, metas))
                 state.SkipWithError("a container did not extract");
             for (const auto& type : std::filesystem::directory_iterator(extraction + "/PAResources"))
-                for (const auto& set : std::filesystem::directory_iterator(type.path()))
-                    if (!copySet(set.path().string(), target + "/" + std::to_string(n++)))
+                for (const auto& set : std::filesystem::directory_iterator(type.path())) {
+                    if (db.upToDate(f.containerKeys[i]))
+                        state.SkipWithError("an extracted set was up to date");
+                    if (!copySet(set.path().string(), target + "/" + std::to_string(n++))
+                        || !db.setResource(f.containerKeys[i]))
                         state.SkipWithError("an extracted set did not copy");
+                }
             std::filesystem::remove_all(extraction);
         }
+        if (!recordProducts(f, db) || !db.commit())
+            state.SkipWithError("the engine database was not written");
     }
     state.counters["sets"] = double(f.plainSets.size() + f.containers.size());
 }
@@ -266,21 +383,35 @@ void BM_PlainUpToDateWithContainersAndMeta(benchmark::State& state)
 {
     Fixture& f = fixture();
     const std::string extraction = f.root.path() + "/plain-extraction";
+    PlainStateDB db(f);
+    if (!db.ready())
+        state.SkipWithError("the engine database did not open");
+    // The database knows every set already, as after a first run.
+    db.begin();
+    for (const std::vector<SetKey>* keys : {&f.plainKeys, &f.containerKeys})
+        for (const SetKey& key : *keys)
+            db.setResource(key);
+    recordProducts(f, db);
+    db.commit();
     for (auto _ : state) {
+        db.begin();
         probeProducts(f);
-        for (const std::string& set : f.plainSets)
-            for (const auto& entry : std::filesystem::directory_iterator(set))
-                if (entry.path().extension() == ".meta" && !parseMeta(readAll(entry.path().string())))
-                    state.SkipWithError("a meta file did not parse");
-        for (const std::string& container : f.containers) {
+        for (std::size_t i = 0; i < f.plainSets.size(); ++i)
+            for (const auto& entry : std::filesystem::directory_iterator(f.plainSets[i]))
+                if (entry.path().extension() == ".meta"
+                    && (!parseMeta(readAll(entry.path().string())) || !db.upToDate(f.plainKeys[i])))
+                    state.SkipWithError("a meta file did not parse or its set was not up to date");
+        for (std::size_t i = 0; i < f.containers.size(); ++i) {
             std::vector<std::string> metas;
-            if (!extractPlain(container, extraction, metas))
+            if (!extractPlain(f.containers[i], extraction, metas))
                 state.SkipWithError("a container did not extract");
             for (const std::string& meta : metas)
-                if (!parseMeta(meta))
-                    state.SkipWithError("a meta item did not parse");
+                if (!parseMeta(meta) || !db.upToDate(f.containerKeys[i]))
+                    state.SkipWithError("a meta item did not parse or its set was not up to date");
             std::filesystem::remove_all(extraction);
         }
+        if (!recordProducts(f, db) || !db.commit())
+            state.SkipWithError("the engine database was not written");
     }
 }
 BENCHMARK(BM_PlainUpToDateWithContainersAndMeta)->Unit(benchmark::kMillisecond)->Iterations(3);
