@@ -72,7 +72,7 @@ public:
     bool loadProductInfosFromDirectory(const ZEL::GP::Path& folder, int mode);
     // A file that does not read leaves no file state, so that the next load reads it again.
     bool readProductInfo(const ZEL::GP::Path& file, int mode);
-    bool checkFileInfo(const std::string& fullPath);
+    bool checkFileInfo(const ZEL::GP::Path& file);
     bool readProductHintsHeader(const zelxml::Document& document);
     bool checkEngineVersion(const xercesc::DOMElement* element);
     bool readProductInfoXml(const zelxml::Document& document, const boost::posix_time::ptime& fileTime, ProductInfo** out,
@@ -91,7 +91,7 @@ public:
     std::vector<ProductInfo*> recordsByUpid() const;
     const std::map<std::string, ProductInfo*>& registryKeys() const { return m_registryKeys; }
     const std::set<std::uint32_t>& knownPids() const { return m_knownPids; }
-    const std::map<std::string, InfoFileState>& fileStates() const { return m_fileStates; }
+    const std::unordered_map<std::string, InfoFileState>& fileStates() const { return m_fileStates; }
 
 private:
     struct ByUpid {};
@@ -111,7 +111,9 @@ private:
     void eraseRecord(ProductInfo* record);
     bool readStoredTime(const std::string& text, boost::posix_time::ptime& out) const;
 
-    std::map<std::string, InfoFileState> m_fileStates;
+    // By full path; the paths share a long folder prefix, which a hash passes over once where an
+    // ordered map's compares would pass over it at every level.
+    std::unordered_map<std::string, InfoFileState> m_fileStates;
     Store m_store;
     std::map<std::string, ProductInfo*> m_registryKeys;
     std::set<std::uint32_t> m_knownPids;

@@ -68,7 +68,8 @@ bool ProductInfoDB::loadProductInfoDB(const std::string& reason)
 
 bool ProductInfoDB::loadProductInfosFromDirectory(const ZEL::GP::Path& folder, int mode)
 {
-    log("ProductInfoDB::loadProductInfosFromDirectory: " + folder.fullText, 5);
+    if (logs(5))
+        log("ProductInfoDB::loadProductInfosFromDirectory: " + folder.fullText, 5);
     if (!folder.directoryExists())
         return false;
     bool read = false;
@@ -87,9 +88,11 @@ bool ProductInfoDB::loadProductInfosFromDirectory(const ZEL::GP::Path& folder, i
 
 bool ProductInfoDB::readProductInfo(const ZEL::GP::Path& file, int mode)
 {
-    log("ProductInfoDB::readProductInfo - File: " + file.fullText, 5);
-    if (checkFileInfo(file.fullText) && mode == 1) {
-        log("Update mode - info file already known", 6);
+    if (logs(5))
+        log("ProductInfoDB::readProductInfo - File: " + file.fullText, 5);
+    if (checkFileInfo(file) && mode == 1) {
+        if (logs(6))
+            log("Update mode - info file already known", 6);
         return true;
     }
     const std::string extension = extensionOf(file);
@@ -131,27 +134,32 @@ bool ProductInfoDB::readProductInfo(const ZEL::GP::Path& file, int mode)
     return false;
 }
 
-bool ProductInfoDB::checkFileInfo(const std::string& fullPath)
+bool ProductInfoDB::checkFileInfo(const ZEL::GP::Path& file)
 {
-    auto found = m_fileStates.find(fullPath);
+    // Asked once per file at every load: the fixed texts are made only when their level is logged.
+    const bool detailed = logs(7);
+    auto found = m_fileStates.find(file.fullText);
     if (found == m_fileStates.end()) {
-        log("Product info file unknown", 7);
-        found = m_fileStates.emplace(fullPath, InfoFileState()).first;
+        if (detailed)
+            log("Product info file unknown", 7);
+        found = m_fileStates.emplace(file.fullText, InfoFileState()).first;
     }
     InfoFileState& state = found->second;
-    const ZEL::GP::Path file(fullPath);
     const auto modified = lastWriteTime(file);
     if (modified == state.lastWrite) {
-        log("Known info file w/ unchanged timestamp", 7);
+        if (detailed)
+            log("Known info file w/ unchanged timestamp", 7);
         return true;
     }
     state.lastWrite = modified;
     const std::string md5 = ZEL::GP::fileChecksum(file, 1);
     if (!md5.empty() && md5 == state.md5) {
-        log("Known info file w/ unchanged md5", 7);
+        if (detailed)
+            log("Known info file w/ unchanged md5", 7);
         return true;
     }
-    log("Updating file info", 7);
+    if (detailed)
+        log("Updating file info", 7);
     state.md5 = md5;
     return false;
 }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <variant>
 
 namespace ZEL::PX3 {
 
@@ -43,19 +44,38 @@ bool RelevantApplication::readXml(const xercesc::DOMElement* element)
 
 bool RelevantApplication::readJson(const JSON::Object& object)
 {
-    if (!range.readJson(object))
+    // One walk over the few members instead of a map search for each name.
+    const JSON::Value* minValue = nullptr;
+    const JSON::Value* maxValue = nullptr;
+    const JSON::Value* native = nullptr;
+    const JSON::Value* value = nullptr;
+    for (const auto& [name, member] : object.members()) {
+        if (name == "value")
+            value = &member;
+        else if (name == "minVersion")
+            minValue = &member;
+        else if (name == "maxVersion")
+            maxValue = &member;
+        else if (name == "nativeContent")
+            native = &member;
+    }
+    if (!range.readJsonBounds(minValue, maxValue))
         return false;
-    object.getBool("nativeContent", nativeContent);
-    double number = 0;
+    if (const bool* flag = native ? std::get_if<bool>(native) : nullptr)
+        nativeContent = *flag;
+    if (!value)
+        return false;
     std::uint32_t numbered = 0;
-    if (object.getNumber("value", number) && jsonNumberToUInt32(number, numbered) && numbered >= 1) {
+    if (const double* number = std::get_if<double>(value)) {
+        if (!jsonNumberToUInt32(*number, numbered) || numbered < 1)
+            return false;
         family = numbered;
         return true;
     }
-    std::string key;
-    if (!object.getString("value", key))
+    const auto* key = std::get_if<std::string>(value);
+    if (!key)
         return false;
-    family = productFamilyTable().numberOf(key);
+    family = productFamilyTable().numberOf(*key);
     return family != 0;
 }
 
@@ -104,22 +124,36 @@ void RelevanceTable::readXml(const xercesc::DOMElement* element)
 void RelevanceTable::readJson(const JSON::Object& object)
 {
     changed();
-    std::shared_ptr<JSON::Array> relevance;
-    if (!object.getArray("Relevance", relevance) || !relevance)
+    const JSON::Value* found = object.find("Relevance");
+    const auto* relevance = found ? std::get_if<std::shared_ptr<JSON::Array>>(found) : nullptr;
+    if (!relevance || !*relevance)
         return;
-    for (std::size_t i = 0; i < relevance->size(); ++i) {
-        std::shared_ptr<JSON::Object> entry;
-        if (!relevance->getObject(i, entry) || !entry)
+    for (const JSON::Value& element : (*relevance)->elements) {
+        const auto* entry = std::get_if<std::shared_ptr<JSON::Object>>(&element);
+        if (!entry || !*entry)
             continue;
+        const JSON::Value* minValue = nullptr;
+        const JSON::Value* maxValue = nullptr;
+        const JSON::Value* listValue = nullptr;
+        for (const auto& [name, member] : (*entry)->members()) {
+            if (name == "Application")
+                listValue = &member;
+            else if (name == "minVersion")
+                minValue = &member;
+            else if (name == "maxVersion")
+                maxValue = &member;
+        }
         VersionRange range;
-        std::shared_ptr<JSON::Array> list;
-        if (!range.readJson(*entry) || !entry->getArray("Application", list) || !list)
+        if (!range.readJsonBounds(minValue, maxValue) || !listValue)
+            continue;
+        const auto* list = std::get_if<std::shared_ptr<JSON::Array>>(listValue);
+        if (!list || !*list)
             continue;
         Applications& applications = m_entries[range];
-        for (std::size_t j = 0; j < list->size(); ++j) {
-            std::shared_ptr<JSON::Object> applicationObject;
+        for (const JSON::Value& listed : (*list)->elements) {
+            const auto* applicationObject = std::get_if<std::shared_ptr<JSON::Object>>(&listed);
             RelevantApplication read;
-            if (list->getObject(j, applicationObject) && applicationObject && read.readJson(*applicationObject))
+            if (applicationObject && *applicationObject && read.readJson(**applicationObject))
                 applications.push_back(read);
         }
     }

@@ -56,6 +56,48 @@ TEST(Relevance, EntriesAndApplications)
     EXPECT_EQ(xml.text().find("<PoweredBy>"), std::string::npos) << xml.text(); // its first entry lists none
 }
 
+TEST(Relevance, EachApplicationMemberByItsKind)
+{
+    // One application inside an open entry; what it reads to, or none when it is dropped.
+    const struct {
+        const char* application;
+        bool kept;
+        std::uint32_t family;
+        bool native;
+        const char* min;
+        const char* max;
+    } cases[] = {
+        {R"({"value":7})", true, 7, false, "0", "0"},
+        {R"({"value":"emberkeys"})", true, 5, false, "0", "0"},
+        {R"({"value":7,"nativeContent":true})", true, 7, true, "0", "0"},
+        {R"({"value":7,"nativeContent":"true"})", true, 7, false, "0", "0"}, // only a boolean counts
+        {R"({"value":7,"minVersion":"1.5"})", true, 7, false, "1.5", "0"},
+        {R"({"value":7,"maxVersion":"3"})", true, 7, false, "0", "3"},
+        {R"({"value":7,"minVersion":"4","maxVersion":"3"})", false, 0, false, "", ""},
+        {R"({"value":7,"maxVersion":3})", false, 0, false, "", ""},
+        {R"({"value":-1})", false, 0, false, "", ""},
+        {R"({"value":null})", false, 0, false, "", ""},
+        {R"({"nativeContent":true})", false, 0, false, "", ""},
+        {R"({"Value":7})", false, 0, false, "", ""}, // names are exact
+    };
+    for (const auto& c : cases) {
+        RecordingRecord json;
+        ASSERT_TRUE(json.readJsonText(std::string(R"("Name":"N","Type":"content","Relevance":[{"Application":[)") +
+                                      c.application + "]}]"))
+            << c.application;
+        const auto& entries = json.Relevance.entries();
+        ASSERT_EQ(entries.size(), 1u) << c.application;
+        const auto& apps = entries.begin()->second;
+        ASSERT_EQ(apps.size(), c.kept ? 1u : 0u) << c.application;
+        if (!c.kept)
+            continue;
+        EXPECT_EQ(apps[0].family, c.family) << c.application;
+        EXPECT_EQ(apps[0].nativeContent, c.native) << c.application;
+        EXPECT_EQ(apps[0].range.min, v(c.min)) << c.application;
+        EXPECT_EQ(apps[0].range.max, v(c.max)) << c.application;
+    }
+}
+
 TEST(Supersession, DeclarationsAndTheirWalk)
 {
     RecordingRecord record;

@@ -7,6 +7,7 @@
 #include <zelxml/Nodes.h>
 
 #include <tuple>
+#include <variant>
 
 namespace ZEL::PX3 {
 
@@ -18,6 +19,18 @@ namespace {
 VersionNumber boundFromText(const std::string& text)
 {
     return VersionNumber::fromString(ZEL::GP::stripNonAscii(text));
+}
+
+// An absent bound leaves the bound as it is; one that is there must be a text.
+bool readJsonBound(const JSON::Value* value, VersionNumber& bound)
+{
+    if (!value)
+        return true;
+    const auto* text = std::get_if<std::string>(value);
+    if (!text)
+        return false;
+    bound = boundFromText(*text);
+    return true;
 }
 
 auto orderKey(const VersionNumber& v) { return std::make_tuple(v.major, v.minor, v.micro, v.build); }
@@ -64,14 +77,13 @@ bool VersionRange::readXml(const xercesc::DOMElement* element)
 
 bool VersionRange::readJson(const JSON::Object& object)
 {
-    for (auto [name, bound] : {std::pair{"minVersion", &min}, std::pair{"maxVersion", &max}}) {
-        if (!object.hasMember(name))
-            continue;
-        std::string text;
-        if (!object.getString(name, text))
-            return false;
-        *bound = boundFromText(text);
-    }
+    return readJsonBounds(object.find("minVersion"), object.find("maxVersion"));
+}
+
+bool VersionRange::readJsonBounds(const JSON::Value* minValue, const JSON::Value* maxValue)
+{
+    if (!readJsonBound(minValue, min) || !readJsonBound(maxValue, max))
+        return false;
     return normalise();
 }
 

@@ -1,14 +1,11 @@
 #pragma once
 
 #include <commons/VersionNumber.h>
+#include <engine/JSON.h>
 
 #include <xercesc/dom/DOMElement.hpp>
 
 namespace ZEL::PX3 {
-
-namespace JSON {
-class Object;
-}
 
 // An inclusive range of product versions; a null bound (all four numbers 0) is an open end. The
 // default range admits every version.
@@ -27,6 +24,9 @@ struct VersionRange {
     // False when the range was opened, or (JSON) when a bound is no string.
     bool readXml(const xercesc::DOMElement* element);
     bool readJson(const JSON::Object& object);
+    // The same from the two members' values already found (null where absent), for readers that
+    // walk an object's members once.
+    bool readJsonBounds(const JSON::Value* minValue, const JSON::Value* maxValue);
     // Only set bounds, each as four numbers.
     void writeXml(xercesc::DOMElement* element) const;
     void writeJson(JSON::Object& object) const;

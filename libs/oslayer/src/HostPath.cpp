@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <dirent.h>
+#include <string_view>
 #include <strings.h>
 #include <sys/stat.h>
 #include <vector>
@@ -37,30 +38,35 @@ std::optional<std::string> findIgnoringCase(const std::string& folder, const std
     return found;
 }
 
-std::vector<std::string> splitComponents(std::string_view rest)
+// Views into the given text, which outlives them: a conversion runs for every file touched, and
+// its components need no copies of their own.
+std::vector<std::string_view> splitComponents(std::string_view rest)
 {
-    std::vector<std::string> parts;
-    std::string current;
-    for (char c : rest) {
-        if (c == '\\' || c == '/') {
-            if (!current.empty())
-                parts.push_back(std::move(current));
-            current.clear();
-        } else {
-            current += c;
-        }
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= rest.size(); ++i) {
+        if (i < rest.size() && rest[i] != '\\' && rest[i] != '/')
+            continue;
+        if (i > start)
+            parts.push_back(rest.substr(start, i - start));
+        start = i + 1;
     }
-    if (!current.empty())
-        parts.push_back(std::move(current));
     return parts;
 }
 
 // `base` followed by the components [from, to), each after a "/".
-std::string joined(const std::string& base, const std::vector<std::string>& components, std::size_t from, std::size_t to)
+std::string joined(const std::string& base, const std::vector<std::string_view>& components, std::size_t from, std::size_t to)
 {
-    std::string path = base;
+    std::size_t size = base.size();
     for (std::size_t i = from; i < to; ++i)
-        path += "/" + components[i];
+        size += 1 + components[i].size();
+    std::string path;
+    path.reserve(size);
+    path += base;
+    for (std::size_t i = from; i < to; ++i) {
+        path += '/';
+        path += components[i];
+    }
     return path;
 }
 
@@ -76,8 +82,8 @@ std::optional<std::string> toHostPath(std::string_view windowsText)
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(windowsText[0])));
 
     // Windows folds "." and ".." textually and never climbs above the drive's root.
-    std::vector<std::string> components;
-    for (std::string& component : splitComponents(windowsText.substr(2))) {
+    std::vector<std::string_view> components;
+    for (std::string_view component : splitComponents(windowsText.substr(2))) {
         if (component == ".")
             continue;
         if (component == "..") {
@@ -85,7 +91,7 @@ std::optional<std::string> toHostPath(std::string_view windowsText)
                 components.pop_back();
             continue;
         }
-        components.push_back(std::move(component));
+        components.push_back(component);
     }
 
     std::string host;
@@ -127,7 +133,7 @@ std::optional<std::string> toHostPath(std::string_view windowsText)
         }
         descended = false;
         // The next component is missing under its own case: another case of it, or nothing below it.
-        const auto other = findIgnoringCase(host, components[done]);
+        const auto other = findIgnoringCase(host, std::string(components[done]));
         if (!other)
             return joined(host, components, done, components.size());
         host += "/" + *other;

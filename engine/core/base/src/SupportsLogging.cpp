@@ -26,6 +26,12 @@ void SupportsLogging::log(const std::string& text, unsigned level) const
     m_writer(text, shifted(level));
 }
 
+bool SupportsLogging::logs(unsigned level) const
+{
+    const std::uint32_t active = engineLogStream().activeLevel();
+    return active != 0 && shifted(level) <= active;
+}
+
 void SupportsLogging::logCString(const char* text, unsigned level) const
 {
     if (text == nullptr || *text == '\0' || !engineLogStream().isOpen())

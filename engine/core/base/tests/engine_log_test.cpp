@@ -102,7 +102,15 @@ TEST_F(EngineLog, FiltersByLevelIndentsAndPrefixes)
     SupportsLogging shifted(1);
     shifted.log("shifted out", 4); // 4 + 1 > 4
     shifted.log("shifted error", 1);
+    // The level answer says the same as what was written above, the offset included.
+    for (unsigned level : {1u, 2u, 3u, 4u})
+        EXPECT_TRUE(object.logs(level)) << level;
+    EXPECT_FALSE(object.logs(5));
+    EXPECT_TRUE(shifted.logs(1));
+    EXPECT_TRUE(shifted.logs(3));
+    EXPECT_FALSE(shifted.logs(4));
     engineLogStream().close("\n\n[End of log]");
+    EXPECT_FALSE(object.logs(1)); // closed, nothing is written
 
     const std::vector<std::string> lines = loggedLines();
     ASSERT_EQ(lines.size(), 6u);

@@ -41,6 +41,8 @@ class RecordingInfoDB : public ZEL::PX3::ProductInfoDB {
 public:
     RecordingInfoDB() : ProductInfoDB(ZEL::PX3::Engine::instance()) {}
     void log(const std::string& text, unsigned level) const override { lines.push_back({text, level}); }
+    // Every line is kept, whatever the engine log's level.
+    bool logs(unsigned) const override { return true; }
     bool logged(const std::string& text) const
     {
         for (const auto& line : lines)

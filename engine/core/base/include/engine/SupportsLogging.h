@@ -21,6 +21,8 @@ public:
     // Nothing when the text is empty or the engine log is closed.
     virtual void log(const std::string& text, unsigned level) const;
     virtual void logCString(const char* text, unsigned level) const;
+    // Whether a line of that level is written now: a caller whose text costs building asks first.
+    virtual bool logs(unsigned level) const;
 
 protected:
     std::int32_t levelOffset() const { return m_levelOffset; }
