@@ -56,10 +56,14 @@ ProductDB::ProductDB(std::shared_ptr<ProductInfoDB> infoDB, std::shared_ptr<Engi
     : productInfoDB(std::move(infoDB)), engineDB(std::move(stateDB))
 {
     clear();
+    if (productInfoDB)
+        m_replacedListener = productInfoDB->addReplacedListener([this](ProductInfo& record) { recordReplaced(record); });
 }
 
 ProductDB::~ProductDB()
 {
+    if (productInfoDB)
+        productInfoDB->removeReplacedListener(m_replacedListener);
     clear();
 }
 
@@ -214,6 +218,13 @@ bool ProductDB::storeProduct(Product* product)
 
     products.insert(ProductRef(product));
     storeChanged();
+    indexProduct(product);
+    return true;
+}
+
+void ProductDB::indexProduct(Product* product)
+{
+    const ProductInfo& record = *product->record;
     if (!record.isFactoryLibraryDummy) {
         std::vector<std::uint32_t>& numbers = m_indexedNumbers[product];
         for (std::uint32_t number : record.SNPIDs) {
@@ -227,7 +238,20 @@ bool ProductDB::storeProduct(Product* product)
         hostProducts.insert(product);
     if (record.isBundle())
         bundleProducts.insert(product);
-    return true;
+}
+
+void ProductDB::recordReplaced(ProductInfo& record)
+{
+    auto& byUpid = products.get<ByUpid>();
+    const auto found = byUpid.find(record.UPID);
+    if (found == byUpid.end() || (*found)->record != &record)
+        return;
+    Product* product = found->get();
+    // The UPID stayed (records are merged by it), so re-keying cannot collide in the UPID index.
+    byUpid.modify(found, [](ProductRef&) {});
+    storeChanged();
+    unindexProduct(product);
+    indexProduct(product);
 }
 
 void ProductDB::destroyUnstored(Product* product)
@@ -419,6 +443,20 @@ void ProductDB::eraseProduct(Product* product)
 // be destroyed, so nothing can reach it afterwards.
 void ProductDB::forgetProduct(Product* product)
 {
+    unindexProduct(product);
+    for (const ProductRef& other : products) {
+        other->members.erase(product);
+        other->supersededProducts.erase(product);
+        if (other->bundleParent == product)
+            other->bundleParent = nullptr;
+    }
+}
+
+// By the numbers and id the product was indexed under: its record may name others by now.
+void ProductDB::unindexProduct(Product* product)
+{
+    hostProducts.erase(product);
+    bundleProducts.erase(product);
     auto indexed = m_indexedNumbers.find(product);
     if (indexed != m_indexedNumbers.end()) {
         for (std::uint32_t number : indexed->second) {
@@ -440,12 +478,6 @@ void ProductDB::forgetProduct(Product* product)
                 m_byAuthApp.erase(sameApp);
         }
         m_indexedAuthApp.erase(indexedApp);
-    }
-    for (const ProductRef& other : products) {
-        other->members.erase(product);
-        other->supersededProducts.erase(product);
-        if (other->bundleParent == product)
-            other->bundleParent = nullptr;
     }
 }
 

@@ -165,6 +165,12 @@ private:
     void destroyUnstored(Product* product);
     void addFactoryLibraryProduct(Product* parent);
     void forgetProduct(Product* product);
+    // The number, host-application, host and bundle indexes of a stored product, from its record.
+    void indexProduct(Product* product);
+    void unindexProduct(Product* product);
+    // A stored record overwritten in place: its product moves to its new name, internal name,
+    // numbers and host-application id.
+    void recordReplaced(ProductInfo& record);
 
     std::shared_ptr<ProductInfoDB> productInfoDB;
     std::shared_ptr<EngineDB> engineDB;
@@ -183,6 +189,7 @@ private:
     std::unordered_map<Product*, std::uint32_t> m_indexedAuthApp;
     // Factory-library records taken from the pool, given back when their product goes.
     std::set<ProductInfo*> m_libraryRecords;
+    std::uint64_t m_replacedListener = 0;
     mutable std::vector<Product*> m_nameOrder;
     mutable bool m_nameOrderStale = true;
     std::map<std::string, std::uint32_t> m_imageNames;
