@@ -147,6 +147,9 @@ private:
         // The entry's first applications, next to the product's state so a query over every
         // product reads them without a visit to the table.
         std::size_t count = 0; // of the entry; the first (at most two) copied
+        // The entry chosen is the same for every own version: the table is empty or its first
+        // entry is open at both ends. Then a query need not look at the own version.
+        bool anyVersion = false;
         std::array<RelevantApplication, 2> copied{};
     };
     // Field by field: the entry chosen depends on nothing else, and a missing version is null.
@@ -159,10 +162,13 @@ private:
     }
     const ResolvedRelevance& resolvedRelevance() const
     {
-        const zel::commons::VersionNumber* own = targets.empty() ? nullptr : &targets.begin()->second.version;
-        if (m_relevance.applications && m_relevance.record == record && m_relevance.revision == record->Relevance.revision() &&
-            sameVersion(m_relevance.own, own))
-            return m_relevance;
+        if (m_relevance.applications && m_relevance.record == record && m_relevance.revision == record->Relevance.revision()) {
+            if (m_relevance.anyVersion)
+                return m_relevance;
+            const zel::commons::VersionNumber* own = targets.empty() ? nullptr : &targets.begin()->second.version;
+            if (sameVersion(m_relevance.own, own))
+                return m_relevance;
+        }
         return resolveRelevance();
     }
     const ResolvedRelevance& resolveRelevance() const;

@@ -720,11 +720,11 @@ void ProductDB::getRelevantProducts(std::uint32_t family, const VersionNumber& v
 {
     log("ProductDB::getRelevantProducts", 5);
     out.clear();
-    for (Product* product : nameOrder()) {
-        const std::uint32_t type = product->record->Type;
+    for (const NameOrderEntry& entry : nameOrder()) {
         // Family 11 is the older product-management tool, to which every product is relevant.
-        if (type != 4 && type != 0 && family != 11)
+        if (entry.type != 4 && entry.type != 0 && family != 11)
             continue;
+        const Product* product = entry.product;
         if (product->isInstalled(true) && (includeSuperseded || !product->superseded) && product->isRelevantFor(family, version))
             out.push_back(product->record->UPID);
     }
@@ -811,7 +811,8 @@ ZEL::PA::eError ProductDB::getInstalledProducts(std::vector<Product*>& out) cons
 std::size_t ProductDB::getNumInstalledProducts(bool includeSuperseded) const
 {
     std::size_t count = 0;
-    for (const Product* product : nameOrder()) {
+    for (const NameOrderEntry& entry : nameOrder()) {
+        const Product* product = entry.product;
         if (product->isInstalled(true) && (includeSuperseded || !product->superseded))
             ++count;
     }
@@ -820,16 +821,20 @@ std::size_t ProductDB::getNumInstalledProducts(bool includeSuperseded) const
 
 std::vector<Product*> ProductDB::productsByName() const
 {
-    return nameOrder();
+    std::vector<Product*> out;
+    out.reserve(products.size());
+    for (const NameOrderEntry& entry : nameOrder())
+        out.push_back(entry.product);
+    return out;
 }
 
-const std::vector<Product*>& ProductDB::nameOrder() const
+const std::vector<ProductDB::NameOrderEntry>& ProductDB::nameOrder() const
 {
     if (m_nameOrderStale) {
         m_nameOrder.clear();
         m_nameOrder.reserve(products.size());
         for (const ProductRef& product : products.get<ByName>())
-            m_nameOrder.push_back(product.get());
+            m_nameOrder.push_back({product.get(), product->record->Type});
         m_nameOrderStale = false;
     }
     return m_nameOrder;

@@ -158,7 +158,14 @@ private:
     // every product: walking it lets the loads of one product overlap those of the next, which
     // the tree's links do not. Rebuilt from the name index on first use after storeChanged(),
     // which every change of the store's members or of their name order calls.
-    const std::vector<Product*>& nameOrder() const;
+    // Beside each product its record's type, which the relevance query tests first: products of
+    // other types are passed over without a visit. Records change in place only through the
+    // product-info store, which tells recordReplaced(), so the copy stays true.
+    struct NameOrderEntry {
+        Product* product;
+        std::uint32_t type;
+    };
+    const std::vector<NameOrderEntry>& nameOrder() const;
     void storeChanged() { m_nameOrderStale = true; }
     // Stores the product; false (product destroyed) when its UPID is already stored.
     bool storeProduct(Product* product);
@@ -190,7 +197,7 @@ private:
     // Factory-library records taken from the pool, given back when their product goes.
     std::set<ProductInfo*> m_libraryRecords;
     std::uint64_t m_replacedListener = 0;
-    mutable std::vector<Product*> m_nameOrder;
+    mutable std::vector<NameOrderEntry> m_nameOrder;
     mutable bool m_nameOrderStale = true;
     std::map<std::string, std::uint32_t> m_imageNames;
     std::map<std::uint32_t, PictureRef> m_imageCache;
