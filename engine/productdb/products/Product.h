@@ -114,6 +114,23 @@ public:
     // neither the record, its table nor the own version changed: the store's queries ask it of
     // every product, many times between two changes.
     const RelevanceTable::Applications& ownApplications() const { return *resolvedRelevance().applications; }
+    // Asks for the lines a relevance query reads of this product ahead of the visit, so that a
+    // walk over many products waits for their loads together rather than one after another.
+    void prefetchQueryState() const
+    {
+#if defined(__GNUC__)
+        __builtin_prefetch(&m_relevance);
+        __builtin_prefetch(&installState);
+#endif
+    }
+    // The same for the record's line holding its relevance table's revision; the product itself
+    // must be present by then, as its record pointer is read.
+    void prefetchRecordRevision() const
+    {
+#if defined(__GNUC__)
+        __builtin_prefetch(reinterpret_cast<const char*>(&record->Relevance) + sizeof(RelevanceTable) - 1);
+#endif
+    }
     const SupportsSupersession::Declarations& getSupersessions() const;
     bool supersedes(const zel::commons::UPID& upid, const zel::commons::VersionNumber& own,
                     const zel::commons::VersionNumber& other) const;

@@ -720,7 +720,17 @@ void ProductDB::getRelevantProducts(std::uint32_t family, const VersionNumber& v
 {
     log("ProductDB::getRelevantProducts", 5);
     out.clear();
-    for (const NameOrderEntry& entry : nameOrder()) {
+    const std::vector<NameOrderEntry>& order = nameOrder();
+    // Products are asked for a few visits ahead, their records' lines half as far ahead (by then
+    // the product's own line, holding the record pointer, has arrived).
+    constexpr std::size_t ahead = 16;
+    const std::size_t count = order.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + ahead < count)
+            order[i + ahead].product->prefetchQueryState();
+        if (i + ahead / 2 < count)
+            order[i + ahead / 2].product->prefetchRecordRevision();
+        const NameOrderEntry& entry = order[i];
         // Family 11 is the older product-management tool, to which every product is relevant.
         if (entry.type != 4 && entry.type != 0 && family != 11)
             continue;
