@@ -152,6 +152,10 @@ void ProductInfoDB::addProductInfo(ProductInfo*& record, bool writeFile)
         m_knownPids.insert(stored->SNPIDs.begin(), stored->SNPIDs.end());
         m_pool.release(record);
         record = stored;
+        // A copy: a listener may take itself off while it is told.
+        const auto listeners = m_replacedListeners;
+        for (const auto& entry : listeners)
+            entry.second(*stored);
         if (writeFile)
             storeProductInfoFile(*stored);
         return;
@@ -159,6 +163,13 @@ void ProductInfoDB::addProductInfo(ProductInfo*& record, bool writeFile)
     log("Product info with higher version already in db", 6);
     m_pool.release(record);
     record = stored;
+}
+
+std::uint64_t ProductInfoDB::addReplacedListener(ReplacedListener listener)
+{
+    const std::uint64_t id = m_nextListenerId++;
+    m_replacedListeners.emplace(id, std::move(listener));
+    return id;
 }
 
 int ProductInfoDB::assignUpid(ProductInfo* record)

@@ -14,6 +14,7 @@
 #include <boost/multi_index_container.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -80,6 +81,12 @@ public:
     bool readProductInfoJson(const JSON::Object& object);
     bool readMonolithInfo(const ZEL::GP::Path& container, zelxml::Document& document, zel::commons::VersionNumber& version);
 
+    // Told of each stored record an update has just overwritten in place, so that whoever keeps
+    // it under its names or numbers can move it. The id given back takes the listener off again.
+    using ReplacedListener = std::function<void(ProductInfo& stored)>;
+    std::uint64_t addReplacedListener(ReplacedListener listener);
+    void removeReplacedListener(std::uint64_t id) { m_replacedListeners.erase(id); }
+
     MemoryPool<ProductInfo>& pool() { return m_pool; }
     EngineServices& engine() { return m_engine; }
 
@@ -122,6 +129,8 @@ private:
     // Lookups by number and by application id, each list in UPID order.
     std::unordered_map<std::uint32_t, std::vector<ProductInfo*>> m_byNumber;
     std::unordered_map<std::uint32_t, std::vector<ProductInfo*>> m_byAuthApp;
+    std::map<std::uint64_t, ReplacedListener> m_replacedListeners;
+    std::uint64_t m_nextListenerId = 1;
 };
 
 } // namespace ZEL::PX3

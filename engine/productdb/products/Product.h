@@ -114,6 +114,23 @@ public:
     // neither the record, its table nor the own version changed: the store's queries ask it of
     // every product, many times between two changes.
     const RelevanceTable::Applications& ownApplications() const { return *resolvedRelevance().applications; }
+    // Asks for the lines a relevance query reads of this product ahead of the visit, so that a
+    // walk over many products waits for their loads together rather than one after another.
+    void prefetchQueryState() const
+    {
+#if defined(__GNUC__)
+        __builtin_prefetch(&m_relevance);
+        __builtin_prefetch(&installState);
+#endif
+    }
+    // The same for the record's line holding its relevance table's revision; the product itself
+    // must be present by then, as its record pointer is read.
+    void prefetchRecordRevision() const
+    {
+#if defined(__GNUC__)
+        __builtin_prefetch(reinterpret_cast<const char*>(&record->Relevance) + sizeof(RelevanceTable) - 1);
+#endif
+    }
     const SupportsSupersession::Declarations& getSupersessions() const;
     bool supersedes(const zel::commons::UPID& upid, const zel::commons::VersionNumber& own,
                     const zel::commons::VersionNumber& other) const;
@@ -147,6 +164,9 @@ private:
         // The entry's first applications, next to the product's state so a query over every
         // product reads them without a visit to the table.
         std::size_t count = 0; // of the entry; the first (at most two) copied
+        // The entry chosen is the same for every own version: the table is empty or its first
+        // entry is open at both ends. Then a query need not look at the own version.
+        bool anyVersion = false;
         std::array<RelevantApplication, 2> copied{};
     };
     // Field by field: the entry chosen depends on nothing else, and a missing version is null.
@@ -159,10 +179,13 @@ private:
     }
     const ResolvedRelevance& resolvedRelevance() const
     {
-        const zel::commons::VersionNumber* own = targets.empty() ? nullptr : &targets.begin()->second.version;
-        if (m_relevance.applications && m_relevance.record == record && m_relevance.revision == record->Relevance.revision() &&
-            sameVersion(m_relevance.own, own))
-            return m_relevance;
+        if (m_relevance.applications && m_relevance.record == record && m_relevance.revision == record->Relevance.revision()) {
+            if (m_relevance.anyVersion)
+                return m_relevance;
+            const zel::commons::VersionNumber* own = targets.empty() ? nullptr : &targets.begin()->second.version;
+            if (sameVersion(m_relevance.own, own))
+                return m_relevance;
+        }
         return resolveRelevance();
     }
     const ResolvedRelevance& resolveRelevance() const;

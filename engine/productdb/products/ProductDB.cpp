@@ -56,10 +56,14 @@ ProductDB::ProductDB(std::shared_ptr<ProductInfoDB> infoDB, std::shared_ptr<Engi
     : productInfoDB(std::move(infoDB)), engineDB(std::move(stateDB))
 {
     clear();
+    if (productInfoDB)
+        m_replacedListener = productInfoDB->addReplacedListener([this](ProductInfo& record) { recordReplaced(record); });
 }
 
 ProductDB::~ProductDB()
 {
+    if (productInfoDB)
+        productInfoDB->removeReplacedListener(m_replacedListener);
     clear();
 }
 
@@ -214,6 +218,13 @@ bool ProductDB::storeProduct(Product* product)
 
     products.insert(ProductRef(product));
     storeChanged();
+    indexProduct(product);
+    return true;
+}
+
+void ProductDB::indexProduct(Product* product)
+{
+    const ProductInfo& record = *product->record;
     if (!record.isFactoryLibraryDummy) {
         std::vector<std::uint32_t>& numbers = m_indexedNumbers[product];
         for (std::uint32_t number : record.SNPIDs) {
@@ -227,7 +238,20 @@ bool ProductDB::storeProduct(Product* product)
         hostProducts.insert(product);
     if (record.isBundle())
         bundleProducts.insert(product);
-    return true;
+}
+
+void ProductDB::recordReplaced(ProductInfo& record)
+{
+    auto& byUpid = products.get<ByUpid>();
+    const auto found = byUpid.find(record.UPID);
+    if (found == byUpid.end() || (*found)->record != &record)
+        return;
+    Product* product = found->get();
+    // The UPID stayed (records are merged by it), so re-keying cannot collide in the UPID index.
+    byUpid.modify(found, [](ProductRef&) {});
+    storeChanged();
+    unindexProduct(product);
+    indexProduct(product);
 }
 
 void ProductDB::destroyUnstored(Product* product)
@@ -419,6 +443,20 @@ void ProductDB::eraseProduct(Product* product)
 // be destroyed, so nothing can reach it afterwards.
 void ProductDB::forgetProduct(Product* product)
 {
+    unindexProduct(product);
+    for (const ProductRef& other : products) {
+        other->members.erase(product);
+        other->supersededProducts.erase(product);
+        if (other->bundleParent == product)
+            other->bundleParent = nullptr;
+    }
+}
+
+// By the numbers and id the product was indexed under: its record may name others by now.
+void ProductDB::unindexProduct(Product* product)
+{
+    hostProducts.erase(product);
+    bundleProducts.erase(product);
     auto indexed = m_indexedNumbers.find(product);
     if (indexed != m_indexedNumbers.end()) {
         for (std::uint32_t number : indexed->second) {
@@ -440,12 +478,6 @@ void ProductDB::forgetProduct(Product* product)
                 m_byAuthApp.erase(sameApp);
         }
         m_indexedAuthApp.erase(indexedApp);
-    }
-    for (const ProductRef& other : products) {
-        other->members.erase(product);
-        other->supersededProducts.erase(product);
-        if (other->bundleParent == product)
-            other->bundleParent = nullptr;
     }
 }
 
@@ -688,11 +720,21 @@ void ProductDB::getRelevantProducts(std::uint32_t family, const VersionNumber& v
 {
     log("ProductDB::getRelevantProducts", 5);
     out.clear();
-    for (Product* product : nameOrder()) {
-        const std::uint32_t type = product->record->Type;
+    const std::vector<NameOrderEntry>& order = nameOrder();
+    // Products are asked for a few visits ahead, their records' lines half as far ahead (by then
+    // the product's own line, holding the record pointer, has arrived).
+    constexpr std::size_t ahead = 16;
+    const std::size_t count = order.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + ahead < count)
+            order[i + ahead].product->prefetchQueryState();
+        if (i + ahead / 2 < count)
+            order[i + ahead / 2].product->prefetchRecordRevision();
+        const NameOrderEntry& entry = order[i];
         // Family 11 is the older product-management tool, to which every product is relevant.
-        if (type != 4 && type != 0 && family != 11)
+        if (entry.type != 4 && entry.type != 0 && family != 11)
             continue;
+        const Product* product = entry.product;
         if (product->isInstalled(true) && (includeSuperseded || !product->superseded) && product->isRelevantFor(family, version))
             out.push_back(product->record->UPID);
     }
@@ -779,7 +821,8 @@ ZEL::PA::eError ProductDB::getInstalledProducts(std::vector<Product*>& out) cons
 std::size_t ProductDB::getNumInstalledProducts(bool includeSuperseded) const
 {
     std::size_t count = 0;
-    for (const Product* product : nameOrder()) {
+    for (const NameOrderEntry& entry : nameOrder()) {
+        const Product* product = entry.product;
         if (product->isInstalled(true) && (includeSuperseded || !product->superseded))
             ++count;
     }
@@ -788,16 +831,20 @@ std::size_t ProductDB::getNumInstalledProducts(bool includeSuperseded) const
 
 std::vector<Product*> ProductDB::productsByName() const
 {
-    return nameOrder();
+    std::vector<Product*> out;
+    out.reserve(products.size());
+    for (const NameOrderEntry& entry : nameOrder())
+        out.push_back(entry.product);
+    return out;
 }
 
-const std::vector<Product*>& ProductDB::nameOrder() const
+const std::vector<ProductDB::NameOrderEntry>& ProductDB::nameOrder() const
 {
     if (m_nameOrderStale) {
         m_nameOrder.clear();
         m_nameOrder.reserve(products.size());
         for (const ProductRef& product : products.get<ByName>())
-            m_nameOrder.push_back(product.get());
+            m_nameOrder.push_back({product.get(), product->record->Type});
         m_nameOrderStale = false;
     }
     return m_nameOrder;

@@ -158,13 +158,26 @@ private:
     // every product: walking it lets the loads of one product overlap those of the next, which
     // the tree's links do not. Rebuilt from the name index on first use after storeChanged(),
     // which every change of the store's members or of their name order calls.
-    const std::vector<Product*>& nameOrder() const;
+    // Beside each product its record's type, which the relevance query tests first: products of
+    // other types are passed over without a visit. Records change in place only through the
+    // product-info store, which tells recordReplaced(), so the copy stays true.
+    struct NameOrderEntry {
+        Product* product;
+        std::uint32_t type;
+    };
+    const std::vector<NameOrderEntry>& nameOrder() const;
     void storeChanged() { m_nameOrderStale = true; }
     // Stores the product; false (product destroyed) when its UPID is already stored.
     bool storeProduct(Product* product);
     void destroyUnstored(Product* product);
     void addFactoryLibraryProduct(Product* parent);
     void forgetProduct(Product* product);
+    // The number, host-application, host and bundle indexes of a stored product, from its record.
+    void indexProduct(Product* product);
+    void unindexProduct(Product* product);
+    // A stored record overwritten in place: its product moves to its new name, internal name,
+    // numbers and host-application id.
+    void recordReplaced(ProductInfo& record);
 
     std::shared_ptr<ProductInfoDB> productInfoDB;
     std::shared_ptr<EngineDB> engineDB;
@@ -183,7 +196,8 @@ private:
     std::unordered_map<Product*, std::uint32_t> m_indexedAuthApp;
     // Factory-library records taken from the pool, given back when their product goes.
     std::set<ProductInfo*> m_libraryRecords;
-    mutable std::vector<Product*> m_nameOrder;
+    std::uint64_t m_replacedListener = 0;
+    mutable std::vector<NameOrderEntry> m_nameOrder;
     mutable bool m_nameOrderStale = true;
     std::map<std::string, std::uint32_t> m_imageNames;
     std::map<std::uint32_t, PictureRef> m_imageCache;

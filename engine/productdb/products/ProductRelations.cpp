@@ -20,6 +20,8 @@ const Product::ResolvedRelevance& Product::resolveRelevance() const
     resolved.revision = record->Relevance.revision();
     resolved.own = ownVersion();
     resolved.applications = &record->Relevance.applicationsFor(resolved.own);
+    const auto& entries = record->Relevance.entries();
+    resolved.anyVersion = entries.empty() || (entries.begin()->first.min.isNull() && entries.begin()->first.max.isNull());
     resolved.count = resolved.applications->size();
     std::copy_n(resolved.applications->begin(), std::min(resolved.count, resolved.copied.size()), resolved.copied.begin());
     return resolved;

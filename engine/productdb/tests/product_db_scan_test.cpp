@@ -547,6 +547,56 @@ TEST_F(ProductDBScan, QueriesSeeEachChangeOfTheStoreAndOfItsProducts)
     EXPECT_EQ(db->getNumInstalledProducts(true), 0u);
 }
 
+TEST_F(ProductDBScan, ARecordTakenOverInPlaceMovesItsProductInTheLookups)
+{
+    ProductInfo* aster = content(20, "Aster", "014");
+    ProductInfo* moss = content(21, "Moss", "015", "1.0", "<InternalName>Fern</InternalName>");
+    content(22, "Zinnia", "016");
+    ProductInfo* otherMoss = add(23, "<Name>Moss</Name><Type>content</Type><RegKey>NoKeyMoss</RegKey><SNPID>017</SNPID>");
+    rescan();
+    // The second Moss makes the first one go by its internal name.
+    ASSERT_NE(db->createProductWithState(otherMoss, Product::Installed), nullptr);
+    auto namesInOrder = [&] {
+        std::vector<std::string> names;
+        for (const Product* product : db->productsByName())
+            names.push_back(product->getDisplayName());
+        return names;
+    };
+    ASSERT_EQ(namesInOrder(), (std::vector<std::string>{"Aster", "Fern", "Moss", "Zinnia"}));
+    auto takeOver = [&](int upid, const std::string& body) {
+        Xml xml;
+        ProductInfo* newer = infos->pool().allocate();
+        ASSERT_TRUE(newer->readXml(xml.parse("<Product version='2'><UPID>" + upidText(upid) + "</UPID>" + body + "</Product>")));
+        infos->addProductInfo(newer, false);
+        ASSERT_EQ(newer, byUpid(upid)->record);
+    };
+
+    // Another name and another product number.
+    const std::uint32_t asterNumber = productIdOf(*aster).snpid;
+    takeOver(20, "<Name>Yarrow</Name><Type>content</Type><RegKey>KeyAster20</RegKey><SNPID>019</SNPID>");
+    ASSERT_EQ(aster->Name, "Yarrow");
+    EXPECT_EQ(namesInOrder(), (std::vector<std::string>{"Fern", "Moss", "Yarrow", "Zinnia"}));
+    EXPECT_EQ(db->findProductByNumber(asterNumber), nullptr);
+    EXPECT_EQ(db->findProductByNumber(productIdOf(*aster).snpid), byUpid(20));
+
+    // Another internal name, which is the one the product goes by.
+    takeOver(21, "<Name>Moss</Name><InternalName>Thistle</InternalName><Type>content</Type><RegKey>KeyMoss21</RegKey>"
+                 "<SNPID>015</SNPID>");
+    ASSERT_EQ(moss->InternalName, "Thistle");
+    EXPECT_EQ(namesInOrder(), (std::vector<std::string>{"Moss", "Thistle", "Yarrow", "Zinnia"}));
+    EXPECT_EQ(db->findProductByNumber(productIdOf(*moss).snpid), byUpid(21));
+
+    // A newcomer meets the product under its new name; the product leaves no trace behind.
+    ProductInfo* yarrow = add(24, "<Name>Yarrow</Name><Type>content</Type><RegKey>NoKeyYarrow</RegKey><SNPID>01a</SNPID>");
+    ASSERT_NE(db->createProductWithState(yarrow, Product::Installed), nullptr);
+    EXPECT_EQ(db->countStarting("Naming conflict: Yarrow"), 1u);
+    const std::uint32_t yarrowNumber = productIdOf(*aster).snpid;
+    EXPECT_EQ(db->removeProduct(productIdOf(*aster)), 0);
+    EXPECT_EQ(db->findProductByNumber(yarrowNumber), nullptr);
+    EXPECT_EQ(byUpid(20), nullptr);
+    EXPECT_EQ(db->size(), 4u);
+}
+
 TEST_F(ProductDBScan, AHostTakenOutAfterItsRecordChangedItsIdLeavesNoTrace)
 {
     registry("KeyHost", {{"InstallDir", "C:\\H"}, {"InstallVST64Dir", "C:\\H"}});
@@ -567,6 +617,11 @@ TEST_F(ProductDBScan, AHostTakenOutAfterItsRecordChangedItsIdLeavesNoTrace)
     infos->addProductInfo(newer, false);
     ASSERT_EQ(newer, record);
     ASSERT_EQ(record->AuthAppID, 9u);
+    // Found under the id it names now, no longer under the old one.
+    db->getInstalledAuthApps(9, VersionNumber(), upids);
+    EXPECT_EQ(upids, (std::vector<UPID>{host}));
+    db->getInstalledAuthApps(7, VersionNumber(), upids);
+    EXPECT_TRUE(upids.empty());
 
     EXPECT_EQ(db->removeProduct(productIdOf(*record)), 0);
     EXPECT_EQ(db->size(), 0u);
