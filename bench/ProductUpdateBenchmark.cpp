@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -221,6 +222,13 @@ void AddAndFilter(benchmark::State& state)
     }
 }
 
+struct PlainListEntry {
+    zel::commons::UPID id;
+    std::int32_t type = 0;
+    std::shared_ptr<UpdateInfo2> info;
+    std::size_t sequence = 0;
+};
+
 void AddAndFilter_Floor(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -232,19 +240,48 @@ void AddAndFilter_Floor(benchmark::State& state)
         // copied into a map by id, then the plain passes.
         std::vector<std::shared_ptr<UpdateInfo2>> kept;
         kept.reserve(parsed.size());
-        std::map<zel::commons::UPID, PlainUpdate> byId;
+        std::map<zel::commons::UPID, std::pair<PlainUpdate, std::size_t>> byId;
         for (UpdateInfo2& info : parsed)
             if (matchesOsVersion(info.platform)) {
                 const auto& record = *kept.emplace_back(std::make_shared<UpdateInfo2>(std::move(info)));
-                byId.emplace(record.updateId, PlainUpdate{record.updateId, record.type, record.version, record.title,
-                                                          std::vector<zel::commons::UPID>(record.products.begin(), record.products.end()),
-                                                          record.requirements, record.dependencies});
+                byId.emplace(record.updateId,
+                             std::make_pair(PlainUpdate{record.updateId, record.type, record.version, record.title,
+                                                        std::vector<zel::commons::UPID>(record.products.begin(), record.products.end()),
+                                                        record.requirements, record.dependencies},
+                                            kept.size() - 1));
             }
         std::vector<PlainUpdate> updates;
+        std::vector<std::size_t> sequences;
         updates.reserve(byId.size());
-        for (auto& item : byId)
-            updates.push_back(std::move(item.second));
-        benchmark::DoNotOptimize(plainFilter(updates, f.installed.plain, 0));
+        sequences.reserve(byId.size());
+        for (auto& item : byId) {
+            updates.push_back(std::move(item.second.first));
+            sequences.push_back(item.second.second);
+        }
+        const std::vector<zel::commons::UPID> surviving = plainFilter(updates, f.installed.plain, 0);
+        // The filtered list: an entry with a shared reference to each kept record, in id order,
+        // and the same entries in type order (adding order among equal types).
+        std::vector<std::size_t> positions;
+        positions.reserve(surviving.size());
+        for (const zel::commons::UPID& id : surviving)
+            positions.push_back(std::size_t(std::lower_bound(updates.begin(), updates.end(), id,
+                                                             [](const PlainUpdate& update, const zel::commons::UPID& key) {
+                                                                 return update.id < key;
+                                                             })
+                                            - updates.begin()));
+        std::sort(positions.begin(), positions.end());
+        std::vector<PlainListEntry> available;
+        available.reserve(positions.size());
+        for (std::size_t position : positions)
+            available.push_back({updates[position].id, updates[position].type, kept[sequences[position]], sequences[position]});
+        std::vector<const PlainListEntry*> byType;
+        byType.reserve(available.size());
+        for (const PlainListEntry& entry : available)
+            byType.push_back(&entry);
+        std::sort(byType.begin(), byType.end(), [](const PlainListEntry* left, const PlainListEntry* right) {
+            return std::make_pair(left->type, left->sequence) < std::make_pair(right->type, right->sequence);
+        });
+        benchmark::DoNotOptimize(byType.data());
     }
 }
 

@@ -108,6 +108,29 @@ TEST(UPID, RandomIdsAreVersionFourAndOrderLikeTheirText)
     EXPECT_EQ(ordered.begin()->toAsciiString(), texts.begin()->c_str());
 }
 
+TEST(UPID, OrderIsByteWiseAtEveryPosition)
+{
+    // Ids that differ in one byte only, in each half and at the halves' edges, with bytes that
+    // have the high bit set: the order is the order of the byte values, as the text orders them.
+    for (std::size_t position : {0u, 1u, 7u, 8u, 9u, 15u}) {
+        for (const auto& [low, high] : {std::pair<std::uint8_t, std::uint8_t>{0x00, 0x01}, {0x7F, 0x80}, {0x01, 0xFF}}) {
+            UPID::Bytes lowBytes{}, highBytes{};
+            lowBytes.fill(0x80);
+            highBytes.fill(0x80);
+            lowBytes[position] = low;
+            highBytes[position] = high;
+            // A lower byte further on never outweighs a higher byte before it.
+            if (position < 15)
+                lowBytes[15] = 0xFF;
+            const UPID a(lowBytes), b(highBytes);
+            EXPECT_TRUE(a < b) << position << ' ' << int(low) << ' ' << int(high);
+            EXPECT_FALSE(b < a) << position;
+            EXPECT_FALSE(a < a);
+            EXPECT_EQ(a < b, a.toString() < b.toString()) << position;
+        }
+    }
+}
+
 TEST(Lookups, CategoriesAndLanguages)
 {
     using zel::commons::languageFromText;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -32,9 +33,28 @@ public:
 
     friend bool operator==(const UPID& a, const UPID& b) { return a.m_bytes == b.m_bytes; }
     friend bool operator!=(const UPID& a, const UPID& b) { return !(a == b); }
-    friend bool operator<(const UPID& a, const UPID& b) { return a.m_bytes < b.m_bytes; }
+    // Byte-wise order, taken eight bytes at a time: ordered indexes compare ids on every step.
+    friend bool operator<(const UPID& a, const UPID& b)
+    {
+        const std::uint64_t highA = word(a.m_bytes, 0), highB = word(b.m_bytes, 0);
+        return highA != highB ? highA < highB : word(a.m_bytes, 8) < word(b.m_bytes, 8);
+    }
 
 private:
+    static std::uint64_t word(const Bytes& bytes, std::size_t at)
+    {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        std::uint64_t value;
+        std::memcpy(&value, bytes.data() + at, sizeof value);
+        return __builtin_bswap64(value);
+#else
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            value = value << 8 | bytes[at + i];
+        return value;
+#endif
+    }
+
     Bytes m_bytes{};
 };
 
