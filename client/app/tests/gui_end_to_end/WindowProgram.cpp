@@ -242,8 +242,21 @@ QRect WindowProgram::geometry()
 
 int WindowProgram::windowCount()
 {
-    return run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(m_process.processId())})
-        .split('\n', Qt::SkipEmptyParts).size();
+    return windows().size();
+}
+
+QStringList WindowProgram::windows()
+{
+    QStringList ids = run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(m_process.processId())})
+                          .split('\n', Qt::SkipEmptyParts);
+    for (QString& id : ids)
+        id = id.trimmed();
+    return ids;
+}
+
+QString WindowProgram::focusedWindow()
+{
+    return run("xdotool", {"getwindowfocus"}).trimmed();
 }
 
 void WindowProgram::moveTo(const QPoint& inWindow)

@@ -98,6 +98,9 @@ public:
     QRect geometry();
     // How many windows of the program show (the main window, and a dialog of its own while open).
     int windowCount();
+    // The ids of those windows, and the id of the window that has the keyboard focus (of any program).
+    QStringList windows();
+    QString focusedWindow();
     // Pointer and keys, at a point inside the window.
     void click(const QPoint& inWindow);
     void moveTo(const QPoint& inWindow);

@@ -157,15 +157,27 @@ TEST_F(Reinstall, AProductWhoseFolderWasMovedAwayIsRelocatedToWhereItNowIs)
     const QPoint dialog(window.width() / 2 - 276, window.height() / 2 - 260);
     ASSERT_TRUE(waitUntil([&] { return qGray(client->screen().pixel(window.topLeft() + dialog + QPoint(8, 8))) > 240; }));
     client->screenshot("f-relocate-dialog");
-    const int windowsBefore = client->windowCount();
+    const QStringList windowsBefore = client->windows();
     client->click(dialog + QPoint(276, 26 + 22 + 12 + 32 + 12 + 26));
-    // The folder chooser: the folder's path typed into it, then Return.
-    ASSERT_TRUE(waitUntil([&] { return client->windowCount() > windowsBefore; })) << "no folder chooser";
+    // The folder chooser: the folder's path typed into it, then Return. A window shows before it
+    // takes the keyboard: keys sent earlier go to the main window and are lost, so the typing waits
+    // until the chooser itself has the focus.
+    QString chooser;
+    ASSERT_TRUE(waitUntil([&] {
+        const QString focused = client->focusedWindow();
+        const QStringList shown = client->windows();
+        if (!shown.contains(focused) || windowsBefore.contains(focused))
+            return false;
+        chooser = focused;
+        return true;
+    })) << "no folder chooser with the keyboard focus; focus on " << client->focusedWindow().toStdString();
     client->screenshot("f-folder-chooser");
     client->key("ctrl+a");
     client->type(moved);
     client->key("Return");
-    ASSERT_TRUE(waitUntil([&] { return client->windowCount() == windowsBefore; }));
+    // Return in the chooser with the path typed closes it: it still open means the keys went astray.
+    ASSERT_TRUE(waitUntil([&] { return !client->windows().contains(chooser); })) << "the folder chooser took no path";
+    EXPECT_EQ(client->windows().size(), windowsBefore.size());
     client->screenshot("f-relocate-chosen");
     // RELOCATE, 30 pixels from the dialog's right edge and 24 from its bottom.
     client->click(dialog + QPoint(552 - 30 - 50, 520 - 24 - 20));
