@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
+
 using namespace zel::cloud::client::test;
 
 namespace {
@@ -174,8 +176,25 @@ TEST_F(Reinstall, AProductWhoseFolderWasMovedAwayIsRelocatedToWhereItNowIs)
     client->screenshot("f-folder-chooser");
     client->key("ctrl+a");
     client->type(moved);
+    // The path typed arrived once the chooser's completion offers the folder itself: a popup of
+    // the chooser's own, shown only for a parent folder that exists.
+    const auto popupShown = [&] {
+        const QStringList shown = client->windows();
+        return std::any_of(shown.begin(), shown.end(), [&](const QString& id) { return id != chooser && !windowsBefore.contains(id); });
+    };
+    ASSERT_TRUE(waitUntil(popupShown)) << "the path typed did not reach the folder chooser";
+    client->screenshot("f-folder-typed");
+    // Return takes the path. A Return that meets the popup while it comes up only closes the
+    // popup: the chooser, still open and with the focus, gets another.
     client->key("Return");
-    // Return in the chooser with the path typed closes it: it still open means the keys went astray.
+    for (int again = 0; again < 2; ++again) {
+        ASSERT_TRUE(waitUntil([&] {
+            return !client->windows().contains(chooser) || (!popupShown() && client->focusedWindow() == chooser);
+        })) << "the folder chooser neither closed nor took the keyboard back";
+        if (!client->windows().contains(chooser))
+            break;
+        client->key("Return");
+    }
     ASSERT_TRUE(waitUntil([&] { return !client->windows().contains(chooser); })) << "the folder chooser took no path";
     EXPECT_EQ(client->windows().size(), windowsBefore.size());
     client->screenshot("f-relocate-chosen");
