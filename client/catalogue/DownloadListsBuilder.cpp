@@ -84,6 +84,7 @@ bool same(const ProductInstallation& a, const ProductInstallation& b)
 
 using RowInputs = DownloadListsBuilder::RowInputs;
 using KeptRows = std::map<commons::UPID, DownloadListsBuilder::KeptRow>;
+using ForgottenRows = std::map<commons::UPID, commons::DownloadID>;
 
 // What a row is made from this time, pointing into the input.
 struct RowView {
@@ -282,14 +283,17 @@ Row makeRow(ProductList list, const RowInputs& in, const QUrl& service)
 class ListBuild {
 public:
     ListBuild(ProductList list, QVector<Row>& lastRows, std::vector<RowInputs>& lastInputs, const QUrl& service,
-        KeptRows& kept)
+        KeptRows& kept, ForgottenRows& forgotten)
         : m_list(list), m_lastRows(lastRows), m_last(lastRows), m_inputs(lastInputs), m_service(service), m_kept(kept)
+        , m_forgotten(forgotten)
     {
     }
 
-    // The row made or taken over for the view.
-    const Row& add(const RowView& view)
+    // The row made or taken over for the view; none for a success already forgotten.
+    void add(const RowView& view)
     {
+        if (m_list != ProductList::Installed && wasForgotten(view))
+            return;
         const int at = m_count++;
         const bool kept = std::size_t(at) < m_inputs.size() && at < m_lastRows.size() && matches(view, m_inputs[at]);
         if (kept) {
@@ -312,7 +316,6 @@ public:
         m_deployable += row.deployable;
         if (m_list != ProductList::Installed)
             keep(view, row.status);
-        return row;
     }
 
     // The row of a product no longer offered in this list, from its kept record: it stays while
@@ -355,6 +358,20 @@ private:
         return status == DownloadListModel::FullProductInstallSuccessStatus
             || status == DownloadListModel::UpdateInstallSuccessStatus;
     }
+    // Whether the view is the offer whose success a refresh has already taken off the list. The
+    // recheck that withdraws the offer may answer only after the refresh began; until then the
+    // offer must not bring its finished row back, nor be kept again as a success.
+    bool wasForgotten(const RowView& view)
+    {
+        const auto at = m_forgotten.find(view.upid);
+        if (at == m_forgotten.end())
+            return false;
+        if (at->second == view.record.downloadId && succeeded(rowStatus(m_list, view.record, view.installation, false)))
+            return true;
+        // Another offer, or the same one installed again: it shows as it is from now on.
+        m_forgotten.erase(at);
+        return false;
+    }
     static bool installationRan(int status)
     {
         return succeeded(status) || status == DownloadListModel::FullProductInstallQueuedStatus
@@ -386,6 +403,7 @@ private:
     std::vector<RowInputs>& m_inputs;
     const QUrl& m_service;
     KeptRows& m_kept;
+    ForgottenRows& m_forgotten;
     QVector<Row> m_rows;
     int m_count = 0;
     int m_deployable = 0;
@@ -404,8 +422,14 @@ const T* found(const ByUpid<const T*>& map, const commons::UPID& upid)
 void DownloadListsBuilder::forgetFinishedRows()
 {
     for (Memory& memory : m_lists)
-        for (auto kept = memory.kept.begin(); kept != memory.kept.end();)
-            kept = kept->second.succeeded ? memory.kept.erase(kept) : std::next(kept);
+        for (auto kept = memory.kept.begin(); kept != memory.kept.end();) {
+            if (!kept->second.succeeded) {
+                ++kept;
+                continue;
+            }
+            memory.forgotten[kept->first] = kept->second.record.downloadId;
+            kept = memory.kept.erase(kept);
+        }
 }
 
 DownloadLists DownloadListsBuilder::build(const DownloadListsInput& input)
@@ -465,7 +489,7 @@ DownloadLists DownloadListsBuilder::build(const DownloadListsInput& input)
     };
 
     const auto listBuild = [&](ProductList list, Memory& memory) {
-        return ListBuild(list, memory.rows, memory.inputs, m_serviceUrl, memory.kept);
+        return ListBuild(list, memory.rows, memory.inputs, m_serviceUrl, memory.kept, memory.forgotten);
     };
     ListBuild fullRows = listBuild(ProductList::FullProducts, m_lists[1]);
     for (const OwnedProduct& owned : input.owned) {

@@ -42,7 +42,8 @@ struct DownloadListsInput {
 // again from, following its update while that runs. Rows keep the order of the owned and the
 // installed products. A full product's or update's row whose installation runs stays in its list
 // once the product is listed installed or no longer offered, until the installation fails; once
-// it succeeded, with its success, until forgetFinishedRows.
+// it succeeded, with its success, until forgetFinishedRows, and after that not even while its
+// offer still stands.
 //
 // A rebuild follows every change of the catalogue, and usually one product changed: a row whose
 // inputs are the ones it was made from is taken over, and a list without any changed row is
@@ -84,6 +85,8 @@ private:
         QVector<DownloadListModel::Download> rows;
         std::vector<RowInputs> inputs;
         std::map<commons::UPID, KeptRow> kept;
+        // The offers whose success was forgotten: they stay off the list while they stand.
+        std::map<commons::UPID, commons::DownloadID> forgotten;
     };
     Memory m_lists[3];
     QUrl m_serviceUrl;

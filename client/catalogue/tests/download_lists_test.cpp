@@ -420,74 +420,94 @@ TEST(DownloadListsBuilder, ARowStaysWhileItsInstallationRunsWhateverComesFirst)
 // rescans and the engine's rechecks come: the installed row is the product itself (its name, its
 // installer's size and identifier) and follows the update only while that runs; the finished rows
 // keep their success, whatever the product's installation record says later, until they are
-// forgotten.
+// forgotten. A refresh may forget them before the recheck withdraws the update's offer: the
+// finished row must not come back with the offer, nor stay once the offer goes.
 TEST(DownloadListsBuilder, InstalledAndUpdatedInOneRunTheRowsKeepTheirSuccessAndTheInstalledRowIsTheProduct)
 {
-    constexpr int gone = -1;
-    Catalogue c;
-    c.product(1, "", 8, true); // the engine knows no name yet: the records' titles stand in
-    c.record(11, 1, ProductDownload::FullProduct, 1000).displayName = "Grainfield";
-    client::DownloadListsBuilder builder;
-    const auto installation = [&](const char* installed, qint32 state) {
-        ProductInstallation& record = c.installations[upid(1)];
-        record.artifact.upid = upid(1);
-        record.artifact.version = version(installed);
-        record.state = state;
-    };
-    const auto scanned = [&](const char* installed) { c.rescanned(1, installed); };
-    struct Step {
-        const char* name;
-        std::function<void()> change;
-        int full, update, installed; // each list's status of the product, or gone
-        quint64 installedBytes;
-    };
-    const Step steps[] = {
-        {"offered", [] {}, 0, gone, gone, 0},
-        {"installed", [&] {
-             c.at(11).state = ProductDownload::Complete;
-             installation("2.0.0", ProductInstallation::Succeeded);
-         }, 9, gone, gone, 0},
-        {"rescanned, update offered", [&] {
-             scanned("2.0.0");
-             ProductDownload& update = c.record(12, 1, ProductDownload::Update, 400);
-             update.version = version("2.1.0");
-             update.displayName = "Grainfield Update";
-         }, 9, 0, 0, 1000},
-        {"update downloading", [&] {
-             ProductDownload& update = c.at(12);
-             update.state = ProductDownload::Active;
-             update.bytesDone = 100;
-             update.bytesTotal = 400;
-         }, 9, 17, 17, 400},
-        {"update installing", [&] {
-             c.at(12).state = ProductDownload::Complete;
-             c.at(12).bytesDone = 400;
-             installation("2.1.0", ProductInstallation::Installing);
-         }, 9, 23, 23, 400},
-        {"update installed", [&] { installation("2.1.0", ProductInstallation::Succeeded); }, 9, 24, 24, 400},
-        {"update rescanned", [&] { scanned("2.1.0"); }, 9, 24, 0, 1000},
-        {"update no longer offered", [&] { c.input.downloads.removeLast(); }, 9, 24, 0, 1000},
-        {"forgotten", [&] { builder.forgetFinishedRows(); }, gone, gone, 0, 1000},
-    };
-    const auto statusIn = [](const QVector<Row>& rows) { return rows.isEmpty() ? gone : rows[0].status; };
-    for (const Step& step : steps) {
-        step.change();
-        // Twice: what a row shows must not change on the build after the one that made it.
-        for (int build = 0; build < 2; ++build) {
-            const client::DownloadLists lists = builder.build(c.input);
-            EXPECT_EQ(statusIn(lists.fullProducts), step.full) << step.name;
-            EXPECT_EQ(statusIn(lists.updates), step.update) << step.name;
-            EXPECT_EQ(statusIn(lists.installed), step.installed) << step.name;
-            if (step.full == DownloadListModel::FullProductInstallSuccessStatus) {
-                EXPECT_FALSE(lists.fullProducts[0].deployable) << step.name << ": an installed product is not offered again";
+    for (const bool forgottenWhileOffered : {false, true}) {
+        constexpr int gone = -1;
+        Catalogue c;
+        c.product(1, "", 8, true); // the engine knows no name yet: the records' titles stand in
+        c.record(11, 1, ProductDownload::FullProduct, 1000).displayName = "Grainfield";
+        client::DownloadListsBuilder builder;
+        const auto installation = [&](const char* installed, qint32 state) {
+            ProductInstallation& record = c.installations[upid(1)];
+            record.artifact.upid = upid(1);
+            record.artifact.version = version(installed);
+            record.state = state;
+        };
+        const auto scanned = [&](const char* installed) { c.rescanned(1, installed); };
+        struct Step {
+            const char* name;
+            std::function<void()> change;
+            int full, update, installed; // each list's status of the product, or gone
+            quint64 installedBytes;
+        };
+        const Step steps[] = {
+            {"offered", [] {}, 0, gone, gone, 0},
+            {"installed", [&] {
+                 c.at(11).state = ProductDownload::Complete;
+                 installation("2.0.0", ProductInstallation::Succeeded);
+             }, 9, gone, gone, 0},
+            {"rescanned, update offered", [&] {
+                 scanned("2.0.0");
+                 ProductDownload& update = c.record(12, 1, ProductDownload::Update, 400);
+                 update.version = version("2.1.0");
+                 update.displayName = "Grainfield Update";
+             }, 9, 0, 0, 1000},
+            {"update downloading", [&] {
+                 ProductDownload& update = c.at(12);
+                 update.state = ProductDownload::Active;
+                 update.bytesDone = 100;
+                 update.bytesTotal = 400;
+             }, 9, 17, 17, 400},
+            {"update installing", [&] {
+                 c.at(12).state = ProductDownload::Complete;
+                 c.at(12).bytesDone = 400;
+                 installation("2.1.0", ProductInstallation::Installing);
+             }, 9, 23, 23, 400},
+            {"update installed", [&] { installation("2.1.0", ProductInstallation::Succeeded); }, 9, 24, 24, 400},
+            {"update rescanned", [&] { scanned("2.1.0"); }, 9, 24, 0, 1000},
+        };
+        const Step withdrawnThenForgotten[] = {
+            {"update no longer offered", [&] { c.input.downloads.removeLast(); }, 9, 24, 0, 1000},
+            {"forgotten", [&] { builder.forgetFinishedRows(); }, gone, gone, 0, 1000},
+        };
+        const Step forgottenThenWithdrawn[] = {
+            {"forgotten while the update is offered", [&] { builder.forgetFinishedRows(); }, gone, gone, 0, 1000},
+            {"offer unchanged", [] {}, gone, gone, 0, 1000},
+            {"update no longer offered after the refresh", [&] { c.input.downloads.removeLast(); }, gone, gone, 0, 1000},
+        };
+        std::vector<const Step*> walk;
+        for (const Step& step : steps)
+            walk.push_back(&step);
+        if (forgottenWhileOffered)
+            for (const Step& step : forgottenThenWithdrawn)
+                walk.push_back(&step);
+        else
+            for (const Step& step : withdrawnThenForgotten)
+                walk.push_back(&step);
+        const auto statusIn = [](const QVector<Row>& rows) { return rows.isEmpty() ? gone : rows[0].status; };
+        for (const Step* at : walk) {
+            const Step& step = *at;
+            step.change();
+            // Twice: what a row shows must not change on the build after the one that made it.
+            for (int build = 0; build < 2; ++build) {
+                const client::DownloadLists lists = builder.build(c.input);
+                EXPECT_EQ(statusIn(lists.fullProducts), step.full) << step.name;
+                EXPECT_EQ(statusIn(lists.updates), step.update) << step.name;
+                EXPECT_EQ(statusIn(lists.installed), step.installed) << step.name;
+                if (step.full == DownloadListModel::FullProductInstallSuccessStatus) {
+                    EXPECT_FALSE(lists.fullProducts[0].deployable) << step.name << ": an installed product is not offered again";
+                }
+                if (lists.installed.isEmpty())
+                    continue;
+                const Row& installed = lists.installed[0];
+                EXPECT_EQ(installed.name, "Grainfield") << step.name;
+                EXPECT_EQ(installed.downloadId, DownloadID(11)) << step.name << ": re-installed from its own installer";
+                EXPECT_EQ(installed.totalBytes, step.installedBytes) << step.name;
+                EXPECT_EQ(installed.version, "2.0.0") << step.name;
             }
-            if (lists.installed.isEmpty())
-                continue;
-            const Row& installed = lists.installed[0];
-            EXPECT_EQ(installed.name, "Grainfield") << step.name;
-            EXPECT_EQ(installed.downloadId, DownloadID(11)) << step.name << ": re-installed from its own installer";
-            EXPECT_EQ(installed.totalBytes, step.installedBytes) << step.name;
-            EXPECT_EQ(installed.version, "2.0.0") << step.name;
         }
     }
 }

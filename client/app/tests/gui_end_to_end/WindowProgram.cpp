@@ -219,18 +219,9 @@ bool WindowProgram::waitForNoRow(const QString& model, const QString& name, int 
 QRect WindowProgram::geometry()
 {
     // The program's own windows, found by its process; the largest is the main one.
-    static const QRegularExpression position(QStringLiteral("Position: (-?\\d+),(-?\\d+)"));
-    static const QRegularExpression size(QStringLiteral("Geometry: (\\d+)x(\\d+)"));
-    const QStringList windows = run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(m_process.processId())})
-                                    .split('\n', Qt::SkipEmptyParts);
     QRect found;
-    for (const QString& window : windows) {
-        const QString answer = run("xdotool", {"getwindowgeometry", window.trimmed()});
-        const auto at = position.match(answer);
-        const auto extent = size.match(answer);
-        if (!at.hasMatch() || !extent.hasMatch())
-            continue;
-        const QRect rect(at.captured(1).toInt(), at.captured(2).toInt(), extent.captured(1).toInt(), extent.captured(2).toInt());
+    for (const QString& window : windows()) {
+        const QRect rect = windowGeometry(window);
         if (rect.width() * rect.height() > found.width() * found.height())
             found = rect;
     }
@@ -240,8 +231,39 @@ QRect WindowProgram::geometry()
 
 int WindowProgram::windowCount()
 {
-    return run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(m_process.processId())})
-        .split('\n', Qt::SkipEmptyParts).size();
+    return windows().size();
+}
+
+QStringList WindowProgram::windows()
+{
+    QStringList ids = run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(m_process.processId())})
+                          .split('\n', Qt::SkipEmptyParts);
+    for (QString& id : ids)
+        id = id.trimmed();
+    return ids;
+}
+
+QRect WindowProgram::windowGeometry(const QString& id)
+{
+    static const QRegularExpression position(QStringLiteral("Position: (-?\\d+),(-?\\d+)"));
+    static const QRegularExpression size(QStringLiteral("Geometry: (\\d+)x(\\d+)"));
+    const QString answer = run("xdotool", {"getwindowgeometry", id});
+    const auto at = position.match(answer);
+    const auto extent = size.match(answer);
+    if (!at.hasMatch() || !extent.hasMatch())
+        return {};
+    return QRect(at.captured(1).toInt(), at.captured(2).toInt(), extent.captured(1).toInt(), extent.captured(2).toInt());
+}
+
+void WindowProgram::clickOnScreen(const QPoint& at)
+{
+    run("xdotool", {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+    run("xdotool", {"click", "1"});
+}
+
+QString WindowProgram::focusedWindow()
+{
+    return run("xdotool", {"getwindowfocus"}).trimmed();
 }
 
 void WindowProgram::moveTo(const QPoint& inWindow)

@@ -98,6 +98,13 @@ public:
     QRect geometry();
     // How many windows of the program show (the main window, and a dialog of its own while open).
     int windowCount();
+    // The ids of those windows, and the id of the window that has the keyboard focus (of any program).
+    QStringList windows();
+    QString focusedWindow();
+    // The place on the screen of one of those windows, by its id.
+    QRect windowGeometry(const QString& id);
+    // A click at a point of the screen.
+    void clickOnScreen(const QPoint& at);
     // Pointer and keys, at a point inside the window.
     void click(const QPoint& inWindow);
     void moveTo(const QPoint& inWindow);

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
+
 using namespace zel::cloud::client::test;
 
 namespace {
@@ -157,15 +159,49 @@ TEST_F(Reinstall, AProductWhoseFolderWasMovedAwayIsRelocatedToWhereItNowIs)
     const QPoint dialog(window.width() / 2 - 276, window.height() / 2 - 260);
     ASSERT_TRUE(waitUntil([&] { return qGray(client->screen().pixel(window.topLeft() + dialog + QPoint(8, 8))) > 240; }));
     client->screenshot("f-relocate-dialog");
-    const int windowsBefore = client->windowCount();
+    const QStringList windowsBefore = client->windows();
     client->click(dialog + QPoint(276, 26 + 22 + 12 + 32 + 12 + 26));
-    // The folder chooser: the folder's path typed into it, then Return.
-    ASSERT_TRUE(waitUntil([&] { return client->windowCount() > windowsBefore; })) << "no folder chooser";
+    // The folder chooser: the folder's path typed into it, then Return. A window shows before it
+    // takes the keyboard: keys sent earlier go to the main window and are lost, so the typing waits
+    // until the chooser itself has the focus.
+    QString chooser;
+    ASSERT_TRUE(waitUntil([&] {
+        const QString focused = client->focusedWindow();
+        const QStringList shown = client->windows();
+        if (!shown.contains(focused) || windowsBefore.contains(focused))
+            return false;
+        chooser = focused;
+        return true;
+    })) << "no folder chooser with the keyboard focus; focus on " << client->focusedWindow().toStdString();
     client->screenshot("f-folder-chooser");
+    // Into its folder field, as a user starts: the click also gives the chooser the keyboard back
+    // if the main window took it again after the chooser came up. The field is the chooser's
+    // second line from the bottom, right of its label.
+    const QRect chooserPlace = client->windowGeometry(chooser);
+    ASSERT_TRUE(chooserPlace.isValid());
+    client->clickOnScreen(chooserPlace.bottomLeft() + QPoint(chooserPlace.width() / 2, -62));
+    ASSERT_TRUE(waitUntil([&] { return client->focusedWindow() == chooser; })) << "the folder chooser lost the keyboard";
     client->key("ctrl+a");
     client->type(moved);
+    // The chooser's completion may show a popup of its own while the path is typed.
+    const auto popupShown = [&] {
+        const QStringList shown = client->windows();
+        return std::any_of(shown.begin(), shown.end(), [&](const QString& id) { return id != chooser && !windowsBefore.contains(id); });
+    };
+    client->screenshot("f-folder-typed");
+    // Return takes the path. A Return that meets the completion popup as it comes up may only
+    // close the popup: the chooser, still open and with the focus, gets another.
     client->key("Return");
-    ASSERT_TRUE(waitUntil([&] { return client->windowCount() == windowsBefore; }));
+    for (int again = 0; again < 2; ++again) {
+        ASSERT_TRUE(waitUntil([&] {
+            return !client->windows().contains(chooser) || (!popupShown() && client->focusedWindow() == chooser);
+        })) << "the folder chooser neither closed nor took the keyboard back";
+        if (!client->windows().contains(chooser))
+            break;
+        client->key("Return");
+    }
+    ASSERT_TRUE(waitUntil([&] { return !client->windows().contains(chooser); })) << "the folder chooser took no path";
+    EXPECT_EQ(client->windows().size(), windowsBefore.size());
     client->screenshot("f-relocate-chosen");
     // RELOCATE, 30 pixels from the dialog's right edge and 24 from its bottom.
     client->click(dialog + QPoint(552 - 30 - 50, 520 - 24 - 20));
