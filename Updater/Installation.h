@@ -11,7 +11,12 @@ class Installation : public QObject {
     Q_PROPERTY(float progress READ progress NOTIFY progressChanged)
 
 public:
-    enum Status : qint32 { NotStarted = 0, Running = 1, Succeeded = 2, Failed = 3 };
+    enum Status : qint32 {
+        NotStarted = 0,
+        Running = 1,
+        Succeeded = 2,
+        Failed = 3
+    };
     Q_ENUM(Status)
 
     using QObject::QObject;

@@ -10,7 +10,12 @@ class WaitForProcess : public QObject {
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
 
 public:
-    enum Status : qint32 { NotStarted = 0, Waiting = 1, Succeeded = 2, Failed = 3 };
+    enum Status : qint32 {
+        NotStarted = 0,
+        Waiting = 1,
+        Succeeded = 2,
+        Failed = 3
+    };
     Q_ENUM(Status)
 
     using QObject::QObject;

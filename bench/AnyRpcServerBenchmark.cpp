@@ -53,7 +53,8 @@ std::string readLine(FILE* in)
 struct Server {
     Child child;
     std::string url;
-    explicit Server(const std::vector<std::string>& args) : child(spawn(args))
+    explicit Server(const std::vector<std::string>& args)
+        : child(spawn(args))
     {
         const std::string line = readLine(child.out);
         url = "http://" + line.substr(line.find(' ') + 1) + "/RPC2";
@@ -95,7 +96,7 @@ void ServerLoad(benchmark::State& state)
         std::vector<Child> children;
         for (int i = 0; i < clients; ++i)
             children.push_back(spawn({"python3", BENCH_DIR "/anyrpc/load_client.py", server.url, methods[call],
-                                      std::to_string(calls), kind == 1 ? "0.137" : "0"}));
+                std::to_string(calls), kind == 1 ? "0.137" : "0"}));
         double first = 1e300, last = 0;
         for (Child& child : children) {
             int count = 0;

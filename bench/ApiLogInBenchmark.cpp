@@ -62,7 +62,8 @@ struct Bench {
         logIn = std::make_unique<client::ApiLogIn>(*api);
         worker.start();
         logIn->moveToThread(&worker);
-        QObject::connect(logIn.get(), &client::ILogIn::authenticationStateChanged, logIn.get(),
+        QObject::connect(
+            logIn.get(), &client::ILogIn::authenticationStateChanged, logIn.get(),
             [this](State) {
                 std::lock_guard<std::mutex> lock(mutex);
                 changed.notify_all();

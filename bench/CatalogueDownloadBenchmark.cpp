@@ -39,7 +39,9 @@ namespace client = zel::cloud::client;
 const char* const metalinkPath = "/bench/big.meta4";
 
 struct Setup {
-    explicit Setup(std::uint64_t bytes) : size(bytes), service(options())
+    explicit Setup(std::uint64_t bytes)
+        : size(bytes)
+        , service(options())
     {
         static int argc = 1;
         static char name[] = "catalogue_download_bench";
@@ -72,7 +74,8 @@ struct Setup {
         EVP_MD_CTX_free(hash);
         sha = ZEL::GP::bytesToHex(digest, length);
         metalink = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<metalink xmlns=\"urn:ietf:params:xml:ns:metalink\">"
-                   "<file name=\"big.bin\"><size>" + std::to_string(size) + "</size><hash type=\"sha-256\">" + sha
+                   "<file name=\"big.bin\"><size>"
+            + std::to_string(size) + "</size><hash type=\"sha-256\">" + sha
             + "</hash><url priority=\"1\">" + service.files().urlOf("bench/big.bin") + "</url></file></metalink>\n";
         service.setMetalink(metalinkPath, metalink);
 
@@ -133,7 +136,8 @@ void scheduler(benchmark::State& state)
     easyPal.addDownload(id, metalinkPath, "big.bin");
     client::ProductDownloadsModel records;
     client::ProductReinstallationModel reinstallation{records};
-    client::AlternativeDownloadScheduler downloads(QString::fromStdString(setup.root.path()),
+    client::AlternativeDownloadScheduler downloads(
+        QString::fromStdString(setup.root.path()),
         [&](const zel::commons::DownloadID& download, std::function<QUrl()> source, const QString& folder, const QString& name) {
             return std::make_shared<client::Aria2wDownload>(*setup.api, easyPal, download, std::move(source), folder, name);
         },

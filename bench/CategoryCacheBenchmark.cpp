@@ -80,7 +80,7 @@ struct Fixture {
         sqlite3_exec(db, "BEGIN; CREATE TABLE Categories (CategoryID INTEGER, CategoryName TEXT);", nullptr, nullptr, nullptr);
         for (std::size_t c = 1; c <= categoryCount; ++c)
             sqlite3_exec(db, ("INSERT INTO Categories VALUES (" + std::to_string(c) + ", 'Category " + std::to_string(c) + "');").c_str(),
-                         nullptr, nullptr, nullptr);
+                nullptr, nullptr, nullptr);
         std::mt19937 keys(itemKeySeed());
         std::vector<std::uint32_t> keyList;
         std::mt19937 pick(7);
@@ -89,7 +89,7 @@ struct Fixture {
             std::string name;
             categoryDeviceTypeName(table, name);
             sqlite3_exec(db, ("CREATE TABLE [" + name + "] (Item TEXT, CategoryID INTEGER, seqidx INTEGER);").c_str(), nullptr,
-                         nullptr, nullptr);
+                nullptr, nullptr);
             sqlite3_stmt* insert = nullptr;
             sqlite3_prepare_v2(db, ("INSERT INTO [" + name + "] VALUES (?1, ?2, ?3);").c_str(), -1, &insert, nullptr);
             for (std::size_t n = 0; n < rowCount / 7 + (std::size_t(table) <= rowCount % 7); ++n, ++row) {
@@ -150,7 +150,7 @@ void BuildTable_Floor(benchmark::State& state)
         sqlite3_exec(memory, "CREATE TABLE categories (vendor TEXT COLLATE NOCASE, product TEXT COLLATE NOCASE, "
                              "device_type TEXT COLLATE NOCASE, category TEXT); CREATE INDEX categories_1 ON categories "
                              "(device_type, category); BEGIN;",
-                     nullptr, nullptr, nullptr);
+            nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(memory, "INSERT INTO categories VALUES (?1, ?2, ?3, ?4);", -1, &insert, nullptr);
         auto add = [&](const std::string& vendor, const std::string& product, const std::string& type,
@@ -171,10 +171,8 @@ void BuildTable_Floor(benchmark::State& state)
             std::string name;
             categoryDeviceTypeName(table, name);
             sqlite3_stmt* select = nullptr;
-            sqlite3_prepare_v2(db, ("SELECT DISTINCT Item, seqidx, CategoryName FROM [" + name +
-                                    "] INNER JOIN Categories USING (CategoryID);")
-                                       .c_str(),
-                               -1, &select, nullptr);
+            sqlite3_prepare_v2(db, ("SELECT DISTINCT Item, seqidx, CategoryName FROM [" + name + "] INNER JOIN Categories USING (CategoryID);").c_str(),
+                -1, &select, nullptr);
             while (sqlite3_step(select) == SQLITE_ROW) {
                 std::string item = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
                 const std::int64_t seqidx = sqlite3_column_int64(select, 1);

@@ -41,8 +41,7 @@ void writeFile(const std::string& path)
 }
 
 /// The development service as a child process; its port comes from its first line of output.
-struct ServiceProcess
-{
+struct ServiceProcess {
     explicit ServiceProcess(const std::string& hintsFile)
     {
         int out[2];
@@ -56,7 +55,7 @@ struct ServiceProcess
         std::string portArg = "0";
         std::string hints = hintsFile;
         char* argv[] = {program.data(), const_cast<char*>("--port"), portArg.data(), const_cast<char*>("--hints"),
-                        hints.data(), nullptr};
+            hints.data(), nullptr};
         if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0)
             throw std::runtime_error("cannot start " + program);
         posix_spawn_file_actions_destroy(&actions);
@@ -81,8 +80,7 @@ struct ServiceProcess
     int port = 0;
 };
 
-struct Measure
-{
+struct Measure {
     double seconds = 0;
     long peakKib = 0;
     std::uint64_t bytes = 0;
@@ -115,7 +113,7 @@ Measure viaCurl(int port, const std::string& target)
     std::string out = target;
     std::string address = url;
     char* argv[] = {program.data(), const_cast<char*>("-sS"), const_cast<char*>("-o"), out.data(), address.data(),
-                    nullptr};
+        nullptr};
     const auto start = Clock::now();
     pid_t pid = -1;
     if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv, environ) != 0)
@@ -152,7 +150,7 @@ int main()
         std::printf("service client      %10.3f   %14.1f\n", client.seconds, client.peakKib / 1024.0);
         std::printf("curl                %10.3f   %14.1f\n", curl.seconds, curl.peakKib / 1024.0);
         std::printf("ratio client/curl   %10.2f   %14.2f\n", client.seconds / curl.seconds,
-                    static_cast<double>(client.peakKib) / static_cast<double>(curl.peakKib));
+            static_cast<double>(client.peakKib) / static_cast<double>(curl.peakKib));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "sdk_download_bench: %s\n", e.what());
         return 1;

@@ -56,7 +56,7 @@ bool startLibrary(const char* root)
 {
     ::setenv("ZEL_SYSTEM_ROOT", root, 1);
     return ZEL::GP::initialize(ZEL::GP::fourCC("Orva"), "Orvane", ZEL::GP::kInterfaceVersion,
-                               ZEL::GP::kLibraryVersion);
+        ZEL::GP::kLibraryVersion);
 }
 
 // The engine as the client runs it, in this fresh process.
@@ -123,7 +123,7 @@ int scanChild(const char* root)
     deinitializeCommunicator();
     std::printf("init %.3f\nload %.3f\n", started, loaded - started);
     std::printf("cold %.3f\nreload %.3f\nqueries %.3f\nanswered %zu\ninstalled %llu\n", cold, reload, queries, answered,
-                static_cast<unsigned long long>(installed));
+        static_cast<unsigned long long>(installed));
     return 0;
 }
 
@@ -183,7 +183,7 @@ int floorChild(const char* root)
     sqlite3_prepare_v2(db, "SELECT version FROM inst_state WHERE upid = ?1;", -1, &select, nullptr);
 
     static const char* const values[] = {"InstallDir", "InstallVSTDir", "InstallVST64Dir", "InstallRTASDir",
-                                         "InstallDXiDir", "ContentDir", "ContentVersion"};
+        "InstallDXiDir", "ContentDir", "ContentVersion"};
     std::size_t files = 0, keys = 0, binaries = 0, rows = 0;
     std::vector<std::string> strings;
     for (const auto& entry : std::filesystem::directory_iterator(host(folder.fullText))) {
@@ -206,8 +206,7 @@ int floorChild(const char* root)
         ZEL::GP::RegistryKey key;
         if (regKey.empty())
             continue;
-        if (!ZEL::GP::openMakerRegistryKey(key, regKey, user ? 9 : 17) &&
-            !(!user && ZEL::GP::openMakerRegistryKey(key, regKey, 17 | ZEL::GP::RegistryKey::View32)))
+        if (!ZEL::GP::openMakerRegistryKey(key, regKey, user ? 9 : 17) && !(!user && ZEL::GP::openMakerRegistryKey(key, regKey, 17 | ZEL::GP::RegistryKey::View32)))
             continue;
         ++keys;
         std::map<std::string, std::string> found;
@@ -229,9 +228,8 @@ int floorChild(const char* root)
             binaries += versionBytes(host(found["InstallVST64Dir"] + "\\" + childText(product, "BinName", "VST64") + ".dll"), major);
         const std::string aax = childText(product, "BinName", "AAX64");
         if (!aax.empty())
-            binaries += versionBytes(host(common.getDirectory() + "Avid\\Audio\\Plug-Ins\\" + aax + ".aaxplugin\\Contents\\x64\\" +
-                                          aax + ".aaxplugin"),
-                                     major);
+            binaries += versionBytes(host(common.getDirectory() + "Avid\\Audio\\Plug-Ins\\" + aax + ".aaxplugin\\Contents\\x64\\" + aax + ".aaxplugin"),
+                major);
         const std::string upid = childText(product, "UPID");
         sqlite3_bind_text(select, 1, upid.c_str(), -1, SQLITE_TRANSIENT);
         rows += sqlite3_step(select) == SQLITE_ROW;
@@ -276,9 +274,7 @@ int main(int argc, char** argv)
     const auto writeStart = Clock::now();
     std::printf("writing the machine (%zu installed, %zu more known) ...\n", installedProducts, knownProducts);
     std::fflush(stdout);
-    const std::string fixture = std::string(ORVANE_ENGINE_FIXTURE_PROGRAM) + " --root " + root.path() +
-                                " --installed " + std::to_string(installedProducts) + " --known " +
-                                std::to_string(knownProducts) + " --seed 20261227";
+    const std::string fixture = std::string(ORVANE_ENGINE_FIXTURE_PROGRAM) + " --root " + root.path() + " --installed " + std::to_string(installedProducts) + " --known " + std::to_string(knownProducts) + " --seed 20261227";
     if (!run(fixture, machine)) {
         std::fprintf(stderr, "engine_scan_bench: the machine could not be written\n");
         return 1;
@@ -294,9 +290,9 @@ int main(int argc, char** argv)
     std::printf("%-44s %12.1f\n", "reload, nothing changed (update mode)", scan["reload"]);
     std::printf("%-44s %12.3f  (%.0f answered)\n", "50 product queries", scan["queries"], scan["answered"]);
     std::printf("%-44s %12.1f  (%.0f files, %.0f keys, %.0f binaries, %.0f rows)\n", "floor: plain reading",
-                floor["floor"], floor["files"], floor["keys"], floor["binaries"], floor["rows"]);
+        floor["floor"], floor["files"], floor["keys"], floor["binaries"], floor["rows"]);
     std::printf("installed products found: %.0f\n", scan["installed"]);
     std::printf("scan %.0f products: %.0f ms, floor %.0f ms, ratio %.2f\n", scan["installed"], scan["cold"], floor["floor"],
-                floor["floor"] > 0 ? scan["cold"] / floor["floor"] : 0.0);
+        floor["floor"] > 0 ? scan["cold"] / floor["floor"] : 0.0);
     return 0;
 }

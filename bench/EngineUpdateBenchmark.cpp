@@ -42,7 +42,7 @@ struct Machine {
             throw std::runtime_error("the machine could not be written");
         ::setenv("ZEL_SYSTEM_ROOT", root.path().c_str(), 1);
         if (!ZEL::GP::initialize(ZEL::GP::fourCC("Orva"), "Orvane", ZEL::GP::kInterfaceVersion,
-                                 ZEL::GP::kLibraryVersion))
+                ZEL::GP::kLibraryVersion))
             throw std::runtime_error("the platform library does not start");
         zelxml::initialize(0x2000000, 0xF0002);
         if (initializeCommunicator() != ERROR_NO_ERROR)
@@ -57,11 +57,11 @@ struct Machine {
         answer = productdb_fixtures::generateUpdateAnswer(catalogue, {}).text;
         for (std::size_t i = 0; i < 300; ++i)
             supplied.emplace_back(zel::commons::UPID::fromString(catalogue.records[i * 7].upid),
-                                  zel::commons::VersionNumber::fromString(i % 2 ? "1.0" : "2.30"));
+                zel::commons::VersionNumber::fromString(i % 2 ? "1.0" : "2.30"));
         std::uint64_t installed = 0;
         communicator()->getNumInstalledProducts(installed, true);
         std::fprintf(stderr, "machine: %llu installed products; answer: %zu bytes\n",
-                     static_cast<unsigned long long>(installed), answer.size());
+            static_cast<unsigned long long>(installed), answer.size());
     }
 
     ~Machine() { deinitializeCommunicator(); }

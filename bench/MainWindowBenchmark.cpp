@@ -122,7 +122,7 @@ int runSample(bool project, int argc, char** argv)
     }
     std::sort(warm.begin(), warm.end());
     std::printf("first_ms %.3f\nbuilt_ms %.3f\nidle_kib %ld\nwarm_ms %.3f\nrenderer %s\n", firstMs, builtMs, idleKib,
-                warm[warm.size() / 2], glRenderer().c_str());
+        warm[warm.size() / 2], glRenderer().c_str());
     return 0;
 }
 

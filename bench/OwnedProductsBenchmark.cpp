@@ -18,8 +18,7 @@ using utility::conversions::to_string_t;
 constexpr int sequentialRequests = 50;
 constexpr int concurrentRequests = 32;
 
-struct Bench
-{
+struct Bench {
     Bench()
         : service(zel::devservice::DevService::Options{ORVANE_DEVSERVICE_DEFAULT_DATA, 0, {}, {}, {}})
     {
@@ -38,12 +37,11 @@ struct Bench
         request.set_request_uri(U("/v1/users/me/products"));
         request.headers().add(U("Authorization"), to_string_t("Bearer " + session.accessToken()));
         request.headers().add(U("Accept"), U("application/x-protobuf"));
-        return plain->request(request).then([](web::http::http_response r) { return r.extract_vector(); })
-            .then([](std::vector<unsigned char> body) {
-                zel::cloud::api::product::ServerToClient reply;
-                reply.ParseFromArray(body.data(), static_cast<int>(body.size()));
-                return static_cast<std::size_t>(reply.response_body().products_size());
-            });
+        return plain->request(request).then([](web::http::http_response r) { return r.extract_vector(); }).then([](std::vector<unsigned char> body) {
+            zel::cloud::api::product::ServerToClient reply;
+            reply.ParseFromArray(body.data(), static_cast<int>(body.size()));
+            return static_cast<std::size_t>(reply.response_body().products_size());
+        });
     }
 
     zel::devservice::DevService service;

@@ -43,7 +43,18 @@ inline void convertVersion(const std::string& text, Converted& out)
     out.sum += zel::commons::VersionNumber::fromString(text).isNull();
 }
 
-enum class Conversion { None, Upid, Numbers, Data, Type, Mode, Family, Number, Version, Timestamp };
+enum class Conversion {
+    None,
+    Upid,
+    Numbers,
+    Data,
+    Type,
+    Mode,
+    Family,
+    Number,
+    Version,
+    Timestamp
+};
 
 // The conversion of a name, told apart by length first so that a name costs one or two compares.
 inline Conversion conversionOf(const std::string& name)
@@ -51,25 +62,31 @@ inline Conversion conversionOf(const std::string& name)
     auto is = [&name](const char* text) { return name.compare(text) == 0; };
     switch (name.size()) {
     case 4:
-        return is("UPID") ? Conversion::Upid : is("Data") ? Conversion::Data : is("Type") ? Conversion::Type
-             : is("Size") ? Conversion::Number : Conversion::None;
+        return is("UPID") ? Conversion::Upid : is("Data") ? Conversion::Data
+            : is("Type")                                  ? Conversion::Type
+            : is("Size")                                  ? Conversion::Number
+                                                          : Conversion::None;
     case 5:
-        return is("SNPID") ? Conversion::Numbers : is("value") ? Conversion::Family : is("Value") ? Conversion::Number
-                                                                                           : Conversion::None;
+        return is("SNPID") ? Conversion::Numbers : is("value") ? Conversion::Family
+            : is("Value")                                      ? Conversion::Number
+                                                               : Conversion::None;
     case 6:
         return is("Engine") ? Conversion::Family : Conversion::None;
     case 7:
         return is("Version") ? Conversion::Number : Conversion::None;
     case 8:
-        return is("ScanMode") || is("HostMode") ? Conversion::Mode : is("PluginID") ? Conversion::Number : Conversion::None;
+        return is("ScanMode") || is("HostMode") ? Conversion::Mode : is("PluginID") ? Conversion::Number
+                                                                                    : Conversion::None;
     case 9:
         return is("PoweredBy") ? Conversion::Family : is("AuthAppID") ? Conversion::Number
-             : is("Timestamp") ? Conversion::Timestamp : Conversion::None;
+            : is("Timestamp")                                         ? Conversion::Timestamp
+                                                                      : Conversion::None;
     case 10:
         return is("Visibility") ? Conversion::Number : is("minVersion") || is("maxVersion") ? Conversion::Version
-                                                                                           : Conversion::None;
+                                                                                            : Conversion::None;
     case 11:
-        return is("Application") ? Conversion::Family : is("BundleValue") ? Conversion::Number : Conversion::None;
+        return is("Application") ? Conversion::Family : is("BundleValue") ? Conversion::Number
+                                                                          : Conversion::None;
     case 12:
         return is("FlavourValue") ? Conversion::Number : Conversion::None;
     default:
@@ -136,7 +153,7 @@ inline void convertText(const std::string& name, const std::string& text, Conver
         try {
             const boost::posix_time::ptime time(
                 boost::gregorian::date(static_cast<unsigned short>(digits(0, 4)), static_cast<unsigned short>(month),
-                                       static_cast<unsigned short>(digits(blank - 2, 2))),
+                    static_cast<unsigned short>(digits(blank - 2, 2))),
                 boost::posix_time::time_duration(digits(blank + 1, 2), digits(blank + 4, 2), digits(blank + 7, 2)));
             out.sum += time.time_of_day().seconds();
         } catch (const std::exception&) {
@@ -173,11 +190,11 @@ inline void readElement(const xercesc::DOMElement* element, std::vector<std::str
 }
 
 inline void readValue(const std::string& name, const ZEL::PX3::JSON::Value& value, std::vector<std::string>& strings,
-                      double& numbers, Converted& converted);
+    double& numbers, Converted& converted);
 
 // walkObject with the conversions.
 inline void readObject(const ZEL::PX3::JSON::Object& object, std::vector<std::string>& strings, double& numbers,
-                       Converted& converted)
+    Converted& converted)
 {
     for (const auto& [name, value] : object.members()) {
         strings.push_back(name);
@@ -186,7 +203,7 @@ inline void readObject(const ZEL::PX3::JSON::Object& object, std::vector<std::st
 }
 
 inline void readValue(const std::string& name, const ZEL::PX3::JSON::Value& value, std::vector<std::string>& strings,
-                      double& numbers, Converted& converted)
+    double& numbers, Converted& converted)
 {
     if (const auto* text = std::get_if<std::string>(&value)) {
         convertText(name, *text, converted);

@@ -20,7 +20,7 @@ namespace plain {
 inline bool scanInstallation(const ZEL::PX3::ProductInfo& record, std::size_t index, const std::string& common)
 {
     static const char* const names[] = {"InstallDir", "InstallVSTDir", "InstallVST64Dir", "InstallRTASDir",
-                                        "InstallDXiDir", "ContentDir", "SystemContentDir", "ContentVersion"};
+        "InstallDXiDir", "ContentDir", "SystemContentDir", "ContentVersion"};
     ZEL::GP::RegistryKey keys[3];
     ZEL::GP::openMakerRegistryKey(keys[0], record.RegKey.resolvedValue, 17);
     ZEL::GP::openMakerRegistryKey(keys[1], record.RegKey.resolvedValue, 81);

@@ -99,12 +99,10 @@ std::size_t listXmlFiles(const std::string& hostFolder)
         const std::string path = hostFolder + "/" + name;
         struct stat status {};
         char flag = 0;
-        if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-            ::lgetxattr(path.c_str(), "user.zel.hidden", &flag, 1) == 1)
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || ::lgetxattr(path.c_str(), "user.zel.hidden", &flag, 1) == 1)
             continue;
         const std::size_t dot = name.rfind('.');
-        if (dot != std::string::npos && name.size() - dot == 4 && (name[dot + 1] | 0x20) == 'x' &&
-            (name[dot + 2] | 0x20) == 'm' && (name[dot + 3] | 0x20) == 'l')
+        if (dot != std::string::npos && name.size() - dot == 4 && (name[dot + 1] | 0x20) == 'x' && (name[dot + 2] | 0x20) == 'm' && (name[dot + 3] | 0x20) == 'l')
             ++count;
     }
     ::closedir(folder);
@@ -270,8 +268,7 @@ void UpdateUnchanged_Floor(benchmark::State& state)
 void touchFivePercent(const Fixture& f)
 {
     for (std::size_t i = 0; i < f.files.size(); i += 20)
-        productdb_fixtures::writeTextFile(f.files[i], "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ProductHints spec=\"1.0.16\">" +
-                                                         f.catalogue.records[i].xml + "</ProductHints>");
+        productdb_fixtures::writeTextFile(f.files[i], "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ProductHints spec=\"1.0.16\">" + f.catalogue.records[i].xml + "</ProductHints>");
 }
 
 void UpdateTouched(benchmark::State& state)

@@ -238,8 +238,7 @@ std::string plainChecksumText(const ProductInfo& record)
     sorted(lines);
     if (!record.Relevance.empty())
         for (const RelevantApplication& application : record.Relevance.entries().begin()->second)
-            lines.push_back(std::to_string(application.family) + (application.nativeContent ? "1" : "0") +
-                            application.range.min.toString(4) + application.range.max.toString(4));
+            lines.push_back(std::to_string(application.family) + (application.nativeContent ? "1" : "0") + application.range.min.toString(4) + application.range.max.toString(4));
     sorted(lines);
     for (const ProductFlavour& flavour : record.Flavours) {
         std::string line = std::to_string(flavour.Value);

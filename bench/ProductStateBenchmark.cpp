@@ -70,7 +70,7 @@ struct PlainDatabase {
         sqlite3_open(host(path).c_str(), &db);
         sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS inst_state (upid varchar(36) NOT NULL, version varchar(16) NOT NULL, PRIMARY KEY (upid));"
                          "CREATE TABLE IF NOT EXISTS rsrc_cache (level_1 varchar(64) NOT NULL, type varchar(32) NOT NULL, version varchar(16) NOT NULL, PRIMARY KEY (level_1, type));",
-                     nullptr, nullptr, nullptr);
+            nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(db, "INSERT INTO inst_state (upid, version) VALUES (?1, ?2) ON CONFLICT (upid) DO UPDATE SET version = excluded.version;", -1, &set, nullptr);
         sqlite3_prepare_v2(db, "SELECT version FROM inst_state WHERE upid = ?1;", -1, &get, nullptr);
         sqlite3_prepare_v2(db, "INSERT INTO rsrc_cache (level_1, type, version) VALUES (?1, ?2, ?3) ON CONFLICT (level_1, type) DO UPDATE SET version = excluded.version;", -1, &setResource, nullptr);

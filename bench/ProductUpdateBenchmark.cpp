@@ -64,8 +64,10 @@ struct Machine {
 
 struct Fixture {
     Fixture()
-        : catalogue(generateCatalogue({})), answer(generateUpdateAnswer(catalogue, {})), installed(catalogue),
-          caller(catalogue, firstIndexes(300))
+        : catalogue(generateCatalogue({}))
+        , answer(generateUpdateAnswer(catalogue, {}))
+        , installed(catalogue)
+        , caller(catalogue, firstIndexes(300))
     {
         JSON::ObjectBase* parsed = nullptr;
         JSON::parseText(parsed, answer.text);
@@ -137,7 +139,7 @@ void ReadUpdateInfo_Floor(benchmark::State& state)
 {
     Fixture& f = fixture();
     auto dependencies = [](const JSON::Object& object, const char* name, bool requirement,
-                           std::vector<std::pair<zel::commons::UPID, Requirement>>& out) {
+                            std::vector<std::pair<zel::commons::UPID, Requirement>>& out) {
         std::shared_ptr<JSON::Array> array;
         if (!object.getArray(name, array))
             return;
@@ -245,10 +247,10 @@ void AddAndFilter_Floor(benchmark::State& state)
             if (matchesOsVersion(info.platform)) {
                 const auto& record = *kept.emplace_back(std::make_shared<UpdateInfo2>(std::move(info)));
                 byId.emplace(record.updateId,
-                             std::make_pair(PlainUpdate{record.updateId, record.type, record.version, record.title,
-                                                        std::vector<zel::commons::UPID>(record.products.begin(), record.products.end()),
-                                                        record.requirements, record.dependencies},
-                                            kept.size() - 1));
+                    std::make_pair(PlainUpdate{record.updateId, record.type, record.version, record.title,
+                                       std::vector<zel::commons::UPID>(record.products.begin(), record.products.end()),
+                                       record.requirements, record.dependencies},
+                        kept.size() - 1));
             }
         std::vector<PlainUpdate> updates;
         std::vector<std::size_t> sequences;
@@ -265,10 +267,10 @@ void AddAndFilter_Floor(benchmark::State& state)
         positions.reserve(surviving.size());
         for (const zel::commons::UPID& id : surviving)
             positions.push_back(std::size_t(std::lower_bound(updates.begin(), updates.end(), id,
-                                                             [](const PlainUpdate& update, const zel::commons::UPID& key) {
-                                                                 return update.id < key;
-                                                             })
-                                            - updates.begin()));
+                                                [](const PlainUpdate& update, const zel::commons::UPID& key) {
+                                                    return update.id < key;
+                                                })
+                - updates.begin()));
         std::sort(positions.begin(), positions.end());
         std::vector<PlainListEntry> available;
         available.reserve(positions.size());

@@ -77,11 +77,11 @@ struct Fixture {
             const SetKey key{set.vendor.empty() ? set.product : set.vendor + "|" + set.product, set.type, set.version};
             if (!set.inContainer) {
                 plainSets.push_back(host(productdb_fixtures::contentFolderOf(set.record)) + "/PAResources/" + set.type + "/"
-                                    + (set.vendor.empty() ? "" : set.vendor + "/") + set.product);
+                    + (set.vendor.empty() ? "" : set.vendor + "/") + set.product);
                 plainKeys.push_back(key);
             } else {
                 containers.push_back(productdb_fixtures::contentFolderOf(set.record) + "gen" + std::to_string(set.record)
-                                     + ".zelcnt");
+                    + ".zelcnt");
                 containerKeys.push_back(key);
             }
         }
@@ -102,8 +102,8 @@ struct Fixture {
     std::vector<ResourceScanProduct> products;
     std::vector<std::string> plainSets;
     std::vector<std::string> containers; // Windows paths
-    std::vector<SetKey> plainKeys;       // beside plainSets
-    std::vector<SetKey> containerKeys;   // beside containers: each holds one set
+    std::vector<SetKey> plainKeys; // beside plainSets
+    std::vector<SetKey> containerKeys; // beside containers: each holds one set
 };
 
 // What the scan asks of every product's folders before it finds a set: the content and install
@@ -196,13 +196,13 @@ public:
         sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_prepare_v2(m_db, "SELECT version FROM rsrc_cache WHERE level_1 = ?1 AND type = ?2;", -1, &m_select, nullptr);
         sqlite3_prepare_v2(m_db,
-                           "INSERT INTO rsrc_cache (level_1, type, version) VALUES (?1, ?2, ?3) ON CONFLICT (level_1, type) "
-                           "DO UPDATE SET version = excluded.version WHERE version <> excluded.version;",
-                           -1, &m_setResource, nullptr);
+            "INSERT INTO rsrc_cache (level_1, type, version) VALUES (?1, ?2, ?3) ON CONFLICT (level_1, type) "
+            "DO UPDATE SET version = excluded.version WHERE version <> excluded.version;",
+            -1, &m_setResource, nullptr);
         sqlite3_prepare_v2(m_db,
-                           "INSERT INTO inst_state (upid, version) VALUES (?1, ?2) ON CONFLICT (upid) "
-                           "DO UPDATE SET version = excluded.version WHERE version <> excluded.version;",
-                           -1, &m_setInstalled, nullptr);
+            "INSERT INTO inst_state (upid, version) VALUES (?1, ?2) ON CONFLICT (upid) "
+            "DO UPDATE SET version = excluded.version WHERE version <> excluded.version;",
+            -1, &m_setInstalled, nullptr);
     }
     ~PlainStateDB()
     {
@@ -424,11 +424,11 @@ struct LookUps {
         std::vector<resource_test::Row> rows;
         for (int i = 0; i < 10000; ++i) {
             rows.push_back({"Vendor " + std::to_string(i % 50) + "|Product " + std::to_string(i), "value",
-                            "v" + std::to_string(i), i + 1});
+                "v" + std::to_string(i), i + 1});
             keys.push_back({"Vendor " + std::to_string(i % 50) + "|Product " + std::to_string(i), "value"});
         }
         resource_test::writeResourceDatabase(host(f.manager->commonFolder() + "_DatabaseResources\\tables\\tables.db"),
-                                             "tables", rows);
+            "tables", rows);
         f.manager->addResourceTypeFromDescriptor({ResourceTypeDescriptor::Database, "tables", {}});
         std::string out;
         f.manager->getResource("tables", keys[0].first, keys[0].second, out, true);

@@ -55,7 +55,7 @@ public:
     bool call(const std::string& body)
     {
         const std::string request = "POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\nContent-Length: "
-                                    + std::to_string(body.size()) + "\r\n\r\n" + body;
+            + std::to_string(body.size()) + "\r\n\r\n" + body;
         if (::send(m_fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
             return false;
         std::string response;

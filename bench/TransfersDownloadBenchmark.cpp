@@ -34,7 +34,8 @@ struct Setup {
     std::unique_ptr<zel::devservice::FileServer> server;
     std::string caFile;
 
-    Setup(std::uint64_t bytes, bool tls) : size(bytes)
+    Setup(std::uint64_t bytes, bool tls)
+        : size(bytes)
     {
         served = root.path() + "/served";
         std::filesystem::create_directories(served);
@@ -136,7 +137,8 @@ void aria2c(benchmark::State& state, bool tls)
     std::ofstream(folder + "/big.meta4") << metalink;
     std::string command = "aria2c --quiet --max-connection-per-server=1 --split=1 --check-integrity=true "
                           "--file-allocation=none --allow-overwrite=true --auto-file-renaming=false "
-                          "--no-conf --dir='" + folder + "/out' --metalink-file='" + folder + "/big.meta4'";
+                          "--no-conf --dir='"
+        + folder + "/out' --metalink-file='" + folder + "/big.meta4'";
     if (tls)
         command += " --ca-certificate='" + setup.caFile + "'";
     for (auto _ : state) {

@@ -91,8 +91,7 @@ void BM_TrackPlainJson(benchmark::State& state)
     for (auto _ : state) {
         for (int n = 0; n < kEventsPerIteration; ++n) {
             nlohmann::json event = {{"event", "Installation"},
-                {"properties", {{"Phase", "Download"}, {"State", "Succeeded"}, {"Package name", "Bass Station"},
-                                   {"Installer size (MB)", std::uint64_t(n)}}}};
+                {"properties", {{"Phase", "Download"}, {"State", "Succeeded"}, {"Package name", "Bass Station"}, {"Installer size (MB)", std::uint64_t(n)}}}};
             nlohmann::json& properties = event["properties"];
             std::lock_guard<std::mutex> lock(mutex);
             for (const auto& [name, value] : common) {

@@ -59,7 +59,7 @@ struct Client {
 
     zel::test::ScopedSystemRoot root;
     zel::devservice::TelemetryService service;
-    std::vector<std::string> bodies;   // the batches of the last drain
+    std::vector<std::string> bodies; // the batches of the last drain
     std::vector<nlohmann::json> events; // their events as queued, without the token
     std::string token;
 };
@@ -133,7 +133,7 @@ std::string plainBase64(const std::string& bytes)
 {
     std::string out(4 * ((bytes.size() + 2) / 3), '\0');
     const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
+        reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
     out.resize(std::size_t(n));
     return out;
 }

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 ploom::fromProto(reply.sound_search_response());
         } catch (const ploom::Exception& e) {
             fuzz::check(reply.message_type_case() != expected || reply.header().version().major() != 0,
-                        "an expected reply was refused", e.what());
+                "an expected reply was refused", e.what());
         } catch (const std::exception& e) {
             fuzz::fail("an undocumented exception escaped the reply checks", e.what());
         } catch (...) {

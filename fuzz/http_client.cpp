@@ -40,7 +40,7 @@ public:
         m_listener = os::createTcpSocket(error);
         fuzz::check(m_listener != os::invalidSocket, "no socket for the answer server");
         fuzz::check(os::bindLoopback(m_listener, 0) == 0 && os::listenSocket(m_listener, 16) == 0,
-                    "the answer server cannot listen on 127.0.0.1");
+            "the answer server cannot listen on 127.0.0.1");
         m_port = os::socketLocalPort(m_listener);
         m_thread = std::thread([this] { serve(); });
     }
@@ -193,17 +193,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(received <= size, "the body holds more bytes than were served");
     if (code == 0) {
         fuzz::check(response.status >= 200 && response.status <= 299, "a download succeeded without a 2xx answer",
-                    std::to_string(response.status));
+            std::to_string(response.status));
         fuzz::check(heads == 1, "a download succeeded without its head being checked once");
         if (response.contentLength)
             fuzz::check(received == *response.contentLength, "a download's body is not its Content-Length",
-                        std::to_string(received) + " of " + std::to_string(*response.contentLength));
+                std::to_string(received) + " of " + std::to_string(*response.contentLength));
     }
     const std::vector<std::string> sent = g_server->heads();
     for (std::size_t i = 0; i < sent.size(); ++i) {
         if (carriesCredentials(sent[i]))
             fuzz::check(sent[i].find("\r\nHost: 127.0.0.1:1\r\n") != std::string::npos,
-                        "the address's credentials went to another host", sent[i]);
+                "the address's credentials went to another host", sent[i]);
     }
     return 0;
 }

@@ -57,16 +57,16 @@ void connectedPair(os::SocketHandle& server, os::SocketHandle& peer)
         int error = 0;
         const os::SocketHandle handle = os::createTcpSocket(error);
         fuzz::check(handle != os::invalidSocket && os::bindLoopback(handle, 0) == 0 && os::listenSocket(handle, 4) == 0,
-                    "no listener on 127.0.0.1");
+            "no listener on 127.0.0.1");
         return handle;
     }();
     int error = 0;
     peer = os::createTcpSocket(error);
     fuzz::check(peer != os::invalidSocket && os::connectLoopback(peer, os::socketLocalPort(listener)) == 0,
-                "no connection to 127.0.0.1");
+        "no connection to 127.0.0.1");
     server = os::acceptSocket(listener, error);
     fuzz::check(server != os::invalidSocket && os::setSocketNonBlocking(server) == 0 && os::setSocketNonBlocking(peer) == 0,
-                "the connection cannot be made non-blocking");
+        "the connection cannot be made non-blocking");
 }
 
 // The bytes through a connection, a slice at a time with the connection's work between slices;
@@ -129,26 +129,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t arrived = 1; arrived <= length && pieces.state == HttpHeader::InProgress; ++arrived)
         pieces.processLines(buffer.data(), arrived);
     fuzz::check(same(whole, pieces), "a head read in pieces differs from the whole",
-                describe(whole) + "\n--- in pieces ---\n" + describe(pieces));
+        describe(whole) + "\n--- in pieces ---\n" + describe(pieces));
 
     fuzz::check(whole.position <= length, "the parse position is past the bytes", describe(whole));
     if (whole.state == HttpHeader::Complete) {
         fuzz::check(whole.position > 0 && buffer[whole.position - 1] == '\n',
-                    "a complete head does not end at a line feed", describe(whole));
+            "a complete head does not end at a line feed", describe(whole));
         fuzz::check(whole.contentLength >= 0, "a complete head has no body length", describe(whole));
         fuzz::check(whole.version != "1.1" || !whole.host.empty(), "an HTTP/1.1 head without Host passed",
-                    describe(whole));
+            describe(whole));
         if (whole.isFromLocalClient())
             fuzz::check(!whole.hasOrigin, "a browser's request counts as local", describe(whole));
     }
 
     const std::string answer = throughConnection(data, size);
     fuzz::check(answer.empty() || answer.compare(0, 9, "HTTP/1.1 ") == 0, "an answer is no HTTP/1.1 response",
-                answer.substr(0, 200));
+        answer.substr(0, 200));
     if (whole.state == HttpHeader::Complete && whole.method == "POST" && whole.isFromLocalClient()
         && static_cast<std::size_t>(whole.contentLength) <= anyrpc::Connection::maximumBodyLength
         && whole.position + static_cast<std::size_t>(whole.contentLength) <= size)
         fuzz::check(answer.compare(0, 17, "HTTP/1.1 200 OK\r\n") == 0, "a whole XML-RPC request was not answered",
-                    describe(whole) + "\n--- answer ---\n" + answer.substr(0, 200));
+            describe(whole) + "\n--- answer ---\n" + answer.substr(0, 200));
     return 0;
 }

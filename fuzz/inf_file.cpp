@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (line.find_first_of(";\"") == std::string::npos)
                 fuzz::check(inf.hasSection(section), "a closed section header is not found", section);
             fuzz::check(inf.hasSection(section) == inf.hasSection(upper(section)),
-                        "section names depend on their case", section);
+                "section names depend on their case", section);
             continue;
         }
         const std::string key = zel::os::asciiTrim(line.substr(0, line.find('=')), " \t\r");

@@ -57,10 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::check(f.hasSize, "a valid list holds an entry without a size", describe(files));
             const auto sha = f.hashes.find("sha-256");
             fuzz::check(sha != f.hashes.end() && sha->second.size() == 64 && isLowerHex(sha->second),
-                        "a valid list holds an entry without a SHA-256", describe(files));
+                "a valid list holds an entry without a SHA-256", describe(files));
             fuzz::check(!f.name.empty() && f.name.find_first_of("/\\:") == std::string::npos && f.name != "."
-                            && f.name != "..",
-                        "a valid list holds a name that is no plain name", describe(files));
+                    && f.name != "..",
+                "a valid list holds a name that is no plain name", describe(files));
             fuzz::check(!f.sources.empty(), "a valid list holds an entry without a source", describe(files));
         }
     }
@@ -71,6 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<FileInfo> back;
     fuzz::check(read(written.data(), written.size(), back), "a written metalink does not read", written);
     fuzz::check(back == files, "a written metalink reads back different entries",
-                describe(files) + "--- read back ---\n" + describe(back) + "--- document ---\n" + written);
+        describe(files) + "--- read back ---\n" + describe(back) + "--- document ---\n" + written);
     return 0;
 }

@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(first.has_value() == second.has_value(), "the same file gives a version only once");
     if (first) {
         fuzz::check(first->major == second->major && first->minor == second->minor && first->patch == second->patch
-                        && first->build == second->build,
-                    "the same file gives two versions");
+                && first->build == second->build,
+            "the same file gives two versions");
     }
     return 0;
 }

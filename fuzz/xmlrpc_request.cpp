@@ -23,13 +23,15 @@ namespace {
 // every value the reader builds goes through the writer), one that faults, one that fails outright.
 class Echo : public Method {
 public:
-    Echo() : Method("echo", "Answers its parameters.") {}
+    Echo()
+        : Method("echo", "Answers its parameters.") {}
     void execute(Value& params, Value& result) override { result = params; }
 };
 
 class Fault : public Method {
 public:
-    Fault() : Method("fault", "Always a fault.") {}
+    Fault()
+        : Method("fault", "Always a fault.") {}
     void execute(Value& params, Value&) override
     {
         throw AnyRpcException(-32500, "fault with " + std::to_string(params.size()) + " parameters");
@@ -38,7 +40,8 @@ public:
 
 class Broken : public Method {
 public:
-    Broken() : Method("broken", "Fails with a foreign exception.") {}
+    Broken()
+        : Method("broken", "Fails with a foreign exception.") {}
     void execute(Value&, Value&) override { throw std::runtime_error("broken"); }
 };
 
@@ -65,7 +68,10 @@ bool plainText(const std::uint8_t* data, std::size_t size)
             return false;
         if (c == '&' && i + 1 < size && data[i + 1] == '#')
             return false;
-        std::size_t extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 4;
+        std::size_t extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1
+            : (c >> 4) == 14                             ? 2
+            : (c >> 3) == 30                             ? 3
+                                                         : 4;
         if (extra == 4 || (extra > 0 && (c == 0xC0 || c == 0xC1 || c > 0xF4)))
             return false;
         for (std::size_t k = 1; k <= extra; ++k)
@@ -111,8 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& text = response.str();
     fuzz::check(text.compare(0, kHead.size(), kHead) == 0, "the answer does not begin a methodResponse", text);
     fuzz::check(text.size() >= kHead.size() + kTail.size()
-                    && text.compare(text.size() - kTail.size(), kTail.size(), kTail) == 0,
-                "the answer does not end its methodResponse", text);
+            && text.compare(text.size() - kTail.size(), kTail.size(), kTail) == 0,
+        "the answer does not end its methodResponse", text);
 
     if (!plainText(data, size))
         return 0;
@@ -122,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(document.element(root, -1), "the answer is no well-formed XML", text);
     xercesc::DOMNode* first = root;
     fuzz::check(zelxml::toFirstChildElement(first)
-                    && (zelxml::nameEquals(first, "params") || zelxml::nameEquals(first, "fault")),
-                "the answer holds neither parameters nor a fault", text);
+            && (zelxml::nameEquals(first, "params") || zelxml::nameEquals(first, "fault")),
+        "the answer holds neither parameters nor a fault", text);
     return 0;
 }

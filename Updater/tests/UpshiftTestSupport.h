@@ -52,7 +52,8 @@ public:
     template <class Sender, class Signal>
     SignalLatch(const Sender* sender, Signal signal)
     {
-        QObject::connect(sender, signal, &m_receiver, [this] { m_emissions.release(); }, Qt::DirectConnection);
+        QObject::connect(
+            sender, signal, &m_receiver, [this] { m_emissions.release(); }, Qt::DirectConnection);
     }
     // True once the signal has come since the last successful wait; false after `bound`.
     bool wait(std::chrono::milliseconds bound = std::chrono::seconds(60))

@@ -62,8 +62,8 @@ private:
 
 struct FailureCase {
     const char* name;
-    const char* installer;  // below C:\dl
-    const char* behaviour;  // null: no file at all
+    const char* installer; // below C:\dl
+    const char* behaviour; // null: no file at all
     const char* reason;
 };
 
@@ -147,8 +147,7 @@ TEST_F(Steps, TheWaitEndsWithTheProcessOrAfterTenChecks)
         QObject::connect(&wait, &WaitForProcess::finished, [&] { order.push_back("finished"); });
         wait.start();
         const bool ended = c.outcome == WaitForProcess::Succeeded;
-        EXPECT_EQ(order, (std::vector<QString>{"status 1", QString("status %1").arg(int(c.outcome)),
-                             ended ? "succeeded" : "failed", "finished"}));
+        EXPECT_EQ(order, (std::vector<QString>{"status 1", QString("status %1").arg(int(c.outcome)), ended ? "succeeded" : "failed", "finished"}));
         EXPECT_EQ(wait.status(), c.outcome);
         ASSERT_EQ(telemetry.events.size(), ended ? 0u : 1u);
         if (!ended) {
@@ -174,10 +173,10 @@ TEST(EventLogger, EventsBecomeRecordsOfTheirPhase)
     GlobalTelemetry::instance().setTelemetry(&telemetry);
     TelemetryInstallationEventLogger<SetClock> logger;
     logger.setAttributes("Orvane", "2.0.0", (5u << 20) + 123, 2, 2, 1);
-    logger.logEvent(3, "ignored");           // download succeeded, no clock yet
+    logger.logEvent(3, "ignored"); // download succeeded, no clock yet
     logger.logEvent(1, {});
     logger.timer().ms = 1500;
-    logger.logEvent(4, "no network");        // download failed
+    logger.logEvent(4, "no network"); // download failed
     for (const int silent : {2, 6, 9, 10, 11, 12, 0, 13})
         logger.logEvent(silent, "nothing");
     logger.logEvent(5, {});

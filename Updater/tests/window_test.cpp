@@ -149,7 +149,7 @@ TEST_F(Upshift, ATimedOutWaitShowsTheRestartMessageWithOnlyClose)
     ASSERT_TRUE(shown("closeButton"));
     QQuickItem* close = item("closeButton");
     EXPECT_EQ(close->property("color").value<QColor>(), QColor("#3e8cbb")); // the main button
-    EXPECT_EQ(close->x() + close->width(), item("errorArea")->width());   // right-aligned
+    EXPECT_EQ(close->x() + close->width(), item("errorArea")->width()); // right-aligned
     EXPECT_EQ(closeAndExec(), 0);
     application.reset();
 

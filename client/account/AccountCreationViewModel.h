@@ -21,10 +21,14 @@ class AccountCreationViewModel : public QObject {
     Q_PROPERTY(bool hasFieldErrors READ hasFieldErrors NOTIFY hasFieldErrorsChanged)
     Q_PROPERTY(State state READ state NOTIFY stateChanged)
 public:
-    enum State { IdleState = 0, RunningState = 1 };
+    enum State {
+        IdleState = 0,
+        RunningState = 1
+    };
     Q_ENUM(State)
 
-    explicit AccountCreationViewModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit AccountCreationViewModel(QObject* parent = nullptr)
+        : QObject(parent) {}
 
     QString email() const { return m_email; }
     QString password() const { return m_password; }

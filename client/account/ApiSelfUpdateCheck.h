@@ -23,7 +23,11 @@ class VelmoApi;
 class ApiSelfUpdateCheck : public SelfUpdateCheck {
     Q_OBJECT
 public:
-    enum Mode { Normal = 0, Skip = 1, Force = 2 };
+    enum Mode {
+        Normal = 0,
+        Skip = 1,
+        Force = 2
+    };
 
     ApiSelfUpdateCheck(VelmoApi& velmoApi, const commons::UPID& ownUpid, const commons::VersionNumber& ownVersion,
         std::int32_t platform, const commons::VersionNumber& operatingSystemVersion);

@@ -9,7 +9,8 @@ namespace zel::cloud::client {
 AutoLogInConnector::AutoLogInConnector(ILogIn& apiLogIn, SelfUpdateCheck& check, IPloomApplication& daemon)
 {
     // Direct: it runs on the thread that reports the check's answer, before anything queued after it.
-    connect(&check, &SelfUpdateCheck::upToDate, this,
+    connect(
+        &check, &SelfUpdateCheck::upToDate, this,
         [&apiLogIn, &daemon] {
             // A daemon that is installed but has nobody signed in (or cannot say) wants no sign-in.
             if (daemon.isDaemonInstalled() && !daemon.isLoggedIn())

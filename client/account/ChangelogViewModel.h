@@ -11,10 +11,16 @@ class ChangelogViewModel : public QObject {
     Q_PROPERTY(QString changelog READ changelog NOTIFY changelogChanged)
     Q_PROPERTY(State state READ state NOTIFY stateChanged)
 public:
-    enum State { IdleState = 0, RetrievingState = 1, RetrievedState = 2, FailedState = 3 };
+    enum State {
+        IdleState = 0,
+        RetrievingState = 1,
+        RetrievedState = 2,
+        FailedState = 3
+    };
     Q_ENUM(State)
 
-    explicit ChangelogViewModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit ChangelogViewModel(QObject* parent = nullptr)
+        : QObject(parent) {}
 
     QString changelog() const { return m_changelog; }
     State state() const { return m_state; }

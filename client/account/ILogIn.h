@@ -13,7 +13,7 @@ namespace zel::cloud::client {
 class ILogIn : public QObject {
     Q_OBJECT
     Q_PROPERTY(zel::cloud::client::LogInModel::AuthenticationState authenticationState READ authenticationState
-                   NOTIFY authenticationStateChanged)
+            NOTIFY authenticationStateChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 public:
     using QObject::QObject;

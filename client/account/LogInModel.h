@@ -18,12 +18,16 @@ class LogInConnector;
 class LogInModel : public QObject {
     Q_OBJECT
 public:
-    enum AuthenticationState { notAuthenticated = 0, authenticating = 1, authenticated = 2 };
+    enum AuthenticationState {
+        notAuthenticated = 0,
+        authenticating = 1,
+        authenticated = 2
+    };
     Q_ENUM(AuthenticationState)
 
 private:
     Q_PROPERTY(zel::cloud::client::LogInModel::AuthenticationState authenticationState READ authenticationState
-                   NOTIFY authenticationStateChanged)
+            NOTIFY authenticationStateChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 
 public:

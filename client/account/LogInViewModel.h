@@ -10,7 +10,11 @@ namespace zel::cloud::client {
 class LogInViewModel : public QObject {
     Q_OBJECT
 public:
-    enum AuthenticationState { NotAuthenticated = 0, Authenticating = 1, Authenticated = 2 };
+    enum AuthenticationState {
+        NotAuthenticated = 0,
+        Authenticating = 1,
+        Authenticated = 2
+    };
     Q_ENUM(AuthenticationState)
 
 private:
@@ -20,7 +24,8 @@ private:
     Q_PROPERTY(AuthenticationState authenticationState READ authenticationState NOTIFY authenticationStateChanged)
 
 public:
-    explicit LogInViewModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit LogInViewModel(QObject* parent = nullptr)
+        : QObject(parent) {}
 
     QString error() const { return m_error; }
     QString errorUsername() const { return m_errorUsername; }

@@ -8,7 +8,10 @@
 
 namespace zel::cloud::client {
 
-enum NotificationKind : std::int32_t { ReservedNotification = 1, ProductInstallationDoneNotification = 2 };
+enum NotificationKind : std::int32_t {
+    ReservedNotification = 1,
+    ProductInstallationDoneNotification = 2
+};
 
 // The "type" text of a kind; empty for a kind the peers do not know.
 QString notificationKindName(std::int32_t kind);

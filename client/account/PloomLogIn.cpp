@@ -7,7 +7,8 @@
 
 namespace zel::cloud::client {
 
-PloomLogIn::PloomLogIn(IPloomApplication& application) : m_application(application) {}
+PloomLogIn::PloomLogIn(IPloomApplication& application)
+    : m_application(application) {}
 
 void PloomLogIn::logIn(const QString& username, const QString& password)
 {

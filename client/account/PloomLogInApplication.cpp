@@ -28,7 +28,8 @@ bool answer(const char* name, Operation operation)
 
 } // namespace
 
-PloomLogInApplication::PloomLogInApplication(ploom::IApplication& daemon) : m_daemon(daemon) {}
+PloomLogInApplication::PloomLogInApplication(ploom::IApplication& daemon)
+    : m_daemon(daemon) {}
 
 bool PloomLogInApplication::login(const QString& username, const QString& password)
 {

@@ -7,10 +7,12 @@ namespace zel::cloud::client {
 
 // One request of the client's URL scheme "velmora-orvane:".
 struct RpcRequest {
-    enum Command { AddProduct = 1 };
+    enum Command {
+        AddProduct = 1
+    };
 
     int command = AddProduct;
-    std::string version;                           // "v1"
+    std::string version; // "v1"
     std::map<std::string, std::string> parameters; // "upid" when the URL names a product
 };
 

@@ -11,7 +11,13 @@ namespace zel::cloud::client {
 class SelfUpdateCheck : public QObject {
     Q_OBJECT
 public:
-    enum Status { Idle = 0, Checking = 1, UpdateFound = 2, UpToDate = 3, Failed = 4 };
+    enum Status {
+        Idle = 0,
+        Checking = 1,
+        UpdateFound = 2,
+        UpToDate = 3,
+        Failed = 4
+    };
     Q_ENUM(Status)
 
 private:

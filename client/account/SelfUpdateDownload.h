@@ -11,7 +11,12 @@ namespace zel::cloud::client {
 class SelfUpdateDownload : public QObject {
     Q_OBJECT
 public:
-    enum Status { Idle = 0, Downloading = 1, Failed = 2, Succeeded = 3 };
+    enum Status {
+        Idle = 0,
+        Downloading = 1,
+        Failed = 2,
+        Succeeded = 3
+    };
     Q_ENUM(Status)
 
 private:

@@ -9,7 +9,11 @@ namespace zel::cloud::client {
 class SelfUpdateInstallation : public QObject {
     Q_OBJECT
 public:
-    enum Status { Idle = 0, Running = 1, Failed = 2 };
+    enum Status {
+        Idle = 0,
+        Running = 1,
+        Failed = 2
+    };
     Q_ENUM(Status)
 
 private:

@@ -31,7 +31,7 @@ QString insufficientSpaceMessage(const QList<VolumeShortfall>& shortfalls)
     QStringList sentences;
     for (const VolumeShortfall& shortfall : shortfalls) {
         sentences << QCoreApplication::translate("SelfUpdateDownload",
-                         "Not enough space on volume %1, %2 needed, but only %3 available.")
+            "Not enough space on volume %1, %2 needed, but only %3 available.")
                          .arg(shortfall.displayName, formatDataSize(shortfall.needed), formatDataSize(shortfall.available));
     }
     return sentences.join(QLatin1Char(' '));

@@ -16,7 +16,8 @@ namespace zel::cloud::client {
 class insufficient_disk_space_error : public std::runtime_error {
 public:
     explicit insufficient_disk_space_error(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
     {
     }
     QString message() const { return m_message; }

@@ -15,7 +15,8 @@ class SelfUpdateViewModel : public QObject {
     Q_PROPERTY(float progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 public:
-    explicit SelfUpdateViewModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit SelfUpdateViewModel(QObject* parent = nullptr)
+        : QObject(parent) {}
 
     bool upToDate() const { return m_upToDate; }
     QString title() const { return m_title; }

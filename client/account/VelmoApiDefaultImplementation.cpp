@@ -119,14 +119,14 @@ void VelmoApiDefaultImplementation::startAccountCreation(
         data.password = data.password_repeat = password.toStdString();
         data.country = "ZZ";
         data.language = "en";
-        const auto failed = failureOf("Account creation failed:", [&] {
+        const auto failed = failureOf(
+            "Account creation failed:", [&] {
             auto task = makeClient().createAccount(data);
             m_registry.add(task);
             const sdk::Session session = task->result();
             setSession(session);
             emit m_api.createAccountResult(VelmoApi::Result{});
-            emit m_api.loginResult(email, password, QString::fromStdString(session.refreshToken()));
-        }, [this](const sdk::Exception* e) { noteOutcome(e); });
+            emit m_api.loginResult(email, password, QString::fromStdString(session.refreshToken())); }, [this](const sdk::Exception* e) { noteOutcome(e); });
         if (failed)
             emit m_api.createAccountResult(*failed);
     });
@@ -137,14 +137,14 @@ void VelmoApiDefaultImplementation::startLogIn(const QString& username, const QS
     run([this, username, password] {
         // The user name only: a password never reaches the log.
         qCDebug(logLogin) << "Logging in " << username;
-        const auto failed = failureOf("Login failed:", [&] {
+        const auto failed = failureOf(
+            "Login failed:", [&] {
             auto task = makeClient().logIn(sdk::LogInData{username.toStdString(), password.toStdString()});
             m_registry.add(task);
             const sdk::Session session = task->result();
             qCDebug(logLogin) << "Login successful";
             setSession(session);
-            emit m_api.loginResult(username, password, QString::fromStdString(session.refreshToken()));
-        }, [this](const sdk::Exception* e) { noteOutcome(e); });
+            emit m_api.loginResult(username, password, QString::fromStdString(session.refreshToken())); }, [this](const sdk::Exception* e) { noteOutcome(e); });
         if (failed)
             emit m_api.loginFailure(*failed);
     });
@@ -197,8 +197,8 @@ void VelmoApiDefaultImplementation::startProductInfoDownload(const QString& targ
             m_registry.add(task);
             const sdk::DownloadResponse response = task->result();
             result.status = response.status == sdk::DownloadResponse::Downloaded ? 0
-                : response.status == sdk::DownloadResponse::NotModified      ? 1
-                                                                             : 2;
+                : response.status == sdk::DownloadResponse::NotModified          ? 1
+                                                                                 : 2;
             result.filePath = QString::fromStdString(response.filePath);
             result.eTag = QString::fromStdString(response.eTag);
         } catch (const sdk::ApiException& e) {

@@ -12,7 +12,8 @@ namespace zel::cloud::client {
 // is running: the popup would stand in its way.
 class WelcomePopupModel : public IWelcomePopupModel {
 public:
-    explicit WelcomePopupModel(IVolumeMonitor& volumeMonitor) : m_volumeMonitor(volumeMonitor) {}
+    explicit WelcomePopupModel(IVolumeMonitor& volumeMonitor)
+        : m_volumeMonitor(volumeMonitor) {}
 
     void onAccountCreationResult(const VelmoApi::Result& result) override;
 

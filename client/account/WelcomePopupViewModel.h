@@ -9,7 +9,8 @@ class WelcomePopupViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool popupEnabled READ popupEnabled WRITE onPopupEnabledChanged NOTIFY popupEnabledChanged)
 public:
-    explicit WelcomePopupViewModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit WelcomePopupViewModel(QObject* parent = nullptr)
+        : QObject(parent) {}
 
     bool popupEnabled() const { return m_popupEnabled; }
 

@@ -8,7 +8,8 @@ namespace zel::cloud::client {
 WelcomePopupViewModelConnector::WelcomePopupViewModelConnector(WelcomePopupViewModel& viewModel, IWelcomePopupModel& model)
 {
     // Both live on the GUI thread; the flag changes right when the model asks.
-    connect(&model, &IWelcomePopupModel::showWelcomePopup, &viewModel,
+    connect(
+        &model, &IWelcomePopupModel::showWelcomePopup, &viewModel,
         [&viewModel] { viewModel.onPopupEnabledChanged(true); }, Qt::DirectConnection);
 }
 

@@ -84,7 +84,7 @@ void Configuration::setVstLocation(const QUrl& value)
 void Configuration::setVst64Location(const QUrl& value)
 {
     assign(m_vst64Location, value == m_vstLocation ? defaultVst64Location() : value,
-           &Configuration::vst64LocationChanged);
+        &Configuration::vst64LocationChanged);
 }
 
 void Configuration::setDeleteDownloads(bool value) { assign(m_deleteDownloads, value, &Configuration::deleteDownloadsChanged); }
@@ -129,13 +129,13 @@ void Configuration::resetInvalidLocations()
     };
     static const Check checks[] = {
         {&Configuration::downloadLocation, &Configuration::setDownloadLocation, &defaultDownloadLocation,
-         "Download location set to default "},
+            "Download location set to default "},
         {&Configuration::appLocation, &Configuration::setAppLocation, &defaultAppLocation, "App location set to default "},
         {&Configuration::contentLocation, &Configuration::setContentLocation, &defaultContentLocation,
-         "Content location set to default "},
+            "Content location set to default "},
         {&Configuration::vstLocation, &Configuration::setVstLocation, &defaultVstLocation, "VST location set to default "},
         {&Configuration::vst64Location, &Configuration::setVst64Location, &defaultVst64Location,
-         "VST 64 location set to default "},
+            "VST 64 location set to default "},
     };
     for (const Check& check : checks) {
         if (locationExists((this->*check.current)()))

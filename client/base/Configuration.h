@@ -31,14 +31,14 @@ class Configuration : public QObject {
     Q_PROPERTY(QUrl qmlPath READ qmlPath WRITE setQmlPath NOTIFY qmlPathChanged)
     Q_PROPERTY(bool hideWelcomeScreen READ hideWelcomeScreen WRITE setHideWelcomeScreen NOTIFY hideWelcomeScreenChanged)
     Q_PROPERTY(bool firstInstallationConfirmed READ firstInstallationConfirmed WRITE setFirstInstallationConfirmed
-                   NOTIFY firstInstallationConfirmedChanged)
+            NOTIFY firstInstallationConfirmedChanged)
     Q_PROPERTY(QRect windowGeometry READ windowGeometry WRITE setWindowGeometry NOTIFY windowGeometryChanged)
     Q_PROPERTY(bool logToFile READ logToFile WRITE setLogToFile NOTIFY logToFileChanged)
     Q_PROPERTY(int listViewStyle READ listViewStyle WRITE setListViewStyle NOTIFY listViewStyleChanged)
     Q_PROPERTY(QString lastLoggedInUsername READ lastLoggedInUsername WRITE setLastLoggedInUsername
-                   NOTIFY lastLoggedInUsernameChanged)
+            NOTIFY lastLoggedInUsernameChanged)
     Q_PROPERTY(QString additionalOwnedUpids READ additionalOwnedUpids WRITE setAdditionalOwnedUpids
-                   NOTIFY additionalOwnedUpidsChanged)
+            NOTIFY additionalOwnedUpidsChanged)
 
 public:
     explicit Configuration(QObject* parent = nullptr);

@@ -18,10 +18,17 @@ class ErrorWarningViewModel : public QObject {
     Q_PROPERTY(QString description READ description NOTIFY modelUpdated)
     Q_PROPERTY(Qt::TextFormat descriptionTextFormat READ descriptionTextFormat NOTIFY modelUpdated)
 public:
-    enum Severity { None = 0, Information = 1, Warning = 2, Error = 3, Critical = 4 };
+    enum Severity {
+        None = 0,
+        Information = 1,
+        Warning = 2,
+        Error = 3,
+        Critical = 4
+    };
     Q_ENUM(Severity)
 
-    explicit ErrorWarningViewModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit ErrorWarningViewModel(QObject* parent = nullptr)
+        : QObject(parent) {}
 
     Severity severity() const;
     QString title() const;

@@ -13,7 +13,7 @@ public:
         QString rootPath; // the platform's root of the volume ("C:\", or a folder a volume is mounted on)
         QString displayName;
         qint64 bytesAvailable = 0; // to this user; never negative
-        QString fileSystemType;    // "NTFS", "FAT32", "exFAT", "UDF"
+        QString fileSystemType; // "NTFS", "FAT32", "exFAT", "UDF"
         bool valid = false;
 
         // Two folders lie on one volume when device and root path are equal.

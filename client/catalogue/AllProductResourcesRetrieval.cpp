@@ -12,7 +12,8 @@
 
 namespace zel::cloud::client {
 
-AllProductResourcesRetrieval::AllProductResourcesRetrieval(VelmoApi& api) : m_api(api)
+AllProductResourcesRetrieval::AllProductResourcesRetrieval(VelmoApi& api)
+    : m_api(api)
 {
     connect(&api, &VelmoApi::allProductResourcesRetrievalResult, this, &AllProductResourcesRetrieval::onResult);
     connect(&api, &VelmoApi::allProductResourcesRetrievalFailure, this, &AllProductResourcesRetrieval::onFailure);

@@ -10,7 +10,8 @@
 
 namespace zel::cloud::client {
 
-ApiOwnedProductsCheck::ApiOwnedProductsCheck(VelmoApi& api, IEasyPAL&) : m_api(api)
+ApiOwnedProductsCheck::ApiOwnedProductsCheck(VelmoApi& api, IEasyPAL&)
+    : m_api(api)
 {
     connect(&api, &VelmoApi::ownedProductsRetrievalResult, this, &ApiOwnedProductsCheck::onResult);
     connect(&api, &VelmoApi::ownedProductsRetrievalFailure, this, &ApiOwnedProductsCheck::onFailure);

@@ -39,12 +39,17 @@ public:
             return a.done == b.done && a.total == b.total && a.bytesPerSecond == b.bytesPerSecond;
         }
     };
-    enum class Result { Completed, Paused, Cancelled, Failed };
+    enum class Result {
+        Completed,
+        Paused,
+        Cancelled,
+        Failed
+    };
     struct Outcome {
         Result result = Result::Failed;
-        QString path;   // Completed: the file, platform path
+        QString path; // Completed: the file, platform path
         QString sha256; // Completed: the digest the file was checked against
-        Error error;    // Failed
+        Error error; // Failed
     };
     struct Listener {
         std::function<void(const Progress&)> progress;
@@ -82,7 +87,11 @@ public:
     static QString withoutQueries(const QString& line);
 
 private:
-    enum class Stop { None, Pause, Cancel };
+    enum class Stop {
+        None,
+        Pause,
+        Cancel
+    };
     struct Run {
         bool started = false;
         zel::os::ChildOutcome outcome;

@@ -58,8 +58,8 @@ AvailableDownloadsConnector::AvailableDownloadsConnector(VelmoApi&, IEasyPAL& ea
             if (check->kind() != PALDownloadCheck::Updates && m_logIn.authenticationState() != LogInModel::authenticated)
                 return;
             const ProductDownload::eType type = check->kind() == PALDownloadCheck::Updates ? ProductDownload::Update
-                : check->kind() == PALDownloadCheck::FullProducts                         ? ProductDownload::FullProduct
-                                                                                          : ProductDownload::PlayerEdition;
+                : check->kind() == PALDownloadCheck::FullProducts                          ? ProductDownload::FullProduct
+                                                                                           : ProductDownload::PlayerEdition;
             m_downloads.replaceDownloads(type, found);
             m_relevant.reset();
         });

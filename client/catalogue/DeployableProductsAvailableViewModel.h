@@ -10,7 +10,8 @@ class DeployableProductsAvailableViewModel : public QObject {
     Q_PROPERTY(bool installAllEnabled READ installAllEnabled NOTIFY installAllEnabledChanged)
     Q_PROPERTY(bool updateAllEnabled READ updateAllEnabled NOTIFY updateAllEnabledChanged)
 public:
-    explicit DeployableProductsAvailableViewModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit DeployableProductsAvailableViewModel(QObject* parent = nullptr)
+        : QObject(parent) {}
 
     bool installAllEnabled() const { return m_installAllEnabled; }
     bool updateAllEnabled() const { return m_updateAllEnabled; }

@@ -156,7 +156,8 @@ QVariant DownloadListModel::Download::value(int role) const
     }
 }
 
-DownloadListModel::DownloadListModel(QObject* parent) : QAbstractListModel(parent) {}
+DownloadListModel::DownloadListModel(QObject* parent)
+    : QAbstractListModel(parent) {}
 
 int DownloadListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows.size(); }
 

@@ -42,7 +42,11 @@ public:
         InstallationBrokenStatus = 26,
     };
     Q_ENUM(eStatus)
-    enum eDeploymentSource { DownloadDeploymentSource = 0, MediaDeploymentSource = 1, MediaAndUpdateDownloadDeploymentSource = 2 };
+    enum eDeploymentSource {
+        DownloadDeploymentSource = 0,
+        MediaDeploymentSource = 1,
+        MediaAndUpdateDownloadDeploymentSource = 2
+    };
     Q_ENUM(eDeploymentSource)
 
     // Role 0 (Qt::DisplayRole, "name") is the product's name; the others from 256 on, in this order,

@@ -196,12 +196,13 @@ Row makeRow(ProductList list, const RowInputs& in, const QUrl& service)
     const ProductDownload& record = in.record;
     const ProductDownload& source = followed ? *followed : record;
     Row row;
-    row.downloadId = record.downloadId.isValid() ? record.downloadId
+    row.downloadId = record.downloadId.isValid()     ? record.downloadId
         : followed && followed->downloadId.isValid() ? followed->downloadId
-                                                    : commons::DownloadID(upid);
+                                                     : commons::DownloadID(upid);
     // An installed product under its own name, never its update's title.
     const QString& ownName = list == ProductList::Installed && installed && !installed->name.isEmpty()
-        ? installed->name : record.displayName;
+        ? installed->name
+        : record.displayName;
     row.name = info && !info->name.isEmpty() ? info->name
         : !ownName.isEmpty()                 ? ownName
         : installed                          ? installed->name
@@ -284,7 +285,12 @@ class ListBuild {
 public:
     ListBuild(ProductList list, QVector<Row>& lastRows, std::vector<RowInputs>& lastInputs, const QUrl& service,
         KeptRows& kept, ForgottenRows& forgotten)
-        : m_list(list), m_lastRows(lastRows), m_last(lastRows), m_inputs(lastInputs), m_service(service), m_kept(kept)
+        : m_list(list)
+        , m_lastRows(lastRows)
+        , m_last(lastRows)
+        , m_inputs(lastInputs)
+        , m_service(service)
+        , m_kept(kept)
         , m_forgotten(forgotten)
     {
     }
@@ -524,8 +530,8 @@ DownloadLists DownloadListsBuilder::build(const DownloadListsInput& input)
         const auto installer = full.find(product.upid);
         const ProductDownload* offeredUpdate = record != update.end() ? record->second : nullptr;
         const ProductDownload& own = installer != full.end() ? *installer->second
-            : offeredUpdate                                 ? *offeredUpdate
-                                                            : none;
+            : offeredUpdate                                  ? *offeredUpdate
+                                                             : none;
         RowView installedView = view(product.upid, own);
         if (offeredUpdate && offeredUpdate != &own)
             installedView.followed = offeredUpdate;

@@ -10,7 +10,11 @@
 namespace zel::cloud::client {
 
 // The three product lists.
-enum class ProductList { Updates, FullProducts, Installed };
+enum class ProductList {
+    Updates,
+    FullProducts,
+    Installed
+};
 
 // The status of one row, from the row's download record, the product's installation record and
 // whether one of its folders is broken. The installation counts only when it is of this row's

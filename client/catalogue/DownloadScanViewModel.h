@@ -8,7 +8,8 @@ namespace zel::cloud::client {
 class DownloadScanViewModel : public ScanViewModel {
     Q_OBJECT
 public:
-    explicit DownloadScanViewModel(QObject* parent = nullptr) : ScanViewModel(parent) {}
+    explicit DownloadScanViewModel(QObject* parent = nullptr)
+        : ScanViewModel(parent) {}
 };
 
 } // namespace zel::cloud::client

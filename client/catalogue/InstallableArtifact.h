@@ -14,8 +14,8 @@ namespace zel::cloud::client {
 // medium, or a content library's folder. Copied by value across threads.
 struct InstallableArtifact {
     commons::UPID upid;
-    QString name;     // display name; "%1 Player" for a player edition
-    qint32 type = 0;  // ProductDownload::eType: 1 full product, 2 update, 3 player, 4 content library
+    QString name; // display name; "%1 Player" for a player edition
+    qint32 type = 0; // ProductDownload::eType: 1 full product, 2 update, 3 player, 4 content library
     commons::VersionNumber version;
     quint64 size = 0; // installer bytes, 0 for a content library
     bool isLocal = false; // on an install medium or chosen by the user: never deleted afterwards

@@ -12,7 +12,10 @@ namespace zel::cloud::client {
 // One installed product with its folders. A folder's state is 0 (valid) or 2 (broken: set but
 // missing, or a content folder the engine does not accept).
 struct InstalledProduct {
-    enum FolderState { Valid = 0, Broken = 2 };
+    enum FolderState {
+        Valid = 0,
+        Broken = 2
+    };
 
     commons::UPID upid;
     commons::VersionNumber version;

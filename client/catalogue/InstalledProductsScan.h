@@ -18,7 +18,11 @@ namespace zel::cloud::client {
 class InstalledProductsScan : public QObject {
     Q_OBJECT
 public:
-    enum Status { Unknown = 0, Success = 1, Failure = 2 };
+    enum Status {
+        Unknown = 0,
+        Success = 1,
+        Failure = 2
+    };
     Q_ENUM(Status)
     using QObject::QObject;
     virtual bool isRefreshing() const = 0;

@@ -8,7 +8,8 @@ namespace zel::cloud::client {
 class InstalledProductsScanViewModel : public ScanViewModel {
     Q_OBJECT
 public:
-    explicit InstalledProductsScanViewModel(QObject* parent = nullptr) : ScanViewModel(parent) {}
+    explicit InstalledProductsScanViewModel(QObject* parent = nullptr)
+        : ScanViewModel(parent) {}
 };
 
 } // namespace zel::cloud::client

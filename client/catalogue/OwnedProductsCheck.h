@@ -23,7 +23,11 @@ public:
 class OwnedProductsCheck : public QObject {
     Q_OBJECT
 public:
-    enum Status { Unknown = 0, Success = 1, Failure = 2 };
+    enum Status {
+        Unknown = 0,
+        Success = 1,
+        Failure = 2
+    };
     Q_ENUM(Status)
     using QObject::QObject;
     virtual bool isRefreshing() const = 0;

@@ -10,7 +10,10 @@ namespace zel::cloud::client {
 
 OwnedProductsConnector::OwnedProductsConnector(IEasyPAL& easyPal, OwnedProductsModel& model,
     const QList<OwnedProductsCheck*>& checks, InstalledProductsScan& scan)
-    : m_easyPal(easyPal), m_model(model), m_answers(checks.size()), m_answered(checks.size(), false)
+    : m_easyPal(easyPal)
+    , m_model(model)
+    , m_answers(checks.size())
+    , m_answered(checks.size(), false)
 {
     for (int i = 0; i < checks.size(); ++i)
         connect(checks[i], &OwnedProductsCheck::ownedProductsFound, this, [this, i](const OwnedUpids& products) {

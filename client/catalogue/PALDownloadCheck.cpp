@@ -27,7 +27,9 @@ std::int32_t engineKind(int kind)
 } // namespace
 
 PALDownloadCheck::PALDownloadCheck(IEasyPAL& easyPal, VelmoApi& api, int kind)
-    : m_easyPal(&easyPal), m_api(&api), m_kind(kind)
+    : m_easyPal(&easyPal)
+    , m_api(&api)
+    , m_kind(kind)
 {
     connect(&api, &VelmoApi::productDownloadInformationRetrievalJsonResult, this,
         [this](const commons::UPID& upid, Type type, const std::string& json) { onAnswer(upid, type, &json); });

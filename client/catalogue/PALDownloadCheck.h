@@ -24,9 +24,17 @@ namespace zel::cloud::client {
 class PALDownloadCheck : public QObject {
     Q_OBJECT
 public:
-    enum Status { Unknown = 0, Success = 1, Failure = 2 };
+    enum Status {
+        Unknown = 0,
+        Success = 1,
+        Failure = 2
+    };
     Q_ENUM(Status)
-    enum Kind { FullProducts = 1, Updates = 2, Players = 3 };
+    enum Kind {
+        FullProducts = 1,
+        Updates = 2,
+        Players = 3
+    };
 
     PALDownloadCheck(IEasyPAL& easyPal, VelmoApi& api, int kind);
 

@@ -34,7 +34,9 @@ qint32 folderState(const QString& folder)
 
 } // namespace
 
-PALInstalledProductsScan::PALInstalledProductsScan(PAL& pal, IEasyPAL& easyPal) : m_pal(pal), m_easyPal(easyPal) {}
+PALInstalledProductsScan::PALInstalledProductsScan(PAL& pal, IEasyPAL& easyPal)
+    : m_pal(pal)
+    , m_easyPal(easyPal) {}
 
 PALInstalledProductsScan::~PALInstalledProductsScan()
 {
@@ -110,7 +112,8 @@ void PALInstalledProductsScan::onOperationEvent(
     if (status.message != ZEL::PA::MessageFinished)
         return;
     const std::uint32_t type = status.operationType;
-    QMetaObject::invokeMethod(this, [this, type, error] { onFinished(type, error); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, type, error] { onFinished(type, error); }, Qt::QueuedConnection);
 }
 
 void PALInstalledProductsScan::onFinished(std::uint32_t operationType, ZEL::PA::eError error)

@@ -41,7 +41,12 @@ public:
         const ZEL::PA::tOperationStatus& status, ZEL::PA::eError error, const ZEL::PA::OperationData& data) override;
 
 private:
-    enum Phase { Idle, LoadingInfos, ScanningAll, ScanningOne };
+    enum Phase {
+        Idle,
+        LoadingInfos,
+        ScanningAll,
+        ScanningOne
+    };
 
     void startFull();
     void startOne(const zel::commons::UPID& upid);

@@ -20,7 +20,11 @@ class ProductDownloadsModel : public QObject {
 public:
     using Record = std::shared_ptr<const ProductDownload>;
     // What an update lookup found: 0 no entry for the key, 1 an entry without a download, 2 the update.
-    enum UpdateStatus { NoUpdateEntry = 0, UpdateEntryWithoutDownload = 1, UpdateFound = 2 };
+    enum UpdateStatus {
+        NoUpdateEntry = 0,
+        UpdateEntryWithoutDownload = 1,
+        UpdateFound = 2
+    };
 
     using QObject::QObject;
 

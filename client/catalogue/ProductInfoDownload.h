@@ -15,7 +15,11 @@ class ProductInfoDownload : public QObject {
     Q_OBJECT
 public:
     // 0 a new file was installed, 1 the file held is current, 2 the download or installing it failed.
-    enum DownloadStatus { NewFile = 0, Unchanged = 1, Failed = 2 };
+    enum DownloadStatus {
+        NewFile = 0,
+        Unchanged = 1,
+        Failed = 2
+    };
     Q_ENUM(DownloadStatus)
     using FileTest = std::function<bool(const QString& path)>;
     using FileRemoval = std::function<bool(const QString& path)>;

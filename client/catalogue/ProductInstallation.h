@@ -9,7 +9,13 @@ namespace zel::cloud::client {
 
 // One product's installation record: what is or was installed, how far, and the failure text.
 struct ProductInstallation {
-    enum State : qint32 { None = 0, Queued = 1, Installing = 2, Succeeded = 3, Failed = 4 };
+    enum State : qint32 {
+        None = 0,
+        Queued = 1,
+        Installing = 2,
+        Succeeded = 3,
+        Failed = 4
+    };
 
     InstallableArtifact artifact;
     qint32 state = None;

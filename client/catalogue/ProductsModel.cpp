@@ -6,7 +6,8 @@
 
 namespace zel::cloud::client {
 
-ProductsModel::ProductsModel(IEasyPAL& easyPal) : m_easyPal(easyPal) {}
+ProductsModel::ProductsModel(IEasyPAL& easyPal)
+    : m_easyPal(easyPal) {}
 
 ProductsList ProductsModel::products() const
 {

@@ -9,7 +9,8 @@ namespace zel::cloud::client {
 
 RealRelevantProductsModel::RealRelevantProductsModel(
     ProductDownloadsModel& downloads, InstalledProductsModel& installed, ProductInstallationsModel&)
-    : m_downloads(downloads), m_installed(installed)
+    : m_downloads(downloads)
+    , m_installed(installed)
 {
 }
 

@@ -64,7 +64,8 @@ void SyncDownloadsConnector::rebuild()
     const QVector<DownloadListModel::Download>* rows[3] = {&lists.updates, &lists.fullProducts, &lists.installed};
     for (int i = 0; i < 3; ++i) {
         DownloadListModel* list = m_lists[i];
-        QMetaObject::invokeMethod(list, [list, made = *rows[i]] { list->apply(made); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            list, [list, made = *rows[i]] { list->apply(made); }, Qt::QueuedConnection);
     }
     m_deployable.update(lists.deployableFullProducts, lists.deployableUpdates);
 }

@@ -24,7 +24,8 @@ public slots:
     // Registers the library in the folder for the product. Lives on the worker thread.
     virtual void installLibraryByUpid(const zel::commons::UPID& upid, const QString& path)
     {
-        Q_UNUSED(upid) Q_UNUSED(path)
+        Q_UNUSED(upid)
+        Q_UNUSED(path)
     }
 
 signals:

@@ -23,7 +23,11 @@ class ContentInstallation : public QObject {
     Q_OBJECT
 public:
     // 0 the folder holds the product's library, 1 a library of another product, 2 none.
-    enum Validation : std::int32_t { Valid = 0, OtherProduct = 1, NoLibrary = 2 };
+    enum Validation : std::int32_t {
+        Valid = 0,
+        OtherProduct = 1,
+        NoLibrary = 2
+    };
 
     using QObject::QObject;
 
@@ -31,12 +35,16 @@ public:
     virtual std::int32_t validateLibraryPath(
         const zel::commons::UPID& upid, const std::wstring& path, std::wstring& descriptorPath)
     {
-        Q_UNUSED(upid) Q_UNUSED(path) Q_UNUSED(descriptorPath)
+        Q_UNUSED(upid)
+        Q_UNUSED(path)
+        Q_UNUSED(descriptorPath)
         return NoLibrary;
     }
     virtual void install(const zel::commons::UPID& upid, ZEL::PA::SNPID snpid, const QString& path)
     {
-        Q_UNUSED(upid) Q_UNUSED(snpid) Q_UNUSED(path)
+        Q_UNUSED(upid)
+        Q_UNUSED(snpid)
+        Q_UNUSED(path)
     }
 
 signals:

@@ -14,7 +14,8 @@ class ContentInstallationViewModel : public QObject {
     Q_PROPERTY(QString error READ error WRITE setError NOTIFY errorChanged)
     Q_PROPERTY(QString productName READ productName WRITE setProductName NOTIFY productNameChanged)
 public:
-    explicit ContentInstallationViewModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit ContentInstallationViewModel(QObject* parent = nullptr)
+        : QObject(parent) {}
 
     QString error() const { return m_error; }
     QString productName() const { return m_productName; }

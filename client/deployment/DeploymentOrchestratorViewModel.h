@@ -12,7 +12,8 @@ namespace zel::cloud::client {
 class DeploymentOrchestratorViewModel : public QObject {
     Q_OBJECT
 public:
-    explicit DeploymentOrchestratorViewModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit DeploymentOrchestratorViewModel(QObject* parent = nullptr)
+        : QObject(parent) {}
 
 public slots:
     void deploy(const QString& downloadId, const QString& upid, bool isReinstall);

@@ -5,7 +5,8 @@
 namespace zel::cloud::client {
 
 // Whether the helper tool is installed: 0 and 1 are the two permission states, 2 is installed.
-enum HelperToolInstallStatus : int {};
+enum HelperToolInstallStatus : int {
+};
 
 } // namespace zel::cloud::client
 

@@ -12,7 +12,8 @@ namespace zel::cloud::client {
 class InstallerManagerSignals : public QObject {
     Q_OBJECT
 public:
-    enum InstallStatus {};
+    enum InstallStatus {
+    };
     Q_ENUM(InstallStatus)
     using QObject::QObject;
 

@@ -18,10 +18,17 @@ class ProductBatchRelocationViewModel : public QObject {
             WRITE setNumberOfSuccessfulRelocations NOTIFY numberOfSuccessfulRelocationsChanged)
     Q_PROPERTY(State state READ state NOTIFY stateChanged)
 public:
-    enum State { Idle = 0, InProgress = 1, Success = 2, PartialSuccess = 3, Failure = 4 };
+    enum State {
+        Idle = 0,
+        InProgress = 1,
+        Success = 2,
+        PartialSuccess = 3,
+        Failure = 4
+    };
     Q_ENUM(State)
 
-    explicit ProductBatchRelocationViewModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit ProductBatchRelocationViewModel(QObject* parent = nullptr)
+        : QObject(parent) {}
 
     QString error() const { return m_error; }
     uint numberOfRelocatableProducts() const { return m_relocatable; }

@@ -29,7 +29,11 @@ public slots:
     virtual void relocateProduct(const zel::commons::UPID& upid, const QUrl& contentDir, const QUrl& installDir,
         const QUrl& installDirVst, const QUrl& installDirVst64)
     {
-        Q_UNUSED(upid) Q_UNUSED(contentDir) Q_UNUSED(installDir) Q_UNUSED(installDirVst) Q_UNUSED(installDirVst64)
+        Q_UNUSED(upid)
+        Q_UNUSED(contentDir)
+        Q_UNUSED(installDir)
+        Q_UNUSED(installDirVst)
+        Q_UNUSED(installDirVst64)
     }
     virtual void relocateProducts(const QUrl& base) { Q_UNUSED(base) }
 

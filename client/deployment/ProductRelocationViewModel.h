@@ -16,7 +16,8 @@ class ProductRelocationViewModel : public QObject {
     Q_PROPERTY(QString vstError READ vstError WRITE setVstError NOTIFY vstErrorChanged)
     Q_PROPERTY(QString vst64Error READ vst64Error WRITE setVst64Error NOTIFY vst64ErrorChanged)
 public:
-    explicit ProductRelocationViewModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit ProductRelocationViewModel(QObject* parent = nullptr)
+        : QObject(parent) {}
 
     QString contentError() const { return m_contentError; }
     QString installError() const { return m_installError; }

@@ -31,7 +31,10 @@ namespace zel::cloud::client {
 class RealDeploymentOrchestrator : public DeploymentOrchestrator {
     Q_OBJECT
 public:
-    enum Kind { FullProductDeployment = 1, UpdateDeployment = 2 };
+    enum Kind {
+        FullProductDeployment = 1,
+        UpdateDeployment = 2
+    };
 
     // The owned and installed products are held for later requests; nothing reads them yet.
     RealDeploymentOrchestrator(IEasyPAL& easyPal, DownloadScheduler& scheduler, InstallerManager& installer,
@@ -58,7 +61,11 @@ private:
     struct Sources {
         Lookup primary, update, fallback;
     };
-    enum Readiness { Deployable = 0, Busy = 1, InstalledThisRun = 2 };
+    enum Readiness {
+        Deployable = 0,
+        Busy = 1,
+        InstalledThisRun = 2
+    };
 
     void deployAll(const std::vector<zel::commons::UPID>& products, bool explicitRequest);
     void deployAllUpdates(const std::vector<zel::commons::UPID>& products, bool explicitRequest);

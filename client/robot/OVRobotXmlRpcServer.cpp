@@ -42,7 +42,8 @@ OVRobotXmlRpcServer::~OVRobotXmlRpcServer()
 void OVRobotXmlRpcServer::start(int port)
 {
     m_server->listen(port);
-    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { m_server->work(50); }, Qt::DirectConnection);
+    QObject::connect(
+        &m_timer, &QTimer::timeout, &m_timer, [this] { m_server->work(50); }, Qt::DirectConnection);
     m_timer.setInterval(100);
     m_timer.start();
 }
@@ -54,7 +55,7 @@ void OVRobotXmlRpcServer::registerSessionKeywords(cloud::client::LogInViewModel&
     auto keywords = std::make_unique<cloud::client::Keywords>();
     QObject::connect(keywords.get(), &cloud::client::Keywords::login, &login, &cloud::client::LogInViewModel::login);
     QObject::connect(keywords.get(), &cloud::client::Keywords::logout, &login,
-                     &cloud::client::LogInViewModel::logOutTriggered);
+        &cloud::client::LogInViewModel::logOutTriggered);
     m_keywords = std::move(keywords);
 
     // No argument of these keywords is ever logged: the sign-in carries a password.
@@ -63,24 +64,22 @@ void OVRobotXmlRpcServer::registerSessionKeywords(cloud::client::LogInViewModel&
             QCoreApplication::quit();
         return value_ptr();
     });
-    m_server->keywordBuilder().setName("login_user_to_api").setDocumentation("Logs in the given user").setFunction(
-        {"string", "string"}, [this](anyrpc::Value& arguments) {
-            const QString password = text(arguments[1]);
-            const QString username = text(arguments[0]);
-            if (m_keywords)
-                emit m_keywords->login(username, password);
-            return value_ptr();
-        });
-    m_server->keywordBuilder().setName("logout_user_from_api").setDocumentation("Log outs the currently logged in user").setFunction(
-        {}, [this](anyrpc::Value&) {
-            if (m_keywords)
-                emit m_keywords->logout();
-            return value_ptr();
-        });
+    m_server->keywordBuilder().setName("login_user_to_api").setDocumentation("Logs in the given user").setFunction({"string", "string"}, [this](anyrpc::Value& arguments) {
+        const QString password = text(arguments[1]);
+        const QString username = text(arguments[0]);
+        if (m_keywords)
+            emit m_keywords->login(username, password);
+        return value_ptr();
+    });
+    m_server->keywordBuilder().setName("logout_user_from_api").setDocumentation("Log outs the currently logged in user").setFunction({}, [this](anyrpc::Value&) {
+        if (m_keywords)
+            emit m_keywords->logout();
+        return value_ptr();
+    });
 }
 
 void OVRobotXmlRpcServer::registerProduct(const char* name, const char* documentation, bool withName,
-                                          detail::keyword_function function)
+    detail::keyword_function function)
 {
     m_server->keywordBuilder()
         .setName(name)
@@ -89,8 +88,8 @@ void OVRobotXmlRpcServer::registerProduct(const char* name, const char* document
 }
 
 void OVRobotXmlRpcServer::registerProductKeywords(DownloadListModel& fullProducts, DownloadListModel& updates,
-                                                  DownloadListModel& installedProducts,
-                                                  cloud::client::DeploymentOrchestrator& orchestrator)
+    DownloadListModel& installedProducts,
+    cloud::client::DeploymentOrchestrator& orchestrator)
 {
     using namespace cloud::client;
     m_productContext.reset(new ProductKeywordContext{orchestrator, fullProducts, updates, installedProducts});
@@ -105,7 +104,8 @@ void OVRobotXmlRpcServer::registerProductKeywords(DownloadListModel& fullProduct
         return [this, list](anyrpc::Value& arguments) {
             const commons::DownloadID id = productDownloadId(list(*m_productContext), productName(arguments));
             DeploymentOrchestrator* target = &m_productContext->orchestrator;
-            QMetaObject::invokeMethod(target, [target, id] { target->deploy(id); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                target, [target, id] { target->deploy(id); }, Qt::QueuedConnection);
             return value_ptr();
         };
     };
@@ -131,21 +131,21 @@ void OVRobotXmlRpcServer::registerProductKeywords(DownloadListModel& fullProduct
     registerProduct("deploy_not_installed_product", "Run the product installer from the \"Not installed\" list", true, deploy(full));
     registerProduct("number_of_not_installed_products", "Returns the number of products in the \"Not installed\" list", false, count(full));
     registerProduct("has_full_product_deployment_finished", "Returns if the full deployment has finished", true,
-                    test(full, hasFullDeploymentFinished));
+        test(full, hasFullDeploymentFinished));
     registerProduct("has_full_product_deployment_succeeded", "Returns if the full deployment succeeded", true,
-                    test(full, hasFullDeploymentSucceeded));
+        test(full, hasFullDeploymentSucceeded));
     registerProduct("get_full_product_deployment_status", "Returns the status of the full product deployment", true, status(full));
     registerProduct("is_not_installed_product_available", "Returns if the product is listed in the \"Not installed\" list", true,
-                    listed(full));
+        listed(full));
     registerProduct("deploy_update", "Run the product installer from the \"Available updates\" list", true, deploy(update));
     registerProduct("number_of_available_updates", "Returns the number of products in the \"Available updates\" list", false,
-                    count(update));
+        count(update));
     registerProduct("has_update_installation_finished",
-                    "Returns if the installation stage for the update deployment has finished", true,
-                    test(update, hasUpdateInstallationFinished));
+        "Returns if the installation stage for the update deployment has finished", true,
+        test(update, hasUpdateInstallationFinished));
     registerProduct("has_update_installation_succeeded",
-                    "Returns if the installation stage for the update deployment has succeeded", true,
-                    test(update, hasUpdateInstallationSucceeded));
+        "Returns if the installation stage for the update deployment has succeeded", true,
+        test(update, hasUpdateInstallationSucceeded));
     registerProduct("get_update_deployment_status", "Returns status of the update deployment", true, status(update));
     registerProduct("is_update_available", "Returns if a product update is available", true, listed(update));
     registerProduct("is_product_installed", "Returns if the product is installed", true, listed(installed));

@@ -33,15 +33,15 @@ public:
     void registerSessionKeywords(cloud::client::LogInViewModel& login);
     // The product keywords on the three lists and the deployment orchestrator (on the worker thread).
     void registerProductKeywords(cloud::client::DownloadListModel& fullProducts,
-                                 cloud::client::DownloadListModel& updates,
-                                 cloud::client::DownloadListModel& installedProducts,
-                                 cloud::client::DeploymentOrchestrator& orchestrator);
+        cloud::client::DownloadListModel& updates,
+        cloud::client::DownloadListModel& installedProducts,
+        cloud::client::DeploymentOrchestrator& orchestrator);
     // Keywords for the "backend" objects and the named objects of the view's scene.
     void addQmlObjectKeywords(QQuickView& view, QQmlPropertyMap& backend);
 
 private:
     void registerProduct(const char* name, const char* documentation, bool withName,
-                         detail::keyword_function function);
+        detail::keyword_function function);
 
     std::unique_ptr<cloud::client::ProductKeywordContext> m_productContext;
 };

@@ -4,7 +4,8 @@
 
 namespace zel::robot {
 
-RobotXmlRpcServer::RobotXmlRpcServer() : m_server(std::make_unique<server>()) {}
+RobotXmlRpcServer::RobotXmlRpcServer()
+    : m_server(std::make_unique<server>()) {}
 
 RobotXmlRpcServer::~RobotXmlRpcServer() = default;
 

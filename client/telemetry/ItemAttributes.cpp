@@ -19,7 +19,9 @@ ItemAttributes attributes(const QString& displayName, qint32 kind, const commons
     // An unknown download has no version at all: it goes out empty, not as "0.0.0".
     item.packageVersion = version.isNull() ? QString() : QString::fromStdString(version.toString(3));
     item.sizeInBytes = size;
-    item.installerType = kind == 1 ? 1 : kind == 2 ? 2 : kind == 4 ? 3 : 0;
+    item.installerType = kind == 1 ? 1 : kind == 2 ? 2
+        : kind == 4                                ? 3
+                                                   : 0;
     item.source = fromMedia ? 2 : 1;
     return item;
 }

@@ -13,11 +13,11 @@ class ProductDownload;
 
 // What the loggers are told of one installation or download.
 struct ItemAttributes {
-    QString packageName;    // the display name without a trailing version
+    QString packageName; // the display name without a trailing version
     QString packageVersion; // major.minor.micro
     quint64 sizeInBytes = 0;
     qint32 installerType = 0; // 1 full product, 2 update, 3 content, 0 anything else
-    qint32 source = 1;        // 2 from install media, else 1
+    qint32 source = 1; // 2 from install media, else 1
 
     static ItemAttributes of(const InstallableArtifact& artifact);
     static ItemAttributes of(const ProductDownload& download);

@@ -9,6 +9,7 @@ namespace zel::cloud::client {
 
 // Downloads as "Installation" events of the phase "Download".
 template <class Timer = QElapsedTimer>
-class TelemetryDownloadEventLogger : public PhaseEventLogger<DownloadEventLogger, Timer, 2> {};
+class TelemetryDownloadEventLogger : public PhaseEventLogger<DownloadEventLogger, Timer, 2> {
+};
 
 } // namespace zel::cloud::client

@@ -21,7 +21,7 @@ MonitorEnvironment MonitorEnvironment::standard()
     environment.now = [] {
         // FILETIME units: 100 ns since 1601.
         const auto since1970 = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   std::chrono::system_clock::now().time_since_epoch())
+            std::chrono::system_clock::now().time_since_epoch())
                                    .count();
         return since1970 / 100 + 116444736000000000LL;
     };
@@ -151,7 +151,7 @@ std::vector<std::string> CAutorunMonitor::interfaceIds() const
 }
 
 std::optional<HResult> CAutorunMonitor::invoke(const std::string& iid, std::uint32_t methodIndex, zel::os::ComArgs& in,
-                                               zel::os::ComArgs&)
+    zel::os::ComArgs&)
 {
     if (iid == kIidAutorunMonitor && methodIndex == method::InitializeMonitorAndResetWatchdog)
         return InitializeMonitorAndResetWatchdog();

@@ -50,13 +50,13 @@ public:
     HResult TerminateServer();
     HResult CheckForTimeout(std::uint32_t pid);
     HResult AllowAutoPlay(const std::string& path, std::uint32_t contentType, const std::string& label,
-                          std::uint32_t serialNumber);
+        std::uint32_t serialNumber);
 
     int state() const { return m_state; }
 
     std::vector<std::string> interfaceIds() const override;
     std::optional<HResult> invoke(const std::string& iid, std::uint32_t method, zel::os::ComArgs& in,
-                                  zel::os::ComArgs& out) override;
+        zel::os::ComArgs& out) override;
 
 private:
     void resetWatchdog() { m_lastReset = m_environment.now(); }

@@ -22,14 +22,14 @@ HResult DeviceFile::open(const std::string& devicePath)
 }
 
 HResult DeviceFile::queryStorageDescriptor(std::vector<std::uint8_t>& output, std::size_t outputSize,
-                                           std::size_t& returned)
+    std::size_t& returned)
 {
     return m_device.queryStorageDescriptor(output, outputSize, returned) ? zel::os::hr::Ok
                                                                          : hresultOfError(zel::os::lastDeviceError());
 }
 
 HResult DeviceFile::control(std::uint32_t code, std::vector<std::uint8_t>& output, std::size_t outputSize,
-                            std::size_t& returned)
+    std::size_t& returned)
 {
     return m_device.control(code, output, outputSize, returned) ? zel::os::hr::Ok
                                                                 : hresultOfError(zel::os::lastDeviceError());

@@ -18,9 +18,9 @@ public:
 
     zel::os::HResult open(const std::string& devicePath);
     zel::os::HResult queryStorageDescriptor(std::vector<std::uint8_t>& output, std::size_t outputSize,
-                                            std::size_t& returned);
+        std::size_t& returned);
     zel::os::HResult control(std::uint32_t code, std::vector<std::uint8_t>& output, std::size_t outputSize,
-                             std::size_t& returned);
+        std::size_t& returned);
     zel::os::HResult read(void*, std::size_t) { return kNotSupported; }
     zel::os::HResult write(const void*, std::size_t) { return kNotSupported; }
     void close() { m_device.close(); }

@@ -17,9 +17,9 @@ constexpr const char* kIidQueryCancelAutoPlay = "{DDEFE873-6997-4E68-BE26-39B633
 // Method slots after the three IUnknown methods.
 namespace method {
 constexpr unsigned InitializeMonitorAndResetWatchdog = 0; // IAutorunMonitor
-constexpr unsigned TerminateServer = 1;                   // IAutorunMonitor
-constexpr unsigned AllowAutoPlay = 0;                     // IQueryCancelAutoPlay
-constexpr unsigned CheckForTimeout = 0;                   // IZELAutorunMonitorInternal
+constexpr unsigned TerminateServer = 1; // IAutorunMonitor
+constexpr unsigned AllowAutoPlay = 0; // IQueryCancelAutoPlay
+constexpr unsigned CheckForTimeout = 0; // IZELAutorunMonitorInternal
 } // namespace method
 
 } // namespace zel::hushdock

@@ -30,7 +30,7 @@ struct OwnInterface {
     const char* name;
 };
 constexpr OwnInterface kInterfaces[] = {{kIidAutorunMonitor, "IAutorunMonitor"},
-                                        {kIidAutorunMonitorInternal, "IZELAutorunMonitorInternal"}};
+    {kIidAutorunMonitorInternal, "IZELAutorunMonitorInternal"}};
 
 HResult fromRegistry(long error)
 {
@@ -57,13 +57,13 @@ public:
     Writer& text(const std::string& path, const std::string& name, const std::string& value)
     {
         note(zel::os::regSetValue({m_hive, zel::os::RegistryView::View64, m_root + path}, name,
-                                  {zel::os::RegType::String, zel::os::regStringBytes(value)}));
+            {zel::os::RegType::String, zel::os::regStringBytes(value)}));
         return *this;
     }
     Writer& dword(const std::string& path, const std::string& name, std::uint32_t value)
     {
         note(zel::os::regSetValue({m_hive, zel::os::RegistryView::View64, m_root + path}, name,
-                                  {zel::os::RegType::Dword, zel::os::regDwordBytes(value)}));
+            {zel::os::RegType::Dword, zel::os::regDwordBytes(value)}));
         return *this;
     }
     Writer& removeTree(const std::string& path)
@@ -98,7 +98,7 @@ bool isSwitch(const std::string& argument, const char* name)
     const std::string wanted = name;
     return text.size() == wanted.size()
         && std::equal(text.begin(), text.end(), wanted.begin(),
-                      [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
+            [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
 }
 
 } // namespace
@@ -154,7 +154,7 @@ HResult CHushdockModule::unregisterServer(bool perUser)
     if (w.result() != hr::Ok)
         return w.result();
     const long error = zel::os::regDeleteValue({Hive::LocalMachine, zel::os::RegistryView::View64, kCancelAutoplayKey},
-                                               classIdWithoutBraces());
+        classIdWithoutBraces());
     return error == zel::os::RegError::FileNotFound ? hr::Ok : fromRegistry(error);
 }
 

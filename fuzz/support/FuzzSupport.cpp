@@ -34,7 +34,7 @@ const std::string& freshMachine()
         std::atexit(removeMachine);
         const std::string home = g_folder + "/home";
         for (const char* sub : {"/system", "/home", "/home/.config", "/home/.local", "/home/.local/share",
-                                "/home/.cache", "/home/run"})
+                 "/home/.cache", "/home/run"})
             std::filesystem::create_directories(g_folder + sub);
         std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all);
         ::setenv("ZEL_SYSTEM_ROOT", (g_folder + "/system").c_str(), 1);

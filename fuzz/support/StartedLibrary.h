@@ -25,8 +25,8 @@ inline void startLibrary()
 {
     freshMachine();
     check(ZEL::GP::initialize(ZEL::GP::fourCC("Orva"), "Orvane", ZEL::GP::kInterfaceVersion,
-                              ZEL::GP::kLibraryVersion),
-          "the platform library does not start");
+              ZEL::GP::kLibraryVersion),
+        "the platform library does not start");
 #ifdef FUZZ_WITH_XML_LAYER
     zelxml::initialize(0x2000000, 0xF0002);
 #endif

@@ -43,7 +43,8 @@ void checkFolders(const InstallerConfiguration& configuration, const std::wstrin
 } // namespace
 
 ArtifactInstaller::ArtifactInstaller(InstallerConfiguration configuration, CommandExecutorDefault* executor)
-    : m_configuration(std::move(configuration)), m_executor(executor)
+    : m_configuration(std::move(configuration))
+    , m_executor(executor)
 {
 }
 
@@ -106,14 +107,29 @@ void mapInstallAwareExitCode(std::uint32_t exitCode, ArtifactInstaller& installe
     } else {
         switch (exitCode) {
         case 110: installer.restartRequired = true; break;
-        case 1: case 202: case 213: case 214: case 215: case 217: error = unknown; break;
-        case 11: case 15: error = ErrorCode::InstallerFailed; break;
+        case 1:
+        case 202:
+        case 213:
+        case 214:
+        case 215:
+        case 217: error = unknown; break;
+        case 11:
+        case 15: error = ErrorCode::InstallerFailed; break;
         case 201: error = ErrorCode::ElevationFailed; break;
-        case 203: case 204: error = ErrorCode::ApplicationRunning; break;
-        case 205: case 212: case 216: error = ErrorCode::UninstallFailed; break;
-        case 206: case 207: case 210: case 218: error = ErrorCode::InstallationBroken; break;
-        case 208: case 211: error = ErrorCode::InstallationNotFound; break;
-        case 220: case 221: case 222: error = ErrorCode::NewerVersionInstalled; break;
+        case 203:
+        case 204: error = ErrorCode::ApplicationRunning; break;
+        case 205:
+        case 212:
+        case 216: error = ErrorCode::UninstallFailed; break;
+        case 206:
+        case 207:
+        case 210:
+        case 218: error = ErrorCode::InstallationBroken; break;
+        case 208:
+        case 211: error = ErrorCode::InstallationNotFound; break;
+        case 220:
+        case 221:
+        case 222: error = ErrorCode::NewerVersionInstalled; break;
         default: break;
         }
     }
@@ -126,11 +142,16 @@ void mapWixExitCode(std::uint32_t exitCode, ArtifactInstaller& installer)
 {
     ErrorCode error = Exception::unknownError();
     switch (exitCode) {
-    case 0: case 1641: case 3010: error = ErrorCode::None; break;
-    case 2: case 3: error = ErrorCode::InstallerNotFound; break;
-    case 8: case 112: error = ErrorCode::DiskFull; break;
+    case 0:
+    case 1641:
+    case 3010: error = ErrorCode::None; break;
+    case 2:
+    case 3: error = ErrorCode::InstallerNotFound; break;
+    case 8:
+    case 112: error = ErrorCode::DiskFull; break;
     case 1603: error = ErrorCode::InstallerFailed; break;
-    case 1620: case 1633: error = ErrorCode::InvalidTargetFolder; break;
+    case 1620:
+    case 1633: error = ErrorCode::InvalidTargetFolder; break;
     case 1638: error = ErrorCode::NewerVersionInstalled; break;
     default: break;
     }

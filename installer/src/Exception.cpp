@@ -46,10 +46,13 @@ const std::map<std::int32_t, std::string>& table()
 
 } // namespace
 
-Exception::Exception(ErrorCode code, std::string detail) : Exception(std::int32_t(code), std::move(detail)) {}
+Exception::Exception(ErrorCode code, std::string detail)
+    : Exception(std::int32_t(code), std::move(detail)) {}
 
 Exception::Exception(std::int32_t code, std::string detail)
-    : code(code), detail(std::move(detail)), m_what(messageOf(code))
+    : code(code)
+    , detail(std::move(detail))
+    , m_what(messageOf(code))
 {
 }
 

@@ -49,7 +49,8 @@ bool isOnRestartList(const std::string& productName)
 }
 
 Installer::Installer(const InstallerConfiguration& configuration, std::shared_ptr<util::CommandExecutorDefault> executor)
-    : m_configuration(configuration), m_executor(std::move(executor))
+    : m_configuration(configuration)
+    , m_executor(std::move(executor))
 {
     if (!m_executor)
         m_executor = std::make_shared<util::CommandExecutorDefault>();
@@ -62,7 +63,7 @@ Installer::~Installer()
 }
 
 std::unique_ptr<Installer> Installer::create(const InstallerConfiguration& configuration,
-                                             std::shared_ptr<util::CommandExecutorDefault> executor)
+    std::shared_ptr<util::CommandExecutorDefault> executor)
 {
     std::unique_ptr<Installer> installer(new Installer(configuration, std::move(executor)));
     installer->detectInstallerType();

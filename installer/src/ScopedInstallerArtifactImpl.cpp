@@ -42,21 +42,23 @@ bool isSetupExtension(const std::wstring& name)
 } // namespace
 
 ScopedInstallerArtifactImpl::ScopedInstallerArtifactImpl(ArtifactKind kind, std::wstring artifactPath,
-                                                         std::shared_ptr<CommandExecutorDefault> executor,
-                                                         std::function<void(ExitState)> exitCallback)
-    : kind(kind), artifactPath(std::move(artifactPath)), executor(std::move(executor)),
-      exitCallback(std::move(exitCallback))
+    std::shared_ptr<CommandExecutorDefault> executor,
+    std::function<void(ExitState)> exitCallback)
+    : kind(kind)
+    , artifactPath(std::move(artifactPath))
+    , executor(std::move(executor))
+    , exitCallback(std::move(exitCallback))
 {
 }
 
 ScopedInstallerArtifactImpl::~ScopedInstallerArtifactImpl() = default;
 
 ScopedInstallerArtifactImplWin::ScopedInstallerArtifactImplWin(ArtifactKind kind, std::wstring artifactPath,
-                                                               const std::wstring& tempDirectory,
-                                                               std::shared_ptr<CommandExecutorDefault> executor,
-                                                               std::function<void(ExitState)> exitCallback)
-    : ScopedInstallerArtifactImpl(kind, std::move(artifactPath), std::move(executor), std::move(exitCallback)),
-      virtualDisk(zel::isomount::createVirtualDisk(this->artifactPath))
+    const std::wstring& tempDirectory,
+    std::shared_ptr<CommandExecutorDefault> executor,
+    std::function<void(ExitState)> exitCallback)
+    : ScopedInstallerArtifactImpl(kind, std::move(artifactPath), std::move(executor), std::move(exitCallback))
+    , virtualDisk(zel::isomount::createVirtualDisk(this->artifactPath))
 {
     if (kind != ArtifactKind::Zip)
         return;

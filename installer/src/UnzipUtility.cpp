@@ -54,7 +54,8 @@ std::string parentOf(const std::string& windowsPath)
 
 } // namespace
 
-UnzipUtility::UnzipUtility(const std::wstring& archivePath) : m_archivePath(archivePath)
+UnzipUtility::UnzipUtility(const std::wstring& archivePath)
+    : m_archivePath(archivePath)
 {
     const std::string path = narrow(archivePath);
     const auto host = zel::os::toHostPath(path);

@@ -145,7 +145,7 @@ bool VirtualDiskImplZelDriver::mount()
     std::vector<std::uint8_t> completion;
     std::size_t returned = 0;
     if (!device.control(kMountWithCompletionControl, std::vector<std::uint8_t>(bytes.begin(), bytes.end()), completion,
-                        8, returned))
+            8, returned))
         return false;
     std::uint64_t handle = kNoHandle;
     if (returned == 8) {

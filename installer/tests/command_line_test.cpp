@@ -14,7 +14,8 @@ namespace {
 // Answers any 32-bit exit code and keeps what it was asked to run.
 class FakeExecutor : public CommandExecutorDefault {
 public:
-    explicit FakeExecutor(std::uint32_t code = 0) : code(code) {}
+    explicit FakeExecutor(std::uint32_t code = 0)
+        : code(code) {}
     std::uint32_t execute(const std::wstring& commandLine) override
     {
         lines.push_back(commandLine);
@@ -57,10 +58,10 @@ TEST(CommandLine, FormatProperty)
 TEST(CommandLine, InstallAwareUsualRecordInOrder)
 {
     EXPECT_EQ(installAwareLine(usualRecord()),
-              L"\"C:\\dl\\Setup.exe\" /s VSTDIR32=\"C:\\VST32\\\" VST_COMPONENT_SELECTED=TRUE"
-              L" RTAS_COMPONENT_SELECTED=TRUE VSTDIR64=\"C:\\VST64\\\" VST_COMPONENT_SELECTED=TRUE"
-              L" TARGETDIR=\"C:\\Program Files\\Foo\\\" CONTENTDIR=\"D:\\Content\\Foo\\\""
-              L" PRAXIDE_COMPONENT_SELECTED=FALSE");
+        L"\"C:\\dl\\Setup.exe\" /s VSTDIR32=\"C:\\VST32\\\" VST_COMPONENT_SELECTED=TRUE"
+        L" RTAS_COMPONENT_SELECTED=TRUE VSTDIR64=\"C:\\VST64\\\" VST_COMPONENT_SELECTED=TRUE"
+        L" TARGETDIR=\"C:\\Program Files\\Foo\\\" CONTENTDIR=\"D:\\Content\\Foo\\\""
+        L" PRAXIDE_COMPONENT_SELECTED=FALSE");
 }
 
 TEST(CommandLine, RecordVariants)
@@ -80,11 +81,11 @@ TEST(CommandLine, RecordVariants)
     praxide.components = {{0, {L"", false}}, {10, {L"", true}}, {11, {L"", false}}};
     praxide.contentDirectory.clear();
     EXPECT_EQ(installAwareLine(praxide),
-              L"\"C:\\dl\\Setup.exe\" /s STANDALONE_COMPONENT_SELECTED=FALSE PRAXIDE_COMPONENT_SELECTED=TRUE"
-              L" CONTROLLER_EDITOR_COMPONENT_SELECTED=FALSE TARGETDIR=\"C:\\Program Files\\Foo\\\"");
+        L"\"C:\\dl\\Setup.exe\" /s STANDALONE_COMPONENT_SELECTED=FALSE PRAXIDE_COMPONENT_SELECTED=TRUE"
+        L" CONTROLLER_EDITOR_COMPONENT_SELECTED=FALSE TARGETDIR=\"C:\\Program Files\\Foo\\\"");
 
     EXPECT_EQ(WixInstaller(usualRecord(), &executor).commandLine(L"C:\\s.wix"),
-              L"\"C:\\s.wix\" /quiet TARGETDIR=\"C:\\Program Files\\Foo\\\" CONTENTDIR=\"D:\\Content\\Foo\\\"");
+        L"\"C:\\s.wix\" /quiet TARGETDIR=\"C:\\Program Files\\Foo\\\" CONTENTDIR=\"D:\\Content\\Foo\\\"");
 }
 
 TEST(CommandLine, ComponentWithoutPropertyFailsBeforeAnythingRuns)
@@ -176,7 +177,7 @@ TEST(ExitCodes, InstallAwareMap)
     for (std::uint32_t code = 0; code <= 300; ++code) {
         const auto found = errors.find(code);
         cases.push_back({code, found == errors.end() ? std::nullopt : std::optional<std::int32_t>(found->second),
-                         code == 110});
+            code == 110});
     }
     // Above 222 is success, but a crash is not: NTSTATUS codes and all from 0x80000000 on.
     for (const std::uint32_t code : {1223u, 3010u, 65535u, 0x7FFFFFFFu})
@@ -189,9 +190,9 @@ TEST(ExitCodes, InstallAwareMap)
 TEST(ExitCodes, WixMap)
 {
     checkMap(&mapWixExitCode,
-             {{0, std::nullopt}, {1641, std::nullopt}, {3010, std::nullopt}, {1, 25}, {1602, 25}, {2, 2}, {3, 2},
-              {8, 7}, {112, 7}, {1603, 13}, {1620, 6}, {1633, 6}, {1638, 17}, {4, 25}, {110, 25}, {1223, 25},
-              {0xC0000005u, 25}, {0xFFFFFFFFu, 25}});
+        {{0, std::nullopt}, {1641, std::nullopt}, {3010, std::nullopt}, {1, 25}, {1602, 25}, {2, 2}, {3, 2},
+            {8, 7}, {112, 7}, {1603, 13}, {1620, 6}, {1633, 6}, {1638, 17}, {4, 25}, {110, 25}, {1223, 25},
+            {0xC0000005u, 25}, {0xFFFFFFFFu, 25}});
 }
 
 TEST(ExitCodes, ProgressAndTempAroundTheRun)

@@ -79,23 +79,23 @@ TEST(InstallerRun, ZipSetupGetsItsArgumentsTempAndWritesBelowTargetDir)
     ASSERT_FALSE(argv.empty());
     EXPECT_EQ(argv[0], hostC("tmp/Foo/Foo/Setup.exe"));
     EXPECT_EQ(std::vector<std::string>(argv.begin() + 1, argv.end()),
-              (std::vector<std::string>{"/s", "VSTDIR32=C:\\VST\\", "VST_COMPONENT_SELECTED=TRUE", "VSTDIR64=C:\\VST64\\",
-                                        "VST_COMPONENT_SELECTED=FALSE", "TARGETDIR=C:\\Program Files\\Velmora\\Foo\\",
-                                        "CONTENTDIR=C:\\Content\\Foo\\", "PRAXIDE_COMPONENT_SELECTED=FALSE"}));
+        (std::vector<std::string>{"/s", "VSTDIR32=C:\\VST\\", "VST_COMPONENT_SELECTED=TRUE", "VSTDIR64=C:\\VST64\\",
+            "VST_COMPONENT_SELECTED=FALSE", "TARGETDIR=C:\\Program Files\\Velmora\\Foo\\",
+            "CONTENTDIR=C:\\Content\\Foo\\", "PRAXIDE_COMPONENT_SELECTED=FALSE"}));
     EXPECT_EQ(log[0]["TMP"], "C:\\tmp");
     EXPECT_FALSE(log[0]["overlapped"].get<bool>());
 
     EXPECT_TRUE(exists(hostC("Program Files/Velmora/Foo/Presets")));
     EXPECT_EQ(zel::test::readFile(hostC("Program Files/Velmora/Foo/Bin/Foo.exe")),
-              [] { auto b = zel::test::makePeFile({4, 2, 0, 1}); return std::string(b.begin(), b.end()); }());
+        [] { auto b = zel::test::makePeFile({4, 2, 0, 1}); return std::string(b.begin(), b.end()); }());
     zel::os::RegValue value;
     EXPECT_EQ(zel::os::regQueryValue({zel::os::Hive::LocalMachine, zel::os::RegistryView::View64, "Software\\Velmora\\Foo"},
-                                     "InstallDir", value),
-              zel::os::RegError::Success);
+                  "InstallDir", value),
+        zel::os::RegError::Success);
 
     installer.reset();
     EXPECT_FALSE(exists(hostC("tmp/Foo"))); // the staging is undone
-    EXPECT_TRUE(exists(zipHost));           // deleting the download is the caller's business
+    EXPECT_TRUE(exists(zipHost)); // deleting the download is the caller's business
 }
 
 TEST(InstallerRun, RealExitCodesAndSignals)
@@ -142,9 +142,9 @@ TEST(InstallerRun, RealExitCodesAndSignals)
 TEST(InstallerRun, CrashUndoesStagingAndTheNextInstallationRuns)
 {
     ASSERT_TRUE(writeZip(hostC("dl/Crash.zip"),
-                         {{"Setup.exe", standinBytes()}, {"standin.json", R"({"log": "C:\\log.txt", "crash": true})"}}));
+        {{"Setup.exe", standinBytes()}, {"standin.json", R"({"log": "C:\\log.txt", "crash": true})"}}));
     ASSERT_TRUE(writeZip(hostC("dl/Fine.zip"),
-                         {{"Setup.exe", standinBytes()}, {"standin.json", R"({"log": "C:\\log.txt"})"}}));
+        {{"Setup.exe", standinBytes()}, {"standin.json", R"({"log": "C:\\log.txt"})"}}));
     {
         auto installer = Installer::create(record("dl/Crash.zip"));
         try {

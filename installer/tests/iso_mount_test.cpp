@@ -42,10 +42,10 @@ std::vector<zel::os::DeviceEvent> eventsWithin(zel::os::DeviceNotificationReceiv
 std::vector<ArchiveEntry> setupImage(const std::string& behaviour)
 {
     return {{"Setup.exe", standinBytes()},
-            {"standin.json", behaviour},
-            {"Data/", "", "", true},
-            {"Data/sample.bin", std::string(5000, 's')},
-            {"etc", "", "/etc"}};
+        {"standin.json", behaviour},
+        {"Data/", "", "", true},
+        {"Data/sample.bin", std::string(5000, 's')},
+        {"etc", "", "/etc"}};
 }
 
 TEST(IsoMount, SystemServiceAttachesAReadOnlyDrive)

@@ -138,7 +138,7 @@ TEST(ZipStaging, FindsTheSetupProgram)
         {"top", {{"Setup.exe", "x"}, {"data.bin", "d"}}, InstallerType::None, 0, "", "Setup.exe", InstallerType::InstallAwareExe},
         {"wix", {{"readme.txt", "r"}, {"setup.wix", "x"}}, InstallerType::None, 0, "", "setup.wix", InstallerType::Wix},
         {"wrapped", {{"Product/", "", "", true}, {"Product/Inner/", "", "", true}, {"Product/Inner/Setup.exe", "x"}},
-         InstallerType::None, 0, "", "Product\\Inner\\Setup.exe", InstallerType::InstallAwareExe},
+            InstallerType::None, 0, "", "Product\\Inner\\Setup.exe", InstallerType::InstallAwareExe},
         {"twoTops", {{"A/Setup.exe", "x"}, {"B/Setup.exe", "x"}}, InstallerType::Wix, 2, "could not find the executable file", "", InstallerType::None},
         {"twoTopsDetect", {{"A/Setup.exe", "x"}, {"B/Setup.exe", "x"}}, InstallerType::None, 2, "Could not find artifact", "", InstallerType::None},
         {"upper", {{"SETUP.EXE", "x"}}, InstallerType::None, 2, "Could not find artifact", "", InstallerType::None},
@@ -154,7 +154,7 @@ TEST(ZipStaging, FindsTheSetupProgram)
         std::wstring folder;
         {
             ScopedInstallerArtifactImplWin artifact(ArtifactKind::Zip, windowsC(zip), windowsC("tmp"), nullptr,
-                                                    [&reported](ExitState state) { reported = state; });
+                [&reported](ExitState state) { reported = state; });
             folder = artifact.stagedFolder();
             EXPECT_EQ(folder, windowsC(std::string("tmp/") + c.name));
             try {
@@ -206,7 +206,7 @@ TEST(ZipStaging, FolderNamesCountUpAndCleanUpFailureIsReported)
     bool pinned = false;
     {
         ScopedInstallerArtifactImplWin stuck(ArtifactKind::Zip, windowsC("dl/Product-1.zip"), windowsC("tmp"), nullptr,
-                                             [&reported](ExitState state) { reported = state; });
+            [&reported](ExitState state) { reported = state; });
         stuck.stage(InstallerType::None);
         const std::wstring found = stuck.installerPath();
         stuckFile = zel::os::toHostPath(std::string(found.begin(), found.end())).value_or("");

@@ -31,7 +31,7 @@ protected:
     {
         ASSERT_TRUE(zel::test::writeFile(zel::os::systemRoot() + "/windows-version", "6.1.7601 SP1"));
         ASSERT_TRUE(zel::test::writeFile(hostC("drv/virtualcd.inf"),
-                                         "[Version]\nClass=CDROM\nClassGUID={4D36E965-E325-11CE-BFC1-08002BE10318}\n"));
+            "[Version]\nClass=CDROM\nClassGUID={4D36E965-E325-11CE-BFC1-08002BE10318}\n"));
         ASSERT_TRUE(zel::os::createRootDevice("CDROM", "{4D36E965-E325-11CE-BFC1-08002BE10318}", {"ZEL\\VirtualCd"}, device));
         ASSERT_TRUE(zel::os::updateDriverForDevices("ZEL\\VirtualCd", "C:\\drv\\virtualcd.inf"));
     }
@@ -102,7 +102,7 @@ TEST_F(ZelDriver, LetterSearchWhenTheStoredOneIsZero)
 TEST_F(ZelDriver, InstallThroughTheDriverAndWhatFails)
 {
     ASSERT_TRUE(writeIso(hostC("dl/Product.iso"),
-                         {{"Setup.exe", standinBytes()}, {"standin.json", R"({"log": "C:\\log.txt"})"}}));
+        {{"Setup.exe", standinBytes()}, {"standin.json", R"({"log": "C:\\log.txt"})"}}));
     InstallerConfiguration c;
     c.silent = true;
     c.installerPath = windowsC("dl/Product.iso");
@@ -158,8 +158,8 @@ TEST_F(ZelDriver, AutorunMonitorIsActivatedBeforeTheMount)
 
     std::unique_ptr<zel::os::ComProxy> monitor;
     ASSERT_EQ(zel::os::createInstance("{743A444F-0927-4AA3-9873-F87B2479782A}", "{5FCDE039-ABBF-492D-BF91-1057836FF56B}",
-                                      monitor),
-              zel::os::hr::Ok);
+                  monitor),
+        zel::os::hr::Ok);
     EXPECT_EQ(monitor->call(1), zel::os::hr::Ok); // TerminateServer
 }
 

@@ -75,15 +75,15 @@ value_ptr callSlot(const QPointer<QObject>& target, const QMetaMethod& method, a
         throw AnyRpcException(invalidParams, "Could not invoke method with the given arguments");
     SlotReturn holder(method);
     const bool invoked = method.invoke(object, Qt::DirectConnection, holder.argument(), generic[0], generic[1],
-                                       generic[2], generic[3], generic[4], generic[5], generic[6], generic[7],
-                                       generic[8], generic[9]);
+        generic[2], generic[3], generic[4], generic[5], generic[6], generic[7],
+        generic[8], generic[9]);
     if (!invoked)
         throw AnyRpcException(invalidParams, "Could not invoke method with the given arguments");
     return result(holder.toValue());
 }
 
 void addSlots(server::implementation& registry, const QString& name, const QPointer<QObject>& object,
-              const QMetaObject& meta, bool published)
+    const QMetaObject& meta, bool published)
 {
     const std::string prefix = name.toStdString() + ".";
     for (int i = 0; i < meta.methodCount(); ++i) {
@@ -103,7 +103,7 @@ void addSlots(server::implementation& registry, const QString& name, const QPoin
 }
 
 void addProperties(server::implementation& registry, const QString& name, const QPointer<QObject>& object,
-                   const QMetaObject& meta)
+    const QMetaObject& meta)
 {
     const std::string prefix = name.toStdString() + ".";
     for (int i = 0; i < meta.propertyCount(); ++i) {
@@ -164,8 +164,7 @@ void addModel(server::implementation& registry, const QString& name, QAbstractIt
             const int row = arguments[0].getInt();
             const int count = target->rowCount();
             if (row < 0 || row >= count)
-                throw AnyRpcException(invalidParams, "Index out of range. Index is " + std::to_string(row)
-                                                         + ", allowed range is 0 to " + std::to_string(count - 1));
+                throw AnyRpcException(invalidParams, "Index out of range. Index is " + std::to_string(row) + ", allowed range is 0 to " + std::to_string(count - 1));
             const QVariant value = target->data(target->index(row, 0), role);
             if (!value.isValid())
                 throw AnyRpcException(invalidParams, "Could not get model data for role and index");

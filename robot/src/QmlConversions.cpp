@@ -52,8 +52,7 @@ void SlotArgument::set(const anyrpc::Value& value, int parameterType)
             m_data = &m_double;
         }
     } else {
-        throw anyrpc::AnyRpcException(invalidParams, "Cannot convert any_rpc::Value (" + std::to_string(value.getType())
-                                                         + ") to Qt type (" + std::to_string(parameterType) + ")");
+        throw anyrpc::AnyRpcException(invalidParams, "Cannot convert any_rpc::Value (" + std::to_string(value.getType()) + ") to Qt type (" + std::to_string(parameterType) + ")");
     }
 }
 
@@ -139,8 +138,7 @@ QVariant toVariant(const anyrpc::Value& value, int type)
         if (type == QMetaType::Double)
             return QVariant(value.getDouble());
     }
-    throw anyrpc::AnyRpcException(invalidParams, "Cannot convert anyrpc::Value (" + std::to_string(value.getType())
-                                                     + ") to QVariant (" + std::to_string(type) + ")");
+    throw anyrpc::AnyRpcException(invalidParams, "Cannot convert anyrpc::Value (" + std::to_string(value.getType()) + ") to QVariant (" + std::to_string(type) + ")");
 }
 
 } // namespace zel::robot

@@ -38,7 +38,13 @@ public:
     anyrpc::Value toValue() const;
 
 private:
-    enum class Kind { None, Bool, Int, Variant, JSValue } m_kind = Kind::None;
+    enum class Kind {
+        None,
+        Bool,
+        Int,
+        Variant,
+        JSValue
+    } m_kind = Kind::None;
     bool m_bool = false;
     int m_int = 0;
     QVariant m_variant;

@@ -11,16 +11,15 @@ namespace zel::robot {
 namespace {
 
 // The import documentation of the library, returned for "__init__".
-const char importDocumentation[]
-    = "Connects to the remote server at the given ``uri``.\n\n"
-      "The optional ``timeout`` sets how long to wait when first connecting to the server and when a connection "
-      "closes unexpectedly. It is given as seconds (for example ``30`` or ``120``) or in Robot Framework's time "
-      "format (for example ``30s`` or ``1 minute 30 seconds``).\n\n"
-      "The default timeout is typically several minutes, depending on the operating system and its configuration. "
-      "Notice that a timeout shorter than the execution time of a keyword interrupts that keyword.\n\n"
-      "_Example:_\n\n"
-      "A robot script connects to this library by importing it with the keyword in the table below:\n"
-      "| Library | Remote | http://127.0.0.1:8270 |";
+const char importDocumentation[] = "Connects to the remote server at the given ``uri``.\n\n"
+                                   "The optional ``timeout`` sets how long to wait when first connecting to the server and when a connection "
+                                   "closes unexpectedly. It is given as seconds (for example ``30`` or ``120``) or in Robot Framework's time "
+                                   "format (for example ``30s`` or ``1 minute 30 seconds``).\n\n"
+                                   "The default timeout is typically several minutes, depending on the operating system and its configuration. "
+                                   "Notice that a timeout shorter than the execution time of a keyword interrupts that keyword.\n\n"
+                                   "_Example:_\n\n"
+                                   "A robot script connects to this library by importing it with the keyword in the table below:\n"
+                                   "| Library | Remote | http://127.0.0.1:8270 |";
 
 // The text form of an offending value in a message: its XML-RPC text.
 std::string describe(const anyrpc::Value& value)
@@ -62,7 +61,7 @@ keyword_builder& keyword_builder::setName(const std::string& name)
 }
 
 keyword_builder& keyword_builder::setDocumentation(const std::string& documentation,
-                                                   const std::vector<std::string>& argumentNames)
+    const std::vector<std::string>& argumentNames)
 {
     keyword_.documentation = documentation;
     keyword_.argumentNames = argumentNames;
@@ -70,7 +69,7 @@ keyword_builder& keyword_builder::setDocumentation(const std::string& documentat
 }
 
 void keyword_builder::setFunction(const std::vector<std::string>& argumentDescriptions,
-                                  detail::keyword_function function)
+    detail::keyword_function function)
 {
     keyword_.argumentDescriptions = argumentDescriptions;
     keyword_.function = std::move(function);
@@ -81,13 +80,13 @@ server::implementation::implementation()
 {
     using namespace std::placeholders;
     httpServer.addMethod(new detail::RPCMethod("get_keyword_names", "List all keywords available",
-                                               [this](anyrpc::Value& p, anyrpc::Value& r) { getKeywordNames(p, r); }));
+        [this](anyrpc::Value& p, anyrpc::Value& r) { getKeywordNames(p, r); }));
     httpServer.addMethod(new detail::RPCMethod("run_keyword", "Run a keyword",
-                                               [this](anyrpc::Value& p, anyrpc::Value& r) { runKeyword(p, r); }));
+        [this](anyrpc::Value& p, anyrpc::Value& r) { runKeyword(p, r); }));
     httpServer.addMethod(new detail::RPCMethod("get_keyword_documentation", "get keyword documentation",
-                                               [this](anyrpc::Value& p, anyrpc::Value& r) { getKeywordDocumentation(p, r); }));
+        [this](anyrpc::Value& p, anyrpc::Value& r) { getKeywordDocumentation(p, r); }));
     httpServer.addMethod(new detail::RPCMethod("get_keyword_arguments", "get list of arguments for keyword",
-                                               [this](anyrpc::Value& p, anyrpc::Value& r) { getKeywordArguments(p, r); }));
+        [this](anyrpc::Value& p, anyrpc::Value& r) { getKeywordArguments(p, r); }));
 }
 
 bool server::implementation::insert(const std::string& name, const detail::keyword& keyword)
@@ -144,7 +143,7 @@ void server::implementation::runKeyword(anyrpc::Value& params, anyrpc::Value& re
     const std::string name = keywordName(params, "Invalid argument type. Keyword name must be a string: ");
     if (!params.isArray() || params.size() < 2 || !params[1].isArray())
         throw anyrpc::AnyRpcException(anyrpc::AnyRpcErrorInvalidParams,
-                                      "Invalid argument type. Parameters are not an array!");
+            "Invalid argument type. Parameters are not an array!");
     const auto found = keywords.find(name);
     if (found == keywords.end())
         throw anyrpc::AnyRpcException(anyrpc::AnyRpcErrorMethodNotFound, "Unknown method name: " + name);
@@ -165,7 +164,8 @@ void server::implementation::runKeyword(anyrpc::Value& params, anyrpc::Value& re
     }
 }
 
-server::server() : impl_(std::make_unique<implementation>()) {}
+server::server()
+    : impl_(std::make_unique<implementation>()) {}
 
 server::~server() = default;
 

@@ -14,8 +14,8 @@ namespace {
 detail::value_ptr none(anyrpc::Value&) { return {}; }
 
 void add(server& s, const std::string& name, std::vector<std::string> descriptions = {},
-         std::vector<std::string> names = {}, detail::keyword_function function = none,
-         const std::string& documentation = "doc")
+    std::vector<std::string> names = {}, detail::keyword_function function = none,
+    const std::string& documentation = "doc")
 {
     s.keywordBuilder().setName(name).setDocumentation(documentation, names).setFunction(descriptions, function);
 }
@@ -48,9 +48,7 @@ TEST_F(Registry, EmptyRegistryAndByteOrder)
     results = callRemote(robot, {call("get_keyword_names"), call("system.listMethods")});
     ASSERT_EQ(results.size(), 2);
     EXPECT_EQ(outcome(results[0]), ok(QJsonArray{"B", "Z", "a", "a b", "a.b", "b", QString::fromUtf8("\xc3\xa4")}));
-    EXPECT_EQ(outcome(results[1]), ok(QJsonArray{"get_keyword_arguments", "get_keyword_documentation",
-                                                 "get_keyword_names", "run_keyword", "system.listMethods",
-                                                 "system.methodHelp"}));
+    EXPECT_EQ(outcome(results[1]), ok(QJsonArray{"get_keyword_arguments", "get_keyword_documentation", "get_keyword_names", "run_keyword", "system.listMethods", "system.methodHelp"}));
 }
 
 TEST_F(Registry, ArgumentsAndDocumentation)
@@ -60,21 +58,21 @@ TEST_F(Registry, ArgumentsAndDocumentation)
     add(robot, "more_names", {"string"}, {"first", "second"});
     add(robot, "bare");
     const QJsonArray results = callRemote(robot, {
-        call("get_keyword_arguments", {"two"}),
-        call("get_keyword_arguments", {"named"}),
-        call("get_keyword_arguments", {"more_names"}),
-        call("get_keyword_arguments", {"bare"}),
-        call("get_keyword_documentation", {"named"}),
-        call("get_keyword_documentation", {"bare"}),
-        call("get_keyword_documentation", {"__intro__"}),
-        call("get_keyword_documentation", {"__INTRO__"}),
-        call("get_keyword_documentation", {"__init__"}),
-        call("get_keyword_arguments", {"nope"}),
-        call("get_keyword_documentation", {"nope"}),
-        call("get_keyword_arguments", {5}),
-        call("get_keyword_documentation", {true}),
-        call("get_keyword_arguments"),
-    });
+                                                     call("get_keyword_arguments", {"two"}),
+                                                     call("get_keyword_arguments", {"named"}),
+                                                     call("get_keyword_arguments", {"more_names"}),
+                                                     call("get_keyword_arguments", {"bare"}),
+                                                     call("get_keyword_documentation", {"named"}),
+                                                     call("get_keyword_documentation", {"bare"}),
+                                                     call("get_keyword_documentation", {"__intro__"}),
+                                                     call("get_keyword_documentation", {"__INTRO__"}),
+                                                     call("get_keyword_documentation", {"__init__"}),
+                                                     call("get_keyword_arguments", {"nope"}),
+                                                     call("get_keyword_documentation", {"nope"}),
+                                                     call("get_keyword_arguments", {5}),
+                                                     call("get_keyword_documentation", {true}),
+                                                     call("get_keyword_arguments"),
+                                                 });
     ASSERT_EQ(results.size(), 14);
     EXPECT_EQ(outcome(results[0]), ok(QJsonArray{"arg1", "arg2"}));
     EXPECT_EQ(outcome(results[1]), ok(QJsonArray{"Product name"}));
@@ -91,7 +89,7 @@ TEST_F(Registry, ArgumentsAndDocumentation)
     EXPECT_EQ(outcome(results[9]), fault(-32601, "Unknown keyword name: nope"));
     EXPECT_EQ(outcome(results[10]), fault(-32601, "Unknown keyword name: nope"));
     EXPECT_EQ(outcome(results[11]),
-              fault(-32602, "Invalid argument type. Keyword name must a string: <value><i4>5</i4></value>"));
+        fault(-32602, "Invalid argument type. Keyword name must a string: <value><i4>5</i4></value>"));
     EXPECT_EQ(outcome(results[12]), fault(-32602, "Invalid argument type. Keyword name must be a string: "
                                                   "<value><boolean>1</boolean></value>"));
     EXPECT_EQ(outcome(results[13]), fault(-32602, "Invalid argument type. Keyword name must a string: nothing"));
@@ -110,33 +108,33 @@ TEST_F(Registry, RunKeyword)
         throw anyrpc::AnyRpcException(-32401, "Not String, type=0");
     });
     const QJsonArray results = callRemote(robot, {
-        call("run_keyword", {"nothing", QJsonArray{}}),
-        call("run_keyword", {"echo", QJsonArray{QJsonObject{{"a", 1}}}}),
-        call("run_keyword", {"fails", QJsonArray{}}),
-        call("run_keyword", {"faults", QJsonArray{}}),
-        call("run_keyword", {"nothing"}),
-        call("run_keyword", {"nothing", "not an array"}),
-        call("run_keyword", {"nope", QJsonArray{}}),
-        call("run_keyword", {7, QJsonArray{}}),
-        call("run_keyword", {"nothing", QJsonArray{}, QJsonObject{{"named", 1}}}),
-        call("get_library_information"),
-        call("get_keyword_types"),
-        call("get_keyword_tags", {"nothing"}),
-        call("run_keyword", {"nothing", QJsonArray{}}),
-    });
+                                                     call("run_keyword", {"nothing", QJsonArray{}}),
+                                                     call("run_keyword", {"echo", QJsonArray{QJsonObject{{"a", 1}}}}),
+                                                     call("run_keyword", {"fails", QJsonArray{}}),
+                                                     call("run_keyword", {"faults", QJsonArray{}}),
+                                                     call("run_keyword", {"nothing"}),
+                                                     call("run_keyword", {"nothing", "not an array"}),
+                                                     call("run_keyword", {"nope", QJsonArray{}}),
+                                                     call("run_keyword", {7, QJsonArray{}}),
+                                                     call("run_keyword", {"nothing", QJsonArray{}, QJsonObject{{"named", 1}}}),
+                                                     call("get_library_information"),
+                                                     call("get_keyword_types"),
+                                                     call("get_keyword_tags", {"nothing"}),
+                                                     call("run_keyword", {"nothing", QJsonArray{}}),
+                                                 });
     ASSERT_EQ(results.size(), 13);
     EXPECT_EQ(outcome(results[0]), ok(QJsonObject{{"status", "PASS"}, {"return", ""}}));
     EXPECT_EQ(results[0].toObject()["order"], (QJsonArray{"status", "return"}));
     EXPECT_EQ(outcome(results[1]), ok(QJsonObject{{"status", "PASS"}, {"return", QJsonObject{{"a", 1}}}}));
     EXPECT_EQ(outcome(results[2]),
-              ok(QJsonObject{{"status", "FAIL"}, {"error", "Couldn't find product: Missing"}, {"return", ""}}));
+        ok(QJsonObject{{"status", "FAIL"}, {"error", "Couldn't find product: Missing"}, {"return", ""}}));
     EXPECT_EQ(results[2].toObject()["order"], (QJsonArray{"status", "error", "return"}));
     EXPECT_EQ(outcome(results[3]), fault(-32401, "Not String, type=0"));
     EXPECT_EQ(outcome(results[4]), fault(-32602, "Invalid argument type. Parameters are not an array!"));
     EXPECT_EQ(outcome(results[5]), fault(-32602, "Invalid argument type. Parameters are not an array!"));
     EXPECT_EQ(outcome(results[6]), fault(-32601, "Unknown method name: nope"));
     EXPECT_EQ(outcome(results[7]),
-              fault(-32602, "Invalid argument type. Keyword name must be a string: <value><i4>7</i4></value>"));
+        fault(-32602, "Invalid argument type. Keyword name must be a string: <value><i4>7</i4></value>"));
     EXPECT_EQ(outcome(results[8]), ok(QJsonObject{{"status", "PASS"}, {"return", ""}}));
     for (int i = 9; i < 12; ++i)
         EXPECT_EQ(outcome(results[i]), fault(-32601, "Method not found"));

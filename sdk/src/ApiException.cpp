@@ -3,7 +3,7 @@
 namespace zel::cloud::sdk {
 
 ApiException::ApiException(std::string errorId, std::string errorMessage, std::int32_t developerError,
-                           std::shared_ptr<std::vector<ApiFieldError>> fieldErrors)
+    std::shared_ptr<std::vector<ApiFieldError>> fieldErrors)
     : Exception(0, errorMessage)
     , errorId(std::move(errorId))
     , errorMessage(std::move(errorMessage))

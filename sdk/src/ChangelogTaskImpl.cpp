@@ -6,7 +6,7 @@
 namespace zel::cloud::sdk {
 
 ChangelogTaskImpl::ChangelogTaskImpl(const ConnectionSettings& settings, std::string token,
-                                     const ChangelogRequest& request)
+    const ChangelogRequest& request)
     : SDKTaskHttp(settings, std::move(token), pathFor(request))
 {
 }

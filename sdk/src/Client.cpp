@@ -14,7 +14,7 @@ std::shared_ptr<Task> startTask(Req request, Args&&... args)
 
 template <typename Task, typename Req, typename... Args>
 std::shared_ptr<Task> startSessionTask(Session& session, Req request, const ConnectionSettings& settings,
-                                       Args&&... args)
+    Args&&... args)
 {
     auto task = std::make_shared<Task>(settings, std::string(), std::forward<Args>(args)...);
     task->session = &session;

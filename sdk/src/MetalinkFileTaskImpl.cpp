@@ -5,7 +5,7 @@
 namespace zel::cloud::sdk {
 
 MetalinkFileTaskImpl::MetalinkFileTaskImpl(const ConnectionSettings& settings, std::string token,
-                                           const std::string& pathRest)
+    const std::string& pathRest)
     : SDKTaskHttp(settings, std::move(token), "/download" + pathRest)
 {
 }

@@ -9,8 +9,7 @@ namespace zel::cloud::sdk {
 
 /// The temporary file beside a download's target that receives the body while it arrives. It
 /// replaces the target only through commit(); otherwise it is removed and the old target stays.
-class PartFile
-{
+class PartFile {
 public:
     /// Creates the file in the target's folder. Throws std::runtime_error "Could not open file: "
     /// and the target path when that cannot be done (no folder, no host form, no permission).
@@ -34,7 +33,7 @@ private:
     [[noreturn]] void fail(const char* what);
 
     std::string m_target; // Windows path text
-    std::string m_part;   // Windows path text of the temporary file
+    std::string m_part; // Windows path text of the temporary file
     concurrency::streams::ostream m_stream;
     bool m_done = false;
 };

@@ -8,7 +8,7 @@
 namespace zel::cloud::sdk {
 
 ProductDownloadMetadataTaskImpl::ProductDownloadMetadataTaskImpl(const ConnectionSettings& settings, std::string token,
-                                                                 const ProductDownloadMetadataRequest& request)
+    const ProductDownloadMetadataRequest& request)
     : SDKTaskHttp(settings, std::move(token), pathFor(request))
     , type(request.type)
 {

@@ -16,8 +16,7 @@ namespace ws = web::websockets::client;
 /// Every event of one connection runs as one step of a chain, so messages keep their order
 /// even though each step runs on whichever thread of the task runtime is free, and the close
 /// comes after the messages before it. Handlers are read and written only inside the steps.
-struct RealtimeNotificationHandle::Delivery
-{
+struct RealtimeNotificationHandle::Delivery {
     std::mutex mutex;
     pplx::task<void> last = pplx::task_from_result();
     std::function<void(std::string)> messageHandler;

@@ -32,7 +32,7 @@ pplx::task<RealtimeNotificationHandle> RealtimeNotificationTaskImpl::execute(Rea
 }
 
 pplx::task<RealtimeNotificationHandle> RealtimeNotificationTaskImpl::connect(const std::string& url,
-                                                                             const std::string& accessToken)
+    const std::string& accessToken)
 {
     const web::uri uri(to_string_t(url));
     // Other schemes are left to the library, which refuses them.

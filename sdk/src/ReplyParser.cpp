@@ -20,7 +20,7 @@ void parseErrorBody(const std::vector<unsigned char>& body)
         if (!fieldErrors)
             fieldErrors = std::make_shared<std::vector<ApiFieldError>>();
         fieldErrors->push_back({entry.error().id(), entry.field(), entry.error().message(),
-                                entry.error().target() == base::Error::DEV ? 1 : 0});
+            entry.error().target() == base::Error::DEV ? 1 : 0});
     }
 
     const base::Error& error = errorMessage.error();

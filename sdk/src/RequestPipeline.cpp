@@ -62,12 +62,11 @@ void checkBearerTransport(const web::uri& uri)
     if (plain && isLoopbackHost(utility::conversions::to_utf8string(uri.host())))
         return;
     const char* secure = scheme == "ws" ? "wss" : "https";
-    throw Exception(OtherFailureCode, "refusing to send credentials over " + scheme
-                                          + " to a host that is not this computer; use " + secure);
+    throw Exception(OtherFailureCode, "refusing to send credentials over " + scheme + " to a host that is not this computer; use " + secure);
 }
 
 void setCommonHeaders(web::http::http_request& request, const ConnectionSettings& settings,
-                      const std::string& token)
+    const std::string& token)
 {
     using web::http::header_names;
     request.set_method(web::http::methods::POST);

@@ -26,8 +26,7 @@ inline const char* const grainfield = "5a0f6c2e-1b3d-4e8f-9a7c-0d2e4f6a8b10";
 inline const char* const lowtide = "7c1e2d3f-4a5b-4c6d-8e7f-901a2b3c4d5e";
 
 /// A development service on a free loopback port with the sample catalogue, and a client for it.
-class ServiceFixture : public ::testing::Test
-{
+class ServiceFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {

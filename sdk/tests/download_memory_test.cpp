@@ -47,8 +47,7 @@ bool holdsPattern(const std::string& path)
 
 } // namespace
 
-class DownloadMemory : public ServiceFixture
-{
+class DownloadMemory : public ServiceFixture {
 };
 
 // Both ends of the transfer live in this process, so the bound covers the service's streaming too.

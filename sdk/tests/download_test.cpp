@@ -38,7 +38,7 @@ std::set<std::string> namesIn(const std::string& folder)
 
 timespec modificationTime(const std::string& hostPath)
 {
-    struct stat info{};
+    struct stat info {};
     ::stat(hostPath.c_str(), &info);
     return info.st_mtim;
 }
@@ -67,8 +67,7 @@ sdk::ApiException downloadFailureOf(const std::function<void()>& call)
 
 } // namespace
 
-class Download : public ServiceFixture
-{
+class Download : public ServiceFixture {
 protected:
     void SetUp() override
     {
@@ -141,8 +140,7 @@ TEST_F(Download, ChangedThenUnchangedThenGone)
 
 TEST_F(Download, NewCopyReplacesTheOldOneUnderItsName)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::string served;
     };
@@ -181,8 +179,7 @@ TEST_F(Download, FolderThatDoesNotExistIsNotCreated)
 
 TEST_F(Download, FailedDownloadLeavesTheOldCopyAlone)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::function<void(dev::DevService&)> arrange;
         bool cancel;
@@ -190,14 +187,14 @@ TEST_F(Download, FailedDownloadLeavesTheOldCopyAlone)
     };
     const Case cases[] = {
         {"ServerError", [](dev::DevService& s) { s.control().setCannedReply(dev::endpoint::productHints, cannedReply(500)); },
-         false, 3},
+            false, 3},
         {"ForbiddenWithAnErrorBody",
-         [](dev::DevService& s) { s.control().setCannedReply(dev::endpoint::productHints, cannedReply(403)); }, false, 3},
+            [](dev::DevService& s) { s.control().setCannedReply(dev::endpoint::productHints, cannedReply(403)); }, false, 3},
         {"OtherSuccessStatus",
-         [](dev::DevService& s) { s.control().setCannedReply(dev::endpoint::productHints, cannedReply(203)); }, false, 3},
+            [](dev::DevService& s) { s.control().setCannedReply(dev::endpoint::productHints, cannedReply(203)); }, false, 3},
         {"CancelledWhileWaitingForTheReply",
-         [](dev::DevService& s) { s.control().delayReplies(dev::endpoint::productHints, std::chrono::seconds(3)); }, true,
-         10},
+            [](dev::DevService& s) { s.control().delayReplies(dev::endpoint::productHints, std::chrono::seconds(3)); }, true,
+            10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,8 +215,7 @@ TEST_F(Download, FailedDownloadLeavesTheOldCopyAlone)
 
 TEST_F(Download, EntityTagIsSentOnlyWhenItIsOneHeaderLine)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::string eTag;
         std::string sent;
@@ -257,5 +253,5 @@ TEST_F(Download, CompressedResponseIsWrittenInflated)
     EXPECT_EQ(readFile(target), text);
 
     EXPECT_EQ(boundedResult(client().download(request(compressed.eTag, 1))).status,
-              sdk::DownloadResponse::NotModified);
+        sdk::DownloadResponse::NotModified);
 }

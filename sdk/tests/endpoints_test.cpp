@@ -15,8 +15,7 @@ using sdk::UPID;
 using sdk::VersionNumber;
 using Type = sdk::ProductDownloadMetadataRequest::Type;
 
-class Endpoints : public ServiceFixture
-{
+class Endpoints : public ServiceFixture {
 };
 
 TEST_F(Endpoints, LogInGivesBothTokensAndWrongPasswordIsAUserError)
@@ -40,7 +39,7 @@ TEST_F(Endpoints, LogInGivesBothTokensAndWrongPasswordIsAUserError)
 TEST_F(Endpoints, AccountCreationSignsInAndReportsFieldErrorsInOrder)
 {
     sdk::AccountCreationData data{"new@velmora.example", "new@velmora.example", "long-password", "long-password",
-                                  "", "", "DE", "de"};
+        "", "", "DE", "de"};
     sdk::Session session = client().createAccount(data)->result();
     EXPECT_FALSE(session.accessToken().empty());
     EXPECT_FALSE(client().ownedProducts(session)->result().size());
@@ -64,7 +63,7 @@ TEST_F(Endpoints, AccountCreationSignsInAndReportsFieldErrorsInOrder)
 TEST_F(Endpoints, SignInAndAccountCreationNeedTheApplicationToken)
 {
     const sdk::AccountCreationData form{"token@velmora.example", "token@velmora.example", "long-password",
-                                        "long-password", "", "", "DE", "de"};
+        "long-password", "", "", "DE", "de"};
     for (const char* token : {"", "not-the-application-token"}) {
         SCOPED_TRACE(token);
         sdk::Client stranger(token, settings());
@@ -130,7 +129,7 @@ TEST_F(Endpoints, FeatureTogglesOfAKnownAndAnUnknownProduct)
     EXPECT_EQ(toggles.at("show-tutorial"), "1");
     EXPECT_EQ(toggles.at("preset-browser"), "grid");
     EXPECT_EQ(service->control().lastRequest(dev::endpoint::featureToggles)->path,
-              std::string("/v1/toggles/") + grainfield);
+        std::string("/v1/toggles/") + grainfield);
 
     try {
         client().featureToggles(UPID::fromString(lowtide), session)->result();
@@ -142,7 +141,11 @@ TEST_F(Endpoints, FeatureTogglesOfAKnownAndAnUnknownProduct)
 
 TEST_F(Endpoints, ChangelogPathsAndRangeCheck)
 {
-    struct Case { const char* from; const char* to; const char* pathEnd; };
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* pathEnd;
+    };
     const Case cases[] = {
         {"", "", grainfield},
         {"1.2.3.4", "2.0.0.0", "/1.2.3/2.0.0"},
@@ -151,7 +154,7 @@ TEST_F(Endpoints, ChangelogPathsAndRangeCheck)
     };
     for (const Case& c : cases) {
         sdk::ChangelogRequest request{UPID::fromString(grainfield), VersionNumber::fromString(c.from),
-                                      VersionNumber::fromString(c.to)};
+            VersionNumber::fromString(c.to)};
         sdk::Changelog log = client().changelog(request)->result();
         EXPECT_EQ(log.upid.toString(), grainfield);
         EXPECT_NE(log.html.find("Grainfield"), std::string::npos);
@@ -161,7 +164,7 @@ TEST_F(Endpoints, ChangelogPathsAndRangeCheck)
 
     service->control().resetCallCounts();
     sdk::ChangelogRequest reversed{UPID::fromString(grainfield), VersionNumber::fromString("2.0"),
-                                   VersionNumber::fromString("1.0")};
+        VersionNumber::fromString("1.0")};
     sdk::Exception e = failureOf([&] { client().changelog(reversed)->result(); });
     EXPECT_EQ(e.code, 5);
     EXPECT_STREQ(e.what(), "invalid changelog version range");
@@ -229,7 +232,12 @@ TEST_F(Endpoints, EverySampleDownloadsMetalinkDescribesAServedFile)
 TEST_F(Endpoints, DownloadMetadataOfEachType)
 {
     sdk::Session session = signIn();
-    struct Case { Type type; const char* upid; const char* endpoint; const char* title; };
+    struct Case {
+        Type type;
+        const char* upid;
+        const char* endpoint;
+        const char* title;
+    };
     const Case cases[] = {
         {Type::FullProducts, grainfield, dev::endpoint::fullProducts, "Grainfield"},
         {Type::Updates, grainfield, dev::endpoint::updates, "Grainfield Update"},
@@ -269,11 +277,11 @@ TEST_F(Endpoints, DownloadMetadataOfEachType)
     EXPECT_TRUE(update.at(0).requirements[0].maxVersion.isNull());
 
     EXPECT_THROW(client().productDownloadMetadata({static_cast<Type>(7), UPID::fromString(grainfield)}, session),
-                 std::invalid_argument);
+        std::invalid_argument);
     EXPECT_EQ(failureOf([&] {
-                  client().productDownloadMetadata({Type::Players, UPID::fromString(grainfield)}, session)->result();
-              }).code,
-              0);
+        client().productDownloadMetadata({Type::Players, UPID::fromString(grainfield)}, session)->result();
+    }).code,
+        0);
 }
 
 TEST_F(Endpoints, DownloadMetadataAsJson)
@@ -300,8 +308,8 @@ TEST(ReleaseDate, ServiceDatesAreUtc)
         const char* text;
         long long seconds;
     } cases[] = {
-        {"1970-01-01 00:00:00", 0},          {"1969-12-31 23:59:59", -1},
-        {"2000-02-29 23:59:59", 951868799},  {"2024-01-15 08:30:00", 1705307400},
+        {"1970-01-01 00:00:00", 0}, {"1969-12-31 23:59:59", -1},
+        {"2000-02-29 23:59:59", 951868799}, {"2024-01-15 08:30:00", 1705307400},
         {"2100-03-01 00:00:00", 4107542400}, // 2100 is no leap year
     };
     for (const auto& c : cases) {

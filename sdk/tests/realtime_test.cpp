@@ -16,8 +16,7 @@ using namespace sdktest;
 namespace {
 
 /// A loopback port that completes TCP connections but never answers a websocket handshake.
-class SilentListener
-{
+class SilentListener {
 public:
     SilentListener()
     {
@@ -40,8 +39,7 @@ private:
 };
 
 /// What a message handler saw, readable from the test thread.
-struct Inbox
-{
+struct Inbox {
     std::mutex mutex;
     std::vector<std::string> messages;
 
@@ -54,11 +52,10 @@ struct Inbox
 
 } // namespace
 
-class Realtime : public ServiceFixture
-{
+class Realtime : public ServiceFixture {
 protected:
     std::shared_ptr<sdk::RealtimeNotificationTaskImpl> connect(const sdk::Session& session,
-                                                                const std::string& url = {})
+        const std::string& url = {})
     {
         return client().connectRealtimeNotifications({url.empty() ? service->notificationUrl() : url, session});
     }
@@ -74,8 +71,7 @@ protected:
 
 TEST_F(Realtime, HandshakeWithoutAValidBearerIsRefused)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::string access;
     };
@@ -162,8 +158,7 @@ TEST_F(Realtime, HandleThatWasNeverConnected)
 TEST_F(Realtime, AddressesThatCannotBeOpened)
 {
     const std::string port = std::to_string(service->port());
-    struct Case
-    {
+    struct Case {
         std::string url;
         std::string text;
     };
@@ -184,19 +179,25 @@ TEST_F(Realtime, AddressesThatCannotBeOpened)
 
 TEST_F(Realtime, BearerTravelsOnlyEncryptedOrToThisComputer)
 {
-    struct Case
-    {
+    struct Case {
         const char* uri;
         bool allowed;
     };
     const Case cases[] = {
-        {"wss://notify.velmora.example/", true},   {"https://api.velmora.example/", true},
-        {"ws://127.0.0.1:9/", true},               {"ws://localhost:9/", true},
-        {"ws://[::1]:9/", true},                   {"ws://notify.velmora.example/", false},
-        {"http://api.velmora.example/", false},    {"ws://10.0.0.1/", false},
-        {"ws://127.45.6.7:9/", true},              {"ws://127.example/", false},
-        {"ws://127.0.0.1.5/", false},              {"ws://127.0.0.256/", false},
-        {"ws://127.0.01.1/", false},               {"ws://1127.0.0.1/", false},
+        {"wss://notify.velmora.example/", true},
+        {"https://api.velmora.example/", true},
+        {"ws://127.0.0.1:9/", true},
+        {"ws://localhost:9/", true},
+        {"ws://[::1]:9/", true},
+        {"ws://notify.velmora.example/", false},
+        {"http://api.velmora.example/", false},
+        {"ws://10.0.0.1/", false},
+        {"ws://127.45.6.7:9/", true},
+        {"ws://127.example/", false},
+        {"ws://127.0.0.1.5/", false},
+        {"ws://127.0.0.256/", false},
+        {"ws://127.0.01.1/", false},
+        {"ws://1127.0.0.1/", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.uri);

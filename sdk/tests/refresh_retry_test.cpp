@@ -33,8 +33,7 @@ std::vector<unsigned char> expiredBody()
 
 } // namespace
 
-class RefreshRetry : public ServiceFixture
-{
+class RefreshRetry : public ServiceFixture {
 protected:
     std::vector<std::shared_ptr<sdk::OwnedProductsTaskImpl>> ownedProductsRequests(sdk::Session& session, std::size_t n)
     {
@@ -58,7 +57,7 @@ TEST_F(RefreshRetry, ConcurrentExpiredRequestsShareOneRefreshEvenBeyondThePoolSi
         // Every request of the burst reaches the service with the old token before the first
         // expiry answer goes back, so each one meets the expiry, however loaded the machine is.
         service->control().holdRepliesUntilCalled(dev::endpoint::ownedProducts, static_cast<int>(count),
-                                                  std::chrono::seconds(20));
+            std::chrono::seconds(20));
         // Slow refreshes make the resends wait for the new token together.
         service->control().delayReplies(dev::endpoint::refreshToken, std::chrono::milliseconds(200));
 

@@ -35,7 +35,11 @@ std::vector<unsigned char> productsReply(bool headSaysError)
     return bytesOf(reply);
 }
 
-enum class Target { None, Dev, User };
+enum class Target {
+    None,
+    Dev,
+    User
+};
 
 std::vector<unsigned char> errorBody(const char* id, Target target, int fieldErrors = 0, bool withMessage = true)
 {
@@ -65,18 +69,16 @@ std::vector<unsigned char> text(const std::string& s)
 
 } // namespace
 
-class StatusSorting : public ServiceFixture
-{
+class StatusSorting : public ServiceFixture {
 };
 
 TEST_F(StatusSorting, EveryStatusAndBodyEndsAsItsException)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         int status;
         std::vector<unsigned char> body;
-        int code;            // -1: success
+        int code; // -1: success
         const char* errorId; // for code 0
         int developerError;
         std::size_t fieldErrors;
@@ -88,20 +90,20 @@ TEST_F(StatusSorting, EveryStatusAndBodyEndsAsItsException)
         {"200 empty body", 200, {}, 7, "", 0, 0, ""},
         {"200 not a message", 200, text("<html>oops</html>"), 7, "", 0, 0, ""},
         {"201 error body", 201, errorBody("users-created_elsewhere", Target::User), 0, "users-created_elsewhere", 0, 0,
-         "message of users-created_elsewhere"},
+            "message of users-created_elsewhere"},
         {"304 without body", 304, {}, 7, "", 0, 0, ""},
         {"401 expired, nothing to refresh with", 401, errorBody("base-token_expired_error", Target::Dev, 2), 8, "", 0,
-         0, ""},
+            0, ""},
         {"401 user error", 401, errorBody("auth-denied", Target::User), 0, "auth-denied", 0, 0, "message of auth-denied"},
         {"401 developer error without target", 401, errorBody("auth-bad", Target::None), 0, "auth-bad", 1, 0,
-         "message of auth-bad"},
+            "message of auth-bad"},
         {"401 two field errors", 401, errorBody("auth-fields", Target::Dev, 2), 0, "auth-fields", 1, 2,
-         "message of auth-fields"},
+            "message of auth-fields"},
         {"401 without error message", 401, errorBody("", Target::None, 0, false), 11, "", 0, 0,
-         "Unable to parse error message"},
+            "Unable to parse error message"},
         {"401 not an error body", 401, text("nonsense"), 7, "", 0, 0, ""},
         {"404 error body", 404, errorBody("base-not_found", Target::Dev), 0, "base-not_found", 1, 0,
-         "message of base-not_found"},
+            "message of base-not_found"},
         {"500", 500, errorBody("ignored", Target::Dev), 3, "", 0, 0, "http status code 500"},
         {"503", 503, text("down"), 3, "", 0, 0, "http status code 503"},
     };
@@ -136,13 +138,19 @@ TEST_F(StatusSorting, EveryStatusAndBodyEndsAsItsException)
 
 TEST_F(StatusSorting, JsonErrorBodies)
 {
-    struct Case { const char* body; int code; const char* errorId; int developerError; const char* text; };
+    struct Case {
+        const char* body;
+        int code;
+        const char* errorId;
+        int developerError;
+        const char* text;
+    };
     const Case cases[] = {
         {"{}", 0, "no_response_head_json", 1, "No response_head in JSON data"},
         {R"({"response_head":{}})", 11, "", 0, "No error_message in response_head of JSON data"},
         {R"({"response_head":{"error_message":{}}})", 11, "", 0, "No error in error_message of JSON data"},
         {R"({"response_head":{"error_message":{"error":{"id":"x-dev","message":"m","target":"DEV"}}}})", 0, "x-dev", 1,
-         "m"},
+            "m"},
         {R"({"response_head":{"error_message":{"error":{"id":"x-none","message":"m"}}}})", 0, "x-none", 0, "m"},
         {R"({"response_head":{"error_message":{"error":{"id":"base-token_expired_error"}}}})", 8, "", 0, ""},
         {R"({"response_head":{"error_message":{"error":{"id":7}}}})", 1, "", 0, nullptr},
@@ -155,8 +163,8 @@ TEST_F(StatusSorting, JsonErrorBodies)
         try {
             client()
                 .productDownloadMetadataAsJson({sdk::ProductDownloadMetadataRequest::Updates,
-                                                sdk::UPID::fromString(grainfield)},
-                                               session)
+                                                   sdk::UPID::fromString(grainfield)},
+                    session)
                 ->result();
             ADD_FAILURE() << "the request succeeded";
         } catch (const sdk::ApiException& e) {

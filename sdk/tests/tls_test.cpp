@@ -8,8 +8,7 @@ using namespace sdktest;
 
 using zel::test::TestPki;
 
-class Tls : public ::testing::Test
-{
+class Tls : public ::testing::Test {
 protected:
     void startTls(const TestPki& pki)
     {

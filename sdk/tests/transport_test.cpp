@@ -2,8 +2,7 @@
 
 using namespace sdktest;
 
-class Transport : public ServiceFixture
-{
+class Transport : public ServiceFixture {
 };
 
 TEST_F(Transport, RefusedConnectionIsANetworkError)

@@ -94,8 +94,7 @@ bool writeFileAt(const std::string& windowsPath, const nlohmann::json& file)
     if (file.contains("version")) {
         unsigned v[4] = {0, 0, 0, 0};
         std::sscanf(file["version"].get<std::string>().c_str(), "%u.%u.%u.%u", &v[0], &v[1], &v[2], &v[3]);
-        return zel::test::writePeFile(*host, {static_cast<std::uint16_t>(v[0]), static_cast<std::uint16_t>(v[1]),
-                                              static_cast<std::uint16_t>(v[2]), static_cast<std::uint16_t>(v[3])});
+        return zel::test::writePeFile(*host, {static_cast<std::uint16_t>(v[0]), static_cast<std::uint16_t>(v[1]), static_cast<std::uint16_t>(v[2]), static_cast<std::uint16_t>(v[3])});
     }
     return zel::test::writeFile(*host, file.value("content", std::string()));
 }
@@ -107,7 +106,7 @@ std::string installRootOf(const nlohmann::json& behaviour, const std::string& ta
     const auto& root = behaviour["installRoot"];
     zel::os::RegValue value;
     const zel::os::RegKeyPath key{zel::os::Hive::LocalMachine, zel::os::RegistryView::View64,
-                                  root.value("key", std::string())};
+        root.value("key", std::string())};
     if (zel::os::regQueryValue(key, root.value("value", std::string()), value) != zel::os::RegError::Success)
         return {};
     return zel::os::regStringFromBytes(value.data);
@@ -119,7 +118,7 @@ void writeRegistry(const nlohmann::json& entries, const std::string& targetDir)
 {
     for (const auto& entry : entries) {
         const zel::os::RegKeyPath key{zel::os::Hive::LocalMachine, zel::os::RegistryView::View64,
-                                      entry.value("key", std::string())};
+            entry.value("key", std::string())};
         zel::os::regCreateKey(key);
         zel::os::RegValue value;
         if (entry.contains("dword")) {

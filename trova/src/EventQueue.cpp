@@ -102,7 +102,7 @@ std::vector<nlohmann::json> EventQueue::take(std::size_t count)
     std::lock_guard<std::mutex> lock(m_mutex);
     const std::size_t n = std::min(count, m_events.size());
     std::vector<nlohmann::json> taken(std::make_move_iterator(m_events.begin()),
-                                      std::make_move_iterator(m_events.begin() + n));
+        std::make_move_iterator(m_events.begin() + n));
     m_events.erase(m_events.begin(), m_events.begin() + n);
     return taken;
 }
@@ -147,7 +147,7 @@ void EventQueue::loadCache()
 }
 
 std::vector<nlohmann::json> trimmedForCache(std::vector<nlohmann::json> events, std::size_t limit,
-                                            const std::string& sessionProperty)
+    const std::string& sessionProperty)
 {
     if (events.size() <= limit)
         return events;
@@ -158,7 +158,7 @@ std::vector<nlohmann::json> trimmedForCache(std::vector<nlohmann::json> events, 
             ++first;
     }
     return std::vector<nlohmann::json>(std::make_move_iterator(events.begin() + first),
-                                       std::make_move_iterator(events.end()));
+        std::make_move_iterator(events.end()));
 }
 
 void EventQueue::saveCache()

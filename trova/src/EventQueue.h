@@ -53,6 +53,6 @@ private:
 // The cache's trimming rule, on its own for the tests: keeps the newest `limit` events, then drops
 // the rest of the run of the newest dropped event (same non-zero integer session property).
 std::vector<nlohmann::json> trimmedForCache(std::vector<nlohmann::json> events, std::size_t limit,
-                                            const std::string& sessionProperty);
+    const std::string& sessionProperty);
 
 } // namespace zel::trova

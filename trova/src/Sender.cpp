@@ -91,27 +91,27 @@ void Sender::post(const std::string& url, const std::string& body, const std::sh
         http_request request(methods::POST);
         request.set_body(body, "text/plain; charset=utf-8");
         auto exchange = client.request(request, cancel)
-            .then([](http_response response) {
-                if (response.status_code() / 100 != 2)
-                    throw std::runtime_error("HTTP status code not in 2xx range");
-                return response.extract_utf8string(true);
-            })
-            .then([target, cancel](pplx::task<std::string> done) {
-                std::string text;
-                bool success = false;
-                try {
-                    text = done.get();
-                    success = true;
-                } catch (const std::exception& e) {
-                    text = e.what();
-                } catch (...) {
-                    text = "unknown error";
-                }
-                if (cancel.is_canceled())
-                    return; // a cancelled request reports nothing
-                if (auto waiting = target.lock())
-                    waiting->deliver(success, text);
-            });
+                            .then([](http_response response) {
+                                if (response.status_code() / 100 != 2)
+                                    throw std::runtime_error("HTTP status code not in 2xx range");
+                                return response.extract_utf8string(true);
+                            })
+                            .then([target, cancel](pplx::task<std::string> done) {
+                                std::string text;
+                                bool success = false;
+                                try {
+                                    text = done.get();
+                                    success = true;
+                                } catch (const std::exception& e) {
+                                    text = e.what();
+                                } catch (...) {
+                                    text = "unknown error";
+                                }
+                                if (cancel.is_canceled())
+                                    return; // a cancelled request reports nothing
+                                if (auto waiting = target.lock())
+                                    waiting->deliver(success, text);
+                            });
         remember(exchange);
     } catch (const std::exception& e) {
         if (!cancel.is_canceled())
@@ -129,22 +129,22 @@ void Sender::get(const std::string& url, std::function<void(bool, const std::str
     try {
         client::http_client client(url, clientConfig());
         auto exchange = client.request(methods::GET, cancel)
-            .then([](http_response response) {
-                if (response.status_code() / 100 != 2)
-                    throw std::runtime_error("HTTP status code not in 2xx range");
-                return response.extract_vector();
-            })
-            .then([done, cancel](pplx::task<std::vector<unsigned char>> body) {
-                bool success = false;
-                std::string text;
-                try {
-                    const std::vector<unsigned char> bytes = body.get();
-                    text.assign(bytes.begin(), bytes.end());
-                    success = !cancel.is_canceled();
-                } catch (...) {
-                }
-                done(success, text);
-            });
+                            .then([](http_response response) {
+                                if (response.status_code() / 100 != 2)
+                                    throw std::runtime_error("HTTP status code not in 2xx range");
+                                return response.extract_vector();
+                            })
+                            .then([done, cancel](pplx::task<std::vector<unsigned char>> body) {
+                                bool success = false;
+                                std::string text;
+                                try {
+                                    const std::vector<unsigned char> bytes = body.get();
+                                    text.assign(bytes.begin(), bytes.end());
+                                    success = !cancel.is_canceled();
+                                } catch (...) {
+                                }
+                                done(success, text);
+                            });
         remember(exchange);
     } catch (const std::exception&) {
         done(false, std::string());

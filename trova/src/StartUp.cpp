@@ -23,7 +23,12 @@ const char* const kAllowTransferValue = "trova-allow-transfer";
 const char* const kConfigurationValue = "trova-configuration";
 const char* const kDistinctIdValue = "trova-distinct-id";
 
-enum Permission : int { NotRead = 0, ReadWithoutResult = 1, Disallowed = 2, Allowed = 3 };
+enum Permission : int {
+    NotRead = 0,
+    ReadWithoutResult = 1,
+    Disallowed = 2,
+    Allowed = 3
+};
 
 struct StartUpState {
     std::mutex mutex; // guards the texts; the rest is atomic
@@ -143,7 +148,7 @@ void resetStartUpState()
 }
 
 void initialize(const std::string& applicationName, const zel::commons::VersionNumber& version, int mode,
-                bool withSystemProperties)
+    bool withSystemProperties)
 {
     StartUpState& s = state();
     {

@@ -24,6 +24,6 @@ void beginShutdown();
 
 // The machine's and the application's common properties.
 void setSystemProperties(const std::string& applicationName, const zel::commons::VersionNumber& version,
-                         const std::string& flavour, const std::string& userKind, const std::string& userId);
+    const std::string& flavour, const std::string& userKind, const std::string& userId);
 
 } // namespace zel::trova

@@ -30,7 +30,7 @@ std::int64_t sessionId()
 } // namespace
 
 void setSystemProperties(const std::string& applicationName, const zel::commons::VersionNumber& version,
-                         const std::string& flavour, const std::string& userKind, const std::string& userId)
+    const std::string& flavour, const std::string& userKind, const std::string& userId)
 {
     using ZEL::GP::SystemInfo;
     EventQueue& queue = EventQueue::instance();

@@ -119,8 +119,7 @@ void WorkerThread::sendingPass(std::unique_lock<std::mutex>& lock)
     const std::chrono::milliseconds pause = startOptions().failurePause;
     if (!m_aliasSent) {
         nlohmann::json alias = {{"event", "$create_alias"},
-            {"properties", {{"distinct_id", "ALIAS" + registry::newUuid()}, {"alias", userId().second},
-                               {"token", m_configuration.projectToken}}}};
+            {"properties", {{"distinct_id", "ALIAS" + registry::newUuid()}, {"alias", userId().second}, {"token", m_configuration.projectToken}}}};
         if (!upload(serialised(alias), lock)) {
             m_pause = pause;
             m_wake.notify_all();

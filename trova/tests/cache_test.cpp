@@ -13,7 +13,8 @@ TEST_F(TrovaTest, CacheKeepsTheNewestEventsAndWholeRunsOwnerOnly)
     setSendApplicationEnd(false);
     for (int n = 1; n <= 1600; ++n) {
         Event event = numbered(n);
-        event.setProperty("Session ID", Value(std::int64_t(n < 100 ? 3 : n <= 130 ? 7 : 9)));
+        event.setProperty("Session ID", Value(std::int64_t(n < 100 ? 3 : n <= 130 ? 7
+                                                                                  : 9)));
         track(std::move(event));
     }
     const auto started = std::chrono::steady_clock::now();

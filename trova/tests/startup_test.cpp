@@ -79,10 +79,10 @@ TEST_F(TrovaTest, MachineIdOfTheApplicationKeyMovesToTheSharedKey)
 
 struct ConfigurationCase {
     const char* name;
-    std::string stored;     // "" nothing; "U1" stands for the stored address
-    std::string file;       // "U2" stands for the downloaded address
+    std::string stored; // "" nothing; "U1" stands for the stored address
+    std::string file; // "U2" stands for the downloaded address
     std::string afterwards; // the stored value afterwards, same placeholders
-    const char* aliasPath;  // where the first upload goes; null: nowhere
+    const char* aliasPath; // where the first upload goes; null: nowhere
 };
 
 std::string substituted(std::string text, const std::string& stored, const std::string& downloaded)

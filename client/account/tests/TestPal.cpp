@@ -36,7 +36,8 @@ void TestPal::waitForEnd()
     EXPECT_TRUE(QTest::qWaitFor([this] {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_ended;
-    }, 10000));
+    },
+        10000));
 }
 
 eError TestPal::getDownloadDir(std::string& folder)

@@ -91,17 +91,15 @@ TEST_F(AccountCreation, TheServiceAnswerFillsTheFieldsItNames)
              service->control().setCannedReply(dev::endpoint::createAccount,
                  errorReply(400, "users-internal", "Stack trace here", false, {{"email", "hidden"}}));
          },
-            "new@velmora.example", "long-password",
-            "email[new@velmora.example] password[long-password] eula[yes] errorEmail[] errorPassword[] errorEula[] "
-            "error[There was an error processing your request.] fieldErrors[no] state[0]"},
+            "new@velmora.example", "long-password", "email[new@velmora.example] password[long-password] eula[yes] errorEmail[] errorPassword[] errorEula[] "
+                                                    "error[There was an error processing your request.] fieldErrors[no] state[0]"},
         {"only other fields", [this] {
              service->control().setCannedReply(dev::endpoint::createAccount,
                  errorReply(400, "users-invalid_input", "Please correct the marked fields.", true,
                      {{"email_repeat", "users-email_mismatch"}}));
          },
-            "new@velmora.example", "long-password",
-            "email[new@velmora.example] password[long-password] eula[yes] errorEmail[] errorPassword[] errorEula[] "
-            "error[Please correct the marked fields.] fieldErrors[yes] state[0]"},
+            "new@velmora.example", "long-password", "email[new@velmora.example] password[long-password] eula[yes] errorEmail[] errorPassword[] errorEula[] "
+                                                    "error[Please correct the marked fields.] fieldErrors[yes] state[0]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

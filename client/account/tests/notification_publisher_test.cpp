@@ -59,7 +59,8 @@ std::vector<std::string> warnings()
 // A subscriber to everything the publisher sends.
 class Subscriber {
 public:
-    explicit Subscriber(const std::string& endpoint) : m_socket(m_context, zmq::socket_type::sub)
+    explicit Subscriber(const std::string& endpoint)
+        : m_socket(m_context, zmq::socket_type::sub)
     {
         m_socket.set(zmq::sockopt::linger, 0);
         m_socket.set(zmq::sockopt::subscribe, "");

@@ -205,7 +205,7 @@ TEST_F(Requests, EveryOperationReportsItsOutcomeAsTheFailureTableSays)
         c.act();
         settle();
         expectEvents(recorder->events().mid(before), c.expected);
-            // The entry goes in the task's on-done step, which runs just after its result is there.
+        // The entry goes in the task's on-done step, which runs just after its result is there.
         EXPECT_TRUE(waitFor([&] { return facade().taskRegistry().size() == 0; }));
     }
 }
@@ -324,7 +324,8 @@ TEST_F(Requests, ManyConcurrentRequestsAreAllAnsweredQueuedOnAWorkerThread)
     EXPECT_TRUE(waitFor([&] {
         std::lock_guard<std::mutex> lock(mutex);
         return static_cast<int>(threads.size()) == count;
-    }, 20000));
+    },
+        20000));
     for (QThread* thread : threads)
         EXPECT_EQ(thread, &worker);
     // The entry goes in the task's on-done step, which runs just after its result is there.
@@ -341,10 +342,12 @@ TEST_F(Requests, TheFacadeAnnouncesWhetherTheServiceCanBeReachedWhenThatChanges)
 {
     QList<bool> announced;
     QMutex mutex;
-    QObject::connect(api.get(), &client::VelmoApi::serviceReachabilityChanged, api.get(), [&](bool reachable) {
-        QMutexLocker lock(&mutex);
-        announced << reachable;
-    }, Qt::DirectConnection);
+    QObject::connect(
+        api.get(), &client::VelmoApi::serviceReachabilityChanged, api.get(), [&](bool reachable) {
+            QMutexLocker lock(&mutex);
+            announced << reachable;
+        },
+        Qt::DirectConnection);
     const auto seen = [&] {
         QMutexLocker lock(&mutex);
         return announced;

@@ -130,7 +130,7 @@ TEST_F(SelfUpdate, KeepsOnlyNewerOffersForThisComputerAndTakesTheHighestListedLa
         const char* name;
         std::vector<Offer> offers;
         const char* mode; // ZEL_CLIENT_SELF_UPDATE, or nullptr
-        QString chosen;   // "" for up to date
+        QString chosen; // "" for up to date
         int forceWarnings;
     };
     const Case cases[] = {
@@ -298,8 +298,7 @@ TEST_F(SelfUpdate, TheEnvironmentSwitchesTheCheckOffOrForcesIt)
         {"", checking + stillChecking},
     };
     for (const Case& c : cases) {
-        const std::string command = std::string("env -u ZEL_CLIENT_SELF_UPDATE -u ZEL_CLIENT_SKIP_SELF_UPDATE ") +
-            c.environment + " " + SELFUPDATE_PROBE + " " + std::to_string(service->port()) + " 2>/dev/null";
+        const std::string command = std::string("env -u ZEL_CLIENT_SELF_UPDATE -u ZEL_CLIENT_SKIP_SELF_UPDATE ") + c.environment + " " + SELFUPDATE_PROBE + " " + std::to_string(service->port()) + " 2>/dev/null";
         EXPECT_EQ(zel::test::commandOutput(command), c.output) << c.environment;
     }
 }

@@ -145,8 +145,7 @@ TEST_F(SelfUpdateDownloadTest, TheOfferedInstallerIsFetchedCheckedAndReportedWit
     ASSERT_EQ(update.url, kMetalinkPath);
     makeDownload();
     runDownload();
-    EXPECT_EQ(events, (QStringList{"status 1", "progress 0.25", "progress 0.5", "progress 1", "status 3",
-                          "succeeded C:/Downloads/Orvane_1_9_2_Setup 1.9.2.0"}));
+    EXPECT_EQ(events, (QStringList{"status 1", "progress 0.25", "progress 0.5", "progress 1", "status 3", "succeeded C:/Downloads/Orvane_1_9_2_Setup 1.9.2.0"}));
     EXPECT_EQ(logger.events(), (QStringList{"attributes Orvane 1.9.2 3145728 2 1 1", "1", "2", "3"}));
     EXPECT_EQ(pal.starts(), 1);
     EXPECT_NE(pal.lastMetalink().find("<hash type=\"sha-256\">"), std::string::npos);
@@ -158,7 +157,7 @@ TEST_F(SelfUpdateDownloadTest, EveryFailureIsReportedWithItsReasonAndNothingUnch
     struct Case {
         const char* name;
         std::function<void()> arrange;
-        QString reason;  // the logger's text of state 4
+        QString reason; // the logger's text of state 4
         int engineStarts; // downloads the engine was asked for
     };
     const std::string url = service->files().urlOf("orvane/Orvane_1_9_2_Setup");
@@ -235,12 +234,14 @@ TEST_F(SelfUpdateDownloadTest, TheWorkerThreadStaysFreeWhileTheServiceHoldsTheMe
     timer.start();
     QMetaObject::invokeMethod(download.get(), "start");
     bool answered = false;
-    QMetaObject::invokeMethod(download.get(), [&] { answered = true; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        download.get(), [&] { answered = true; }, Qt::BlockingQueuedConnection);
     EXPECT_TRUE(answered);
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_TRUE(waitFor([&] { return download->status() == SelfUpdateDownload::Succeeded; }));
     QThread* const mainThread = QThread::currentThread();
-    QMetaObject::invokeMethod(download.get(), [&] { download->moveToThread(mainThread); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        download.get(), [&] { download->moveToThread(mainThread); }, Qt::BlockingQueuedConnection);
     worker.quit();
     worker.wait();
 }

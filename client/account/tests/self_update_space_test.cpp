@@ -58,9 +58,9 @@ TEST(SelfUpdateSpace, EachLayoutNeedsItsSumsAndNamesTheShortVolumesInOrder)
 {
     struct Case {
         const char* layout;
-        QString a, b, c;                  // volume of each folder
-        QMap<QString, qint64> need;       // bytes per volume
-        QList<QString> order;             // volumes named when all are one byte short
+        QString a, b, c; // volume of each folder
+        QMap<QString, qint64> need; // bytes per volume
+        QList<QString> order; // volumes named when all are one byte short
     };
     const qint64 s = S, h = H, install = 3 * S / 2;
     const Case cases[] = {
@@ -160,9 +160,18 @@ TEST(SelfUpdateSpace, SizesOfZeroAndUnreadableVolumesAreRefusedFirst)
 TEST(DataSize, StepsOf1024WithoutDecimals)
 {
     const std::pair<qint64, const char*> cases[] = {
-        {0, "0 Bytes"}, {1023, "1023 Bytes"}, {1024, "1 kB"}, {1025, "1 kB"}, {1024 * 1023, "1023 kB"},
-        {10 * 1024 * 1024, "10 MB"}, {qint64(1) << 30, "1 GB"}, {qint64(3) << 40, "3 TB"}, {qint64(1) << 50, "1 PB"},
-        {qint64(1) << 60, "1 EB"}, {INT64_MAX, "8 EB"}, {-5, "-5 Bytes"},
+        {0, "0 Bytes"},
+        {1023, "1023 Bytes"},
+        {1024, "1 kB"},
+        {1025, "1 kB"},
+        {1024 * 1023, "1023 kB"},
+        {10 * 1024 * 1024, "10 MB"},
+        {qint64(1) << 30, "1 GB"},
+        {qint64(3) << 40, "3 TB"},
+        {qint64(1) << 50, "1 PB"},
+        {qint64(1) << 60, "1 EB"},
+        {INT64_MAX, "8 EB"},
+        {-5, "-5 Bytes"},
     };
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(formatDataSize(bytes), QString(text).replace(' ', nbsp)) << bytes;

@@ -116,14 +116,17 @@ TEST_F(SignInConnectors, ModelReportsItsChangesOnItsOwnThread)
     ploomLogIn.moveToThread(&other);
     client::LogInConnector connector(accountModel, *apiLogIn, daemonModel, ploomLogIn);
     std::vector<bool> onModelThread;
-    QObject::connect(&daemonModel, &LogInModel::authenticationStateChanged, &daemonModel,
+    QObject::connect(
+        &daemonModel, &LogInModel::authenticationStateChanged, &daemonModel,
         [&] { onModelThread.push_back(QThread::currentThread() == daemonModel.thread()); }, Qt::DirectConnection);
-    QMetaObject::invokeMethod(&ploomLogIn, [this] { emit ploomLogIn.authenticationStateChanged(LogInModel::authenticated); },
+    QMetaObject::invokeMethod(
+        &ploomLogIn, [this] { emit ploomLogIn.authenticationStateChanged(LogInModel::authenticated); },
         Qt::BlockingQueuedConnection);
     EXPECT_TRUE(waitFor([&] { return !onModelThread.empty(); }));
     EXPECT_EQ(onModelThread, std::vector<bool>{true});
     QThread* const mainThread = QThread::currentThread();
-    QMetaObject::invokeMethod(&ploomLogIn, [&] { ploomLogIn.moveToThread(mainThread); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &ploomLogIn, [&] { ploomLogIn.moveToThread(mainThread); }, Qt::BlockingQueuedConnection);
     other.quit();
     other.wait();
 }
@@ -133,7 +136,9 @@ namespace {
 // Both sign-ins write to one list, so the test sees the order in which they were called.
 class SharedLog : public ScriptedLogIn {
 public:
-    SharedLog(const QString& name, QStringList& log) : m_name(name), m_log(log) {}
+    SharedLog(const QString& name, QStringList& log)
+        : m_name(name)
+        , m_log(log) {}
     void logIn(const QString& username, const QString& password) override
     {
         m_log << m_name + " logIn [" + username + "] [" + password + "]";

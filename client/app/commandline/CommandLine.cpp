@@ -15,9 +15,9 @@ CommandLineOptions parseCommandLine(const QStringList& arguments)
     const QCommandLineOption clearSettings(QStringLiteral("clearSettings"), QStringLiteral("Clears Orvane's settings."));
     const QCommandLineOption robotRpc(QStringLiteral("robotRpc"), QStringLiteral("Starts Robot RPC server on port 8270"));
     const QCommandLineOption robotQml(QStringLiteral("robotQml"),
-                                      QStringLiteral("Map QML objects and properties to robot keywords"));
+        QStringLiteral("Map QML objects and properties to robot keywords"));
     const QCommandLineOption url(QStringLiteral("url"), QStringLiteral("Processes a velmora-orvane:// <url>"),
-                                 QStringLiteral("url"));
+        QStringLiteral("url"));
     parser.addOptions({clearSettings, robotRpc, robotQml, url});
 
     CommandLineOptions options;

@@ -10,7 +10,7 @@ struct CommandLineOptions {
     bool clearSettings = false;
     bool robotRpc = false;
     bool robotQml = false; // only together with robotRpc
-    QString url;           // a valid request URL of the client's scheme, else empty
+    QString url; // a valid request URL of the client's scheme, else empty
 };
 
 // Parses the arguments (program path first) for "--clearSettings", "--robotRpc", "--robotQml" and

@@ -9,7 +9,8 @@ namespace zel::cloud::client {
 class FeatureTogglesConfiguration : public QObject {
     Q_OBJECT
 public:
-    explicit FeatureTogglesConfiguration(QObject* parent = nullptr) : QObject(parent) {}
+    explicit FeatureTogglesConfiguration(QObject* parent = nullptr)
+        : QObject(parent) {}
 
     bool ignoreRemoteFeatureToggles() const { return m_ignoreRemoteFeatureToggles; }
 

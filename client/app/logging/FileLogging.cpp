@@ -44,7 +44,7 @@ void setUpLogging()
 
     // A variable that is set but empty names no folder; the default is not used then.
     const QString folder = QProcessEnvironment::systemEnvironment().value(QString::fromLatin1(locationVariable),
-                                                                          defaultLogFolder());
+        defaultLogFolder());
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         std::fprintf(stderr, "Unable to create log file directory\n");
         return;

@@ -49,7 +49,7 @@ std::size_t appendUtf8(const QString& text, char* out)
     for (; i + 8 <= count; i += 8) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(chunk, _mm_set1_epi16(short(0xFF80))),
-                                              _mm_setzero_si128()))
+                _mm_setzero_si128()))
             != 0xFFFF)
             break;
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(chunk, chunk));
@@ -91,7 +91,7 @@ std::size_t appendUtf8(const QString& text, char* out)
 std::size_t clientLogLineBound(const QString& text) { return kMaxPrefix + 3 * static_cast<std::size_t>(text.size()); }
 
 std::size_t formatWithMessagePattern(QtMsgType type, const QMessageLogContext& context, const QString& text,
-                                     std::int64_t, char* out, std::size_t capacity)
+    std::int64_t, char* out, std::size_t capacity)
 {
     const QByteArray line = qFormatLogMessage(type, context, text).toUtf8();
     const auto length = static_cast<std::size_t>(line.size());
@@ -101,7 +101,7 @@ std::size_t formatWithMessagePattern(QtMsgType type, const QMessageLogContext& c
 }
 
 std::size_t formatClientLogLine(QtMsgType type, const QMessageLogContext&, const QString& text,
-                                std::int64_t msSinceEpoch, char* out, std::size_t capacity)
+    std::int64_t msSinceEpoch, char* out, std::size_t capacity)
 {
     thread_local ThreadTexts texts;
     if (texts.threadLength == 0)
@@ -112,8 +112,8 @@ std::size_t formatClientLogLine(QtMsgType type, const QMessageLogContext&, const
     if (second != texts.second) {
         const zel::os::LocalTime local = zel::os::localTimeOf(second);
         texts.timeLength = static_cast<std::size_t>(std::snprintf(texts.time, sizeof texts.time, "[%04d%02d%02d %d:%02d:%02d.",
-                                                                  local.year, local.month, local.day, local.hour,
-                                                                  local.minute, local.second));
+            local.year, local.month, local.day, local.hour,
+            local.minute, local.second));
         texts.second = second;
     }
     if (capacity < clientLogLineBound(text))
@@ -135,7 +135,7 @@ std::size_t formatClientLogLine(QtMsgType type, const QMessageLogContext&, const
 }
 
 QByteArray logLine(LogLineFormatter formatter, QtMsgType type, const QMessageLogContext& context, const QString& text,
-                   std::int64_t msSinceEpoch)
+    std::int64_t msSinceEpoch)
 {
     QByteArray line(static_cast<int>(clientLogLineBound(text)), Qt::Uninitialized);
     std::size_t length = formatter(type, context, text, msSinceEpoch, line.data(), static_cast<std::size_t>(line.size()));

@@ -17,7 +17,11 @@ public:
 
     // Complete (with `arguments` set) when `bytes` hold exactly one whole message within the limits,
     // Incomplete while they could still grow into one, Damaged otherwise.
-    enum class Result { Complete, Incomplete, Damaged };
+    enum class Result {
+        Complete,
+        Incomplete,
+        Damaged
+    };
     static Result decode(const QByteArray& bytes, QStringList& arguments);
 };
 

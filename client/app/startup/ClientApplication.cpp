@@ -188,7 +188,8 @@ void ClientApplication::buildMembers()
     m_workingDirectory = m.make<TemporaryWorkingDirectory>(
         "TemporaryWorkingDirectory", QString::fromLatin1(kWorkingDirectoryName));
     const QString workingDirectory = m_workingDirectory->path();
-    auto* productInfoDownload = worker(m.make<RealProductInfoDownload>("RealProductInfoDownload", *m_velmoApi,
+    auto* productInfoDownload = worker(m.make<RealProductInfoDownload>(
+        "RealProductInfoDownload", *m_velmoApi,
         *m_settings, workingDirectory, 7200000, 30000, sharedDataDirectory(), userDataDirectory(),
         [](const QString& path) { return QFile::exists(path); }, [](const QString& path) { return QFile::remove(path); },
         [](const QString& source, const QString& target) { return copyOverwriting(source, target); },
@@ -219,7 +220,8 @@ void ClientApplication::buildMembers()
         "InstallerManagerWithProductsScan", *m_installerManager, *installedScan, *reinstallation));
     VelmoApi* velmoApi = m_velmoApi;
     IEasyPAL* easyPal = m_easyPal;
-    m_downloadScheduler = worker(m.make<AlternativeDownloadScheduler>("AlternativeDownloadScheduler", workingDirectory,
+    m_downloadScheduler = worker(m.make<AlternativeDownloadScheduler>(
+        "AlternativeDownloadScheduler", workingDirectory,
         [velmoApi, easyPal, workingDirectory](const commons::DownloadID& id, std::function<QUrl()> sourceUrl,
             const QString& folder, const QString& name) -> std::shared_ptr<Aria2wDownload> {
             auto download =
@@ -232,7 +234,8 @@ void ClientApplication::buildMembers()
         "DiskSpaceCalculator", *m_easyPal, *productDownloads, *productInstallations);
     auto* storageInformation = m.make<RealStorageInformation>("RealStorageInformation");
     DownloadScheduler* scheduler = m_downloadScheduler;
-    auto* diskSpaceChecker = worker(m.make<RealDiskSpaceChecker>("RealDiskSpaceChecker", *storageInformation,
+    auto* diskSpaceChecker = worker(m.make<RealDiskSpaceChecker>(
+        "RealDiskSpaceChecker", *storageInformation,
         *m_easyPal, *productDownloads, *m_configuration, [](const QString& folder) { return QDir(folder).exists(); },
         [diskSpaceCalculator](bool flag) { return diskSpaceCalculator->requiredSizes(flag); },
         [scheduler](const QUrl& folder) { return scheduler->checkLocation(folder); },
@@ -311,10 +314,12 @@ void ClientApplication::buildMembers()
         if (!reachable && account->authenticationState() == LogInModel::authenticated)
             log->log(serviceUnreachableMessage());
     });
-    connect(globalRefresh, &GlobalRefresh::runningChanged, api, [api](bool running) {
-        if (running)
-            api->forgetServiceReachability();
-    }, Qt::DirectConnection);
+    connect(
+        globalRefresh, &GlobalRefresh::runningChanged, api, [api](bool running) {
+            if (running)
+                api->forgetServiceReachability();
+        },
+        Qt::DirectConnection);
     // A refresh and a new sign-in show the lists as they are, without the rows of finished installations.
     connect(globalRefresh, &GlobalRefresh::runningChanged, syncDownloads, [syncDownloads](bool running) {
         if (running)

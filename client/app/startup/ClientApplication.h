@@ -84,7 +84,10 @@ class ClientApplication : public QApplication {
 public:
     // What a start puts in front of the members: the main window, or nothing (a headless client,
     // driven through its members, as the end-to-end tests drive it).
-    enum class Front { Window, Headless };
+    enum class Front {
+        Window,
+        Headless
+    };
 
     ClientApplication(int& argc, char** argv, Front front = Front::Window);
     ~ClientApplication() override;

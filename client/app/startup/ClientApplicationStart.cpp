@@ -67,17 +67,21 @@ void ClientApplication::startPrimary()
     VelmoApi* api = m_velmoApi;
     // Queued to the worker, so that it first runs what was queued to it before the quit.
     connect(this, &QCoreApplication::aboutToQuit, m_settings, [worker] { worker->quit(); });
-    connect(this, &QCoreApplication::aboutToQuit, this, [worker] { worker->wait(); }, Qt::DirectConnection);
-    connect(this, &QCoreApplication::aboutToQuit, this, [api] { api->impl().cancelAllTasks(); }, Qt::DirectConnection);
+    connect(
+        this, &QCoreApplication::aboutToQuit, this, [worker] { worker->wait(); }, Qt::DirectConnection);
+    connect(
+        this, &QCoreApplication::aboutToQuit, this, [api] { api->impl().cancelAllTasks(); }, Qt::DirectConnection);
     // The worker's objects are destroyed on this thread after the worker has ended, and a timer can
     // only be stopped on its own thread: the worker stops theirs as it ends, when none can fire any more.
     const QList<QObject*> workerObjects = m_earlyWorkerObjects + m_workerObjects;
-    connect(m_workerThread, &QThread::finished, m_workerThread, [workerObjects] {
-        for (QObject* object : workerObjects) {
-            for (QTimer* timer : object->findChildren<QTimer*>())
-                timer->stop();
-        }
-    }, Qt::DirectConnection);
+    connect(
+        m_workerThread, &QThread::finished, m_workerThread, [workerObjects] {
+            for (QObject* object : workerObjects) {
+                for (QTimer* timer : object->findChildren<QTimer*>())
+                    timer->stop();
+            }
+        },
+        Qt::DirectConnection);
     initialize();
     GlobalTelemetry::instance().setTelemetry(m_telemetry);
 }
@@ -89,7 +93,8 @@ void ClientApplication::initialize()
     connect(m_configuration, &Configuration::downloadLocationChanged, m_downloadScheduler,
         &DownloadScheduler::setDownloadLocation);
     Configuration* configuration = m_configuration;
-    connect(m_downloadScheduler, &DownloadScheduler::invalidDownloadLocation, configuration,
+    connect(
+        m_downloadScheduler, &DownloadScheduler::invalidDownloadLocation, configuration,
         [configuration] { configuration->setDownloadLocation(defaultDownloadLocation()); },
         Qt::DirectConnection);
     m_downloadScheduler->setDownloadLocation(m_configuration->downloadLocation());
@@ -99,7 +104,8 @@ void ClientApplication::initialize()
     connect(m_systemTray, &SystemTray::quitClient, this, &ClientApplication::requestQuit);
     connect(new SessionEndPump(this), &SessionEndPump::endRequested, this, &ClientApplication::requestQuit);
     m_desktopNotifier = new DesktopNotifier(m_systemTray);
-    connect(m_configuration, &Configuration::logToFileChanged, m_configuration,
+    connect(
+        m_configuration, &Configuration::logToFileChanged, m_configuration,
         [](bool enabled) { FileLoggerImpl::instance()->setEnabled(enabled); }, Qt::DirectConnection);
     setUpConfiguration();
     setUpProxy();
@@ -109,7 +115,8 @@ void ClientApplication::initialize()
     qDebug() << "using endpoint:" << m_configuration->apiHostname() << m_configuration->apiPort();
 
     wireSelfUpdate();
-    connect(m_availableDownloadsConnector, &AvailableDownloadsConnector::startVolumeMonitor, this,
+    connect(
+        m_availableDownloadsConnector, &AvailableDownloadsConnector::startVolumeMonitor, this,
         [this] { m_volumeMonitor->start(); }, Qt::QueuedConnection);
     lockMediaDuringInstallations(*m_installerManager, *m_volumeMonitor);
     connect(m_deploymentOrchestrator, &DeploymentOrchestrator::logStateChanged, m_logModel, &LogModel::log);
@@ -129,14 +136,16 @@ void ClientApplication::wireSelfUpdate()
     SelfUpdateCheck* check = m_selfUpdateCheck;
     SelfUpdateDownload* download = m_selfUpdateDownload;
     SelfUpdateInstallation* installation = m_selfUpdateInstallation;
-    connect(m_helperToolInstallCheck, &HelperToolInstallCheck::helperToolInstallStatusChanged, check,
+    connect(
+        m_helperToolInstallCheck, &HelperToolInstallCheck::helperToolInstallStatusChanged, check,
         [=](HelperToolInstallStatus status) {
             if (configuration->hideWelcomeScreen() && status == 2 && location->status() == 2)
                 check->start();
         },
         Qt::DirectConnection);
     CommandLineArgumentsPersistor* arguments = m_commandLineArgumentsPersistor;
-    connect(check, &SelfUpdateCheck::updateFound, download,
+    connect(
+        check, &SelfUpdateCheck::updateFound, download,
         [=](const ProductDownloadInfo& update) {
             // The updater starts the client again without arguments: keep them for that start.
             arguments->saveArguments(QCoreApplication::arguments());
@@ -146,7 +155,8 @@ void ClientApplication::wireSelfUpdate()
         Qt::DirectConnection);
     // The download reports from a thread of its own; the hand-over runs on the installation's thread.
     connect(download, &SelfUpdateDownload::succeeded, installation, &SelfUpdateInstallation::install);
-    connect(configuration, &Configuration::hideWelcomeScreenChanged, check,
+    connect(
+        configuration, &Configuration::hideWelcomeScreenChanged, check,
         [=](bool hide) {
             if (hide && location->status() == 2)
                 check->start();
@@ -199,7 +209,7 @@ void ClientApplication::startRobotServer()
         m_robotServer->addQmlObjectKeywords(*m_mainWindow, m_mainWindow->backend());
     m_robotServer->registerSessionKeywords(m_viewModels->login);
     m_robotServer->registerProductKeywords(*m_fullProductsModel, *m_updatesModel, *m_installedProductsModel,
-                                           *m_deploymentOrchestrator);
+        *m_deploymentOrchestrator);
     // The port is a setting only so that tests can run clients side by side.
     const int port = QSettings().value(QStringLiteral("robotRpcPort"), zel::robot::server::defaultPort).toInt();
     try {

@@ -13,7 +13,8 @@ class ClientState : public QObject {
     Q_PROPERTY(bool globalRefreshEnabled READ globalRefreshEnabled NOTIFY globalRefreshEnabledChanged)
     Q_PROPERTY(QDateTime lastGlobalRefreshTime READ lastGlobalRefreshTime NOTIFY lastGlobalRefreshTimeChanged)
 public:
-    explicit ClientState(QObject* parent = nullptr) : QObject(parent) {}
+    explicit ClientState(QObject* parent = nullptr)
+        : QObject(parent) {}
 
     bool globalRefreshRunning() const { return m_globalRefreshRunning; }
     bool globalRefreshEnabled() const { return m_globalRefreshEnabled; }

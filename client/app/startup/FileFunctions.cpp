@@ -29,8 +29,7 @@ bool copyOverwriting(const QString& source, const QString& target)
 QStringList listFolder(const QUrl& folder)
 {
     // Sorted by name without regard to case, as NTFS lists a folder: the same order on every file system.
-    return QDir(folder.toLocalFile()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDir::Name | QDir::IgnoreCase);
+    return QDir(folder.toLocalFile()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
 }
 
 } // namespace zel::cloud::client

@@ -48,12 +48,12 @@ TEST(CommandLine, OptionsAndUrlFromATableOfCommandLines)
         {{program, "--url", productUrl}, false, false, false, productUrl, "D URL received:  \"" + productUrl + "\""},
         {{program, "--url=velmora-orvane:v1/add_product"}, false, false, false, "velmora-orvane:v1/add_product", {}},
         {{program, "--robotRpc", "--url", "https://example.com/"}, false, true, false, {},
-         "C Invalid URL:  \"https://example.com/\"   Invalid URL"},
+            "C Invalid URL:  \"https://example.com/\"   Invalid URL"},
         {{program, productUrl}, false, false, false, {}, {}},
         {{program, "--clearSettings", "--bogus"}, false, false, false, {},
-         "C An error occurred while processing the command line: Unknown option 'bogus'."},
+            "C An error occurred while processing the command line: Unknown option 'bogus'."},
         {{program, "--url"}, false, false, false, {},
-         "C An error occurred while processing the command line: Missing value after '--url'."},
+            "C An error occurred while processing the command line: Missing value after '--url'."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -100,7 +100,7 @@ struct Requests {
     {
         QObject::connect(&handler, &RpcRequestHandler::addProduct, [this] { plain++; });
         QObject::connect(&handler, &RpcRequestHandler::addProductWithUpid,
-                         [this](const zel::commons::UPID& upid) { products.push_back(upid.toString()); });
+            [this](const zel::commons::UPID& upid) { products.push_back(upid.toString()); });
     }
     int plain = 0;
     std::vector<std::string> products;

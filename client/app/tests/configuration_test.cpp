@@ -58,7 +58,7 @@ TEST(Configuration, DefaultFoldersAreHostFoldersOfTheSystemDrive)
     EXPECT_EQ(configuration.appLocation().toLocalFile(), hostFolder("C:\\Program Files\\Velmora"));
     EXPECT_EQ(configuration.contentLocation().toLocalFile(), hostFolder("C:\\Users\\Public\\Documents"));
     EXPECT_EQ(configuration.rtasLocation().toLocalFile(),
-              hostFolder("C:\\Program Files\\Common Files\\Digidesign\\DAE\\Plug-Ins"));
+        hostFolder("C:\\Program Files\\Common Files\\Digidesign\\DAE\\Plug-Ins"));
     EXPECT_EQ(configuration.vstLocation().toLocalFile(), hostFolder("C:\\Program Files\\Velmora\\VSTPlugins 32 bit"));
     EXPECT_EQ(configuration.vst64Location().toLocalFile(), hostFolder("C:\\Program Files\\Velmora\\VSTPlugins 64 bit"));
     EXPECT_TRUE(configuration.appLocation().toLocalFile().startsWith(QString::fromStdString(zel::os::systemRoot())));
@@ -204,8 +204,8 @@ TEST(Configuration, MissingFoldersAreResetAndTheResetIsSaved)
     EXPECT_EQ(client.configuration.vstLocation(), defaultVstLocation());
     EXPECT_EQ(client.store->value("DownloadLocation").toUrl(), defaultDownloadLocation());
     EXPECT_TRUE(capturedLines.contains("ProductDownload|Download location set to default "
-                                       + defaultDownloadLocation().toLocalFile()))
+        + defaultDownloadLocation().toLocalFile()))
         << capturedLines.join('\n').toStdString();
     EXPECT_TRUE(capturedLines.contains("ProductDownload|VST location set to default "
-                                       + defaultVstLocation().toLocalFile()));
+        + defaultVstLocation().toLocalFile()));
 }

@@ -43,7 +43,8 @@ protected:
     void settle()
     {
         for (int i = 0; i < 3; ++i) {
-            QMetaObject::invokeMethod(&configuration, [] {}, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                &configuration, [] {}, Qt::BlockingQueuedConnection);
             QCoreApplication::processEvents();
         }
     }

@@ -75,7 +75,7 @@ TEST(FileLogging, LinesFollowThePatternWithOneLetterPerLevel)
     runProbe({{"ZEL_CLIENT_LOG_FILE_LOCATION", folder}});
     const QStringList lines = readLines(folder + "/Orvane_1.log");
     const char* const expected[] = {"D] \\d+ probe debug", " ] \\d+ probe info", "W] \\d+ probe warning",
-                                    "C] \\d+ probe critical"};
+        "C] \\d+ probe critical"};
     ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
     for (int i = 0; i < 4; ++i) {
         const QRegularExpression line(QStringLiteral("^\\[\\d{8} \\d{1,2}:\\d{2}:\\d{2}\\.\\d{3} ?") + expected[i] + '$');
@@ -85,7 +85,11 @@ TEST(FileLogging, LinesFollowThePatternWithOneLetterPerLevel)
 
 TEST(FileLogging, EnvironmentDecidesWhetherAndWhereToLog)
 {
-    enum Where { DefaultFolder, NamedFolder, Nowhere };
+    enum Where {
+        DefaultFolder,
+        NamedFolder,
+        Nowhere
+    };
     struct Case {
         const char* name;
         QMap<QString, QString> environment;
@@ -98,7 +102,7 @@ TEST(FileLogging, EnvironmentDecidesWhetherAndWhereToLog)
         {"default folder", {}, DefaultFolder, "", ""},
         {"new nested folder", {{"ZEL_CLIENT_LOG_FILE_LOCATION", named}}, NamedFolder, "", ""},
         {"disabled with an empty value", {{"ZEL_CLIENT_DISABLE_FILE_LOGGING", ""}}, Nowhere,
-         "Logging has been disabled with the ZEL_CLIENT_DISABLE_FILE_LOGGING env variable\n", ""},
+            "Logging has been disabled with the ZEL_CLIENT_DISABLE_FILE_LOGGING env variable\n", ""},
         {"empty folder name", {{"ZEL_CLIENT_LOG_FILE_LOCATION", ""}}, Nowhere, "", "Unable to create log file directory\n"},
     };
     for (const Case& c : cases) {

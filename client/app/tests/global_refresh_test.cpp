@@ -100,7 +100,8 @@ public:
     void start() override
     {
         emit refreshingChanged(m_refreshing = true);
-        QMetaObject::invokeMethod(this, [this] { emit refreshingChanged(m_refreshing = false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit refreshingChanged(m_refreshing = false); }, Qt::QueuedConnection);
     }
 
 private:

@@ -30,8 +30,17 @@ protected:
 TEST_F(Languages, OnlyTextsThatLookLikeLanguageCodesAreAccepted)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"de", true}, {"fil", true}, {"de_AT", true}, {"pt-BR", true}, {"es_419", true},
-        {"d", false}, {" de ", false}, {"", false}, {"german", false}, {"../de", false}, {"de_AT_x", false},
+        {"de", true},
+        {"fil", true},
+        {"de_AT", true},
+        {"pt-BR", true},
+        {"es_419", true},
+        {"d", false},
+        {" de ", false},
+        {"", false},
+        {"german", false},
+        {"../de", false},
+        {"de_AT_x", false},
     };
     for (const auto& [code, accepted] : cases)
         EXPECT_EQ(Internationalization::looksLikeLanguageCode(code), accepted) << code;
@@ -52,7 +61,7 @@ TEST_F(Languages, SwitchingLoadsTheFileAndFallsBackToSourceTexts)
     const Step steps[] = {
         {"de", "de", "Orvane (Deutsch)"},
         {"de_AT", "de", "Orvane (Deutsch)"}, // a longer code falls back to the shorter file name
-        {"fr", "fr", "Orvane"},              // no file: the source texts, not the previous language
+        {"fr", "fr", "Orvane"}, // no file: the source texts, not the previous language
         {"de", "de", "Orvane (Deutsch)"},
     };
     int expectedRetranslations = 0;

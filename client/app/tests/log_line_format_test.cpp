@@ -41,7 +41,7 @@ TEST(LogLineFormat, MatchesTheMessagePatternForEveryLevel)
 {
     qSetMessagePattern(QString::fromLatin1(logMessagePattern));
     const QString texts[] = {QStringLiteral("plain"), QStringLiteral("Grüße, 日本 \u00e9"), QString(),
-                             QStringLiteral("two\nlines"), QString::fromUtf16(u"\U0001F3B9 and a lone \xD800 half")};
+        QStringLiteral("two\nlines"), QString::fromUtf16(u"\U0001F3B9 and a lone \xD800 half")};
     for (QtMsgType type : {QtDebugMsg, QtInfoMsg, QtWarningMsg, QtCriticalMsg, QtFatalMsg})
         for (const QString& text : texts)
             expectSameLine(type, text);

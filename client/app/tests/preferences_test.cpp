@@ -204,8 +204,14 @@ TEST_F(Preferences, TheThirtyTwoBitVstFolderEqualToTheOtherGivesTheDefault)
 // and the two must not keep handing the two values back and forth.
 TEST_F(Preferences, TwoQuickWritesOfAFolderEndOnTheNewerOne)
 {
-    enum Value { Fresh, TheOtherVstFolder };
-    enum Outcome { TheNewer, TheDefaultVstFolder };
+    enum Value {
+        Fresh,
+        TheOtherVstFolder
+    };
+    enum Outcome {
+        TheNewer,
+        TheDefaultVstFolder
+    };
     struct Case {
         const char* property;
         const char* key;
@@ -264,7 +270,8 @@ TEST_F(Preferences, TheUsageDataSwitchReachesTheBackEndAtOnce)
 {
     telemetry.calls.clear();
     bool switchedBeforeNextEvent = false;
-    QMetaObject::invokeMethod(&viewModel, [&] { switchedBeforeNextEvent = telemetry.calls.endsWith(false); },
+    QMetaObject::invokeMethod(
+        &viewModel, [&] { switchedBeforeNextEvent = telemetry.calls.endsWith(false); },
         Qt::QueuedConnection);
     viewModel.setUsageDataEnabled(false);
     EXPECT_EQ(telemetry.calls, QList<bool>{false});

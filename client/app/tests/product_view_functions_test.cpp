@@ -24,7 +24,8 @@ QtObject {
     function conversion(name, args) { return Conversion[name].apply(null, args) }
     function products(name, args) { return AvailableProducts[name].apply(null, args) }
 }
-)", QUrl());
+)",
+            QUrl());
         object.reset(component.create());
         ASSERT_TRUE(object) << component.errorString().toStdString();
     }

@@ -22,7 +22,13 @@ using namespace zel::cloud::client;
 // Qt's object hooks, as tools that look at a running program use them: called as each QObject is
 // built and destroyed, on the thread that does so.
 namespace QHooks {
-enum HookIndex { HookDataVersion = 0, HookDataSize = 1, QtVersion = 2, AddQObject = 3, RemoveQObject = 4 };
+enum HookIndex {
+    HookDataVersion = 0,
+    HookDataSize = 1,
+    QtVersion = 2,
+    AddQObject = 3,
+    RemoveQObject = 4
+};
 using ObjectCallback = void (*)(QObject*);
 } // namespace QHooks
 extern quintptr Q_CORE_EXPORT qtHookData[];
@@ -100,7 +106,7 @@ QStringList unqueueableSignals(const std::vector<QObject*>& objects)
                 for (const QByteArray& type : method.parameterTypes()) {
                     if (!canQueue(type))
                         found.insert(QString::fromLatin1(meta->className()) + "::"
-                                     + QString::fromLatin1(method.methodSignature()) + " [" + type + "]");
+                            + QString::fromLatin1(method.methodSignature()) + " [" + type + "]");
                 }
             }
         }
@@ -130,7 +136,8 @@ TEST(QueuedSignalTypes, EverySignalOfTheBuiltClientCanBeQueued)
     // the objects of each of the two threads on their own thread.
     QTimer::singleShot(0, &app, [&] {
         unqueueable = unqueueableSignals(recorder.objectsOfThisThread());
-        QMetaObject::invokeMethod(&app.deploymentOrchestrator(),
+        QMetaObject::invokeMethod(
+            &app.deploymentOrchestrator(),
             [&] { unqueueable += unqueueableSignals(recorder.objectsOfThisThread()); }, Qt::BlockingQueuedConnection);
         unqueueable.removeDuplicates();
         app.requestQuit();

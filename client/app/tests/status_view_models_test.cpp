@@ -32,7 +32,8 @@ protected:
 
 class FixedLocationCheck : public ApplicationLocationCheck {
 public:
-    explicit FixedLocationCheck(int status) : m_status(status) {}
+    explicit FixedLocationCheck(int status)
+        : m_status(status) {}
     int status() const override { return m_status; }
 
 private:
@@ -81,7 +82,8 @@ TEST_F(StatusViewModels, MessagesOfTheWorkerReachTheViewModelEachTime)
     message.descriptionTextFormat = Qt::RichText;
     QThread* guiThread = QThread::currentThread();
     QThread* deliveredOn = nullptr;
-    QObject::connect(&viewModel, &ErrorWarningViewModel::modelUpdated, &viewModel,
+    QObject::connect(
+        &viewModel, &ErrorWarningViewModel::modelUpdated, &viewModel,
         [&] { deliveredOn = QThread::currentThread(); }, Qt::DirectConnection);
     for (int i = 0; i < 2; ++i)
         QMetaObject::invokeMethod(&logModel, "log", Qt::QueuedConnection, Q_ARG(zel::cloud::client::LogMessage, message));

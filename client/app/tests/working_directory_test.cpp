@@ -42,7 +42,7 @@ TEST(TemporaryWorkingDirectory, IsMadePrivateAtTheDriveRootAndRemovedAtTheEnd)
         EXPECT_EQ(directory.path(), workingFolder());
         EXPECT_TRUE(QFileInfo::exists(workingFolder() + "/lock_file"));
         const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                          | QFile::WriteOther | QFile::ExeOther;
+            | QFile::WriteOther | QFile::ExeOther;
         EXPECT_EQ(QFileInfo(workingFolder()).permissions() & others, QFile::Permissions());
         zel::test::writeFile(workingFolder().toStdString() + "/download.part", "data");
     }

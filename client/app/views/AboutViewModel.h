@@ -13,7 +13,8 @@ class AboutViewModel : public QObject {
     Q_PROPERTY(QString team READ team WRITE setTeam NOTIFY teamChanged)
     Q_PROPERTY(QString ariaLicenseFile READ ariaLicenseFile WRITE setAriaLicenseFile NOTIFY ariaLicenseFileChanged)
 public:
-    explicit AboutViewModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit AboutViewModel(QObject* parent = nullptr)
+        : QObject(parent) {}
 
     QString version() const { return m_version; }
     QString copyright() const { return m_copyright; }

@@ -12,7 +12,8 @@ class FeatureTogglesViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool ignoreRemoteFeatureToggles READ ignoreRemoteFeatureToggles NOTIFY ignoreRemoteFeatureTogglesChanged)
 public:
-    explicit FeatureTogglesViewModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit FeatureTogglesViewModel(QObject* parent = nullptr)
+        : QObject(parent) {}
 
     bool ignoreRemoteFeatureToggles() const { return m_ignoreRemoteFeatureToggles; }
     // Fed by the configuration only.

@@ -18,18 +18,22 @@ class PreferencesViewModel : public QObject {
     Q_PROPERTY(bool usageDataEnabled READ usageDataEnabled WRITE setUsageDataEnabled NOTIFY usageDataEnabledChanged)
     Q_PROPERTY(bool hideWelcomeScreen READ hideWelcomeScreen WRITE setHideWelcomeScreen NOTIFY hideWelcomeScreenChanged)
     Q_PROPERTY(bool firstInstallationConfirmed READ firstInstallationConfirmed WRITE setFirstInstallationConfirmed
-                   NOTIFY firstInstallationConfirmedChanged)
+            NOTIFY firstInstallationConfirmedChanged)
     Q_PROPERTY(ListViewStyle listViewStyle READ listViewStyle WRITE setListViewStyle NOTIFY listViewStyleChanged)
     Q_PROPERTY(QString lastLoggedInUsername READ lastLoggedInUsername WRITE setLastLoggedInUsername
-                   NOTIFY lastLoggedInUsernameChanged)
+            NOTIFY lastLoggedInUsernameChanged)
     Q_PROPERTY(QString additionalOwnedUpids READ additionalOwnedUpids WRITE setAdditionalOwnedUpids
-                   NOTIFY additionalOwnedUpidsChanged)
+            NOTIFY additionalOwnedUpidsChanged)
 public:
     // The integer Configuration stores.
-    enum ListViewStyle { Card = 0, List = 1 };
+    enum ListViewStyle {
+        Card = 0,
+        List = 1
+    };
     Q_ENUM(ListViewStyle)
 
-    explicit PreferencesViewModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit PreferencesViewModel(QObject* parent = nullptr)
+        : QObject(parent) {}
 
     QUrl downloadLocation() const { return m_downloadLocation; }
     QUrl appLocation() const { return m_appLocation; }

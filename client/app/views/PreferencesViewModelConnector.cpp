@@ -95,7 +95,8 @@ PreferencesViewModelConnector::PreferencesViewModelConnector(
     keepEqual(&VM::vst64LocationChanged, &VM::setVst64Location, &C::vst64LocationChanged, &C::setVst64Location,
         &C::vst64Location);
     Telemetry* backEnd = &telemetry;
-    m_connections << connect(vm, &VM::usageDataEnabledChanged, vm,
+    m_connections << connect(
+        vm, &VM::usageDataEnabledChanged, vm,
         [backEnd](bool enabled) { backEnd->setEnabled(enabled); }, Qt::DirectConnection);
     keepEqual(&VM::hideWelcomeScreenChanged, &VM::setHideWelcomeScreen, &C::hideWelcomeScreenChanged,
         &C::setHideWelcomeScreen, &C::hideWelcomeScreen);

@@ -14,10 +14,15 @@ class StartupErrorViewModel : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
 public:
-    enum ErrorType { NoneErrorType = 0, AppLocationErrorType = 1, HelperToolErrorType = 2 };
+    enum ErrorType {
+        NoneErrorType = 0,
+        AppLocationErrorType = 1,
+        HelperToolErrorType = 2
+    };
     Q_ENUM(ErrorType)
 
-    explicit StartupErrorViewModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit StartupErrorViewModel(QObject* parent = nullptr)
+        : QObject(parent) {}
 
     ErrorType errorType() const;
     QString title() const;

@@ -21,7 +21,8 @@ SystemTray::SystemTray(QObject* parent)
     m_trayIcon->setContextMenu(m_menu.get());
     m_trayIcon->setVisible(true);
     connect(m_menu.get(), &QMenu::triggered, this, &SystemTray::menuAction);
-    connect(m_trayIcon.data(), &QSystemTrayIcon::activated, m_trayIcon.data(),
+    connect(
+        m_trayIcon.data(), &QSystemTrayIcon::activated, m_trayIcon.data(),
         [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::DoubleClick)
                 emit openClient();

@@ -17,9 +17,9 @@
 namespace cataloguetest {
 
 namespace client = zel::cloud::client;
+using zel::commons::DownloadID;
 using zel::commons::UPID;
 using zel::commons::VersionNumber;
-using zel::commons::DownloadID;
 using ZEL::PA::eError;
 
 UPID upid(int n);

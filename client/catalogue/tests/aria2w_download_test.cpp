@@ -189,7 +189,8 @@ protected:
 
     std::shared_ptr<Aria2wDownload> make(const std::string& metalink, const QString& name = fullProductFile)
     {
-        auto download = std::make_shared<Aria2wDownload>(*api, easyPal, zel::commons::DownloadID(7),
+        auto download = std::make_shared<Aria2wDownload>(
+            *api, easyPal, zel::commons::DownloadID(7),
             [metalink] { return QUrl(QString::fromStdString(metalink)); }, QStringLiteral("C:\\Downloads"), name);
         download->setRetryWait(std::chrono::milliseconds(20));
         download->setProgramRetryWait(0);
@@ -450,7 +451,8 @@ TEST_F(Aria2Downloads, Aria2cFindingTheVolumeFullFailsWithTheShortfall)
     zel::test::writeFile(service->filesFolder() + "/tight.bin", bytes);
     service->setMetalink("/tight.meta4", metalinkOf("tight.bin", sha256Of(bytes), {service->files().urlOf("tight.bin")}, bytes.size()));
     const std::string command = "unshare --user --map-root-user --mount sh -c "
-        "'mount -t tmpfs -o size=8m tmpfs \"$1\" && shift && exec \"$@\"' sh '" + target.toStdString() + "' '" DOWNLOAD_CHILD "' once "
+                                "'mount -t tmpfs -o size=8m tmpfs \"$1\" && shift && exec \"$@\"' sh '"
+        + target.toStdString() + "' '" DOWNLOAD_CHILD "' once "
         + std::to_string(service->port()) + " '" + service->notificationUrl() + "' /tight.meta4 tight.bin";
     std::istringstream out(zel::test::commandOutput(command));
     std::map<std::string, std::string> said;
@@ -552,7 +554,8 @@ protected:
         Aria2Downloads::SetUp();
         easyPal.addDownload(full, fullProduct, fullProductFile);
         easyPal.addDownload(update, "/grainfield/Grainfield_2_1_1_Update.meta4", "Grainfield_2_1_1_Update.exe");
-        scheduler = std::make_unique<client::AlternativeDownloadScheduler>(QString::fromStdString(workingFolder.path()),
+        scheduler = std::make_unique<client::AlternativeDownloadScheduler>(
+            QString::fromStdString(workingFolder.path()),
             [this](const zel::commons::DownloadID& id, std::function<QUrl()> source, const QString& folder, const QString& name) {
                 auto download = std::make_shared<Aria2wDownload>(*api, easyPal, id, std::move(source), folder, name);
                 download->setRetryWait(std::chrono::milliseconds(20));
@@ -564,7 +567,8 @@ protected:
         using S = client::DownloadScheduler;
         const auto note = [this](const char* what, const zel::commons::DownloadID& id) {
             std::lock_guard<std::mutex> lock(mutex);
-            events.push_back(std::string(what) + " " + (id == full ? "full" : id == update ? "update" : "other"));
+            events.push_back(std::string(what) + " " + (id == full ? "full" : id == update ? "update"
+                                                                                           : "other"));
             changed.notify_all();
         };
         using ID = const zel::commons::DownloadID&;

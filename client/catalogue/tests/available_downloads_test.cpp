@@ -31,9 +31,9 @@
 
 using namespace facadetest;
 using cataloguetest::FakeEasyPAL;
-using cataloguetest::SettableLogIn;
 using cataloguetest::FakeProduct;
 using cataloguetest::FakeUpdate;
+using cataloguetest::SettableLogIn;
 using client::LogInModel;
 using client::ProductDownload;
 using zel::commons::DownloadID;

@@ -84,7 +84,6 @@ ProductDownload download(int id, int product, ProductDownload::eType type, quint
 // C:\Downloads when a case asks) and E.
 class DiskSpace : public ::testing::Test {
 public: // the cases' arrangements reach in
-
     void SetUp() override
     {
         easyPal.setDownloadDir("C:\\Downloads");
@@ -100,7 +99,8 @@ public: // the cases' arrangements reach in
 
     std::pair<bool, QString> check(const QList<DownloadID>& ids)
     {
-        client::RealDiskSpaceChecker checker(storage, easyPal, downloads, configuration,
+        client::RealDiskSpaceChecker checker(
+            storage, easyPal, downloads, configuration,
             [this](const QString& folder) { return existing.contains(folder); },
             [this](bool withRunning) {
                 EXPECT_TRUE(withRunning);

@@ -62,7 +62,8 @@ bool signIn(client::VelmoApi& api)
 
 int once(client::VelmoApi& api, cataloguetest::FakeEasyPAL& easyPal, const std::string& metalink, const QString& name)
 {
-    client::Aria2wDownload download(api, easyPal, zel::commons::DownloadID(1),
+    client::Aria2wDownload download(
+        api, easyPal, zel::commons::DownloadID(1),
         [metalink] { return QUrl(QString::fromStdString(metalink)); }, QStringLiteral("C:\\Downloads"), name);
     const client::Aria2wDownload::Outcome outcome = download.run({});
     const char* results[] = {"completed", "paused", "cancelled", "failed"};
@@ -82,7 +83,8 @@ int schedule(client::VelmoApi& api, client::Configuration& configuration, catalo
     easyPal.addDownload(id, metalink, name);
     client::ProductDownloadsModel downloads;
     client::ProductReinstallationModel reinstallation(downloads);
-    client::AlternativeDownloadScheduler scheduler(workingFolder,
+    client::AlternativeDownloadScheduler scheduler(
+        workingFolder,
         [&api, &easyPal, workingFolder](const zel::commons::DownloadID& download, std::function<QUrl()> source,
             const QString& folder, const QString& file) {
             auto made = std::make_shared<client::Aria2wDownload>(api, easyPal, download, std::move(source), folder, file);

@@ -258,7 +258,8 @@ TEST(DownloadListsBuilder, LibrariesInstallersAndInstallMediaInTheirLists)
     client::DownloadListsBuilder builder;
     client::DownloadLists lists = builder.build(c.input);
     const auto rowsOf = [&lists](ProductList list) -> const QVector<Row>& {
-        return list == ProductList::FullProducts ? lists.fullProducts : list == ProductList::Updates ? lists.updates : lists.installed;
+        return list == ProductList::FullProducts ? lists.fullProducts : list == ProductList::Updates ? lists.updates
+                                                                                                     : lists.installed;
     };
     EXPECT_EQ(lists.fullProducts.size(), 5);
     EXPECT_EQ(lists.updates.size(), 0) << "an update that follows a medium is no update of an installed product";
@@ -362,7 +363,13 @@ TEST(DownloadListsBuilder, AnUpdateInstalledThisRunOutlivesItsOffer)
 // stays through any of these orderings and ends with its success; a failed one goes with its offer.
 TEST(DownloadListsBuilder, ARowStaysWhileItsInstallationRunsWhateverComesFirst)
 {
-    enum Step { Installing, Succeeded, Failed, ListedInstalled, OfferGone };
+    enum Step {
+        Installing,
+        Succeeded,
+        Failed,
+        ListedInstalled,
+        OfferGone
+    };
     const char* const stepNames[] = {"installing", "succeeded", "failed", "listed installed", "offer gone"};
     constexpr int gone = -1;
     struct Case {
@@ -448,24 +455,28 @@ TEST(DownloadListsBuilder, InstalledAndUpdatedInOneRunTheRowsKeepTheirSuccessAnd
             {"installed", [&] {
                  c.at(11).state = ProductDownload::Complete;
                  installation("2.0.0", ProductInstallation::Succeeded);
-             }, 9, gone, gone, 0},
+             },
+                9, gone, gone, 0},
             {"rescanned, update offered", [&] {
                  scanned("2.0.0");
                  ProductDownload& update = c.record(12, 1, ProductDownload::Update, 400);
                  update.version = version("2.1.0");
                  update.displayName = "Grainfield Update";
-             }, 9, 0, 0, 1000},
+             },
+                9, 0, 0, 1000},
             {"update downloading", [&] {
                  ProductDownload& update = c.at(12);
                  update.state = ProductDownload::Active;
                  update.bytesDone = 100;
                  update.bytesTotal = 400;
-             }, 9, 17, 17, 400},
+             },
+                9, 17, 17, 400},
             {"update installing", [&] {
                  c.at(12).state = ProductDownload::Complete;
                  c.at(12).bytesDone = 400;
                  installation("2.1.0", ProductInstallation::Installing);
-             }, 9, 23, 23, 400},
+             },
+                9, 23, 23, 400},
             {"update installed", [&] { installation("2.1.0", ProductInstallation::Succeeded); }, 9, 24, 24, 400},
             {"update rescanned", [&] { scanned("2.1.0"); }, 9, 24, 0, 1000},
         };
@@ -614,10 +625,10 @@ TEST_F(ListsTest, ApplyingListsMovesInsertsRemovesAndAnnouncesOnlyChangedRoles)
     Row a = row(1, "A"), b = row(2, "B"), c = row(3, "C"), d = row(4, "D");
     a.deployable = true;
     const QVector<QVector<Row>> script = {
-        {a, b, c},    // rows in
-        {a, c},       // one out
-        {c, a, d},    // moved and in
-        {d},          // two out
+        {a, b, c}, // rows in
+        {a, c}, // one out
+        {c, a, d}, // moved and in
+        {d}, // two out
         {a, b, c, d}, // back
         {},
     };
@@ -694,7 +705,8 @@ Instantiator {
         }
     }
 }
-)", QUrl());
+)",
+        QUrl());
     std::unique_ptr<QObject> root(component.create());
     ASSERT_TRUE(root) << component.errorString().toStdString();
     const QVariantMap seen = root->property("seen").toMap();

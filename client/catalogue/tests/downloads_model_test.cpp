@@ -66,10 +66,10 @@ TEST(ProductDownloadsModel, Lookups)
         ProductDownloadsModel::UpdateStatus status;
         std::uint64_t id;
     } updates[] = {
-        {1, "", ProductDownloadsModel::UpdateFound, 2},              // the ordinary update
-        {1, "1.0.0", ProductDownloadsModel::NoUpdateEntry, 0},       // no medium of that version
-        {2, "2.0.0", ProductDownloadsModel::UpdateFound, 4},         // the update that follows the medium
-        {2, "", ProductDownloadsModel::NoUpdateEntry, 0},            // no ordinary update
+        {1, "", ProductDownloadsModel::UpdateFound, 2}, // the ordinary update
+        {1, "1.0.0", ProductDownloadsModel::NoUpdateEntry, 0}, // no medium of that version
+        {2, "2.0.0", ProductDownloadsModel::UpdateFound, 4}, // the update that follows the medium
+        {2, "", ProductDownloadsModel::NoUpdateEntry, 0}, // no ordinary update
         {3, "3.0.0", ProductDownloadsModel::UpdateEntryWithoutDownload, 0}, // a medium, nothing offered after it
         {9, "", ProductDownloadsModel::NoUpdateEntry, 0},
     };

@@ -228,7 +228,7 @@ TEST_F(ScanTest, FolderStates)
         {"C:\\Content\\Good\\", 0, "C:\\Apps\\Good\\", "", 0, 0, 0},
         {"C:\\Content\\Gone\\", 0, "C:\\Apps\\Gone\\", "C:\\Vst\\Gone\\", 2, 2, 2},
         {"C:\\Content\\Good\\", 2, "", "", 0, 0, 0}, // the engine's file check refuses any folder: not asked
-        {"", 0, "", "", 0, 0, 0},                   // nothing set is nothing broken
+        {"", 0, "", "", 0, 0, 0}, // nothing set is nothing broken
     };
     for (const auto& c : cases) {
         FakeProduct product;

@@ -18,8 +18,8 @@
 
 using namespace facadetest;
 using cataloguetest::FakeEasyPAL;
-using cataloguetest::SettableLogIn;
 using cataloguetest::FakeProduct;
+using cataloguetest::SettableLogIn;
 using cataloguetest::upid;
 using client::LogInModel;
 using client::ProductDownload;
@@ -110,12 +110,12 @@ TEST(RelevantProducts, NotInstalledAndUpdatableWithTheirFlags)
         record.type = type;
         downloads.setDownload(record);
     };
-    add(1, 1, ProductDownload::FullProduct);   // not installed
+    add(1, 1, ProductDownload::FullProduct); // not installed
     add(2, 2, ProductDownload::PlayerEdition); // not installed
-    add(3, 3, ProductDownload::FullProduct);   // installed already: not offered as new
+    add(3, 3, ProductDownload::FullProduct); // installed already: not offered as new
     add(4, 3, ProductDownload::Update);
-    add(5, 4, ProductDownload::Update);        // installed with a broken folder
-    add(6, 5, ProductDownload::Update);        // not installed: nothing to update
+    add(5, 4, ProductDownload::Update); // installed with a broken folder
+    add(6, 5, ProductDownload::Update); // not installed: nothing to update
     client::InstalledProduct three, four;
     three.upid = upid(3);
     four.upid = upid(4);

@@ -47,10 +47,10 @@ TEST(ExtraOwnedProducts, OnlyWholeIdentifiersBetweenWhiteSpaceCount)
         int found;
     } cases[] = {
         {id, 1},
-        {QStringLiteral("{%1}").arg(id), 0},                            // in braces
-        {QString(id).left(35), 0},                                       // 31 digits
+        {QStringLiteral("{%1}").arg(id), 0}, // in braces
+        {QString(id).left(35), 0}, // 31 digits
         {QStringLiteral("  %1\t\n%2  ").arg(id, "7C1E2D3F-4A5B-4C6D-8E7F-901A2B3C4D5E"), 2}, // between blanks, any case
-        {QStringLiteral("%1,%1").arg(id), 0},                            // not split at commas
+        {QStringLiteral("%1,%1").arg(id), 0}, // not split at commas
         {QString(), 0},
     };
     for (const auto& c : cases) {

@@ -47,7 +47,8 @@ protected:
     {
         if (!copy)
             copy = [](const QString& from, const QString& to) { return client::copyOverwriting(from, to); };
-        return std::make_unique<RealProductInfoDownload>(*api, *settings, inRoot("work"), 7200000, retry,
+        return std::make_unique<RealProductInfoDownload>(
+            *api, *settings, inRoot("work"), 7200000, retry,
             inRoot("shared/Praxide/"), inRoot("user/Orvane/"), [](const QString& p) { return QFile::exists(p); },
             [](const QString& p) { return QFile::remove(p); }, copy, [](const QString& p) { return QDir().mkpath(p); });
     }

@@ -31,11 +31,11 @@ inline void PrintTo(const QStringList& list, std::ostream* out) { *out << list.j
 namespace deploytest {
 
 namespace client = zel::cloud::client;
+using cataloguetest::upid;
+using cataloguetest::version;
 using zel::commons::UPID;
 using zel::commons::VersionNumber;
 using ZEL::PA::eError;
-using cataloguetest::upid;
-using cataloguetest::version;
 
 // Spins the event loop until the condition holds or ten seconds passed.
 bool waitUntil(const std::function<bool()>& condition, int milliseconds = 10000);
@@ -66,7 +66,13 @@ private:
 
 // What one fake installation does, by installer path.
 struct FakeBehaviour {
-    enum Throw { Nothing, InstallerError, RuntimeError, OtherError, NotAnException };
+    enum Throw {
+        Nothing,
+        InstallerError,
+        RuntimeError,
+        OtherError,
+        NotAnException
+    };
     std::int32_t restartState = 0;
     std::int32_t succeeded = 1;
     std::vector<std::string> messages;

@@ -17,7 +17,7 @@ using commons::UPID;
 class FakeEngineBridge : public IEasyPAL {
 public:
     struct Product {
-        std::string name;        // folder name of the product
+        std::string name; // folder name of the product
         std::string displayName; // empty: the engine has none
         std::int32_t type = 1;
         std::map<std::int32_t, std::string> binaries; // by installation target

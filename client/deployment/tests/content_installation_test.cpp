@@ -113,8 +113,8 @@ TEST_F(ContentLibraries, Installation)
         UPID upid;
         QList<QPair<QString, UPID>> descriptors;
         eError addResult;
-        QString logged;    // empty: nothing logged
-        bool registered;   // addProduct was asked
+        QString logged; // empty: nothing logged
+        bool registered; // addProduct was asked
         bool succeeded;
     };
     const Case cases[] = {

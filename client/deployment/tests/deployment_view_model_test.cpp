@@ -33,8 +33,7 @@ TEST(DeploymentViewModel, DeploySendsTheDownloadThenTheReinstallFlag)
     viewModel.deploy(kDownload, kProduct, false);
     const std::string download = DownloadID::fromString(kDownload.toStdString()).toString();
     const std::string product = UPID::fromString(kProduct.toStdString()).toString();
-    EXPECT_EQ(order, (std::vector<std::string>{"deploy " + download, "reinstall " + product + " true",
-                         "deploy " + download, "reinstall " + product + " false"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"deploy " + download, "reinstall " + product + " true", "deploy " + download, "reinstall " + product + " false"}));
 }
 
 TEST(DeploymentViewModel, TextsThatAreNoIdentifiersSendNothingMore)
@@ -101,8 +100,7 @@ TEST(DeploymentViewModel, TheConnectorReachesTheOrchestratorAndTheReinstallation
     viewModel.pause(kProduct);
     viewModel.cancel(kProduct);
     const std::string download = "deploy " + DownloadID::fromString(kDownload.toStdString()).toString();
-    EXPECT_EQ(orchestrator.calls, (std::vector<std::string>{download, download, download, "not installed", "updates",
-                                      "pause " + product.toString(), "cancel " + product.toString()}));
+    EXPECT_EQ(orchestrator.calls, (std::vector<std::string>{download, download, download, "not installed", "updates", "pause " + product.toString(), "cancel " + product.toString()}));
     EXPECT_TRUE(reinstallation.isReinstall(product));
     EXPECT_FALSE(reinstallation.isReinstall(other));
 }

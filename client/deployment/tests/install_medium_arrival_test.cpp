@@ -76,7 +76,8 @@ protected:
         connector = std::make_unique<client::AvailableDownloadsConnector>(*api, easyPal, scan, downloads, *checks[0],
             *checks[1], *checks[2], *checks[3], *ownedCheck, owned, *volumes, log, *refresh, logInModel, rpc, relevant);
         client::VolumeMonitor* monitor = volumes.get();
-        QObject::connect(connector.get(), &client::AvailableDownloadsConnector::startVolumeMonitor, monitor,
+        QObject::connect(
+            connector.get(), &client::AvailableDownloadsConnector::startVolumeMonitor, monitor,
             [monitor] { monitor->start(); }, Qt::QueuedConnection);
         installers = std::make_unique<Installers>(easyPal, *configuration,
             QString::fromStdString(fx::hostC("work/x")).section('/', 0, -2), reinstallation);

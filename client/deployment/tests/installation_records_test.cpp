@@ -12,7 +12,6 @@
 
 #include "Fixtures.h"
 
-
 #include <stdexcept>
 
 using namespace deploytest;

@@ -19,11 +19,11 @@ namespace {
 
 struct CheckCase {
     const char* name;
-    const char* file;          // where the installer lies, below C:
-    const char* recordPath;    // the record's installer path (Windows text); nullptr: no record
+    const char* file; // where the installer lies, below C:
+    const char* recordPath; // the record's installer path (Windows text); nullptr: no record
     bool local;
     bool fromMedia;
-    const char* bytesOnDisk;   // what the file holds now (the record was made for "setup bytes")
+    const char* bytesOnDisk; // what the file holds now (the record was made for "setup bytes")
     bool recordHasDigest;
     bool passes;
 };

@@ -171,8 +171,7 @@ TEST_F(Orchestrator, FailuresAreToldAndAMissingInstallerIsDownloadedAgain)
     orchestrator.deploy(id(2));
     installations.setFailed(upid(2), "Setup ended with 1603");
     orchestrator.deploy(id(2)); // its installer C:\dl\2.exe does not exist
-    EXPECT_EQ(messages, (QStringList{"Download failed | Downloading Product D failed: checksum mismatch",
-                            "Install failed | Installing Product C failed: Setup ended with 1603"}));
+    EXPECT_EQ(messages, (QStringList{"Download failed | Downloading Product D failed: checksum mismatch", "Install failed | Installing Product C failed: Setup ended with 1603"}));
     EXPECT_EQ(scheduler.calls, (QStringList{"enqueue 01", "enqueue 02"}));
     EXPECT_EQ(enqueuedInstallers(), (QStringList{"Product C 1.2.0"}));
 }

@@ -78,7 +78,7 @@ TEST_F(Relocation, SingleProduct)
         const char* what;
         UPID upid;
         QString content, install, vst, vst64; // folders made below the root; empty: not given
-        QString failure;                      // empty: succeeds
+        QString failure; // empty: succeeds
         int foldersSet;
         std::int32_t refusedTarget = -1;
     };
@@ -156,8 +156,7 @@ QStringList treeOf(const QString& root)
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
-        entries << QDir(root).relativeFilePath(info.filePath()) + QStringLiteral(" %1 %2").arg(info.size()).arg(
-                       info.lastModified().toMSecsSinceEpoch());
+        entries << QDir(root).relativeFilePath(info.filePath()) + QStringLiteral(" %1 %2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
     }
     entries.sort();
     return entries;

@@ -44,7 +44,7 @@ std::string machineValue(const std::string& key, const std::string& name)
 
 // The real library's installer of one of the service's samples, copied to where downloads go.
 std::unique_ptr<Installer> sampleInstaller(const zel::devservice::DevService& service, const std::string& served,
-                                           const std::string& product, const std::wstring& target)
+    const std::string& product, const std::wstring& target)
 {
     const std::string name = std::filesystem::path(served).filename().string();
     if (!writeDownloaded(hostC("dl/" + name), zel::test::readFile(service.filesFolder() + "/" + served)))
@@ -61,7 +61,7 @@ std::unique_ptr<Installer> sampleInstaller(const zel::devservice::DevService& se
 }
 
 int installSample(const zel::devservice::DevService& service, const std::string& served, const std::string& product,
-                  const std::wstring& target)
+    const std::wstring& target)
 {
     auto installer = sampleInstaller(service, served, product, target);
     return installer ? installer->install().succeeded : -1;

@@ -19,7 +19,8 @@ public:
         quint64 downloadId;
         int status;
     };
-    explicit TestListModel(QVector<Row> rows = {}) : m_rows(std::move(rows)) {}
+    explicit TestListModel(QVector<Row> rows = {})
+        : m_rows(std::move(rows)) {}
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_rows.size(); }
     QVariant data(const QModelIndex& index, int role) const override

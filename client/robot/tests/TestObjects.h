@@ -21,10 +21,14 @@ class Probe : public QObject {
     Q_PROPERTY(QString readOnly READ readOnly CONSTANT)
     Q_PROPERTY(int __internal READ internal CONSTANT)
 public:
-    enum Mode { Card = 0, List = 1 };
+    enum Mode {
+        Card = 0,
+        List = 1
+    };
     Q_ENUM(Mode)
 
-    explicit Probe(QJSEngine* engine = nullptr) : m_engine(engine) { m_text = "backend"; }
+    explicit Probe(QJSEngine* engine = nullptr)
+        : m_engine(engine) { m_text = "backend"; }
     QString readOnly() const { return QStringLiteral("fixed"); }
     int internal() const { return 1; }
     double ratio() const { return m_ratio; }

@@ -85,20 +85,20 @@ protected:
 TEST_F(ProductKeywords, NamesArgumentsAndDocumentation)
 {
     const QJsonArray results = run({call("get_keyword_names"), call("get_keyword_arguments", {"login_user_to_api"}),
-                                    call("get_keyword_arguments", {"is_product_installed"}),
-                                    call("get_keyword_arguments", {"number_of_available_updates"}),
-                                    call("get_keyword_documentation", {"is_product_installed"}),
-                                    call("get_keyword_documentation", {"login_user_to_api"}),
-                                    call("get_keyword_documentation", {"deploy_update"})});
+        call("get_keyword_arguments", {"is_product_installed"}),
+        call("get_keyword_arguments", {"number_of_available_updates"}),
+        call("get_keyword_documentation", {"is_product_installed"}),
+        call("get_keyword_documentation", {"login_user_to_api"}),
+        call("get_keyword_documentation", {"deploy_update"})});
     ASSERT_EQ(results.size(), 7);
     EXPECT_EQ(outcome(results[0]),
-              (QJsonArray{"deploy_not_installed_product", "deploy_update", "get_full_product_deployment_status",
-                          "get_update_deployment_status", "has_full_product_deployment_finished",
-                          "has_full_product_deployment_succeeded", "has_update_installation_finished",
-                          "has_update_installation_succeeded", "is_not_installed_product_available",
-                          "is_product_installed", "is_update_available", "login_user_to_api",
-                          "logout_user_from_api", "number_of_available_updates", "number_of_not_installed_products",
-                          "stop_remote_server"}));
+        (QJsonArray{"deploy_not_installed_product", "deploy_update", "get_full_product_deployment_status",
+            "get_update_deployment_status", "has_full_product_deployment_finished",
+            "has_full_product_deployment_succeeded", "has_update_installation_finished",
+            "has_update_installation_succeeded", "is_not_installed_product_available",
+            "is_product_installed", "is_update_available", "login_user_to_api",
+            "logout_user_from_api", "number_of_available_updates", "number_of_not_installed_products",
+            "stop_remote_server"}));
     EXPECT_EQ(outcome(results[1]), (QJsonArray{"arg1", "arg2"}));
     EXPECT_EQ(outcome(results[2]), (QJsonArray{"Product name"}));
     EXPECT_EQ(outcome(results[3]), (QJsonArray{}));
@@ -183,9 +183,9 @@ TEST_F(ProductKeywords, SessionKeywords)
     QSignalSpy logIn(&login, &LogInViewModel::logInTriggered);
     QSignalSpy logOut(&login, &LogInViewModel::logOutTriggered);
     const QJsonArray results = run({keyword("login_user_to_api", {"  someone@example.com ", " secret "}),
-                                    keyword("login_user_to_api", {"only one"}),
-                                    keyword("login_user_to_api", {"name", 7}),
-                                    keyword("logout_user_from_api")});
+        keyword("login_user_to_api", {"only one"}),
+        keyword("login_user_to_api", {"name", 7}),
+        keyword("logout_user_from_api")});
     ASSERT_EQ(results.size(), 4);
     EXPECT_EQ(outcome(results[0]), pass(""));
     EXPECT_EQ(outcome(results[1]), fault(-32401, "Not String, type=0"));

@@ -80,17 +80,17 @@ protected:
 TEST_F(QmlBridge, KeywordNames)
 {
     const QJsonArray results = run({call("get_keyword_names"), call("get_keyword_arguments", {"probe.echo"}),
-                                    call("get_keyword_documentation", {"probe.text ="}),
-                                    call("get_keyword_documentation", {"list:status"})});
+        call("get_keyword_documentation", {"probe.text ="}),
+        call("get_keyword_documentation", {"list:status"})});
     ASSERT_EQ(results.size(), 4);
     QStringList names;
     for (const QJsonValue& name : outcome(results[0]).toArray())
         names << name.toString();
     for (const char* present : {"probe.echo", "probe.echo(QString)", "probe.sum10(int,int,int,int,int,int,int,int,int,int)",
-                                "probe.deleteLater", "probe.objectName", "probe.objectName =", "probe.readOnly",
-                                "probe.pick", "probe.pick(int)", "probe.pick(QString)", "emptyModel:row_count",
-                                "list:name", "list:downloadID", "list:status", "root.title", "first.number",
-                                "doomed.number"})
+             "probe.deleteLater", "probe.objectName", "probe.objectName =", "probe.readOnly",
+             "probe.pick", "probe.pick(int)", "probe.pick(QString)", "emptyModel:row_count",
+             "list:name", "list:downloadID", "list:status", "root.title", "first.number",
+             "doomed.number"})
         EXPECT_TRUE(names.contains(present)) << present;
     for (const char* absent : {"probe.readOnly =", "probe.__internal", "plain.objectName", "probe.unnamed"})
         EXPECT_FALSE(names.contains(absent)) << absent;
@@ -245,13 +245,13 @@ TEST_F(QmlBridge, DeleteLaterLeavesOwnedObjectsAlone)
         const char* keyword;
         bool deletes;
     } cases[] = {
-        {"probe.deleteLater", false},       // a "backend" object the application owns
-        {"probe.deleteLater()", false},     // the same slot by its signature
-        {"list.deleteLater", false},        // a "backend" model
-        {"root.deleteLater", false},        // the scene's root, which the view owns
-        {"first.deleteLater", false},       // a scene object, which its parent owns
-        {"child.deleteLater", false},       // a parent owns it, whatever the QML ownership says
-        {"cppOwned.deleteLater", false},    // C++ owns it
+        {"probe.deleteLater", false}, // a "backend" object the application owns
+        {"probe.deleteLater()", false}, // the same slot by its signature
+        {"list.deleteLater", false}, // a "backend" model
+        {"root.deleteLater", false}, // the scene's root, which the view owns
+        {"first.deleteLater", false}, // a scene object, which its parent owns
+        {"child.deleteLater", false}, // a parent owns it, whatever the QML ownership says
+        {"cppOwned.deleteLater", false}, // C++ owns it
         {"loose.deleteLater", true},
     };
     std::vector<QJsonArray> calls;
@@ -261,7 +261,7 @@ TEST_F(QmlBridge, DeleteLaterLeavesOwnedObjectsAlone)
     ASSERT_EQ(results.size(), static_cast<int>(std::size(cases)));
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(outcome(results[static_cast<int>(i)]),
-                  cases[i].deletes ? pass("") : error("Cannot delete this object: the application or the QML engine owns it"))
+            cases[i].deletes ? pass("") : error("Cannot delete this object: the application or the QML engine owns it"))
             << cases[i].keyword;
 
     // What was refused stays, and its keywords still answer; the loose object is gone.
@@ -269,7 +269,7 @@ TEST_F(QmlBridge, DeleteLaterLeavesOwnedObjectsAlone)
     EXPECT_TRUE(loose.isNull());
     EXPECT_EQ(looseChildOwner.children().size(), 1);
     const QJsonArray after = run({keyword("probe.text"), keyword("root.title"), keyword("first.number"),
-                                  keyword("list:row_count"), keyword("loose.objectName")});
+        keyword("list:row_count"), keyword("loose.objectName")});
     ASSERT_EQ(after.size(), 5);
     EXPECT_EQ(outcome(after[0]), pass("backend"));
     EXPECT_EQ(outcome(after[1]), pass("scene"));

@@ -123,25 +123,25 @@ TEST_F(RobotBinary, ServesTheKeywordsAndStopsOnRequest)
         << client.log().toStdString();
 
     const QJsonArray results = callRemote(port, {
-        call("get_keyword_names"),
-        call("run_keyword", {"number_of_available_updates", QJsonArray{}}),
-        call("run_keyword", {"is_product_installed", QJsonArray{"Nothing"}}),
-        call("run_keyword", {"login_user_to_api", QJsonArray{"someone"}}),
-        call("get_library_information"),
-        // A "backend" view model and a named object of the window's scene.
-        call("run_keyword", {"preferences.usageDataEnabled =", QJsonArray{true}}),
-        call("run_keyword", {"preferences.usageDataEnabled", QJsonArray{}}),
-        call("run_keyword", {"qmlMainForm.objectName", QJsonArray{}}),
-        call("run_keyword", {"stop_remote_server", QJsonArray{}}),
-    });
+                                                    call("get_keyword_names"),
+                                                    call("run_keyword", {"number_of_available_updates", QJsonArray{}}),
+                                                    call("run_keyword", {"is_product_installed", QJsonArray{"Nothing"}}),
+                                                    call("run_keyword", {"login_user_to_api", QJsonArray{"someone"}}),
+                                                    call("get_library_information"),
+                                                    // A "backend" view model and a named object of the window's scene.
+                                                    call("run_keyword", {"preferences.usageDataEnabled =", QJsonArray{true}}),
+                                                    call("run_keyword", {"preferences.usageDataEnabled", QJsonArray{}}),
+                                                    call("run_keyword", {"qmlMainForm.objectName", QJsonArray{}}),
+                                                    call("run_keyword", {"stop_remote_server", QJsonArray{}}),
+                                                });
     ASSERT_EQ(results.size(), 9) << client.log().toStdString();
     const QJsonArray names = outcome(results[0]).toArray();
     for (const char* name : {"stop_remote_server", "login_user_to_api", "logout_user_from_api",
-                             "number_of_available_updates", "is_product_installed", "deploy_update"})
+             "number_of_available_updates", "is_product_installed", "deploy_update"})
         EXPECT_TRUE(names.contains(name)) << name;
     // With --robotQml the "backend" view models and the scene's named objects have keywords too.
     for (const char* name : {"login.login", "login.login(QString,QString)", "updatesModel:row_count", "login.deleteLater",
-                             "preferences.usageDataEnabled =", "qmlMainForm.visible"})
+             "preferences.usageDataEnabled =", "qmlMainForm.visible"})
         EXPECT_TRUE(names.contains(name)) << name;
     EXPECT_EQ(outcome(results[1]), (QJsonObject{{"status", "PASS"}, {"return", 0}}));
     EXPECT_EQ(outcome(results[2]), (QJsonObject{{"status", "PASS"}, {"return", false}}));
@@ -186,11 +186,11 @@ TEST_F(RobotBinary, DeleteLaterNeverBringsTheClientDown)
             objects << name.toString();
         }
     for (const char* backend : {"startupError", "accountCreation", "downloader", "login", "preferences", "featureToggles",
-                                "i18n", "applicationState", "updatesModel", "fullProductsModel", "updatesScan",
-                                "fullProductsScan", "installedProductsScan", "installedProductsModel", "about",
-                                "selfUpdate", "errorWarningModel", "deployableProductsCheck", "usageLog",
-                                "contentInstallation", "changelog", "productRelocation", "productBatchRelocation",
-                                "welcomePopup"})
+             "i18n", "applicationState", "updatesModel", "fullProductsModel", "updatesScan",
+             "fullProductsScan", "installedProductsScan", "installedProductsModel", "about",
+             "selfUpdate", "errorWarningModel", "deployableProductsCheck", "usageLog",
+             "contentInstallation", "changelog", "productRelocation", "productBatchRelocation",
+             "welcomePopup"})
         EXPECT_TRUE(objects.contains(QString(backend) + ".deleteLater")) << backend;
     calls.push_back(call("run_keyword", {"login.deleteLater()", QJsonArray{}}));
     const QJsonArray refused = callRemote(port, calls);
@@ -201,12 +201,12 @@ TEST_F(RobotBinary, DeleteLaterNeverBringsTheClientDown)
 
     // The objects stay usable, and the client still ends normally on request.
     const QJsonArray after = callRemote(port, {
-        call("run_keyword", {"preferences.usageDataEnabled =", QJsonArray{true}}),
-        call("run_keyword", {"preferences.usageDataEnabled", QJsonArray{}}),
-        call("run_keyword", {"startupError.objectName", QJsonArray{}}),
-        call("run_keyword", {"qmlMainForm.objectName", QJsonArray{}}),
-        call("run_keyword", {"stop_remote_server", QJsonArray{}}),
-    });
+                                                  call("run_keyword", {"preferences.usageDataEnabled =", QJsonArray{true}}),
+                                                  call("run_keyword", {"preferences.usageDataEnabled", QJsonArray{}}),
+                                                  call("run_keyword", {"startupError.objectName", QJsonArray{}}),
+                                                  call("run_keyword", {"qmlMainForm.objectName", QJsonArray{}}),
+                                                  call("run_keyword", {"stop_remote_server", QJsonArray{}}),
+                                              });
     ASSERT_EQ(after.size(), 5) << client.log().toStdString();
     EXPECT_EQ(outcome(after[0]), (QJsonObject{{"status", "PASS"}, {"return", ""}}));
     EXPECT_EQ(outcome(after[1]), (QJsonObject{{"status", "PASS"}, {"return", true}}));

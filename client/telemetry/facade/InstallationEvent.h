@@ -8,7 +8,10 @@ namespace zel::cloud::client {
 // The form of the "Installation" event: the client's, or the older one Upshift still sends, which
 // has a "Download backend" instead of an "Installation type" and no "Partially Succeeded" state
 // (its 4 is "Failed").
-enum class InstallationForm { Client, Upshift };
+enum class InstallationForm {
+    Client,
+    Upshift
+};
 
 // One step of bringing a product onto the computer; the numbers are those of the telemetry texts.
 // The client fills the installation type, Upshift the download backend.
@@ -19,10 +22,10 @@ struct InstallationEvent {
     QString failureReason;
     QString packageName;
     QString packageVersion;
-    qint32 installerType = 0;    // 1 full product, 2 update, 3 content
+    qint32 installerType = 0; // 1 full product, 2 update, 3 content
     qint32 installationType = 0; // 1 initial installation, 2 re-installation
     quint64 installerSizeMiB = 0;
-    qint32 source = 0;          // 1 the account service, 2 install media
+    qint32 source = 0; // 1 the account service, 2 install media
     qint32 downloadBackend = 0; // 1 the engine, 2 the download program
 };
 

@@ -63,8 +63,7 @@ TEST_F(Facade, RecordsBecomeEventsOfTheFixedVocabulary)
     telemetry.reset();
 
     const nlohmann::json cached = cacheFile();
-    EXPECT_EQ(eventNames(cached), (std::vector<std::string>{"Application start", "Installation", "Relocation",
-                                      "Batch Relocation", "Application end"}));
+    EXPECT_EQ(eventNames(cached), (std::vector<std::string>{"Application start", "Installation", "Relocation", "Batch Relocation", "Application end"}));
     const nlohmann::json i = event(cached, "Installation");
     EXPECT_EQ(i["Phase"], "Unknown");
     EXPECT_EQ(i["State"], "Unknown");

@@ -50,7 +50,7 @@ TEST(AutorunMonitor, StatesFollowTheWatchdogsChecksAndTheResets)
     FakeMonitor fake;
     CAutorunMonitor& m = *fake.monitor;
     EXPECT_EQ(m.InitializeMonitorAndResetWatchdog(), kNotStartedYet); // the watchdog has not checked yet
-    EXPECT_EQ(m.CheckForTimeout(kPid + 1), hr::InvalidArg);             // another process changes nothing
+    EXPECT_EQ(m.CheckForTimeout(kPid + 1), hr::InvalidArg); // another process changes nothing
     EXPECT_EQ(m.state(), 0);
 
     struct Step {
@@ -60,15 +60,15 @@ TEST(AutorunMonitor, StatesFollowTheWatchdogsChecksAndTheResets)
         int state;
     };
     const Step steps[] = {
-        {0, "check", hr::Ok, 1},                     // the first check starts the monitor
-        {0, "init", hr::Ok, 1},                      // then the client's retry succeeds
-        {kExpirySeconds - 1, "check", hr::Ok, 1},    // not yet expired
-        {1, "check", hr::False, 2},                  // first expiry: reset, state 2
-        {1, "check", hr::False, 2},                  // still timed out once
-        {0, "init", hr::Ok, 1},                      // a reset brings it back to running
-        {kExpirySeconds, "check", hr::False, 2},     // first expiry again
-        {kExpirySeconds, "check", hr::False, 3},     // second expiry: the server ends
-        {0, "init", hr::Abort, 3},                   // the caller drops its instance
+        {0, "check", hr::Ok, 1}, // the first check starts the monitor
+        {0, "init", hr::Ok, 1}, // then the client's retry succeeds
+        {kExpirySeconds - 1, "check", hr::Ok, 1}, // not yet expired
+        {1, "check", hr::False, 2}, // first expiry: reset, state 2
+        {1, "check", hr::False, 2}, // still timed out once
+        {0, "init", hr::Ok, 1}, // a reset brings it back to running
+        {kExpirySeconds, "check", hr::False, 2}, // first expiry again
+        {kExpirySeconds, "check", hr::False, 3}, // second expiry: the server ends
+        {0, "init", hr::Abort, 3}, // the caller drops its instance
     };
     for (const Step& step : steps) {
         fake.now += step.advanceSeconds * kSecond;
@@ -115,7 +115,7 @@ TEST(AutorunMonitor, AutoPlayIsCancelledOnlyForTheMakersVirtualDrives)
         HResult result;
     };
     const Case cases[] = {{"F:\\", hr::False}, {"G:\\", hr::Ok}, {"C:\\", hr::Ok}, {"Q:\\", hr::Ok},
-                          {"not a drive", hr::Ok}};
+        {"not a drive", hr::Ok}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         fake.now += 100 * kSecond;

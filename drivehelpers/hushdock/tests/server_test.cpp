@@ -147,7 +147,7 @@ TEST(HushdockProgram, RegistersAndUnregistersPerMachineAndPerUser)
 
     EXPECT_EQ(runProgram(HUSHDOCK_PROGRAM, "-unregserver").status, 0);
     for (const char* gone : {"Hushdock.AutorunMonitor.1", "Hushdock.AutorunMonitor", "AppID\\Hushdock.EXE",
-                             "AppID\\{9EEEBCFE-FC14-485F-924F-6F85EEBB0E2B}", "TypeLib\\{E54B1F3B-FDF7-4143-9B8E-3F4F7D21E675}"})
+             "AppID\\{9EEEBCFE-FC14-485F-924F-6F85EEBB0E2B}", "TypeLib\\{E54B1F3B-FDF7-4143-9B8E-3F4F7D21E675}"})
         EXPECT_FALSE(exists(machine(root + gone))) << gone;
     EXPECT_FALSE(exists(machine(root + kClsidKey)));
     EXPECT_TRUE(exists(machine(root + "AppID")));

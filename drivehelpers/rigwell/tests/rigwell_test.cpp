@@ -95,11 +95,11 @@ TEST(RigwellCommandLine, SplitsAsTheProgramAlwaysHas)
         {"Rigwell instroot ZEL\\Cd C:\\d.inf", {"Rigwell", "instroot", "ZEL\\Cd", "C:\\d.inf"}},
         {"  Rigwell\t copyinf   x  ", {"Rigwell", "copyinf", "x"}},
         {"R \"C:\\Program Files\\X\\drv.inf\"", {"R", "C:\\Program Files\\X\\drv.inf"}},
-        {"R 'a b' c", {"R", "'a b'", "c"}},                  // single quotes group and stay
-        {"R \"a 'b\" c' d", {"R", "a 'b\" c'", "d"}},          // both kinds toggle one state
-        {"R \"\"x\"\"", {"R", "\"x\""}},                      // one quote off each end only
-        {"R a\"b c\"d", {"R", "a\"b c\"d"}},                  // quotes inside stay
-        {"R \"a b\tc", {"R", "a b\tc"}},                     // an unclosed quote runs to the end
+        {"R 'a b' c", {"R", "'a b'", "c"}}, // single quotes group and stay
+        {"R \"a 'b\" c' d", {"R", "a 'b\" c'", "d"}}, // both kinds toggle one state
+        {"R \"\"x\"\"", {"R", "\"x\""}}, // one quote off each end only
+        {"R a\"b c\"d", {"R", "a\"b c\"d"}}, // quotes inside stay
+        {"R \"a b\tc", {"R", "a b\tc"}}, // an unclosed quote runs to the end
         {"0 1 2 3 4 5 6 7 8 9 10 11", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}},
         {"", {}},
     };
@@ -146,7 +146,7 @@ TEST(RigwellProgram, CommandsOverTheDeviceTable)
     }
     // The usage box went to stderr for the line without arguments only.
     EXPECT_NE(rigwell({"instroot"}).err.find("Usage: RIGWELL [instroot/copyinf/updatedrv/removebyhwid] [args]"),
-              std::string::npos);
+        std::string::npos);
 
     // The matched device got the INF from the driver store, with no second device; the second-id
     // device was left alone and a ROOT device made for that id.

@@ -19,8 +19,8 @@ using ZEL::PA::eError;
 const std::map<std::int32_t, std::string>& categoryDeviceTypes()
 {
     static const std::map<std::int32_t, std::string> types{{0, "Projects"}, {1, "Groups"}, {2, "Instruments"},
-                                                           {3, "FX"},       {4, "Sounds"}, {5, "Samples"},
-                                                           {6, "Loops"},    {7, "Oneshots"}};
+        {3, "FX"}, {4, "Sounds"}, {5, "Samples"},
+        {6, "Loops"}, {7, "Oneshots"}};
     return types;
 }
 
@@ -80,7 +80,8 @@ std::string tableOf(std::int32_t deviceType)
 
 } // namespace
 
-CategoryDB::CategoryDB(const std::string& path) : SupportsLogging(0)
+CategoryDB::CategoryDB(const std::string& path)
+    : SupportsLogging(0)
 {
     if (m_db.open(path, SQLITE_OPEN_READONLY) && !validate()) {
         log("CategoryDB: the category database does not validate: " + path, 1);
@@ -95,23 +96,17 @@ bool CategoryDB::validate()
     std::vector<std::string> names;
     for (std::int32_t type = firstItemTable; type <= lastItemTable; ++type) {
         const std::string table = tableOf(type);
-        if (!m_db.queryStrings("SELECT DISTINCT Categories.CategoryName FROM Categories INNER JOIN " + table +
-                                   " ON Categories.CategoryID = " + table + ".CategoryID ORDER BY Categories.CategoryName ASC;",
-                               names))
+        if (!m_db.queryStrings("SELECT DISTINCT Categories.CategoryName FROM Categories INNER JOIN " + table + " ON Categories.CategoryID = " + table + ".CategoryID ORDER BY Categories.CategoryName ASC;",
+                names))
             return false;
     }
     std::int32_t rows = 0, ids = -1;
-    if (!m_db.queryInt("SELECT COUNT(*) FROM Categories;", rows) ||
-        !m_db.queryInt("SELECT COUNT(DISTINCT CategoryID) FROM Categories;", ids) || rows != ids)
+    if (!m_db.queryInt("SELECT COUNT(*) FROM Categories;", rows) || !m_db.queryInt("SELECT COUNT(DISTINCT CategoryID) FROM Categories;", ids) || rows != ids)
         return false;
     for (std::int32_t type = firstItemTable; type <= lastItemTable; ++type) {
         const std::string table = tableOf(type);
         std::int32_t used = 0, known = -1;
-        if (!m_db.queryInt("SELECT COUNT(DISTINCT CategoryID) FROM " + table + ";", used) ||
-            !m_db.queryInt("SELECT COUNT(DISTINCT " + table + ".CategoryID) FROM " + table +
-                               " INNER JOIN Categories ON Categories.CategoryID = " + table + ".CategoryID;",
-                           known) ||
-            used != known)
+        if (!m_db.queryInt("SELECT COUNT(DISTINCT CategoryID) FROM " + table + ";", used) || !m_db.queryInt("SELECT COUNT(DISTINCT " + table + ".CategoryID) FROM " + table + " INNER JOIN Categories ON Categories.CategoryID = " + table + ".CategoryID;", known) || used != known)
             return false;
     }
     return true;
@@ -150,7 +145,7 @@ bool CategoryDB::storedItems(std::int32_t deviceType, std::vector<std::string>& 
 {
     const std::string table = tableOf(deviceType);
     return m_db.queryStrings("SELECT DISTINCT " + table + ".Item     FROM " + table + "     ORDER BY " + table + ".Item ASC;",
-                             out);
+        out);
 }
 
 bool CategoryDB::categoriesByPlainItem(std::int32_t deviceType, std::map<std::string, std::set<std::string>>& out)
@@ -160,8 +155,7 @@ bool CategoryDB::categoriesByPlainItem(std::int32_t deviceType, std::map<std::st
     if (deviceType < firstItemTable || deviceType > lastItemTable || !m_db.isOpen())
         return false;
     const std::string table = tableOf(deviceType);
-    sqlite3_stmt* statement = m_db.prepare("SELECT DISTINCT " + table + ".Item, Categories.CategoryName FROM Categories INNER JOIN " +
-                                           table + " ON Categories.CategoryID = " + table + ".CategoryID;");
+    sqlite3_stmt* statement = m_db.prepare("SELECT DISTINCT " + table + ".Item, Categories.CategoryName FROM Categories INNER JOIN " + table + " ON Categories.CategoryID = " + table + ".CategoryID;");
     if (statement == nullptr)
         return false;
     int step = SQLITE_ROW;
@@ -194,10 +188,8 @@ eError CategoryDB::getItemCategories(const std::string& item, std::int32_t devic
         placeholders += (i ? ", ?" : "?") + std::to_string(i + 1);
     const std::string table = tableOf(deviceType);
     std::vector<std::string> categories;
-    if (!m_db.queryStrings("SELECT DISTINCT Categories.CategoryName FROM Categories INNER JOIN " + table +
-                               " ON Categories.CategoryID = " + table + ".CategoryID WHERE " + table + ".Item IN (" +
-                               placeholders + ") ORDER BY Categories.CategoryName ASC;",
-                           categories, names))
+    if (!m_db.queryStrings("SELECT DISTINCT Categories.CategoryName FROM Categories INNER JOIN " + table + " ON Categories.CategoryID = " + table + ".CategoryID WHERE " + table + ".Item IN (" + placeholders + ") ORDER BY Categories.CategoryName ASC;",
+            categories, names))
         return ZEL::PA::ERROR_DATABASE_QUERY;
     if (categories.empty())
         return ZEL::PA::ERROR_DOES_NOT_EXIST;
@@ -206,13 +198,15 @@ eError CategoryDB::getItemCategories(const std::string& item, std::int32_t devic
 }
 
 JSONDistDBCategoryCache::JSONDistDBCategoryCache(const std::string& folder, const std::string& categoryDbPath)
-    : SupportsLogging(0), m_folder(folder), m_categoryDB(std::make_unique<CategoryDB>(categoryDbPath))
+    : SupportsLogging(0)
+    , m_folder(folder)
+    , m_categoryDB(std::make_unique<CategoryDB>(categoryDbPath))
 {
     if (!m_memory.open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
         return;
     m_tableMade = m_memory.execute("CREATE TABLE categories (vendor TEXT COLLATE NOCASE, product TEXT COLLATE NOCASE, "
-                                   "device_type TEXT COLLATE NOCASE, category TEXT);") &&
-                  m_memory.execute("CREATE INDEX categories_1 ON categories (device_type, category);");
+                                   "device_type TEXT COLLATE NOCASE, category TEXT);")
+        && m_memory.execute("CREATE INDEX categories_1 ON categories (device_type, category);");
     if (!m_tableMade || !m_categoryDB->isOpen())
         return;
     // Both imports in one transaction: the same rows, one commit.
@@ -275,8 +269,7 @@ void JSONDistDBCategoryCache::importCategoriesFile(const ZEL::GP::Path& file)
     const auto* object = dynamic_cast<const JSON::Object*>(root.get());
     std::string vendor, product;
     std::shared_ptr<JSON::Array> kinds;
-    if (object == nullptr || !object->getString("Vendor", vendor) || !object->getString("Product", product) ||
-        !object->getArray("CategoryDB", kinds))
+    if (object == nullptr || !object->getString("Vendor", vendor) || !object->getString("Product", product) || !object->getArray("CategoryDB", kinds))
         return;
     for (std::size_t i = 0; i < kinds->size(); ++i) {
         std::shared_ptr<JSON::Object> kind;
@@ -293,11 +286,9 @@ void JSONDistDBCategoryCache::importCategoriesFile(const ZEL::GP::Path& file)
 }
 
 bool JSONDistDBCategoryCache::insertCategory(const std::string& vendor, const std::string& product,
-                                             const std::string& deviceType, const std::string& category)
+    const std::string& deviceType, const std::string& category)
 {
-    return m_memory.isOpen() &&
-           m_memory.execute("INSERT INTO categories (vendor, product, device_type, category) VALUES (?1, ?2, ?3, ?4);",
-                            {vendor, product, deviceType, category});
+    return m_memory.isOpen() && m_memory.execute("INSERT INTO categories (vendor, product, device_type, category) VALUES (?1, ?2, ?3, ?4);", {vendor, product, deviceType, category});
 }
 
 std::size_t JSONDistDBCategoryCache::rows()
@@ -307,7 +298,7 @@ std::size_t JSONDistDBCategoryCache::rows()
 }
 
 eError JSONDistDBCategoryCache::select(const std::string& sql, const SQLiteBindings& values,
-                                       std::vector<std::string>& out, bool emptyIsError)
+    std::vector<std::string>& out, bool emptyIsError)
 {
     std::vector<std::string> rows;
     if (!m_memory.queryStrings(sql, rows, values))
@@ -319,10 +310,10 @@ eError JSONDistDBCategoryCache::select(const std::string& sql, const SQLiteBindi
 }
 
 eError JSONDistDBCategoryCache::productCategories(const std::string& product, const std::string& deviceType,
-                                                  std::vector<std::string>& out)
+    std::vector<std::string>& out)
 {
     return select("SELECT DISTINCT category FROM categories WHERE device_type = ?1 AND product = ?2 AND vendor = ?3;",
-                  {deviceType, product, makerCompanyName()}, out, true);
+        {deviceType, product, makerCompanyName()}, out, true);
 }
 
 eError JSONDistDBCategoryCache::deviceTypeCategories(const std::string& deviceType, std::vector<std::string>& out)
@@ -331,20 +322,19 @@ eError JSONDistDBCategoryCache::deviceTypeCategories(const std::string& deviceTy
 }
 
 eError JSONDistDBCategoryCache::categoryProducts(const std::string& category, const std::string& deviceType,
-                                                 std::vector<std::string>& out, bool withVendor)
+    std::vector<std::string>& out, bool withVendor)
 {
-    return select(std::string("SELECT ") + (withVendor ? "'|' || vendor || '|' || product" : "product") +
-                      " FROM categories WHERE device_type = ?1 AND category = ?2;",
-                  {deviceType, category}, out, true);
+    return select(std::string("SELECT ") + (withVendor ? "'|' || vendor || '|' || product" : "product") + " FROM categories WHERE device_type = ?1 AND category = ?2;",
+        {deviceType, category}, out, true);
 }
 
 eError JSONDistDBCategoryCache::deviceTypeProducts(const std::string& deviceType, std::vector<std::string>& out,
-                                                   bool withVendor)
+    bool withVendor)
 {
     return select(withVendor ? "SELECT DISTINCT '|' || vendor || '|' || product FROM categories WHERE device_type = ?1 "
                                "ORDER BY vendor ASC, product ASC;"
                              : "SELECT DISTINCT product FROM categories WHERE device_type = ?1 ORDER BY vendor ASC, product ASC;",
-                  {deviceType}, out, true);
+        {deviceType}, out, true);
 }
 
 } // namespace ZEL::PX3

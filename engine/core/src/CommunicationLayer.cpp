@@ -60,7 +60,7 @@ void CommunicationLayer::pumpNotifications()
 }
 
 eError CommunicationLayer::registerOperationListener(ClientBase* listener, std::uint32_t& operationId, bool wait,
-                                                     const std::function<eError(std::uint32_t&)>& start)
+    const std::function<eError(std::uint32_t&)>& start)
 {
     if (wait)
         return start(operationId);

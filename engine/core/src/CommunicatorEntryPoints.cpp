@@ -22,7 +22,7 @@ eError startWithListener(ClientBase* listener, std::uint32_t& operationId, bool 
         return ERROR_NOT_INITIALIZED;
     StaticCommunicator& communicator = *g_communicator;
     return communicator.registerOperationListener(listener, operationId, wait,
-                                                  [&](std::uint32_t& id) { return start(communicator, id); });
+        [&](std::uint32_t& id) { return start(communicator, id); });
 }
 
 struct Living {
@@ -124,7 +124,7 @@ eError startLoadProductInfos(ClientBase* listener, bool wait)
 {
     std::uint32_t id = 0;
     return startWithListener(listener, id, wait,
-                             [&](StaticCommunicator& c, std::uint32_t& out) { return c.startLoadProductInfos(out, wait); });
+        [&](StaticCommunicator& c, std::uint32_t& out) { return c.startLoadProductInfos(out, wait); });
 }
 
 eError startProductScan(ClientBase* listener, const zel::commons::UPID& upid, eAfterProductScan afterScan, bool wait)
@@ -151,7 +151,7 @@ eError startMetalinkDownload(ClientBase* listener, std::uint32_t& operationId, c
 }
 
 eError getRelevantProducts(std::int32_t authAppId, const zel::commons::VersionNumber& version,
-                           std::vector<HProduct>& products, bool getSuperseded)
+    std::vector<HProduct>& products, bool getSuperseded)
 {
     if (!g_initialized)
         return ERROR_NOT_INITIALIZED;

@@ -6,7 +6,7 @@
 namespace ZEL::PX3 {
 
 void DownloadOpBase::onTransferMessage(std::int32_t message, std::int32_t value,
-                                       const std::shared_ptr<ZEL::PA::MessageData>& data)
+    const std::shared_ptr<ZEL::PA::MessageData>& data)
 {
     switch (message) {
     case ConnectionBase::StateChanged:
@@ -41,7 +41,8 @@ void DownloadOpBase::onTransferMessage(std::int32_t message, std::int32_t value,
 }
 
 DownloadViaDownloadManager2Operation::DownloadViaDownloadManager2Operation(std::vector<FileInfo> files)
-    : DownloadOpBase(5), m_files(std::move(files))
+    : DownloadOpBase(5)
+    , m_files(std::move(files))
 {
 }
 

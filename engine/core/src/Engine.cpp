@@ -53,7 +53,8 @@ Engine& Engine::instance()
     return engine;
 }
 
-Engine::Engine() : m_version(zel::commons::VersionNumber::fromInteger(1100016))
+Engine::Engine()
+    : m_version(zel::commons::VersionNumber::fromInteger(1100016))
 {
     // The engine's destructor runs deInit at process exit; everything deInit reaches must be made
     // before the engine so that it is destroyed after it.
@@ -312,13 +313,13 @@ void Engine::registerDefaultResourceTypes()
 {
     using Type = ResourceTypeDescriptor;
     for (const Type& type : {Type{Type::File, "image", {"png", "jpg"}}, Type{Type::File, "database", {"db"}},
-                             Type{Type::File, "dist_database", {"json"}}, Type{Type::JSONDistributedDatabase, "color", {}},
-                             Type{Type::JSONDistributedDatabase, "shortname", {}}})
+             Type{Type::File, "dist_database", {"json"}}, Type{Type::JSONDistributedDatabase, "color", {}},
+             Type{Type::JSONDistributedDatabase, "shortname", {}}})
         m_resourceManager->addResourceTypeFromDescriptor(type);
 }
 
 eError Engine::getResource(const std::string& type, const std::string& location, const std::string& name,
-                           std::string& out, bool hierarchical)
+    std::string& out, bool hierarchical)
 {
     const std::shared_ptr<ResourceManager> resources = m_resourceManager;
     if (!m_initialized || !resources)
@@ -341,7 +342,7 @@ void Engine::scanMonolith(const ZEL::GP::Path& container)
 }
 
 void Engine::onOperation2Message(const tOperationInfo&, std::int32_t, std::int32_t,
-                                 const std::shared_ptr<ZEL::PA::MessageData>&)
+    const std::shared_ptr<ZEL::PA::MessageData>&)
 {
     // The engine hears the operations it started for itself here (the resource scan).
 }

@@ -23,7 +23,7 @@ namespace {
 // category mutex: two first questions at once build the table once.
 template <class Ask>
 eError askCategories(std::mutex& mutex, std::shared_ptr<JSONDistDBCategoryCache>& cache, Engine& engine,
-                     std::int32_t deviceType, Ask ask)
+    std::int32_t deviceType, Ask ask)
 {
     std::string typeName;
     if (!categoryDeviceTypeName(deviceType, typeName))
@@ -37,41 +37,41 @@ eError askCategories(std::mutex& mutex, std::shared_ptr<JSONDistDBCategoryCache>
 } // namespace
 
 eError Engine::getProductCategories(const std::string& product, std::int32_t deviceType,
-                                    std::vector<std::string>& categories)
+    std::vector<std::string>& categories)
 {
     log("Engine::getProductCategories", 4);
     return askCategories(m_categoryMutex, m_categoryCache, *this, deviceType,
-                         [&](JSONDistDBCategoryCache& cache, const std::string& type) {
-                             return cache.productCategories(product, type, categories);
-                         });
+        [&](JSONDistDBCategoryCache& cache, const std::string& type) {
+            return cache.productCategories(product, type, categories);
+        });
 }
 
 eError Engine::getDeviceTypeCategories(std::int32_t deviceType, std::vector<std::string>& categories)
 {
     log("Engine::getDeviceTypeCategories", 4);
     return askCategories(m_categoryMutex, m_categoryCache, *this, deviceType,
-                         [&](JSONDistDBCategoryCache& cache, const std::string& type) {
-                             return cache.deviceTypeCategories(type, categories);
-                         });
+        [&](JSONDistDBCategoryCache& cache, const std::string& type) {
+            return cache.deviceTypeCategories(type, categories);
+        });
 }
 
 eError Engine::getDeviceTypeProducts(std::int32_t deviceType, std::vector<std::string>& products, bool withVendor)
 {
     log("Engine::getDeviceTypeProducts", 4);
     return askCategories(m_categoryMutex, m_categoryCache, *this, deviceType,
-                         [&](JSONDistDBCategoryCache& cache, const std::string& type) {
-                             return cache.deviceTypeProducts(type, products, withVendor);
-                         });
+        [&](JSONDistDBCategoryCache& cache, const std::string& type) {
+            return cache.deviceTypeProducts(type, products, withVendor);
+        });
 }
 
 eError Engine::getCategoryProducts(const std::string& category, std::int32_t deviceType,
-                                   std::vector<std::string>& products, bool withVendor)
+    std::vector<std::string>& products, bool withVendor)
 {
     log("Engine::getCategoryProducts", 4);
     return askCategories(m_categoryMutex, m_categoryCache, *this, deviceType,
-                         [&](JSONDistDBCategoryCache& cache, const std::string& type) {
-                             return cache.categoryProducts(category, type, products, withVendor);
-                         });
+        [&](JSONDistDBCategoryCache& cache, const std::string& type) {
+            return cache.categoryProducts(category, type, products, withVendor);
+        });
 }
 
 } // namespace ZEL::PX3

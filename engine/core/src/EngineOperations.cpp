@@ -26,7 +26,7 @@ void sleep100ms()
 EngineBase::~EngineBase() = default;
 
 eError EngineBase::startOperation(ZEL::PA::ClientBase* client, std::unique_ptr<Operation> operation, std::uint32_t& id,
-                                  bool wait)
+    bool wait)
 {
     if (findOperationOfKind(operation->kind()) != nullptr)
         return ZEL::PA::ERROR_OPERATION_RUNNING;
@@ -60,7 +60,7 @@ eError EngineBase::startOperation(ZEL::PA::ClientBase* client, std::unique_ptr<O
 }
 
 void EngineBase::onOperationMessage(Operation* operation, std::int32_t message, std::int32_t value,
-                                    const ZEL::PA::OperationData& data)
+    const ZEL::PA::OperationData& data)
 {
     std::unique_ptr<Operation> finished;
     std::unique_ptr<Operation> retired;
@@ -153,7 +153,7 @@ std::size_t EngineBase::runningOperations() const
 }
 
 void Engine::onOperationMessage(Operation* operation, std::int32_t message, std::int32_t value,
-                                const ZEL::PA::OperationData& data)
+    const ZEL::PA::OperationData& data)
 {
     const std::int32_t kind = operation->kind();
     EngineBase::onOperationMessage(operation, message, value, data);
@@ -214,7 +214,7 @@ eError Engine::startMetalinkDownload(EngineClient* client, std::uint32_t& id, co
 }
 
 ZEL::PA::OperationData* Engine::makeOperationData(const tOperationInfo& info, std::int32_t message, std::int32_t value,
-                                                  const std::shared_ptr<ZEL::PA::MessageData>& data)
+    const std::shared_ptr<ZEL::PA::MessageData>& data)
 {
     auto* result = new ZEL::PA::OperationData();
     switch (message) {
@@ -233,7 +233,9 @@ ZEL::PA::OperationData* Engine::makeOperationData(const tOperationInfo& info, st
             progress->total = message1->total;
             progress->counter3 = message1->files;
             progress->counter4 = message1->filesDone;
-            progress->phase = value == 3 ? 1 : value == 9 ? 2 : value == 12 ? 3 : 0;
+            progress->phase = value == 3 ? 1 : value == 9 ? 2
+                : value == 12                             ? 3
+                                                          : 0;
             result->payload = std::make_unique<ZEL::PA::tData<tProgressData>>(progress);
         }
         break;

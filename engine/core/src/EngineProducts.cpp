@@ -11,8 +11,8 @@
 
 namespace ZEL::PX3 {
 
-using ZEL::PA::eError;
 using zel::commons::UPID;
+using ZEL::PA::eError;
 
 namespace {
 
@@ -85,26 +85,30 @@ eError Engine::findProduct(const std::string& line, bool wait, bool installedOnl
 
 eError Engine::getDetectedProduct(const UPID& upid, Product*& product, bool wait)
 {
-    return findProduct(withUpid("getDetectedProduct", upid), wait, false,
-                       [&](ProductDB& db) { return db.findProduct(upid); }, product);
+    return findProduct(
+        withUpid("getDetectedProduct", upid), wait, false,
+        [&](ProductDB& db) { return db.findProduct(upid); }, product);
 }
 
 eError Engine::getDetectedProduct(ZEL::PA::SNPID number, Product*& product, bool wait)
 {
-    return findProduct("Engine::getDetectedProduct " + ZEL::PA::snpidText(number), wait, false,
-                       [&](ProductDB& db) { return db.findProductByNumber(number); }, product);
+    return findProduct(
+        "Engine::getDetectedProduct " + ZEL::PA::snpidText(number), wait, false,
+        [&](ProductDB& db) { return db.findProductByNumber(number); }, product);
 }
 
 eError Engine::getInstalledProduct(const UPID& upid, Product*& product, bool wait)
 {
-    return findProduct(withUpid("getInstalledProduct", upid), wait, true,
-                       [&](ProductDB& db) { return db.findProduct(upid); }, product);
+    return findProduct(
+        withUpid("getInstalledProduct", upid), wait, true,
+        [&](ProductDB& db) { return db.findProduct(upid); }, product);
 }
 
 eError Engine::getInstalledProduct(ZEL::PA::SNPID number, Product*& product, bool wait)
 {
-    return findProduct("Engine::getInstalledProduct " + ZEL::PA::snpidText(number), wait, true,
-                       [&](ProductDB& db) { return db.findProductByNumber(number); }, product);
+    return findProduct(
+        "Engine::getInstalledProduct " + ZEL::PA::snpidText(number), wait, true,
+        [&](ProductDB& db) { return db.findProductByNumber(number); }, product);
 }
 
 eError Engine::getProduct(const UPID& upid, Product*& product, bool wait)
@@ -123,23 +127,23 @@ eError Engine::getProduct(ZEL::PA::SNPID number, Product*& product, bool wait)
 {
     product = nullptr;
     return guardProducts("Engine::getProduct (SNPID=" + ZEL::PA::snpidText(number) + ")", true, true, wait,
-                         [&](ProductDB& db) {
-                             product = db.getOrCreateProduct(ProductIdRecord{number.value});
-                             return product ? ZEL::PA::ERROR_NO_ERROR : ZEL::PA::ERROR_UNKNOWN;
-                         });
+        [&](ProductDB& db) {
+            product = db.getOrCreateProduct(ProductIdRecord{number.value});
+            return product ? ZEL::PA::ERROR_NO_ERROR : ZEL::PA::ERROR_UNKNOWN;
+        });
 }
 
 eError Engine::getNumInstalledProducts(std::uint64_t& count, bool getSuperseded, bool wait)
 {
     return guardProducts(std::string("Engine::getNumInstalledProducts (getSuperseded=") + trueOrFalse(getSuperseded) + ")",
-                         true, false, wait, [&](ProductDB& db) {
-                             count = db.getNumInstalledProducts(getSuperseded);
-                             return ZEL::PA::ERROR_NO_ERROR;
-                         });
+        true, false, wait, [&](ProductDB& db) {
+            count = db.getNumInstalledProducts(getSuperseded);
+            return ZEL::PA::ERROR_NO_ERROR;
+        });
 }
 
 eError Engine::getInstalledAuthApp(std::int32_t authAppId, Product*& product, const zel::commons::VersionNumber& minimum,
-                                   bool wait)
+    bool wait)
 {
     product = nullptr;
     Product* found = nullptr;
@@ -154,7 +158,7 @@ eError Engine::getInstalledAuthApp(std::int32_t authAppId, Product*& product, co
 }
 
 eError Engine::getInstalledAuthApps(std::int32_t authAppId, const zel::commons::VersionNumber& minimum,
-                                    std::vector<UPID>& products)
+    std::vector<UPID>& products)
 {
     return guardProducts(
         "Engine::getInstalledAuthApps (appID=" + std::to_string(authAppId) + "; min-version=" + versionText(minimum) + ")",
@@ -165,14 +169,13 @@ eError Engine::getInstalledAuthApps(std::int32_t authAppId, const zel::commons::
 }
 
 eError Engine::getRelevantProducts(std::int32_t authAppId, const zel::commons::VersionNumber& version,
-                                   std::vector<UPID>& products, bool getSuperseded)
+    std::vector<UPID>& products, bool getSuperseded)
 {
-    return guardProducts("Engine::getRelevantProducts (AuthAppID=" + std::to_string(authAppId) +
-                             ", getSuperseded=" + trueOrFalse(getSuperseded) + ")",
-                         true, false, true, [&](ProductDB& db) {
-                             db.getRelevantProducts(std::uint32_t(authAppId), version, products, getSuperseded);
-                             return ZEL::PA::ERROR_NO_ERROR;
-                         });
+    return guardProducts("Engine::getRelevantProducts (AuthAppID=" + std::to_string(authAppId) + ", getSuperseded=" + trueOrFalse(getSuperseded) + ")",
+        true, false, true, [&](ProductDB& db) {
+            db.getRelevantProducts(std::uint32_t(authAppId), version, products, getSuperseded);
+            return ZEL::PA::ERROR_NO_ERROR;
+        });
 }
 
 eError Engine::checkProductLocationImpl(const UPID& expected, const std::string& location, std::int32_t& result)
@@ -277,55 +280,55 @@ eError Engine::readProduct(const std::string& line, const UPID& upid, bool wait,
 eError Engine::productGetProductName(const UPID& upid, std::string& name, bool wait)
 {
     return readProduct(withUpid("productGetProductName", upid), upid, wait,
-                       [&](Product&, ProductInfo& record) { name = record.Name; });
+        [&](Product&, ProductInfo& record) { name = record.Name; });
 }
 
 eError Engine::productGetFlavourName(const UPID& upid, ZEL::PA::SNPID number, std::string& name, bool wait)
 {
     return readProduct(withUpid("productGetFlavourName", upid), upid, wait,
-                       [&](Product& product, ProductInfo&) { name = product.getFlavourName(number); });
+        [&](Product& product, ProductInfo&) { name = product.getFlavourName(number); });
 }
 
 eError Engine::productGetDisplayName(const UPID& upid, std::string& name, bool wait)
 {
     return readProduct(withUpid("productGetDisplayName", upid), upid, wait,
-                       [&](Product& product, ProductInfo&) { name = product.getDisplayName(); });
+        [&](Product& product, ProductInfo&) { name = product.getDisplayName(); });
 }
 
 eError Engine::productGetInternalName(const UPID& upid, std::string& name, bool wait)
 {
     return readProduct(withUpid("productGetInternalName", upid), upid, wait,
-                       [&](Product&, ProductInfo& record) { name = record.InternalName; });
+        [&](Product&, ProductInfo& record) { name = record.InternalName; });
 }
 
 eError Engine::productGetFamilyName(const UPID& upid, std::string& name, bool wait)
 {
     return readProduct(withUpid("productGetFamilyName", upid), upid, wait,
-                       [&](Product&, ProductInfo& record) { name = record.ProductFamily.Name; });
+        [&](Product&, ProductInfo& record) { name = record.ProductFamily.Name; });
 }
 
 eError Engine::productGetType(const UPID& upid, std::int32_t& type, bool wait)
 {
     return readProduct(withUpid("productGetType", upid), upid, wait,
-                       [&](Product&, ProductInfo& record) { type = std::int32_t(record.Type); });
+        [&](Product&, ProductInfo& record) { type = std::int32_t(record.Type); });
 }
 
 eError Engine::productGetPoweredBy(const UPID& upid, std::int32_t& family, bool wait)
 {
     return readProduct(withUpid("productGetPoweredBy", upid), upid, wait,
-                       [&](Product&, ProductInfo& record) { family = std::int32_t(record.getPoweredBy()); });
+        [&](Product&, ProductInfo& record) { family = std::int32_t(record.getPoweredBy()); });
 }
 
 eError Engine::productGetSNPID(const UPID& upid, ZEL::PA::SNPID& number, bool wait)
 {
     return readProduct(withUpid("productGetSNPID", upid), upid, wait,
-                       [&](Product&, ProductInfo& record) { number = ZEL::PA::SNPID(lowestPid(&record)); });
+        [&](Product&, ProductInfo& record) { number = ZEL::PA::SNPID(lowestPid(&record)); });
 }
 
 eError Engine::productGetProductValue(const UPID& upid, std::int32_t& value, bool wait)
 {
     return readProduct(withUpid("productGetProductValue", upid), upid, wait,
-                       [&](Product&, ProductInfo& record) { value = record.Value; });
+        [&](Product&, ProductInfo& record) { value = record.Value; });
 }
 
 eError Engine::productGetRegistryKey(const UPID& upid, std::string& key, bool wait)
@@ -370,11 +373,10 @@ eError Engine::productIsCompatible(const UPID& upid, std::int32_t family, bool& 
 }
 
 eError Engine::productHasNativeContent(const UPID& upid, std::int32_t family, const zel::commons::VersionNumber& version,
-                                       bool& native)
+    bool& native)
 {
     native = false;
-    const std::string line = "Engine::productHasNativeContent (UPID=" + upid.toString() +
-                             ", AuthAppID=" + std::to_string(family) + ")";
+    const std::string line = "Engine::productHasNativeContent (UPID=" + upid.toString() + ", AuthAppID=" + std::to_string(family) + ")";
     return readProduct(line, upid, true, [&](Product& product, ProductInfo&) {
         native = product.hasNativeContent(std::uint32_t(family), version);
         log(std::string("productHasNativeContent: ") + trueOrFalse(native), 7);
@@ -382,11 +384,10 @@ eError Engine::productHasNativeContent(const UPID& upid, std::int32_t family, co
 }
 
 eError Engine::productHasNativeContentForVersionsFrom(const UPID& upid, std::int32_t family,
-                                                      const zel::commons::VersionNumber& version, bool& native)
+    const zel::commons::VersionNumber& version, bool& native)
 {
     native = false;
-    const std::string line = "Engine::productHasNativeContentForVersionsFrom (UPID=" + upid.toString() +
-                             ", AuthAppID=" + std::to_string(family) + ")";
+    const std::string line = "Engine::productHasNativeContentForVersionsFrom (UPID=" + upid.toString() + ", AuthAppID=" + std::to_string(family) + ")";
     return readProduct(line, upid, true, [&](Product& product, ProductInfo&) {
         native = product.hasNativeContentForVersionsFrom(std::uint32_t(family), version);
         log(std::string("productHasNativeContentForVersionsFrom: ") + trueOrFalse(native), 7);
@@ -396,31 +397,31 @@ eError Engine::productHasNativeContentForVersionsFrom(const UPID& upid, std::int
 eError Engine::productGetCompany(const UPID& upid, std::string& company, bool wait)
 {
     return readProduct(withUpid("productGetCompany", upid), upid, wait,
-                       [&](Product&, ProductInfo& record) { company = record.Company; });
+        [&](Product&, ProductInfo& record) { company = record.Company; });
 }
 
 eError Engine::productGetVendor(const UPID& upid, std::string& vendor, bool wait)
 {
     return readProduct(withUpid("productGetVendor", upid), upid, wait,
-                       [&](Product&, ProductInfo& record) { vendor = record.Vendor; });
+        [&](Product&, ProductInfo& record) { vendor = record.Vendor; });
 }
 
 eError Engine::productGetWebsite(const UPID& upid, std::string& website, bool wait)
 {
     return readProduct(withUpid("productGetWebsite", upid), upid, wait,
-                       [&](Product&, ProductInfo& record) { website = record.Website; });
+        [&](Product&, ProductInfo& record) { website = record.Website; });
 }
 
 eError Engine::productGetShopLink(const UPID& upid, std::string& link, bool wait)
 {
     return readProduct(withUpid("productGetShopLink", upid), upid, wait,
-                       [&](Product& product, ProductInfo&) { link = product.getShopLink(); });
+        [&](Product& product, ProductInfo&) { link = product.getShopLink(); });
 }
 
 eError Engine::productGetBinaryName(const UPID& upid, std::int32_t target, std::string& name, bool wait)
 {
     return readProduct(withUpid("productGetBinaryName", upid), upid, wait,
-                       [&](Product& product, ProductInfo&) { name = product.getBinaryName(target); });
+        [&](Product& product, ProductInfo&) { name = product.getBinaryName(target); });
 }
 
 eError Engine::productIsZPLEnabled(const UPID& upid, bool& enabled, bool wait)
@@ -451,44 +452,44 @@ eError Engine::productGetParentUPID(const UPID& upid, UPID& parent, bool wait)
 eError Engine::productGetInstallName(const UPID& upid, std::string& name, bool wait)
 {
     return readProduct(withUpid("productGetInstallName", upid), upid, wait,
-                       [&](Product&, ProductInfo& record) { name = record.Name; });
+        [&](Product&, ProductInfo& record) { name = record.Name; });
 }
 
 eError Engine::productGetFlavourValue(const UPID& upid, std::int32_t& value, bool wait)
 {
     return readProduct(withUpid("productGetFlavourValue", upid), upid, wait,
-                       [&](Product&, ProductInfo& record) { value = record.valueOfPid(0); });
+        [&](Product&, ProductInfo& record) { value = record.valueOfPid(0); });
 }
 
 eError Engine::productIsUpgradeable(const UPID& upid, bool& upgradeable, bool wait)
 {
     return readProduct(withUpid("productIsUpgradeable", upid), upid, wait,
-                       [&](Product& product, ProductInfo&) { upgradeable = product.isUpgradeable(); });
+        [&](Product& product, ProductInfo&) { upgradeable = product.isUpgradeable(); });
 }
 
 eError Engine::productGetInstallDir(const UPID& upid, std::int32_t target, std::string& folder, bool wait)
 {
     return readProduct(withUpid("productGetInstallDir", upid), upid, wait,
-                       [&](Product& product, ProductInfo&) { folder = product.getInstallDir(target); });
+        [&](Product& product, ProductInfo&) { folder = product.getInstallDir(target); });
 }
 
 eError Engine::productGetContentDir(const UPID& upid, std::string& folder, bool wait)
 {
     return readProduct(withUpid("productGetContentDir", upid), upid, wait,
-                       [&](Product& product, ProductInfo&) { folder = product.contentDir; });
+        [&](Product& product, ProductInfo&) { folder = product.contentDir; });
 }
 
 eError Engine::productGetContentDir(const UPID& upid, std::u16string& folder, bool wait)
 {
     return readProduct(withUpid("productGetContentDir", upid), upid, wait,
-                       [&](Product& product, ProductInfo&) { folder = product.getContentDir(); });
+        [&](Product& product, ProductInfo&) { folder = product.getContentDir(); });
 }
 
 eError Engine::productGetInstalledVersion(const UPID& upid, std::int32_t target, zel::commons::VersionNumber& version,
-                                          bool wait)
+    bool wait)
 {
     return readProduct(withUpid("productGetInstalledVersion", upid), upid, wait,
-                       [&](Product& product, ProductInfo&) { version = product.getInstalledVersion(target); });
+        [&](Product& product, ProductInfo&) { version = product.getInstalledVersion(target); });
 }
 
 eError Engine::productGetProductSpecificValue(const UPID& upid, const std::string& key, std::int32_t& value, bool wait)
@@ -518,7 +519,7 @@ namespace {
 // The index-th entry in key order when it holds a value of the kind, else none; the key is handed
 // out whenever the entry exists.
 const ProductSpecificValue* entryAt(const ProductInfo& record, std::int32_t index, ProductSpecificValue::Type kind,
-                                    std::string& key)
+    std::string& key)
 {
     if (index < 0 || std::size_t(index) >= record.ProductSpecific.size())
         return nullptr;
@@ -531,39 +532,39 @@ const ProductSpecificValue* entryAt(const ProductInfo& record, std::int32_t inde
 } // namespace
 
 eError Engine::productGetProductSpecificKeyAndStringValue(const UPID& upid, std::int32_t index, std::string& key,
-                                                          std::string& value, bool wait)
+    std::string& value, bool wait)
 {
     return readProduct(withUpid("productGetProductSpecificKeyAndStringValue", upid), upid, wait,
-                       [&](Product&, ProductInfo& record) {
-                           const auto* entry = entryAt(record, index, ProductSpecificValue::String, key);
-                           if (entry != nullptr)
-                               value = entry->text();
-                           return entry ? ZEL::PA::ERROR_NO_ERROR : ZEL::PA::ERROR_DOES_NOT_EXIST;
-                       });
+        [&](Product&, ProductInfo& record) {
+            const auto* entry = entryAt(record, index, ProductSpecificValue::String, key);
+            if (entry != nullptr)
+                value = entry->text();
+            return entry ? ZEL::PA::ERROR_NO_ERROR : ZEL::PA::ERROR_DOES_NOT_EXIST;
+        });
 }
 
 eError Engine::productGetProductSpecificKeyAndIntValue(const UPID& upid, std::int32_t index, std::string& key,
-                                                       std::int32_t& value, bool wait)
+    std::int32_t& value, bool wait)
 {
     return readProduct(withUpid("productGetProductSpecificKeyAndIntValue", upid), upid, wait,
-                       [&](Product&, ProductInfo& record) {
-                           const auto* entry = entryAt(record, index, ProductSpecificValue::Number, key);
-                           if (entry != nullptr)
-                               value = entry->number();
-                           return entry ? ZEL::PA::ERROR_NO_ERROR : ZEL::PA::ERROR_DOES_NOT_EXIST;
-                       });
+        [&](Product&, ProductInfo& record) {
+            const auto* entry = entryAt(record, index, ProductSpecificValue::Number, key);
+            if (entry != nullptr)
+                value = entry->number();
+            return entry ? ZEL::PA::ERROR_NO_ERROR : ZEL::PA::ERROR_DOES_NOT_EXIST;
+        });
 }
 
 eError Engine::productGetNumProductSpecificValue(const UPID& upid, std::int32_t& count, bool wait)
 {
     return readProduct(withUpid("productGetNumProductSpecificValue", upid), upid, wait,
-                       [&](Product& product, ProductInfo&) {
-                           std::uint32_t number = 0;
-                           if (!product.getNumProductSpecificValues(number))
-                               return ZEL::PA::ERROR_DOES_NOT_EXIST;
-                           count = std::int32_t(number);
-                           return ZEL::PA::ERROR_NO_ERROR;
-                       });
+        [&](Product& product, ProductInfo&) {
+            std::uint32_t number = 0;
+            if (!product.getNumProductSpecificValues(number))
+                return ZEL::PA::ERROR_DOES_NOT_EXIST;
+            count = std::int32_t(number);
+            return ZEL::PA::ERROR_NO_ERROR;
+        });
 }
 
 eError Engine::productGetInstalledAuthApps(const UPID& upid, std::vector<UPID>& products)
@@ -577,7 +578,7 @@ eError Engine::productGetInstalledAuthApps(const UPID& upid, std::vector<UPID>& 
 }
 
 eError Engine::productGetImage(const UPID& upid, std::int32_t kind, std::shared_ptr<ZEL::UIA::Picture>& picture,
-                               bool wait)
+    bool wait)
 {
     return readProduct(withUpid("productGetImage", upid), upid, wait, [&](Product& product, ProductInfo&) {
         // The product keeps one image id per kind: any other kind has no picture.
@@ -595,7 +596,7 @@ eError Engine::productGetImage(const UPID& upid, std::int32_t kind, std::shared_
 eError Engine::productIsInstalledAsBundleMember(const UPID& upid, bool& member, bool wait)
 {
     return readProduct(withUpid("productIsInstalledAsBundleMember", upid), upid, wait,
-                       [&](Product& product, ProductInfo&) { member = product.bundleParent != nullptr; });
+        [&](Product& product, ProductInfo&) { member = product.bundleParent != nullptr; });
 }
 
 eError Engine::productIsPartOfBundle(const UPID& upid, ZEL::PA::SNPID bundle, bool& part, bool wait)
@@ -657,8 +658,7 @@ eError Engine::productGetPartsOfBundle(const UPID& upid, std::vector<UPID>& part
 
 eError Engine::productGetBundleMemberFlavourName(const UPID& bundle, const UPID& member, std::string& name)
 {
-    log("Engine::productGetBundleMemberFlavourName (bundleId=" + bundle.toString() +
-            ", bundleMemberId=" + member.toString() + ")",
+    log("Engine::productGetBundleMemberFlavourName (bundleId=" + bundle.toString() + ", bundleMemberId=" + member.toString() + ")",
         4);
     const SharedSpinLock::Guard hold(productLock, false, true);
     if (!m_productInfoDB)

@@ -9,8 +9,8 @@ namespace ZEL::PX3 {
 using ZEL::PA::eError;
 
 eError Engine::startScan(const char* name, ZEL::PA::ClientBase* client, std::uint32_t& id, std::int32_t kind,
-                         const std::string& path, std::variant<ZEL::PA::SNPID, zel::commons::UPID> target,
-                         bool resourceScanAfter, bool wait)
+    const std::string& path, std::variant<ZEL::PA::SNPID, zel::commons::UPID> target,
+    bool resourceScanAfter, bool wait)
 {
     log(name, 4);
     if (!m_initialized)
@@ -23,7 +23,7 @@ eError Engine::startScan(const char* name, ZEL::PA::ClientBase* client, std::uin
     std::unique_ptr<Operation> scan;
     try {
         scan = std::make_unique<ProductScan>(*this, kind, m_productInfoDB, m_productDB, m_productDBMutex, path,
-                                             std::string(), std::move(target), resourceScanAfter);
+            std::string(), std::move(target), resourceScanAfter);
     } catch (const std::bad_alloc&) {
         productLock.unlockExclusive();
         return ZEL::PA::ERROR_UNKNOWN;
@@ -43,33 +43,33 @@ eError Engine::startScan(const char* name, ZEL::PA::ClientBase* client, std::uin
 eError Engine::startLoadProductInfos(ZEL::PA::ClientBase* client, std::uint32_t& id, bool wait)
 {
     return startScan("Engine::startLoadProductInfos", client, id, ProductScan::ProductInfoScan, std::string(),
-                     ZEL::PA::SNPID(), false, wait);
+        ZEL::PA::SNPID(), false, wait);
 }
 
 eError Engine::startLoadProductInfos(ZEL::PA::ClientBase* client, std::uint32_t& id, const std::string& path, bool wait)
 {
     return startScan("Engine::startLoadProductInfos", client, id, ProductScan::ProductInfoScan, path, ZEL::PA::SNPID(),
-                     false, wait);
+        false, wait);
 }
 
 eError Engine::startProductScan(ZEL::PA::ClientBase* client, std::uint32_t& id, ZEL::PA::SNPID number,
-                                ZEL::PA::eAfterProductScan afterScan, bool wait)
+    ZEL::PA::eAfterProductScan afterScan, bool wait)
 {
     return startScan("Engine::startProductScan", client, id, ProductScan::ProductScanKind, std::string(), number,
-                     afterScan == ZEL::PA::AfterScanResourceScan, wait);
+        afterScan == ZEL::PA::AfterScanResourceScan, wait);
 }
 
 eError Engine::startProductScan(ZEL::PA::ClientBase* client, std::uint32_t& id, const zel::commons::UPID& upid,
-                                ZEL::PA::eAfterProductScan afterScan, bool wait)
+    ZEL::PA::eAfterProductScan afterScan, bool wait)
 {
     return startScan("Engine::startProductScan", client, id, ProductScan::ProductScanKind, std::string(), upid,
-                     afterScan == ZEL::PA::AfterScanResourceScan, wait);
+        afterScan == ZEL::PA::AfterScanResourceScan, wait);
 }
 
 eError Engine::startCompleteScan(ZEL::PA::ClientBase* client, std::uint32_t& id, bool wait)
 {
     return startScan("Engine::startCompleteScan", client, id, ProductScan::CompleteScan, std::string(),
-                     ZEL::PA::SNPID(), true, wait);
+        ZEL::PA::SNPID(), true, wait);
 }
 
 eError Engine::startResourceScan(std::uint32_t& id)

@@ -15,10 +15,10 @@
 
 namespace ZEL::PX3 {
 
-using ZEL::PA::eError;
 using zel::commons::DownloadID;
 using zel::commons::UPID;
 using zel::commons::VersionNumber;
+using ZEL::PA::eError;
 
 namespace {
 
@@ -93,8 +93,8 @@ eError Engine::getAvailableDownloads(ZEL::PA::eDownloadType type, std::vector<Do
 }
 
 eError Engine::getAvailableDownloads(ZEL::PA::eDownloadType type,
-                                     const std::vector<std::pair<UPID, VersionNumber>>& products,
-                                     std::vector<DownloadID>& ids)
+    const std::vector<std::pair<UPID, VersionNumber>>& products,
+    std::vector<DownloadID>& ids)
 {
     log("Engine::getAvailableDownloads", 4);
     if (!m_initialized)
@@ -194,7 +194,7 @@ eError Engine::updateGetDate(const DownloadID& id, std::string& date, bool wait)
         }
         char text[32];
         std::snprintf(text, sizeof text, "%04d-%02d-%02d", int(info.releaseDate.year()),
-                      int(info.releaseDate.month()), int(info.releaseDate.day()));
+            int(info.releaseDate.month()), int(info.releaseDate.day()));
         date = text;
         return ZEL::PA::ERROR_NO_ERROR;
     });
@@ -210,7 +210,7 @@ eError Engine::updateGetFiles(const DownloadID& id, std::vector<std::string>& fi
 }
 
 eError Engine::updateGetFileSetInfos(const DownloadID& id, std::vector<ZEL::PA::DownloadFileSetInfo>& fileSets,
-                                     bool wait)
+    bool wait)
 {
     return readUpdate("Engine::updateGetFileSetInfos", id, wait, [&](const UpdateInfo2& info) {
         fileSets = info.files;

@@ -19,7 +19,10 @@ std::string narrow(const std::wstring& text)
 
 #define ZEL_HPRODUCT_CALL(call) return owner == nullptr ? ERROR_INVALID_HNDL : owner->call
 
-eError HProduct::productGetProductName(std::string& name) const { ZEL_HPRODUCT_CALL(productGetProductName(upid, name)); }
+eError HProduct::productGetProductName(std::string& name) const
+{
+    ZEL_HPRODUCT_CALL(productGetProductName(upid, name));
+}
 eError HProduct::productGetFlavourName(SNPID flavour, std::string& name) const { ZEL_HPRODUCT_CALL(productGetFlavourName(upid, flavour, name)); }
 eError HProduct::productGetDisplayName(std::string& name) const { ZEL_HPRODUCT_CALL(productGetDisplayName(upid, name)); }
 eError HProduct::productGetInternalName(std::string& name) const { ZEL_HPRODUCT_CALL(productGetInternalName(upid, name)); }

@@ -11,7 +11,9 @@ using zel::commons::DownloadID;
 namespace detail {
 
 HUpdateInfoImpl::HUpdateInfoImpl(StaticCommunicator* owner, const DownloadID& downloadId)
-    : communicator(owner), id(downloadId), m_serial(owner ? owner->serial() : 0)
+    : communicator(owner)
+    , id(downloadId)
+    , m_serial(owner ? owner->serial() : 0)
 {
     title.call = [this](std::string& out) { return communicator->updateGetTitle(id, out); };
     version.call = [this](zel::commons::VersionNumber& out) { return communicator->updateGetVersion(id, out); };
@@ -34,9 +36,9 @@ HUpdateInfo HUpdateInfo::make(StaticCommunicator* communicator, const DownloadID
     return HUpdateInfo(std::make_shared<detail::HUpdateInfoImpl>(communicator, id));
 }
 
-#define ZEL_HUPDATE_RUN(room, out)                                                                                     \
-    if (!m_impl || !m_impl->usable())                                                                                  \
-        return ERROR_INVALID_HNDL;                                                                                     \
+#define ZEL_HUPDATE_RUN(room, out)    \
+    if (!m_impl || !m_impl->usable()) \
+        return ERROR_INVALID_HNDL;    \
     return m_impl->room.run(out)
 
 eError HUpdateInfo::getId(DownloadID& id) const

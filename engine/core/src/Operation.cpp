@@ -6,7 +6,10 @@ namespace ZEL::PX3 {
 
 std::atomic<std::uint32_t> Operation::s_nextId{10000};
 
-Operation::Operation(EngineBase& engine, std::int32_t kind) : m_id(s_nextId.fetch_add(1)), m_engine(engine), m_kind(kind) {}
+Operation::Operation(EngineBase& engine, std::int32_t kind)
+    : m_id(s_nextId.fetch_add(1))
+    , m_engine(engine)
+    , m_kind(kind) {}
 
 void Operation::abort()
 {

@@ -7,7 +7,8 @@
 
 namespace ZEL::PX3 {
 
-Operation2::Operation2(std::int32_t kind) : m_kind(kind)
+Operation2::Operation2(std::int32_t kind)
+    : m_kind(kind)
 {
     if (!attach()) {
         m_state = Failed;

@@ -95,7 +95,7 @@ std::int32_t OperationManager::startOperation(Client* client, const OperationDef
 }
 
 void OperationManager::onOperationMessage(const tOperationInfo& info, std::int32_t message, std::int32_t value,
-                                          const std::shared_ptr<ZEL::PA::MessageData>& data)
+    const std::shared_ptr<ZEL::PA::MessageData>& data)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_running.find(info.id);

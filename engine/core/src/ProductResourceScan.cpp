@@ -36,8 +36,11 @@ bool operator==(const ResourceScanProduct& a, const ResourceScanProduct& b)
 }
 
 ProductResourceScan::ProductResourceScan(std::vector<ResourceScanProduct> products, std::shared_ptr<EngineDB> engineDB,
-                                         std::shared_ptr<ResourceManager> resources, EngineServices& engine)
-    : Operation2(Kind), m_engineDB(std::move(engineDB)), m_resources(std::move(resources)), m_engine(engine)
+    std::shared_ptr<ResourceManager> resources, EngineServices& engine)
+    : Operation2(Kind)
+    , m_engineDB(std::move(engineDB))
+    , m_resources(std::move(resources))
+    , m_engine(engine)
 {
     ZEL::GP::Path folder;
     folder.setDirectory(m_resources ? m_resources->commonFolder() : std::string());
@@ -69,7 +72,7 @@ void ProductResourceScan::onStartImpl()
 }
 
 bool ProductResourceScan::scanSharedFolder(const ResourceScanProduct& product, const ZEL::GP::Path& common,
-                                           zel::os::FolderEntries& commonEntries)
+    zel::os::FolderEntries& commonEntries)
 {
     auto folderOf = [&](const std::string& name) {
         ZEL::GP::Path folder;

@@ -14,8 +14,8 @@ namespace ZEL::PX3 {
 using ZEL::PA::eError;
 
 ProductScan::ProductScan(EngineBase& engine, std::int32_t kind, std::shared_ptr<ProductInfoDB> productInfoDB,
-                         std::shared_ptr<ProductDB> productDB, std::recursive_mutex& productDBMutex, std::string path,
-                         std::string registryBase, Target target, bool resourceScanAfter)
+    std::shared_ptr<ProductDB> productDB, std::recursive_mutex& productDBMutex, std::string path,
+    std::string registryBase, Target target, bool resourceScanAfter)
     : Operation(engine, kind)
     , m_productInfoDB(std::move(productInfoDB))
     , m_productDB(std::move(productDB))

@@ -90,7 +90,9 @@ std::string lowerKeyText(std::string text)
 }
 
 ResourceFinder::ResourceFinder(std::string type, std::string firstFolder, std::string secondFolder)
-    : m_type(std::move(type)), m_firstFolder(std::move(firstFolder)), m_secondFolder(std::move(secondFolder))
+    : m_type(std::move(type))
+    , m_firstFolder(std::move(firstFolder))
+    , m_secondFolder(std::move(secondFolder))
 {
 }
 
@@ -107,7 +109,7 @@ std::map<std::string, std::string> ResourceFinder::items()
 }
 
 FileResourceFinder::FileResourceFinder(std::string type, std::string firstFolder, std::string secondFolder,
-                                       std::vector<std::string> extensions)
+    std::vector<std::string> extensions)
     : ResourceFinder(std::move(type), std::move(firstFolder), std::move(secondFolder))
     , m_extensions(std::move(extensions))
 {
@@ -140,7 +142,7 @@ std::vector<std::string> FileResourceFinder::candidateFolders(const std::string&
 }
 
 eError FileResourceFinder::find(const std::string& location, const std::string& name, std::string& out,
-                                bool hierarchical)
+    bool hierarchical)
 {
     out.clear();
     if (name.empty() || leavesFolder(name))
@@ -212,7 +214,7 @@ std::vector<std::string> DatabaseResourceFinder::candidateLocations(const std::s
 }
 
 eError DatabaseResourceFinder::find(const std::string& location, const std::string& name, std::string& out,
-                                    bool hierarchical)
+    bool hierarchical)
 {
     out.clear();
     if ((!m_database || !m_database->isOpen()) && !open())
@@ -240,8 +242,8 @@ std::map<std::string, std::string> DatabaseResourceFinder::items()
         return items;
     std::vector<SQLiteItemRow> rows;
     if (!m_database->queryItemRows("SELECT Location, Name, Value, seqidx FROM " + quotedIdentifier(m_type)
-                                       + " WHERE seqidx > 0;",
-                                   rows))
+                + " WHERE seqidx > 0;",
+            rows))
         return items;
     for (const SQLiteItemRow& row : rows) {
         const auto seqidx = std::uint64_t(row.seqidx);
@@ -259,14 +261,14 @@ JSONDistDBResourceFinder::JSONDistDBResourceFinder(std::string type, std::string
     : ResourceFinder(type, firstFolder, secondFolder)
     , m_database(std::make_unique<DatabaseResourceFinder>(type, firstFolder))
     , m_files(std::make_unique<FileResourceFinder>("dist_database", firstFolder, secondFolder,
-                                                   std::vector<std::string>{"json"}))
+          std::vector<std::string>{"json"}))
 {
 }
 
 JSONDistDBResourceFinder::~JSONDistDBResourceFinder() = default;
 
 eError JSONDistDBResourceFinder::find(const std::string& location, const std::string& name, std::string& out,
-                                      bool hierarchical)
+    bool hierarchical)
 {
     out.clear();
     std::string file;

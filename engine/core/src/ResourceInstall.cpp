@@ -82,7 +82,7 @@ std::string foldedAscii(std::string text)
 
 // A new folder below `parent` that only this user can enter, with a name no one can guess.
 bool makeExtractionFolder(const std::string& parent, const std::string& stem, std::string& folder,
-                          std::string& hostFolder)
+    std::string& hostFolder)
 {
     for (int attempt = 0; attempt < 4; ++attempt) {
         std::array<std::uint8_t, 8> random{};
@@ -224,7 +224,7 @@ bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& tar
 }
 
 void extractResourceItem(const ZEL::GP::Path& container, const std::string& item, const std::string& target,
-                         std::uint32_t& resources, std::uint32_t& extracted, ScanFolders& folders)
+    std::uint32_t& resources, std::uint32_t& extracted, ScanFolders& folders)
 {
     static const std::string prefix = ".PAResources";
     if (item.compare(0, prefix.size(), prefix) != 0)

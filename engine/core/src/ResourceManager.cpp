@@ -95,7 +95,9 @@ ZEL::GP::Path folderPath(const std::string& text)
 } // namespace
 
 ResourceManager::ResourceManager(std::shared_ptr<EngineDB> engineDB, const std::string& folder, EngineServices& engine)
-    : m_engineDB(std::move(engineDB)), m_engine(engine), m_commonFolder(folder)
+    : m_engineDB(std::move(engineDB))
+    , m_engine(engine)
+    , m_commonFolder(folder)
 {
     if (m_commonFolder.empty()) {
         ZEL::GP::Path documents;
@@ -122,7 +124,7 @@ eError ResourceManager::addResourceTypeFromDescriptor(const ResourceTypeDescript
             return ZEL::PA::ERROR_INVALID_ARGUMENT;
         }
         finder = std::make_shared<FileResourceFinder>(descriptor.name, m_commonFolder, m_localFolder,
-                                                      descriptor.extensions);
+            descriptor.extensions);
         break;
     case ResourceTypeDescriptor::Database:
         finder = std::make_shared<DatabaseResourceFinder>(descriptor.name, m_commonFolder);
@@ -153,7 +155,7 @@ void ResourceManager::fillCache()
 }
 
 eError ResourceManager::getResource(const std::string& type, const std::string& location, const std::string& name,
-                                    std::string& out, bool hierarchical)
+    std::string& out, bool hierarchical)
 {
     static const std::string ownVendor = "|Velmora|";
     std::string normalised = location;

@@ -156,7 +156,7 @@ eError errorOfKind(std::int32_t kind)
 } // namespace
 
 void StaticCommunicator::onOperation2Message(const ZEL::PX3::tOperationInfo& info, std::int32_t message,
-                                             std::int32_t value, const std::shared_ptr<MessageData>& data)
+    std::int32_t value, const std::shared_ptr<MessageData>& data)
 {
     eOperationMessage kind;
     if (message == 0) {
@@ -619,7 +619,7 @@ namespace {
 
 // One new handle per id, appended in the engine's order.
 void appendUpdateHandles(StaticCommunicator* owner, const std::vector<zel::commons::DownloadID>& ids,
-                         HUpdateInfoList& updates)
+    HUpdateInfoList& updates)
 {
     updates.reserve(updates.size() + ids.size());
     for (const zel::commons::DownloadID& id : ids)

@@ -114,7 +114,8 @@ void TaskScheduler::detach(Task& task)
 
 std::atomic<std::uint32_t> Task::s_nextId{1};
 
-Task::Task() : m_id(s_nextId.fetch_add(1)) {}
+Task::Task()
+    : m_id(s_nextId.fetch_add(1)) {}
 
 Task::~Task()
 {

@@ -54,10 +54,10 @@ inline bool writeResourceDatabase(const std::string& hostPath, const std::string
     if (sqlite3_open(hostPath.c_str(), &db) != SQLITE_OK)
         return false;
     bool ok = sqlite3_exec(db, ("CREATE TABLE \"" + table + "\" (Location TEXT, Name TEXT, Value TEXT, seqidx INTEGER);").c_str(),
-                           nullptr, nullptr, nullptr) == SQLITE_OK;
+                  nullptr, nullptr, nullptr)
+        == SQLITE_OK;
     sqlite3_stmt* insert = nullptr;
-    ok = ok && sqlite3_prepare_v2(db, ("INSERT INTO \"" + table + "\" VALUES (?1, ?2, ?3, ?4);").c_str(), -1, &insert,
-                                  nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_prepare_v2(db, ("INSERT INTO \"" + table + "\" VALUES (?1, ?2, ?3, ?4);").c_str(), -1, &insert, nullptr) == SQLITE_OK;
     using ZEL::PX3::resourceItemKeyIndex;
     for (const Row& row : rows) {
         if (!ok)

@@ -43,14 +43,14 @@ struct CategoryFile {
             return false;
         // One transaction: a file written row by row would wait for the disk at every row.
         bool ok = sqlite3_exec(db, "BEGIN; CREATE TABLE Categories (CategoryID INTEGER, CategoryName TEXT);", nullptr,
-                               nullptr, nullptr) == SQLITE_OK;
+                      nullptr, nullptr)
+            == SQLITE_OK;
         for (const auto& [id, name] : categories)
             ok = ok && exec(db, "INSERT INTO Categories VALUES (?1, ?2);", {std::to_string(id), name});
         for (const auto& [number, table] : categoryDeviceTypes()) {
             if (number == 0 || missing.count(table))
                 continue;
-            ok = ok && sqlite3_exec(db, ("CREATE TABLE [" + table + "] (Item TEXT, CategoryID INTEGER, seqidx INTEGER);").c_str(),
-                                    nullptr, nullptr, nullptr) == SQLITE_OK;
+            ok = ok && sqlite3_exec(db, ("CREATE TABLE [" + table + "] (Item TEXT, CategoryID INTEGER, seqidx INTEGER);").c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
             const auto rows = items.find(table);
             if (rows == items.end())
                 continue;
@@ -58,8 +58,7 @@ struct CategoryFile {
                 const std::string stored =
                     row.seqidx > 0 ? resource_test::encipher(row.item, resource_test::keyNumber(std::uint64_t(row.seqidx)))
                                    : row.item;
-                ok = ok && exec(db, "INSERT INTO [" + table + "] VALUES (?1, ?2, ?3);",
-                                {stored, std::to_string(row.categoryId), std::to_string(row.seqidx)});
+                ok = ok && exec(db, "INSERT INTO [" + table + "] VALUES (?1, ?2, ?3);", {stored, std::to_string(row.categoryId), std::to_string(row.seqidx)});
             }
         }
         for (const auto& [table, stored] : raw)
@@ -157,11 +156,11 @@ TEST_F(CategoryDatabase, ItemsAreFoundThroughTheirEncipheredForms)
         eError expected;
         std::vector<std::string> categories;
     } rows[] = {
-        {"Sub Bass", 2, ERROR_NO_ERROR, {"Bass"}},          // enciphered only
-        {"Twin", 2, ERROR_NO_ERROR, {"Bass", "Keys"}},      // plain and enciphered rows
-        {"Grand Piano", 2, ERROR_NO_ERROR, {"Keys"}},       // plain only
-        {"Kick O'Neil", 4, ERROR_NO_ERROR, {"Drums"}},      // a quote is an ordinary character
-        {"Grand Piano", 4, ERROR_DOES_NOT_EXIST, {}},       // another table
+        {"Sub Bass", 2, ERROR_NO_ERROR, {"Bass"}}, // enciphered only
+        {"Twin", 2, ERROR_NO_ERROR, {"Bass", "Keys"}}, // plain and enciphered rows
+        {"Grand Piano", 2, ERROR_NO_ERROR, {"Keys"}}, // plain only
+        {"Kick O'Neil", 4, ERROR_NO_ERROR, {"Drums"}}, // a quote is an ordinary character
+        {"Grand Piano", 4, ERROR_DOES_NOT_EXIST, {}}, // another table
         {"Nowhere", 2, ERROR_DOES_NOT_EXIST, {}},
     };
     for (const auto& row : rows) {
@@ -184,12 +183,20 @@ TEST(CategoryText, OnlyWellFormedUtf8IsKept)
     } rows[] = {
         {"Piano", "Piano"},
         {"Caf\xc3\xa9", "Caf\xc3\xa9"},
-        {"a\xff" "b", "ab"},                   // a byte that starts nothing
-        {"a\xc3", "a"},                        // cut short at the end
-        {"\xc0\xaf" "x", "x"},                 // overlong
-        {"\xed\xa0\x80" "y", "y"},             // a surrogate
+        {"a\xff"
+         "b",
+            "ab"}, // a byte that starts nothing
+        {"a\xc3", "a"}, // cut short at the end
+        {"\xc0\xaf"
+         "x",
+            "x"}, // overlong
+        {"\xed\xa0\x80"
+         "y",
+            "y"}, // a surrogate
         {"\xf0\x9f\x8e\xb9", "\xf0\x9f\x8e\xb9"}, // four bytes
-        {"\xe2\x82" "z", "z"},                 // a lead whose sequence breaks off
+        {"\xe2\x82"
+         "z",
+            "z"}, // a lead whose sequence breaks off
     };
     for (const auto& row : rows)
         EXPECT_EQ(keepWellFormedUtf8(row.in), row.out);
@@ -232,16 +239,16 @@ TEST_F(CategoryQueries, TheTableHoldsTheDatabasesItemsAndEveryCategoriesFile)
 {
     writeDatabase(validFile());
     writeDist("Alpha\\categories.json",
-              R"({"Vendor":"Velmora","Product":"Alpha Keys","CategoryDB":[)"
-              R"({"FileType":"Instruments","Categories":["Keys","Organ",7]},)"
-              R"("not an object",{"Categories":["Lost"]},)"
-              R"({"FileType":"Projects","Categories":["Demo"]}]})");
+        R"({"Vendor":"Velmora","Product":"Alpha Keys","CategoryDB":[)"
+        R"({"FileType":"Instruments","Categories":["Keys","Organ",7]},)"
+        R"("not an object",{"Categories":["Lost"]},)"
+        R"({"FileType":"Projects","Categories":["Demo"]}]})");
     writeDist("Deep\\Er\\categories.json",
-              R"({"Vendor":"Other Maker","Product":"Beta","CategoryDB":[{"FileType":"loops","Categories":["Drums"]}]})");
+        R"({"Vendor":"Other Maker","Product":"Beta","CategoryDB":[{"FileType":"loops","Categories":["Drums"]}]})");
     writeDist("Case\\Categories.json",
-              R"({"Vendor":"Velmora","Product":"Gamma","CategoryDB":[{"FileType":"Loops","Categories":["Drums"]}]})");
+        R"({"Vendor":"Velmora","Product":"Gamma","CategoryDB":[{"FileType":"Loops","Categories":["Drums"]}]})");
     writeDist("Zed\\categories.json",
-              R"({"Vendor":"Aardvark","Product":"Zither","CategoryDB":[{"FileType":"Instruments","Categories":["Keys"]}]})");
+        R"({"Vendor":"Aardvark","Product":"Zither","CategoryDB":[{"FileType":"Instruments","Categories":["Keys"]}]})");
     writeDist("NoKinds\\categories.json", R"({"Vendor":"Velmora","Product":"Delta"})");
     writeDist("Broken\\categories.json", R"({"Vendor":"Velmora",)");
 
@@ -254,29 +261,29 @@ TEST_F(CategoryQueries, TheTableHoldsTheDatabasesItemsAndEveryCategoriesFile)
         std::vector<std::string> answer; // compared sorted
     } rows[] = {
         {"an item's categories, plain and enciphered rows",
-         [&](auto& o) { return c.getProductCategories("Twin", 2, o); }, ERROR_NO_ERROR, {"Bass", "Keys"}},
+            [&](auto& o) { return c.getProductCategories("Twin", 2, o); }, ERROR_NO_ERROR, {"Bass", "Keys"}},
         {"a product differing in case", [&](auto& o) { return c.getProductCategories("sub bass", 2, o); },
-         ERROR_NO_ERROR, {"Bass"}},
+            ERROR_NO_ERROR, {"Bass"}},
         {"another maker's product", [&](auto& o) { return c.getProductCategories("Beta", 6, o); },
-         ERROR_DOES_NOT_EXIST, {}},
+            ERROR_DOES_NOT_EXIST, {}},
         {"a quote in the caller's text", [&](auto& o) { return c.getProductCategories("Kick O'Neil", 4, o); },
-         ERROR_NO_ERROR, {"Drums"}},
+            ERROR_NO_ERROR, {"Drums"}},
         {"a device type's categories", [&](auto& o) { return c.getDeviceTypeCategories(2, o); }, ERROR_NO_ERROR,
-         {"Bass", "Keys", "Organ"}},
+            {"Bass", "Keys", "Organ"}},
         {"projects come from the files", [&](auto& o) { return c.getDeviceTypeCategories(0, o); }, ERROR_NO_ERROR,
-         {"Demo"}},
+            {"Demo"}},
         {"a device type without rows", [&](auto& o) { return c.getDeviceTypeCategories(7, o); }, ERROR_NO_ERROR, {}},
         {"its products", [&](auto& o) { return c.getDeviceTypeProducts(7, o, false); }, ERROR_DOES_NOT_EXIST, {}},
         {"a sub-folder's file, its type in another case",
-         [&](auto& o) { return c.getDeviceTypeProducts(6, o, true); }, ERROR_NO_ERROR, {"|Other Maker|Beta"}},
+            [&](auto& o) { return c.getDeviceTypeProducts(6, o, true); }, ERROR_NO_ERROR, {"|Other Maker|Beta"}},
         {"products of a category", [&](auto& o) { return c.getCategoryProducts("Keys", 2, o, false); }, ERROR_NO_ERROR,
-         {"Alpha Keys", "Grand Piano", "Twin", "Zither"}},
+            {"Alpha Keys", "Grand Piano", "Twin", "Zither"}},
         {"a category differing in case", [&](auto& o) { return c.getCategoryProducts("keys", 2, o, false); },
-         ERROR_DOES_NOT_EXIST, {}},
+            ERROR_DOES_NOT_EXIST, {}},
         {"with the vendor", [&](auto& o) { return c.getCategoryProducts("Organ", 2, o, true); }, ERROR_NO_ERROR,
-         {"|Velmora|Alpha Keys"}},
+            {"|Velmora|Alpha Keys"}},
         {"a device type outside the map", [&](auto& o) { return c.getDeviceTypeCategories(8, o); },
-         ERROR_INVALID_ARGUMENT, {}},
+            ERROR_INVALID_ARGUMENT, {}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -310,7 +317,7 @@ TEST_F(CategoryQueries, AFileThatFailsTheValidationGivesAnEmptyTable)
     file.missing.insert("Oneshots");
     writeDatabase(file);
     writeDist("Alpha\\categories.json",
-              R"({"Vendor":"Velmora","Product":"Alpha","CategoryDB":[{"FileType":"Loops","Categories":["Drums"]}]})");
+        R"({"Vendor":"Velmora","Product":"Alpha","CategoryDB":[{"FileType":"Loops","Categories":["Drums"]}]})");
     std::vector<std::string> out;
     EXPECT_EQ(communicator()->getProductCategories("Twin", 2, out), ERROR_DOES_NOT_EXIST);
     EXPECT_EQ(communicator()->getDeviceTypeCategories(6, out), ERROR_NO_ERROR);

@@ -35,7 +35,8 @@ void registerFor(StaticCommunicator& c, ClientBase* listener, std::uint32_t id)
     ASSERT_EQ(c.registerOperationListener(listener, out, false, [id](std::uint32_t& o) {
         o = id;
         return ERROR_NO_ERROR;
-    }), ERROR_NO_ERROR);
+    }),
+        ERROR_NO_ERROR);
 }
 
 } // namespace
@@ -241,8 +242,14 @@ TEST_F(EngineTest, NewerOperationMessagesTranslate)
     }
     // the failure's error kinds (each ends the registration, so register again)
     const std::pair<std::int32_t, eError> errors[] = {
-        {1, ERROR_NOT_INITIALIZED}, {2, ERROR_INVALID_ARGUMENT}, {3, ERROR_INVALID_REQUEST}, {4, ERROR_INVALID_REQUEST},
-        {5, ERROR_ENGINE_BUSY}, {6, ERROR_OPERATION_TIMEOUT}, {10, ERROR_INSTALL_GENERAL}, {7, ERROR_UNKNOWN},
+        {1, ERROR_NOT_INITIALIZED},
+        {2, ERROR_INVALID_ARGUMENT},
+        {3, ERROR_INVALID_REQUEST},
+        {4, ERROR_INVALID_REQUEST},
+        {5, ERROR_ENGINE_BUSY},
+        {6, ERROR_OPERATION_TIMEOUT},
+        {10, ERROR_INSTALL_GENERAL},
+        {7, ERROR_UNKNOWN},
     };
     for (const auto& [detail, error] : errors) {
         registerFor(c, &listener, 6);

@@ -38,8 +38,8 @@ int main(int argc, char** argv)
         if (option == "--root")
             root = argv[i + 1];
         else if (option == "--installed" ? !readCount(argv[i + 1], installed)
-                 : option == "--known"   ? !readCount(argv[i + 1], known)
-                 : option == "--seed"    ? (seed = std::strtoul(argv[i + 1], nullptr, 10), false)
+                : option == "--known"    ? !readCount(argv[i + 1], known)
+                : option == "--seed"     ? (seed = std::strtoul(argv[i + 1], nullptr, 10), false)
                                          : true)
             return usage();
     }
@@ -59,9 +59,9 @@ int main(int argc, char** argv)
     else
         std::printf("records %zu, installed %zu, binaries %zu, content folders %zu, pal.db rows %zu (%zu older), "
                     "resource sets %zu (%zu containers, %zu known)\n",
-                    machine.files, machine.facts.installed.size(), machine.facts.binaries,
-                    machine.facts.contentFolders, machine.facts.palRows, machine.facts.palLower,
-                    machine.resources.sets.size(), machine.resources.containers, machine.resources.seededRows);
+            machine.files, machine.facts.installed.size(), machine.facts.binaries,
+            machine.facts.contentFolders, machine.facts.palRows, machine.facts.palLower,
+            machine.resources.sets.size(), machine.resources.containers, machine.resources.seededRows);
     ZEL::GP::terminate();
     return written ? 0 : 1;
 }

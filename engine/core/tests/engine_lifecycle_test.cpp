@@ -12,8 +12,8 @@
 #include <sys/wait.h>
 
 using namespace ZEL::PX3;
-using ZEL::PA::eError;
 using engine_test::EngineTest;
+using ZEL::PA::eError;
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <thread>
 
 using namespace ZEL::PX3;
-using ZEL::PA::eError;
 using engine_test::EngineTest;
+using ZEL::PA::eError;
 
 namespace {
 
@@ -19,7 +19,8 @@ std::atomic<int> g_destroyed{0};
 class TestOperation : public Operation {
 public:
     TestOperation(EngineBase& engine, std::int32_t kind, std::int32_t result = 0)
-        : Operation(engine, kind), m_result(result)
+        : Operation(engine, kind)
+        , m_result(result)
     {
     }
     ~TestOperation() override
@@ -34,7 +35,7 @@ public:
         m_thread = std::thread([this] {
             zel::test::waitUntil([this] { return m_release || state() == AbortRequested; });
             finish(state() == AbortRequested ? ZEL::PA::ERROR_OPERATION_ABORT : m_result,
-                   ZEL::PA::OperationData(m_result, "done"));
+                ZEL::PA::OperationData(m_result, "done"));
         });
         return ZEL::PA::ERROR_NO_ERROR;
     }
@@ -76,7 +77,7 @@ TEST_F(EngineTest, OlderOperationsRunOncePerKindAndRetireAtTheNextFinish)
     EXPECT_EQ(engine.findOperationOfKind(9), running);
     std::uint32_t other = 0;
     EXPECT_EQ(engine.startOperation(&listener, std::make_unique<TestOperation>(engine, 9), other, false),
-              ZEL::PA::ERROR_OPERATION_RUNNING);
+        ZEL::PA::ERROR_OPERATION_RUNNING);
     EXPECT_EQ(engine.startOperation(&listener, std::make_unique<Refusing>(engine, 8), other, false), ZEL::PA::ERROR_ENGINE_BUSY);
     EXPECT_EQ(engine.runningOperations(), 1u);
 
@@ -109,14 +110,14 @@ TEST_F(EngineTest, AbortByKindAndAbortAll)
 
     for (std::int32_t kind : {1, 2, 3})
         ASSERT_EQ(engine.startOperation(&listener, std::make_unique<TestOperation>(engine, kind), id, false),
-                  ZEL::PA::ERROR_NO_ERROR);
+            ZEL::PA::ERROR_NO_ERROR);
     // kind 0 does not wait, whatever the flag says
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(engine.abortOperation(0, true), ZEL::PA::ERROR_NO_ERROR);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(50));
     for (std::int32_t kind : {4, 5, 6})
         ASSERT_EQ(engine.startOperation(&listener, std::make_unique<TestOperation>(engine, kind), id, false),
-                  ZEL::PA::ERROR_NO_ERROR);
+            ZEL::PA::ERROR_NO_ERROR);
     auto done = std::async(std::launch::async, [&engine] { return engine.abortAllOperations(true); });
     ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(done.get(), ZEL::PA::ERROR_NO_ERROR);

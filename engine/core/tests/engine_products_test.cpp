@@ -170,7 +170,7 @@ TEST_F(ProductQueryTest, AnswersComeFromTheProductAndItsRecord)
     EXPECT_EQ(value, 99);
     std::string key;
     EXPECT_EQ(engine.productGetProductSpecificKeyAndIntValue(upidOf(plain), 100000, key, value, true),
-              ERROR_DOES_NOT_EXIST);
+        ERROR_DOES_NOT_EXIST);
     // By index: the key comes out even when the entry holds the other kind of value.
     const std::size_t specific = firstIndex([](std::size_t i) {
         Product* product = productOf(i);
@@ -182,14 +182,14 @@ TEST_F(ProductQueryTest, AnswersComeFromTheProductAndItsRecord)
         std::string entryKey, entryText;
         std::int32_t entryNumber = 0;
         EXPECT_EQ(engine.productGetProductSpecificKeyAndIntValue(upidOf(specific), 0, entryKey, entryNumber, true),
-                  isText ? ERROR_DOES_NOT_EXIST : ERROR_NO_ERROR);
+            isText ? ERROR_DOES_NOT_EXIST : ERROR_NO_ERROR);
         EXPECT_EQ(entryKey, first.first);
         entryKey.clear();
         EXPECT_EQ(engine.productGetProductSpecificKeyAndStringValue(upidOf(specific), 0, entryKey, entryText, true),
-                  isText ? ERROR_NO_ERROR : ERROR_DOES_NOT_EXIST);
+            isText ? ERROR_NO_ERROR : ERROR_DOES_NOT_EXIST);
         EXPECT_EQ(entryKey, first.first);
         EXPECT_EQ(isText ? entryText : std::to_string(entryNumber),
-                  isText ? first.second.text() : std::to_string(first.second.number()));
+            isText ? first.second.text() : std::to_string(first.second.number()));
     }
     std::int32_t parent = 7;
     if (productOf(plain)->bundleParent == nullptr) {
@@ -218,8 +218,7 @@ TEST_F(ProductQueryTest, SettersWriteTheRegistryOfInstalledProductsOnly)
     // Plug-ins alone keep a folder per plug-in target.
     const std::size_t plugin = firstIndex([](std::size_t i) {
         Product* product = productOf(i);
-        return product != nullptr && product->isInstalled(true) &&
-               catalogue().records[i].kind == productdb_fixtures::Kind::Plugin && !catalogue().records[i].userHive;
+        return product != nullptr && product->isInstalled(true) && catalogue().records[i].kind == productdb_fixtures::Kind::Plugin && !catalogue().records[i].userHive;
     });
     ASSERT_LT(plugin, catalogue().records.size());
 
@@ -279,8 +278,7 @@ TEST_F(ProductQueryTest, LookUpsHandOutHandlesOfTheRightProducts)
 
     const std::size_t installed = firstIndex([](std::size_t i) {
         Product* product = productOf(i);
-        return product != nullptr && product->isInstalled(true) && catalogue().records[i].flavours == 0 &&
-               !catalogue().records[i].snpids.empty();
+        return product != nullptr && product->isInstalled(true) && catalogue().records[i].flavours == 0 && !catalogue().records[i].snpids.empty();
     });
     ASSERT_LT(installed, catalogue().records.size());
     const std::size_t absent = firstIndex([](std::size_t i) {

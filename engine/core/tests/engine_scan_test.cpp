@@ -135,21 +135,21 @@ TEST_F(EngineTest, ScanStartsAreRefusedInOrderOfTheirChecks)
     std::uint32_t unused = 0;
     const Row rows[] = {
         {"product scan by number before any load", [] {},
-         [&] { return engine.startProductScan(nullptr, id, SNPID(5), AfterScanNothing, false); }, ERROR_INVALID_REQUEST,
-         [] {}},
+            [&] { return engine.startProductScan(nullptr, id, SNPID(5), AfterScanNothing, false); }, ERROR_INVALID_REQUEST,
+            [] {}},
         {"product scan by UPID before any load", [] {},
-         [&] { return engine.startProductScan(nullptr, id, upid, AfterScanNothing, false); }, ERROR_INVALID_REQUEST,
-         [] {}},
+            [&] { return engine.startProductScan(nullptr, id, upid, AfterScanNothing, false); }, ERROR_INVALID_REQUEST,
+            [] {}},
         // A product query holding the lock shared keeps every scan out.
         {"complete scan while a query holds the lock", [&] { ASSERT_TRUE(engine.productLock.lockShared(false)); },
-         [&] { return engine.startCompleteScan(nullptr, id, false); }, ERROR_ENGINE_BUSY,
-         [&] { engine.productLock.unlockShared(); }},
+            [&] { return engine.startCompleteScan(nullptr, id, false); }, ERROR_ENGINE_BUSY,
+            [&] { engine.productLock.unlockShared(); }},
         // The kind is taken by an operation that holds no lock: the lock was taken and must be freed.
         {"complete scan while another of its kind runs",
-         [&] { ASSERT_EQ(engine.startOperation(nullptr, std::make_unique<HeldOperation>(engine, 3), unused, false),
-                         ERROR_NO_ERROR); },
-         [&] { return engine.startCompleteScan(nullptr, id, false); }, ERROR_OPERATION_RUNNING,
-         [&] { engine.abortOperation(3, true); }},
+            [&] { ASSERT_EQ(engine.startOperation(nullptr, std::make_unique<HeldOperation>(engine, 3), unused, false),
+                      ERROR_NO_ERROR); },
+            [&] { return engine.startCompleteScan(nullptr, id, false); }, ERROR_OPERATION_RUNNING,
+            [&] { engine.abortOperation(3, true); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -230,7 +230,7 @@ TEST_F(ScanTest, EveryScanKindRunsThroughTheCommunicatorWithWait)
         {"product scan of all", [&] { return startProductScan(&listener, SNPID(0), AfterScanNothing, true); }},
         {"product scan of one number", [&] { return startProductScan(&listener, SNPID(17), AfterScanResourceScan, true); }},
         {"product scan of one UPID",
-         [&] { return startProductScan(&listener, zel::commons::UPID::random(), AfterScanNothing, true); }},
+            [&] { return startProductScan(&listener, zel::commons::UPID::random(), AfterScanNothing, true); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -248,8 +248,7 @@ TEST_F(ScanTest, EveryScanKindRunsThroughTheCommunicatorWithWait)
 TEST(EngineFixtureProgram, WritesAWholeMachineIntoTheRootItIsGiven)
 {
     const zel::test::TempDir root;
-    const std::string command = std::string(ENGINE_FIXTURE_PROGRAM) + " --root " + root.path() +
-                                " --installed 6 --known 4 --seed 7 2>&1";
+    const std::string command = std::string(ENGINE_FIXTURE_PROGRAM) + " --root " + root.path() + " --installed 6 --known 4 --seed 7 2>&1";
     FILE* child = ::popen(command.c_str(), "r");
     ASSERT_NE(child, nullptr);
     std::string output;
@@ -280,8 +279,8 @@ TEST_F(EngineTest, AnExceptionOnTheScanThreadFinishesTheScanWith22)
     ThrowingEngine engine;
     std::recursive_mutex mutex;
     auto scan = std::make_unique<ProductScan>(engine, ProductScan::CompleteScan,
-                                              std::make_shared<ProductInfoDB>(engine), nullptr, mutex, std::string(),
-                                              std::string(), SNPID(), false);
+        std::make_shared<ProductInfoDB>(engine), nullptr, mutex, std::string(),
+        std::string(), SNPID(), false);
     std::uint32_t id = 0;
     EXPECT_EQ(engine.startOperation(nullptr, std::move(scan), id, true), ERROR_OPERATION_FAILED);
     EXPECT_EQ(engine.runningOperations(), 0u);

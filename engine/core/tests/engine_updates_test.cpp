@@ -72,7 +72,7 @@ std::vector<DownloadID> sorted(std::vector<DownloadID> ids)
 
 // One update object of the account service's form.
 std::string artifact(const std::string& updateId, const std::string& upid, const std::string& title,
-                     const std::string& files, const std::string& date = "2019-3-5")
+    const std::string& files, const std::string& date = "2019-3-5")
 {
     return "{\"update_id\":\"" + updateId + "\",\"upid\":\"" + upid + "\",\"title\":\"" + title
         + "\",\"version\":\"1.2.3\",\"release_date\":\"" + date + "\",\"type\":\"new_product_type\",\"files\":[" + files
@@ -218,8 +218,8 @@ TEST_F(UpdateTest, ARefreshAddsAndHandlesKeepAnswering)
     EXPECT_EQ(idsOf(listed(0)), first);
     // Another answer adds; the handle of the first still names its update.
     ASSERT_EQ(api().updateUpdateDB(answerOf(artifact("0f0e0d0c-0b0a-4908-8706-050403020100", catalogue().records[150].upid,
-                                                     "Added later", file("late.zip")))),
-              ERROR_NO_ERROR);
+                  "Added later", file("late.zip")))),
+        ERROR_NO_ERROR);
     std::string again;
     EXPECT_EQ(kept.getTitle(again), ERROR_NO_ERROR);
     EXPECT_EQ(again, title);
@@ -268,8 +268,8 @@ TEST_F(UpdateTest, BadAnswersAreRefusedOrSkippedAndKeepEarlierUpdates)
 {
     const std::string good = catalogue().records[0].upid;
     ASSERT_EQ(api().updateUpdateDB(answerOf(artifact("11111111-2222-4333-8444-555555555555", good, "Kept",
-                                                     file("kept.zip")))),
-              ERROR_NO_ERROR);
+                  file("kept.zip")))),
+        ERROR_NO_ERROR);
     const std::size_t before = Engine::instance().updateDB()->rawList.size();
     std::string deep;
     for (int i = 0; i < 300; ++i)
@@ -296,12 +296,12 @@ TEST_F(UpdateTest, BadAnswersAreRefusedOrSkippedAndKeepEarlierUpdates)
         {"artifacts an object", "{\"response_body\":{\"artifacts\":{}}}", ERROR_INVALID_ARGUMENT, noEnvelope, 0},
         {"an artifact that is no object", answerOf("42"), ERROR_NO_ERROR, unreadable, 0},
         {"an artifact without title",
-         answerOf("{\"update_id\":\"21111111-2222-4333-8444-555555555555\",\"upid\":\"" + good + "\"}"), ERROR_NO_ERROR,
-         unreadable, 0},
+            answerOf("{\"update_id\":\"21111111-2222-4333-8444-555555555555\",\"upid\":\"" + good + "\"}"), ERROR_NO_ERROR,
+            unreadable, 0},
         {"a downloader as the only file",
-         answerOf(artifact("31111111-2222-4333-8444-555555555555", good, "Downloader only",
-                           file("get.exe", "downloader_type"))),
-         ERROR_NO_ERROR, "", 1},
+            answerOf(artifact("31111111-2222-4333-8444-555555555555", good, "Downloader only",
+                file("get.exe", "downloader_type"))),
+            ERROR_NO_ERROR, "", 1},
     };
     std::size_t added = 0;
     for (const auto& c : cases) {
@@ -313,11 +313,11 @@ TEST_F(UpdateTest, BadAnswersAreRefusedOrSkippedAndKeepEarlierUpdates)
         const auto lines = log();
         if (!c.line.empty()) {
             EXPECT_TRUE(std::any_of(lines.begin() + std::min(linesBefore, lines.size()), lines.end(),
-                                    [&](const std::string& line) { return line.find(c.line) != std::string::npos; }));
+                [&](const std::string& line) { return line.find(c.line) != std::string::npos; }));
         }
         std::string title;
         EXPECT_EQ(api().updateGetTitle(DownloadID(UPID::fromString("11111111-2222-4333-8444-555555555555")), title),
-                  ERROR_NO_ERROR);
+            ERROR_NO_ERROR);
         EXPECT_EQ(title, "Kept");
     }
     const DownloadID downloaderOnly(UPID::fromString("31111111-2222-4333-8444-555555555555"));

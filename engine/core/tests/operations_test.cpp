@@ -16,8 +16,8 @@
 #include <thread>
 
 using namespace ZEL::PX3;
-using ZEL::PA::eError;
 using engine_test::EngineTest;
+using ZEL::PA::eError;
 
 namespace {
 
@@ -29,7 +29,7 @@ struct Recorder : EngineClient {
         std::shared_ptr<ZEL::PA::MessageData> data;
     };
     void onOperation2Message(const tOperationInfo& info, std::int32_t message, std::int32_t value,
-                             const std::shared_ptr<ZEL::PA::MessageData>& data) override
+        const std::shared_ptr<ZEL::PA::MessageData>& data) override
     {
         std::lock_guard<std::mutex> lock(mutex);
         messages.push_back({info.id, message, value, data});
@@ -324,7 +324,7 @@ TEST(OperationData, MakeOperationDataTable)
         EXPECT_EQ(copy.get<tProgressData>()->done, 40u);
     }
     std::unique_ptr<ZEL::PA::OperationData> scan(Engine::makeOperationData(tOperationInfo{1, 7}, 1, 9,
-                                                                           std::make_shared<ZEL::PA::MsgProgressData>(1, 1, 0, 0)));
+        std::make_shared<ZEL::PA::MsgProgressData>(1, 1, 0, 0)));
     EXPECT_EQ(scan->payload, nullptr);
     std::unique_ptr<ZEL::PA::OperationData> done(Engine::makeOperationData(
         download, 2, 0, std::make_shared<ZEL::PA::MsgDownloadCompletedData>(ZEL::GP::Path("C:\\d\\x.bin"))));

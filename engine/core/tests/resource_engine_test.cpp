@@ -24,7 +24,7 @@ namespace {
 // Hears the operation manager: counts the resource scans that came to their end.
 struct ResourceScanWatcher : OperationManager::Client {
     void onOperation2Message(const tOperationInfo& info, std::int32_t message, std::int32_t value,
-                             const std::shared_ptr<MessageData>&) override
+        const std::shared_ptr<MessageData>&) override
     {
         if (info.kind != 7 || message != 0 || value != 0)
             return;
@@ -123,11 +123,11 @@ TEST_F(GeneratedMachine, ACompleteScanCollectsTheResourcesOfNewAndUpdatedProduct
             ++copied;
             EXPECT_TRUE(std::filesystem::exists(hostOf(set.inContainer ? folder + "table1.db" : folder + "logo.png")));
             EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(hostOf(folder)),
-                                    std::filesystem::recursive_directory_iterator()),
-                      std::ptrdiff_t(set.inContainer ? set.files + 1 : set.files + 2)); // files, the meta, "large"
+                          std::filesystem::recursive_directory_iterator()),
+                std::ptrdiff_t(set.inContainer ? set.files + 1 : set.files + 2)); // files, the meta, "large"
         }
         const ResourceDescriptor descriptor{zel::commons::VersionNumber::fromString(set.version), set.vendor, set.product,
-                                            set.type};
+            set.type};
         EXPECT_EQ(db.isResourceUpToDate(descriptor), expected || set.seeded);
     }
     EXPECT_GT(copied, 0u);

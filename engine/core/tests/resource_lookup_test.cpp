@@ -10,9 +10,9 @@
 #include <filesystem>
 
 using namespace ZEL::PX3;
-using ZEL::PA::eError;
 using resource_test::ResourceTest;
 using resource_test::Row;
+using ZEL::PA::eError;
 using zel::test::hostOf;
 using zel::test::putFile;
 
@@ -26,13 +26,13 @@ protected:
         common = manager->commonFolder();
         local = manager->localFolder();
         for (const auto& type : {ResourceTypeDescriptor{ResourceTypeDescriptor::File, "image", {"png", "jpg"}},
-                                 ResourceTypeDescriptor{ResourceTypeDescriptor::Database, "tables", {}},
-                                 ResourceTypeDescriptor{ResourceTypeDescriptor::JSONDistributedDatabase, "color", {}}})
+                 ResourceTypeDescriptor{ResourceTypeDescriptor::Database, "tables", {}},
+                 ResourceTypeDescriptor{ResourceTypeDescriptor::JSONDistributedDatabase, "color", {}}})
             ASSERT_EQ(manager->addResourceTypeFromDescriptor(type), ZEL::PA::ERROR_NO_ERROR) << type.name;
     }
 
     std::string find(const std::string& type, const std::string& location, const std::string& name, bool hierarchical,
-                     eError expected = ZEL::PA::ERROR_NO_ERROR)
+        eError expected = ZEL::PA::ERROR_NO_ERROR)
     {
         std::string out = "stale";
         EXPECT_EQ(manager->getResource(type, location, name, out, hierarchical), expected)
@@ -79,7 +79,7 @@ TEST_F(ResourceLookup, FileCandidatesLocalFolderAndDeepestLevelFirst)
     };
     for (const auto& c : cases) {
         const std::string found = find("image", c.location, c.name, c.hierarchical,
-                                       c.expected.empty() ? ZEL::PA::ERROR_DOES_NOT_EXIST : ZEL::PA::ERROR_NO_ERROR);
+            c.expected.empty() ? ZEL::PA::ERROR_DOES_NOT_EXIST : ZEL::PA::ERROR_NO_ERROR);
         // Existing folders are found whatever their letter case.
         if (!c.expected.empty())
             EXPECT_EQ(zel::test::readFile(hostOf(found)), zel::test::readFile(hostOf(c.expected)))
@@ -131,14 +131,7 @@ TEST_F(ResourceLookup, LocationsThatLeaveTheResourceFoldersAreRefused)
 
 TEST_F(ResourceLookup, DatabaseCandidatesAndAnswers)
 {
-    writeTables("tables", {{"A|B", "exact", "ab", 0},
-                           {"A|default", "fallback", "a-default", 0},
-                           {"A", "fallback", "a", 0},
-                           {"default", "fallback", "root-default", 0},
-                           {"A", "upper", "a-upper", 0},
-                           {"A|B", "twice", "1", 0},
-                           {"A|B", "twice", "2", 0},
-                           {"x\\|y", "escaped", "kept whole", 0}});
+    writeTables("tables", {{"A|B", "exact", "ab", 0}, {"A|default", "fallback", "a-default", 0}, {"A", "fallback", "a", 0}, {"default", "fallback", "root-default", 0}, {"A", "upper", "a-upper", 0}, {"A|B", "twice", "1", 0}, {"A|B", "twice", "2", 0}, {"x\\|y", "escaped", "kept whole", 0}});
     const struct {
         const char* location;
         const char* name;
@@ -159,14 +152,12 @@ TEST_F(ResourceLookup, DatabaseCandidatesAndAnswers)
     for (const auto& c : cases)
         EXPECT_EQ(find("tables", c.location, c.name, c.hierarchical, c.result), c.value) << c.location << " " << c.name;
     EXPECT_EQ(DatabaseResourceFinder::candidateLocations("A|B", true),
-              (std::vector<std::string>{"A|B", "A|default", "A", "default"}));
+        (std::vector<std::string>{"A|B", "A|default", "A", "default"}));
 }
 
 TEST_F(ResourceLookup, EncipheredRowsAreKnownThroughTheListing)
 {
-    writeTables("tables", {{"Keys", "logo", "hidden value", 3},
-                           {"Keys", "broken", "x", 4},
-                           {"Plain", "shown", "plain value", 0}});
+    writeTables("tables", {{"Keys", "logo", "hidden value", 3}, {"Keys", "broken", "x", 4}, {"Plain", "shown", "plain value", 0}});
     // Spoil the cells of one row: it lists with an empty value instead of failing.
     {
         sqlite3* db = nullptr;
@@ -218,15 +209,15 @@ TEST_F(ResourceLookup, TypeRegistrations)
     } cases[] = {
         {{ResourceTypeDescriptor::File, "", {"png"}}, ZEL::PA::ERROR_INVALID_ARGUMENT, nullptr},
         {{ResourceTypeDescriptor::File, "icons", {}}, ZEL::PA::ERROR_INVALID_ARGUMENT,
-         "ERROR: ResourceManager::addResourceTypeFromDescriptor : fatal error: file extension(s) missing for file resource type"},
+            "ERROR: ResourceManager::addResourceTypeFromDescriptor : fatal error: file extension(s) missing for file resource type"},
         {{3, "icons", {"png"}}, ZEL::PA::ERROR_INVALID_ARGUMENT,
-         "ERROR: ResourceManager::addResourceTypeFromDescriptor : fatal error: unsupported storage type: 3"},
+            "ERROR: ResourceManager::addResourceTypeFromDescriptor : fatal error: unsupported storage type: 3"},
         {{ResourceTypeDescriptor::Database, "a\"b", {}}, ZEL::PA::ERROR_INVALID_ARGUMENT, nullptr},
         {{ResourceTypeDescriptor::File, "..", {"png"}}, ZEL::PA::ERROR_INVALID_ARGUMENT, nullptr},
         {{ResourceTypeDescriptor::File, "a\\b", {"png"}}, ZEL::PA::ERROR_INVALID_ARGUMENT, nullptr},
         {{ResourceTypeDescriptor::File, std::string(33, 'a'), {"png"}}, ZEL::PA::ERROR_INVALID_ARGUMENT, nullptr},
         {{ResourceTypeDescriptor::File, std::string(32, 'a'), {"png"}}, ZEL::PA::ERROR_NO_ERROR,
-         "ResourceManager::addResourceTypeFromDescriptor : aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa added to ResourceManager"},
+            "ResourceManager::addResourceTypeFromDescriptor : aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa added to ResourceManager"},
     };
     for (const auto& c : cases) {
         const std::size_t before = loggedLines().size();

@@ -26,8 +26,7 @@ namespace {
 
 std::string meta(const std::string& version, const std::string& vendor, const std::string& name, const std::string& type)
 {
-    return "<resource version=\"" + version + "\">" + (vendor.empty() ? "" : "<vendor>" + vendor + "</vendor>") +
-           "<name>" + name + "</name><type>" + type + "</type></resource>";
+    return "<resource version=\"" + version + "\">" + (vendor.empty() ? "" : "<vendor>" + vendor + "</vendor>") + "<name>" + name + "</name><type>" + type + "</type></resource>";
 }
 
 ZEL::GP::Path folder(const std::string& text)
@@ -234,7 +233,7 @@ std::string container(const std::vector<std::pair<std::string, std::string>>& it
 std::string truncatedContainer(const std::string& product)
 {
     const std::string whole = container({{".PAResources|image|" + product + "|" + product + ".meta", meta("1.0", "", product, "image")},
-                                         {".PAResources|image|" + product + "|a.png", "a"}});
+        {".PAResources|image|" + product + "|a.png", "a"}});
     return whole.substr(0, whole.size() - 3);
 }
 
@@ -244,9 +243,9 @@ TEST_F(ResourceScan, ContainersAreExtractedScannedAndRemoved)
 {
     const std::set<std::string> before = entriesOf(temp());
     putFile("C:\\Content\\Box\\Box.zelcnt",
-            container({{".PAResources|image|Box|Box.meta", meta("3.0", "", "Box", "image")},
-                       {".PAResources|image|Box|pics|icon.png", "icon"},
-                       {"notes.txt", "ignored"}}));
+        container({{".PAResources|image|Box|Box.meta", meta("3.0", "", "Box", "image")},
+            {".PAResources|image|Box|pics|icon.png", "icon"},
+            {"notes.txt", "ignored"}}));
     EXPECT_TRUE(scan("C:\\Content\\Box\\"));
     EXPECT_EQ(zel::test::readFile(hostOf(target("image\\box\\pics\\icon.png"))), "icon");
     EXPECT_TRUE(logged("ResourceManager::scanMonolith : 2 out of 2 resource files extracted from Box.zelcnt"));
@@ -263,9 +262,9 @@ TEST_F(ResourceScan, NamesThatDifferOnlyInCaseAreOneEntry)
     EXPECT_EQ(zel::test::readFile(hostOf(target("image\\low\\logo.png"))), "low");
 
     putFile("C:\\Content\\Box\\Box.zelcnt",
-            container({{".PAResources|image|Box|Box.meta", meta("3.0", "", "Box", "image")},
-                       {".PAResources|image|box|pics|Icon.png", "first"},
-                       {".PAResources|IMAGE|BOX|PICS|icon.png", "second"}}));
+        container({{".PAResources|image|Box|Box.meta", meta("3.0", "", "Box", "image")},
+            {".PAResources|image|box|pics|Icon.png", "first"},
+            {".PAResources|IMAGE|BOX|PICS|icon.png", "second"}}));
     EXPECT_TRUE(scan("C:\\Content\\Box\\"));
     EXPECT_TRUE(logged("ResourceManager::scanMonolith : 3 out of 3 resource files extracted from Box.zelcnt"));
     EXPECT_EQ(entriesOf(target("image\\box\\pics\\")), (std::set<std::string>{"Icon.png"}));
@@ -276,11 +275,11 @@ TEST_F(ResourceScan, ContainerItemsThatWouldLeaveTheExtractionFolderFailTheConta
 {
     const std::set<std::string> before = entriesOf(temp());
     const char* hostile[] = {".PAResources|..|..|x", ".PAResources||image|x", ".PAResources|image|C:x",
-                             ".PAResources|image|a\\..\\..\\x", ".PAResources|image|/tmp/x", ".PAResources|.|x",
-                             ".."};
+        ".PAResources|image|a\\..\\..\\x", ".PAResources|image|/tmp/x", ".PAResources|.|x",
+        ".."};
     for (const char* name : hostile) {
         putFile("C:\\Content\\Evil\\Evil.zelcnt",
-                container({{".PAResources|image|Evil|Evil.meta", meta("1.0", "", "Evil", "image")}, {name, "payload"}}));
+            container({{".PAResources|image|Evil|Evil.meta", meta("1.0", "", "Evil", "image")}, {name, "payload"}}));
         const bool counted = std::string(name).rfind(".PAResources", 0) == 0;
         EXPECT_EQ(scan("C:\\Content\\Evil\\"), !counted) << name;
         EXPECT_EQ(entriesOf(temp()), before) << name;
@@ -295,7 +294,7 @@ TEST_F(ResourceScan, AContainerWithAnUnwritableItemFailsWithTheCounts)
     const std::set<std::string> before = entriesOf(temp());
     // The second item needs the first one's file as its folder.
     putFile("C:\\Content\\Half\\Half.zelcnt",
-            container({{".PAResources|image|Half|x", "file"}, {".PAResources|image|Half|x|y.png", "below a file"}}));
+        container({{".PAResources|image|Half|x", "file"}, {".PAResources|image|Half|x|y.png", "below a file"}}));
     EXPECT_FALSE(scan("C:\\Content\\Half\\"));
     EXPECT_TRUE(logged("ResourceManager::scanMonolith : 1 out of 2 resource files extracted from Half.zelcnt"));
     EXPECT_TRUE(logged("ERROR: ResourceManager::scanMonolith : Unable to extract part of the content of C:\\Content\\Half\\Half.zelcnt "));
@@ -384,7 +383,8 @@ namespace {
 // The engine's services, ending the process the n-th time a scan asks for the common program
 // folder: a crash between one product and the next, with the scan's batch still open.
 struct DyingServices : EngineServices {
-    explicit DyingServices(int calls) : callsLeft(calls) {}
+    explicit DyingServices(int calls)
+        : callsLeft(calls) {}
     bool getPath(std::int32_t kind, ZEL::GP::Path& path, bool flag) override
     {
         if (kind == 8 && --callsLeft == 0)

@@ -42,9 +42,9 @@ private:
         Family,
         boost::multi_index::indexed_by<
             boost::multi_index::ordered_unique<boost::multi_index::tag<ByNumber>,
-                                               boost::multi_index::member<Family, std::uint32_t, &Family::number>>,
+                boost::multi_index::member<Family, std::uint32_t, &Family::number>>,
             boost::multi_index::ordered_unique<boost::multi_index::tag<ByKey>,
-                                               boost::multi_index::member<Family, std::string, &Family::key>>>>;
+                boost::multi_index::member<Family, std::string, &Family::key>>>>;
 
     mutable std::shared_mutex m_mutex;
     Families m_families;

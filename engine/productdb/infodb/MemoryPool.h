@@ -22,7 +22,8 @@ public:
     static constexpr std::size_t blockSize = 300;
     static constexpr std::size_t growThreshold = 10;
 
-    MemoryPool() : m_grow([this] { grow(); }) { grow(); }
+    MemoryPool()
+        : m_grow([this] { grow(); }) { grow(); }
     ~MemoryPool() override
     {
         for (T* record : m_inUse)

@@ -15,7 +15,7 @@ namespace {
 void insertByUpid(std::vector<ProductInfo*>& list, ProductInfo* record)
 {
     const auto at = std::lower_bound(list.begin(), list.end(), record,
-                                     [](const ProductInfo* a, const ProductInfo* b) { return a->UPID < b->UPID; });
+        [](const ProductInfo* a, const ProductInfo* b) { return a->UPID < b->UPID; });
     list.insert(at, record);
 }
 
@@ -32,7 +32,8 @@ void eraseFrom(std::unordered_map<std::uint32_t, std::vector<ProductInfo*>>& ind
 
 } // namespace
 
-ProductInfoDB::ProductInfoDB(EngineServices& engine) : m_engine(engine)
+ProductInfoDB::ProductInfoDB(EngineServices& engine)
+    : m_engine(engine)
 {
     clear();
 }

@@ -30,7 +30,7 @@ namespace ZEL::PX3 {
 // What the loader knows of one product-info file: its last-write time and MD5 when last read.
 struct InfoFileState {
     boost::posix_time::ptime lastWrite; // not-a-date-time until read
-    std::string md5;                    // empty until computed
+    std::string md5; // empty until computed
 };
 
 // The engine's store of product-info records, and their loading from product-info files.
@@ -77,7 +77,7 @@ public:
     bool readProductHintsHeader(const zelxml::Document& document);
     bool checkEngineVersion(const xercesc::DOMElement* element);
     bool readProductInfoXml(const zelxml::Document& document, const boost::posix_time::ptime& fileTime, ProductInfo** out,
-                            bool monolith, bool writeFile);
+        bool monolith, bool writeFile);
     bool readProductInfoJson(const JSON::Object& object);
     bool readMonolithInfo(const ZEL::GP::Path& container, zelxml::Document& document, zel::commons::VersionNumber& version);
 
@@ -109,9 +109,9 @@ private:
         ProductInfo*,
         boost::multi_index::indexed_by<
             boost::multi_index::ordered_unique<boost::multi_index::tag<ByUpid>,
-                                               boost::multi_index::global_fun<const ProductInfo*, const zel::commons::UPID&, &ProductInfoDB::upidOf>>,
+                boost::multi_index::global_fun<const ProductInfo*, const zel::commons::UPID&, &ProductInfoDB::upidOf>>,
             boost::multi_index::ordered_non_unique<boost::multi_index::tag<ByInternalName>,
-                                                   boost::multi_index::global_fun<const ProductInfo*, const std::string&, &ProductInfoDB::internalNameOf>>>>;
+                boost::multi_index::global_fun<const ProductInfo*, const std::string&, &ProductInfoDB::internalNameOf>>>>;
 
     bool numbersTakenByOthers(const ProductInfo& record, const ProductInfo* self) const;
     void insertRecord(ProductInfo* record);

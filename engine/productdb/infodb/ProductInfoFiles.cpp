@@ -54,8 +54,7 @@ void removeStaleStagingFiles(const ZEL::GP::Path& folder)
         ZEL::GP::Path stale(folder.getDirectory());
         stale.setFileName(entry.name);
         ZEL::GP::FileInformation information;
-        if (stale.fileInfo(information) && !information.modified.is_special() &&
-            now - information.modified > boost::posix_time::minutes(1))
+        if (stale.fileInfo(information) && !information.modified.is_special() && now - information.modified > boost::posix_time::minutes(1))
             stale.remove();
     }
 }

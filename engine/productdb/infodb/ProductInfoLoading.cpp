@@ -36,7 +36,7 @@ boost::posix_time::ptime lastWriteTime(const ZEL::GP::Path& file)
 std::string extensionOf(const ZEL::GP::Path& file)
 {
     return lowerCaseCopy(file.getName().substr(file.getName().rfind('.') == std::string::npos ? file.getName().size()
-                                                                                                 : file.getName().rfind('.') + 1));
+                                                                                              : file.getName().rfind('.') + 1));
 }
 
 // "YYYY-MM-DD HH:MM:SS"; throws on a text that is no date and time.
@@ -190,13 +190,11 @@ bool ProductInfoDB::readProductHintsHeader(const zelxml::Document& document)
 bool ProductInfoDB::checkEngineVersion(const xercesc::DOMElement* element)
 {
     std::string text;
-    if (zelxml::attributeValue(element, "minPXVersion", text) &&
-        m_engine.engineVersion() < VersionNumber::fromString(ZEL::GP::stripNonAscii(text))) {
+    if (zelxml::attributeValue(element, "minPXVersion", text) && m_engine.engineVersion() < VersionNumber::fromString(ZEL::GP::stripNonAscii(text))) {
         log("Engine version smaller than minimum required for hint!", 6);
         return false;
     }
-    if (zelxml::attributeValue(element, "maxPXVersion", text) &&
-        m_engine.engineVersion() > VersionNumber::fromString(ZEL::GP::stripNonAscii(text))) {
+    if (zelxml::attributeValue(element, "maxPXVersion", text) && m_engine.engineVersion() > VersionNumber::fromString(ZEL::GP::stripNonAscii(text))) {
         log("Engine version greater than maximum allowed for hint!", 6);
         return false;
     }
@@ -204,7 +202,7 @@ bool ProductInfoDB::checkEngineVersion(const xercesc::DOMElement* element)
 }
 
 bool ProductInfoDB::readProductInfoXml(const zelxml::Document& document, const boost::posix_time::ptime& fileTime,
-                                       ProductInfo** out, bool monolith, bool writeFile)
+    ProductInfo** out, bool monolith, bool writeFile)
 {
     if (!readProductHintsHeader(document))
         return false;
@@ -279,8 +277,7 @@ bool ProductInfoDB::readProductInfoJson(const JSON::Object& object)
         for (std::size_t i = 0; i < fileInfos->size(); ++i) {
             std::shared_ptr<JSON::Object> info;
             std::string name, time, md5;
-            if (!fileInfos->getObject(i, info) || !info || !info->getString("FileName", name) ||
-                !info->getString("Timestamp", time) || !info->getString("MD5", md5)) {
+            if (!fileInfos->getObject(i, info) || !info || !info->getString("FileName", name) || !info->getString("Timestamp", time) || !info->getString("MD5", md5)) {
                 log("Invalid file info in JSON file", 1);
                 continue;
             }

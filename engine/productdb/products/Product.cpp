@@ -60,7 +60,8 @@ std::string Product::withBackslash(std::string folder)
     return folder;
 }
 
-Product::Product(ProductInfo* info) : record(info)
+Product::Product(ProductInfo* info)
+    : record(info)
 {
     if (!record) {
         log("Product::Product: NULL ptr passed!", 1);

@@ -133,7 +133,7 @@ public:
     }
     const SupportsSupersession::Declarations& getSupersessions() const;
     bool supersedes(const zel::commons::UPID& upid, const zel::commons::VersionNumber& own,
-                    const zel::commons::VersionNumber& other) const;
+        const zel::commons::VersionNumber& other) const;
     void addSupersededProduct(Product* product);
     void hideSupersededProducts();
 
@@ -174,8 +174,7 @@ private:
     {
         static const zel::commons::VersionNumber none;
         const zel::commons::VersionNumber& version = own ? *own : none;
-        return kept.major == version.major && kept.minor == version.minor && kept.micro == version.micro &&
-               kept.build == version.build;
+        return kept.major == version.major && kept.minor == version.minor && kept.micro == version.micro && kept.build == version.build;
     }
     const ResolvedRelevance& resolvedRelevance() const
     {

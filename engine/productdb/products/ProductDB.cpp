@@ -53,7 +53,8 @@ std::string extensionOf(const std::string& fileName)
 } // namespace
 
 ProductDB::ProductDB(std::shared_ptr<ProductInfoDB> infoDB, std::shared_ptr<EngineDB> stateDB)
-    : productInfoDB(std::move(infoDB)), engineDB(std::move(stateDB))
+    : productInfoDB(std::move(infoDB))
+    , engineDB(std::move(stateDB))
 {
     clear();
     if (productInfoDB)
@@ -202,8 +203,7 @@ bool ProductDB::storeProduct(Product* product)
     VersionNumber stored;
     if (product->installState == Product::BundleMember) {
         product->installationChange = 0;
-        message = "Product is part of a bundle but is not installed (id=" + upidText + " v." + versionText(VersionNumber()) + " -> v." +
-                  versionText(current) + "): ";
+        message = "Product is part of a bundle but is not installed (id=" + upidText + " v." + versionText(VersionNumber()) + " -> v." + versionText(current) + "): ";
     } else if (!engineDB || engineDB->getInstalledVersion(record.UPID, stored) != 0) {
         product->installationChange = 2;
         message = "Product is a new installation (id=" + upidText + " v" + versionText(current) + "): ";
@@ -297,8 +297,7 @@ void ProductDB::resolveNamingConflict(Product* product)
 void ProductDB::addFactoryLibraryProduct(Product* parent)
 {
     const ProductInfo& parentRecord = *parent->record;
-    if (parentRecord.AuthAppID == 0 || parent->contentDir.empty() || parent->contentVersion.isNull() ||
-        parent->installState == Product::NotInstalled)
+    if (parentRecord.AuthAppID == 0 || parent->contentDir.empty() || parent->contentVersion.isNull() || parent->installState == Product::NotInstalled)
         return;
     const FactoryLibraryDeclaration& declaration = parentRecord.declarationFor(parent->contentVersion);
     if (declaration.name.empty())
@@ -351,13 +350,11 @@ void ProductDB::addFactoryLibraryProduct(Product* parent)
     if (doubled != std::string::npos)
         folder.erase(doubled, 1);
     library->setContentDir(folder, true);
-    log("[FactoryLibrary] Content directory for \"" + library->getDisplayName() + "\": \"" + library->contentDir +
-            "\" - Version: " + versionText(library->contentVersion),
+    log("[FactoryLibrary] Content directory for \"" + library->getDisplayName() + "\": \"" + library->contentDir + "\" - Version: " + versionText(library->contentVersion),
         6);
     library->setInstalledVersion(1, parent->contentVersion);
     library->installState = Product::FactoryLibrary;
-    log("[FactoryLibrary] Product type for \"" + library->getDisplayName() + "\": " + std::to_string(record->Type) +
-            " - Parent product (\"" + parent->getDisplayName() + "\"): " + std::to_string(parentRecord.Type),
+    log("[FactoryLibrary] Product type for \"" + library->getDisplayName() + "\": " + std::to_string(record->Type) + " - Parent product (\"" + parent->getDisplayName() + "\"): " + std::to_string(parentRecord.Type),
         6);
     library->addVisibility(6);
     insertProduct(library);
@@ -614,13 +611,14 @@ int ProductDB::checkProductLocation(std::uint32_t expectedNumber, const ZEL::GP:
 }
 
 int ProductDB::checkProductLocationImpl(const UPID& expected, const ZEL::GP::Path& location, ProductInfo*& record,
-                                        VersionNumber& version)
+    VersionNumber& version)
 {
-    return matchLocation(location, [&](const ProductInfo& read) { return read.UPID == expected; }, record, version);
+    return matchLocation(
+        location, [&](const ProductInfo& read) { return read.UPID == expected; }, record, version);
 }
 
 int ProductDB::checkProductLocationImpl(std::uint32_t expectedNumber, const ZEL::GP::Path& location, ProductInfo*& record,
-                                        VersionNumber& version)
+    VersionNumber& version)
 {
     return matchLocation(
         location, [&](const ProductInfo& read) { return expectedNumber == 0 || expectedNumber == productIdOf(read).snpid; },
@@ -628,7 +626,7 @@ int ProductDB::checkProductLocationImpl(std::uint32_t expectedNumber, const ZEL:
 }
 
 int ProductDB::matchLocation(const ZEL::GP::Path& location, const std::function<bool(const ProductInfo&)>& expected,
-                             ProductInfo*& record, VersionNumber& version)
+    ProductInfo*& record, VersionNumber& version)
 {
     VersionNumber found;
     ProductInfo* read = readLocation(location, found);
@@ -716,7 +714,7 @@ bool ProductDB::findLibraryProductInfo(const ZEL::GP::Path& location, ProductInf
 // Queries
 
 void ProductDB::getRelevantProducts(std::uint32_t family, const VersionNumber& version, std::vector<UPID>& out,
-                                    bool includeSuperseded) const
+    bool includeSuperseded) const
 {
     log("ProductDB::getRelevantProducts", 5);
     out.clear();
@@ -741,7 +739,7 @@ void ProductDB::getRelevantProducts(std::uint32_t family, const VersionNumber& v
 }
 
 void ProductDB::collectInstalledAuthApps(std::uint32_t authAppId, const VersionRange& range,
-                                         std::vector<std::pair<Product*, std::int32_t>>& out) const
+    std::vector<std::pair<Product*, std::int32_t>>& out) const
 {
     const auto sameApp = m_byAuthApp.find(authAppId);
     if (sameApp == m_byAuthApp.end())

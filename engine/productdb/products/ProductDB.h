@@ -85,22 +85,22 @@ public:
     int checkProductLocation(const zel::commons::UPID& expected, const ZEL::GP::Path& location);
     int checkProductLocation(std::uint32_t expectedNumber, const ZEL::GP::Path& location);
     int checkProductLocationImpl(const zel::commons::UPID& expected, const ZEL::GP::Path& location, ProductInfo*& record,
-                                 zel::commons::VersionNumber& version);
+        zel::commons::VersionNumber& version);
     int checkProductLocationImpl(std::uint32_t expectedNumber, const ZEL::GP::Path& location, ProductInfo*& record,
-                                 zel::commons::VersionNumber& version);
+        zel::commons::VersionNumber& version);
     ProductInfo* readMonolithProductInfo(const ZEL::GP::Path& location, zel::commons::VersionNumber& version);
     bool findLibraryProductInfo(const ZEL::GP::Path& location, ProductInfo*& record) const;
 
     // Queries.
     void getRelevantProducts(std::uint32_t family, const zel::commons::VersionNumber& version, std::vector<zel::commons::UPID>& out,
-                             bool includeSuperseded) const;
+        bool includeSuperseded) const;
     // Per host application of the id (UPID order), the first of the targets 4, 2, 16 whose
     // installed version lies in the range.
     void collectInstalledAuthApps(std::uint32_t authAppId, const VersionRange& range,
-                                  std::vector<std::pair<Product*, std::int32_t>>& out) const;
+        std::vector<std::pair<Product*, std::int32_t>>& out) const;
     Product* getInstalledAuthApp(std::uint32_t authAppId, const zel::commons::VersionNumber& minimum) const;
     void getInstalledAuthApps(std::uint32_t authAppId, const zel::commons::VersionNumber& minimum,
-                              std::vector<zel::commons::UPID>& out) const;
+        std::vector<zel::commons::UPID>& out) const;
     ZEL::PA::eError getInstalledAuthAppsForProduct(const zel::commons::UPID& upid, std::vector<zel::commons::UPID>& out) const;
     ZEL::PA::eError getInstalledProducts(std::vector<Product*>& out) const;
     std::size_t getNumInstalledProducts(bool includeSuperseded) const;
@@ -143,17 +143,17 @@ private:
         ProductRef,
         boost::multi_index::indexed_by<
             boost::multi_index::ordered_unique<boost::multi_index::tag<ByUpid>,
-                                               boost::multi_index::global_fun<const ProductRef&, zel::commons::UPID, &ProductDB::upidOf>>,
+                boost::multi_index::global_fun<const ProductRef&, zel::commons::UPID, &ProductDB::upidOf>>,
             boost::multi_index::ordered_non_unique<boost::multi_index::tag<ByName>,
-                                                   boost::multi_index::global_fun<const ProductRef&, std::string, &ProductDB::nameOf>>,
+                boost::multi_index::global_fun<const ProductRef&, std::string, &ProductDB::nameOf>>,
             boost::multi_index::ordered_non_unique<boost::multi_index::tag<ByInternalName>,
-                                                   boost::multi_index::global_fun<const ProductRef&, std::string, &ProductDB::internalNameOf>>>>;
+                boost::multi_index::global_fun<const ProductRef&, std::string, &ProductDB::internalNameOf>>>>;
 
     // The record of a container file with a drive part, or null (logged) for anything else.
     ProductInfo* readLocation(const ZEL::GP::Path& location, zel::commons::VersionNumber& version);
     // 2 no record at the location, 1 a record that is not the expected one, else 0 with both handed out.
     int matchLocation(const ZEL::GP::Path& location, const std::function<bool(const ProductInfo&)>& expected, ProductInfo*& record,
-                      zel::commons::VersionNumber& version);
+        zel::commons::VersionNumber& version);
     // The stored products in display-name order as a plain array, for the queries that visit
     // every product: walking it lets the loads of one product overlap those of the next, which
     // the tree's links do not. Rebuilt from the name index on first use after storeChanged(),

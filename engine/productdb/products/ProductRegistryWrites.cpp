@@ -25,7 +25,9 @@ ZEL::PA::eError Product::setInstallDir(std::int32_t target, const std::string& f
     targets[target].folder = withBackslash(folder);
     if (skipRegistry)
         return ZEL::PA::ERROR_NO_ERROR;
-    const char* name = target == 1 ? "InstallDir" : target == 2 ? "InstallVSTDir" : target == 4 ? "InstallVST64Dir" : nullptr;
+    const char* name = target == 1 ? "InstallDir" : target == 2 ? "InstallVSTDir"
+        : target == 4                                           ? "InstallVST64Dir"
+                                                                : nullptr;
     if (!name)
         return ZEL::PA::ERROR_INVALID_ARGUMENT;
     if (!writeFolderValue(name, targets[target].folder))
@@ -80,8 +82,7 @@ bool Product::writeFolderValue(const std::string& name, const std::string& value
 {
     // A product of the user's hive that the scan found there alone has no machine key to write
     // to: its folders stay where the next scan reads them.
-    const bool userOnly = record && record->ScanMode == 1 && !systemKey.isOpen() && !systemWowKey.isOpen() &&
-                          (userKey.isOpen() || userKeyWritable);
+    const bool userOnly = record && record->ScanMode == 1 && !systemKey.isOpen() && !systemWowKey.isOpen() && (userKey.isOpen() || userKeyWritable);
     if (!userOnly)
         return openKeysForWriting(false, false) && writeStringValue(name, value);
     if (!openKeysForWriting(false, true))
@@ -112,8 +113,7 @@ ZEL::PA::eError Product::registerContentLibrary(const std::string& folder, const
         log("Product is of wrong type", 1);
         return ZEL::PA::ERROR_INVALID_REQUEST;
     }
-    if (!ZEL::GP::openMakerRegistryKey(systemKey, registryKeyPath, kSystemCreate) ||
-        !systemKey.setString("ContentDir", withBackslash(folder)) || !systemKey.setString("ContentVersion", version.toString(3)))
+    if (!ZEL::GP::openMakerRegistryKey(systemKey, registryKeyPath, kSystemCreate) || !systemKey.setString("ContentDir", withBackslash(folder)) || !systemKey.setString("ContentVersion", version.toString(3)))
         return ZEL::PA::ERROR_OPERATION_FAILED;
     systemKeysWritable = true;
     for (const auto& [name, value] : record->ProductSpecific) {

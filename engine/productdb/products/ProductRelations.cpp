@@ -83,10 +83,7 @@ void Product::hideSupersededProducts()
 {
     for (Product* product : supersededProducts) {
         product->superseded = true;
-        log("Found supersession: installed product '" + product->record->Name + "' (version = " +
-                product->getInstalledVersion(4096).toString(4) + ", UPID = " + product->record->UPID.toString() +
-                ") is superseded by installed product '" + record->Name + "' (version = " +
-                getInstalledVersion(4096).toString(4) + ", UPID = " + record->UPID.toString() + ")",
+        log("Found supersession: installed product '" + product->record->Name + "' (version = " + product->getInstalledVersion(4096).toString(4) + ", UPID = " + product->record->UPID.toString() + ") is superseded by installed product '" + record->Name + "' (version = " + getInstalledVersion(4096).toString(4) + ", UPID = " + record->UPID.toString() + ")",
             3);
     }
 }
@@ -97,8 +94,7 @@ void Product::addMember(Product* member)
         return;
     if (installState == MaybeBundle)
         installState = Installed;
-    if (member->bundleParent && member->bundleParent != this && member->bundleParent->record &&
-        member->bundleParent->record->isBundle())
+    if (member->bundleParent && member->bundleParent != this && member->bundleParent->record && member->bundleParent->record->isBundle())
         member->bundleParent->members.erase(member);
     members.insert(member);
     member->bundleParent = this;

@@ -27,7 +27,8 @@ UPID freshUpid()
 
 } // namespace
 
-FactoryLibraryDeclaration::FactoryLibraryDeclaration() : upid(freshUpid()) {}
+FactoryLibraryDeclaration::FactoryLibraryDeclaration()
+    : upid(freshUpid()) {}
 
 bool SupportsFactoryLibrary::readFactoryLibraryXml(const xercesc::DOMElement* element)
 {

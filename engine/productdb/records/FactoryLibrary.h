@@ -19,7 +19,10 @@ class Object;
 
 // A content library that comes with a product, for a range of the product's versions.
 struct FactoryLibraryDeclaration {
-    enum DirectoryMode : std::uint32_t { SubFolder = 0, Registry = 1 };
+    enum DirectoryMode : std::uint32_t {
+        SubFolder = 0,
+        Registry = 1
+    };
 
     FactoryLibraryDeclaration(); // open range, a fresh UPID, nothing else
 

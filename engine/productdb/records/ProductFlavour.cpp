@@ -8,7 +8,8 @@
 
 namespace ZEL::PX3 {
 
-ProductFlavour::ProductFlavour(const ProductInfo* parent) : parent(parent)
+ProductFlavour::ProductFlavour(const ProductInfo* parent)
+    : parent(parent)
 {
     Value = -1;
 }

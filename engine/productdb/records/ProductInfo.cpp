@@ -25,7 +25,14 @@ using zel::commons::VersionNumber;
 
 namespace {
 
-enum : std::uint32_t { Undefined = 0, App = 1, Content = 4, Plugin = 8, Driver = 16, Bundle = 32 };
+enum : std::uint32_t {
+    Undefined = 0,
+    App = 1,
+    Content = 4,
+    Plugin = 8,
+    Driver = 16,
+    Bundle = 32
+};
 
 // The last child of that name that admits the running system (the single-value rule).
 const xercesc::DOMElement* lastPlatformElement(const xercesc::DOMElement* element, const char* name)
@@ -51,7 +58,7 @@ bool digitsAt(const std::string& text, std::size_t at, std::size_t count, int& o
 // "YYYY-MM-DD hh:mm:ss" or "YYYY-Mon-DD hh:mm:ss" read as the date library reads them; false for
 // any other form. An impossible date throws as the library's would.
 bool plainTimestamp(const std::string& text, std::size_t blank, boost::gregorian::date& date,
-                    boost::posix_time::time_duration& time)
+    boost::posix_time::time_duration& time)
 {
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     if (text.size() != blank + 9 || (blank != 10 && blank != 11) || text[4] != '-' || text[blank - 3] != '-')
@@ -74,7 +81,7 @@ bool plainTimestamp(const std::string& text, std::size_t blank, boost::gregorian
         || !digitsAt(text, at + 6, 2, seconds) || minutes > 59 || seconds > 59)
         return false;
     date = boost::gregorian::date(static_cast<unsigned short>(year), static_cast<unsigned short>(month),
-                                  static_cast<unsigned short>(day));
+        static_cast<unsigned short>(day));
     time = boost::posix_time::time_duration(hours, minutes, seconds);
     return true;
 }
@@ -93,7 +100,8 @@ UPID upidOrNull(const std::string& text)
 ProductInfo::ProductInfo() = default;
 ProductInfo::~ProductInfo() = default;
 
-ProductInfo::ProductInfo(const ProductInfo& other) : ProductInfoBase(other)
+ProductInfo::ProductInfo(const ProductInfo& other)
+    : ProductInfoBase(other)
 {
     *this = other;
     Timestamp = other.Timestamp;
@@ -452,7 +460,8 @@ void ProductInfo::deriveVisibilityAndRelevance(const xercesc::DOMElement* elemen
             PoweredBy = applications.front().family;
         return;
     }
-    PoweredBy = !members.has("PoweredBy") ? 0 : element ? readPoweredByXml(element) : readPoweredByJson(members.object());
+    PoweredBy = !members.has("PoweredBy") ? 0 : element ? readPoweredByXml(element)
+                                                        : readPoweredByJson(members.object());
     if (element && members.has(Visibility.xmlName))
         Visibility.readXml(element);
     else if (!element && members.has(Visibility.name))

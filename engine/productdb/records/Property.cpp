@@ -59,10 +59,14 @@ void readConditionMembers(const JSON::Object& object, Requirement& requirement)
         }
     }
     const std::pair<const char*, void (Requirement::*)(const std::string&)> bounds[] = {
-        {"minVersion", &Requirement::setMinVersion},           {"maxVersion", &Requirement::setMaxVersion},
-        {"minOSVersionWin", &Requirement::setMinOsVersionWin}, {"maxOSVersionWin", &Requirement::setMaxOsVersionWin},
-        {"minOSVersionMac", &Requirement::setMinOsVersionMac}, {"maxOSVersionMac", &Requirement::setMaxOsVersionMac},
-        {"minOSVersionLinux", &Requirement::setMinOsVersionLinux}, {"maxOSVersionLinux", &Requirement::setMaxOsVersionLinux},
+        {"minVersion", &Requirement::setMinVersion},
+        {"maxVersion", &Requirement::setMaxVersion},
+        {"minOSVersionWin", &Requirement::setMinOsVersionWin},
+        {"maxOSVersionWin", &Requirement::setMaxOsVersionWin},
+        {"minOSVersionMac", &Requirement::setMinOsVersionMac},
+        {"maxOSVersionMac", &Requirement::setMaxOsVersionMac},
+        {"minOSVersionLinux", &Requirement::setMinOsVersionLinux},
+        {"maxOSVersionLinux", &Requirement::setMaxOsVersionLinux},
     };
     for (const auto& [member, setter] : bounds)
         if (object.getString(member, text))

@@ -21,7 +21,9 @@ public:
         T value;
     };
 
-    explicit Property(const std::string& name) : name(name), xmlName(name) {}
+    explicit Property(const std::string& name)
+        : name(name)
+        , xmlName(name) {}
     virtual ~Property() = default;
     Property(const Property&) = default;
     Property& operator=(const Property&) = default;

@@ -21,7 +21,8 @@ namespace ZEL::PX3 {
 // asked.
 class RecordMembers {
 public:
-    explicit RecordMembers(const JSON::Object& object) : m_object(&object)
+    explicit RecordMembers(const JSON::Object& object)
+        : m_object(&object)
     {
         for (const auto& member : object.members())
             if (const unsigned slot = mark(member.first.data(), member.first.size()); slot != unknown)
@@ -81,29 +82,50 @@ private:
         auto is = [name](const char* candidate, std::size_t length) { return std::memcmp(name, candidate, length) == 0; };
         switch (size) {
         case 4:
-            return is("Item", 4) ? 0 : is("hash", 4) ? 1 : is("Name", 4) ? 2 : is("Logo", 4) ? 3 : is("UPID", 4) ? 4
-                 : is("Type", 4) ? 5 : is("Icon", 4) ? 6 : unknown;
+            return is("Item", 4) ? 0 : is("hash", 4) ? 1
+                : is("Name", 4)                      ? 2
+                : is("Logo", 4)                      ? 3
+                : is("UPID", 4)                      ? 4
+                : is("Type", 4)                      ? 5
+                : is("Icon", 4)                      ? 6
+                                                     : unknown;
         case 5:
-            return is("Value", 5) ? 7 : is("SNPID", 5) ? 8 : unknown;
+            return is("Value", 5) ? 7 : is("SNPID", 5) ? 8
+                                                       : unknown;
         case 6:
-            return is("Vendor", 6) ? 9 : is("Header", 6) ? 10 : is("RegKey", 6) ? 11 : unknown;
+            return is("Vendor", 6) ? 9 : is("Header", 6) ? 10
+                : is("RegKey", 6)                        ? 11
+                                                         : unknown;
         case 7:
-            return is("Version", 7) ? 12 : is("BinName", 7) ? 13 : is("Members", 7) ? 14 : is("Company", 7) ? 15
-                 : is("Website", 7) ? 16 : is("Flavour", 7) ? 35 : unknown;
+            return is("Version", 7) ? 12 : is("BinName", 7) ? 13
+                : is("Members", 7)                          ? 14
+                : is("Company", 7)                          ? 15
+                : is("Website", 7)                          ? 16
+                : is("Flavour", 7)                          ? 35
+                                                            : unknown;
         case 8:
-            return is("ShopLink", 8) ? 17 : is("ScanMode", 8) ? 18 : is("Flavours", 8) ? 19 : is("HostMode", 8) ? 20
-                 : is("PluginID", 8) ? 36 : unknown;
+            return is("ShopLink", 8) ? 17 : is("ScanMode", 8) ? 18
+                : is("Flavours", 8)                           ? 19
+                : is("HostMode", 8)                           ? 20
+                : is("PluginID", 8)                           ? 36
+                                                              : unknown;
         case 9:
-            return is("Timestamp", 9) ? 21 : is("Relevance", 9) ? 22 : is("PoweredBy", 9) ? 23 : is("AuthAppID", 9) ? 24
-                 : is("PluginIDs", 9) ? 25 : unknown;
+            return is("Timestamp", 9) ? 21 : is("Relevance", 9) ? 22
+                : is("PoweredBy", 9)                            ? 23
+                : is("AuthAppID", 9)                            ? 24
+                : is("PluginIDs", 9)                            ? 25
+                                                                : unknown;
         case 10:
-            return is("ZPLEnabled", 10) ? 26 : is("Visibility", 10) ? 27 : unknown;
+            return is("ZPLEnabled", 10) ? 26 : is("Visibility", 10) ? 27
+                                                                    : unknown;
         case 11:
             return is("BundleValue", 11) ? 28 : unknown;
         case 12:
-            return is("InternalName", 12) ? 29 : is("Supersession", 12) ? 30 : unknown;
+            return is("InternalName", 12) ? 29 : is("Supersession", 12) ? 30
+                                                                        : unknown;
         case 13:
-            return is("ProductFamily", 13) ? 31 : is("FileExtension", 13) ? 32 : unknown;
+            return is("ProductFamily", 13) ? 31 : is("FileExtension", 13) ? 32
+                                                                          : unknown;
         case 14:
             return is("FactoryLibrary", 14) ? 33 : unknown;
         case 15:

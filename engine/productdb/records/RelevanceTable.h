@@ -18,7 +18,7 @@ class Object;
 // A host application that a content product (or factory library) serves.
 struct RelevantApplication {
     std::uint32_t family = 0; // product-family number, never 0 once read
-    VersionRange range;       // of the host's versions
+    VersionRange range; // of the host's versions
     bool nativeContent = false;
 
     // An "Application" element / object; false for an invalid range or no known family.
@@ -37,8 +37,10 @@ public:
     using Applications = std::vector<RelevantApplication>;
 
     RelevanceTable() = default;
-    RelevanceTable(const RelevanceTable& other) : m_entries(other.m_entries) {}
-    RelevanceTable(RelevanceTable&& other) noexcept : m_entries(std::move(other.m_entries)) { other.changed(); }
+    RelevanceTable(const RelevanceTable& other)
+        : m_entries(other.m_entries) {}
+    RelevanceTable(RelevanceTable&& other) noexcept
+        : m_entries(std::move(other.m_entries)) { other.changed(); }
     RelevanceTable& operator=(const RelevanceTable& other)
     {
         m_entries = other.m_entries;

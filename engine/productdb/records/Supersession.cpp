@@ -35,7 +35,7 @@ bool bounded(const VersionRange& range) { return !range.min.isNull() || !range.m
 } // namespace
 
 void SupportsSupersession::readSupersessionXml(const xercesc::DOMElement* element, const SupportsLogging& log,
-                                               const std::string& recordName)
+    const std::string& recordName)
 {
     for (const auto* group = firstChildElement(element, "Supersession"); group; group = nextSiblingElement(group, "Supersession")) {
         SupersessionDeclaration declaration;
@@ -51,7 +51,7 @@ void SupportsSupersession::readSupersessionXml(const xercesc::DOMElement* elemen
 }
 
 void SupportsSupersession::readSupersessionJson(const JSON::Object& object, const SupportsLogging& log,
-                                                const std::string& recordName)
+    const std::string& recordName)
 {
     std::shared_ptr<JSON::Array> groups;
     if (!object.getArray("Supersession", groups) || !groups)
@@ -60,8 +60,7 @@ void SupportsSupersession::readSupersessionJson(const JSON::Object& object, cons
         std::shared_ptr<JSON::Object> group;
         SupersessionDeclaration declaration;
         std::shared_ptr<JSON::Array> upids;
-        if (!groups->getObject(i, group) || !group || !declaration.ownRange.readJson(*group) ||
-            !group->getArray("UPID", upids) || !upids)
+        if (!groups->getObject(i, group) || !group || !declaration.ownRange.readJson(*group) || !group->getArray("UPID", upids) || !upids)
             continue;
         for (std::size_t j = 0; j < upids->size(); ++j) {
             std::shared_ptr<JSON::Object> entry;

@@ -15,13 +15,13 @@ namespace {
 // As earlier versions made them, so files stay readable both ways.
 const char* const createStatements[] = {
     ("                                 CREATE TABLE IF NOT EXISTS inst_state (                                    upid    "
-    "varchar(36) NOT NULL,                                   version varchar(16) NOT NULL,                                   "
-    "PRIMARY KEY (upid)                                 );"),
+     "varchar(36) NOT NULL,                                   version varchar(16) NOT NULL,                                   "
+     "PRIMARY KEY (upid)                                 );"),
     ("                      CREATE TABLE IF NOT EXISTS rsrc_cache (                         level_1 varchar(64) NOT NULL,      "
-    "                  type    varchar(32) NOT NULL,                        version varchar(16) NOT NULL,                        "
-    "PRIMARY KEY (level_1, type)                      );"),
+     "                  type    varchar(32) NOT NULL,                        version varchar(16) NOT NULL,                        "
+     "PRIMARY KEY (level_1, type)                      );"),
     ("                      CREATE TABLE IF NOT EXISTS upd_cache (                       update_id    varchar(32) NOT NULL,    "
-    "                  PRIMARY KEY (update_id)                      );"),
+     "                  PRIMARY KEY (update_id)                      );"),
 };
 
 VersionNumber storedVersion(const std::string& text)
@@ -53,7 +53,8 @@ EngineDB::~EngineDB()
     m_database.close();
 }
 
-EngineDB::Batch::Batch(EngineDB* db) : m_db(db)
+EngineDB::Batch::Batch(EngineDB* db)
+    : m_db(db)
 {
     if (m_db == nullptr)
         return;
@@ -144,7 +145,7 @@ bool EngineDB::hasResource(const ResourceDescriptor& descriptor)
         return false;
     std::int32_t count = 0;
     m_database.queryInt("SELECT COUNT(*) FROM rsrc_cache WHERE level_1 = ?1 AND type = ?2;", count,
-                        {resourceLevelKey(descriptor), descriptor.type});
+        {resourceLevelKey(descriptor), descriptor.type});
     return count > 0;
 }
 
@@ -154,8 +155,8 @@ bool EngineDB::isResourceUpToDate(const ResourceDescriptor& descriptor)
         return false;
     std::vector<std::string> rows;
     if (!m_database.queryStrings("SELECT version FROM rsrc_cache WHERE level_1 = ?1 AND type = ?2;", rows,
-                                 {resourceLevelKey(descriptor), descriptor.type}) ||
-        rows.empty())
+            {resourceLevelKey(descriptor), descriptor.type})
+        || rows.empty())
         return false;
     return descriptor.version <= storedVersion(rows.front());
 }

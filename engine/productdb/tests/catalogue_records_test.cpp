@@ -36,7 +36,7 @@ std::vector<std::tuple<std::uint32_t, std::int32_t, std::string, std::string, T>
     std::vector<std::tuple<std::uint32_t, std::int32_t, std::string, std::string, T>> entries;
     for (const auto& e : property.entries)
         entries.emplace_back(e.requirement.targets, e.requirement.platform, e.requirement.minVersion.toString(4),
-                             e.requirement.maxVersion.toString(4), e.value);
+            e.requirement.maxVersion.toString(4), e.value);
     return entries;
 }
 
@@ -44,9 +44,7 @@ std::vector<std::string> factoryLibrariesOf(const ProductInfoBase& r)
 {
     std::vector<std::string> texts;
     for (const auto& [range, d] : r.factoryLibraries())
-        texts.push_back(range.min.toString(4) + "|" + range.max.toString(4) + "|" + d.name + "|" + d.directory + "|" +
-                        std::to_string(d.directoryMode) + "|" + std::to_string(d.declaredInFull) + "|" +
-                        std::to_string(d.relevance.applicationsFor({}).size()));
+        texts.push_back(range.min.toString(4) + "|" + range.max.toString(4) + "|" + d.name + "|" + d.directory + "|" + std::to_string(d.directoryMode) + "|" + std::to_string(d.declaredInFull) + "|" + std::to_string(d.relevance.applicationsFor({}).size()));
     return texts;
 }
 

@@ -62,8 +62,15 @@ TEST_F(BuiltTable, LooksKeysUp)
         const char* text;
         std::uint32_t number;
     } cases[] = {
-        {"driver", 24}, {"DRIVER", 24}, {"DrIvEr", 24}, {"3rdparty", 500}, {"3rd party", 500},
-        {"3rdParty 2", 500}, {"", 0}, {"unknown", 0}, {"drivers", 0},
+        {"driver", 24},
+        {"DRIVER", 24},
+        {"DrIvEr", 24},
+        {"3rdparty", 500},
+        {"3rd party", 500},
+        {"3rdParty 2", 500},
+        {"", 0},
+        {"unknown", 0},
+        {"drivers", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(table.numberOf(c.text), c.number) << c.text;
@@ -153,8 +160,16 @@ TEST(ModeCodes, ConvertBothWays)
         std::uint32_t host;
         std::uint32_t scan;
     } cases[] = {
-        {"host", 1, 0}, {"Engine", 2, 0}, {"Both", 3, 0}, {"BOTH", 3, 0}, {"hosts", 0, 0}, {" host", 0, 0},
-        {"user", 0, 1}, {"SYSTEM", 0, 2}, {"users", 0, 0}, {"", 0, 0},
+        {"host", 1, 0},
+        {"Engine", 2, 0},
+        {"Both", 3, 0},
+        {"BOTH", 3, 0},
+        {"hosts", 0, 0},
+        {" host", 0, 0},
+        {"user", 0, 1},
+        {"SYSTEM", 0, 2},
+        {"users", 0, 0},
+        {"", 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(hostModeFromName(c.text), c.host) << c.text;

@@ -144,8 +144,12 @@ TEST_F(InfoLoading, EngineVersionWindow)
         const char* attributes;
         bool read;
     } cases[] = {
-        {" minPXVersion='0.12'", false}, {" maxPXVersion='0.11.16'", true}, {" minPXVersion='0.11.16'", true},
-        {" maxPXVersion='0.11.15'", false}, {" minPXVersion='0.11' maxPXVersion='1'", true}, {"", true},
+        {" minPXVersion='0.12'", false},
+        {" maxPXVersion='0.11.16'", true},
+        {" minPXVersion='0.11.16'", true},
+        {" maxPXVersion='0.11.15'", false},
+        {" minPXVersion='0.11' maxPXVersion='1'", true},
+        {"", true},
     };
     for (const auto& c : cases) {
         productdb_test::clearFolder(ownFolder());
@@ -174,16 +178,15 @@ TEST_F(InfoLoading, BadFilesCostNothingStoredBefore)
         {"noproduct.xml", "<ProductHints><Other/></ProductHints>", "invalid product hints file!"},
         {"badsum.xml", hints(product(upidB, "B", "", " hash='0123'")), "Invalid checksum (B - UPID: aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee)"},
         {"noname.xml", hints("<Product><UPID>aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee</UPID></Product>"), "Could not read product info data"},
-        {"entity.xml", "<?xml version='1.0'?><!DOCTYPE p [<!ENTITY x SYSTEM 'file:///etc/passwd'>]><ProductHints>" +
-                           product(upidB, "&x;") + "</ProductHints>", nullptr},
+        {"entity.xml", "<?xml version='1.0'?><!DOCTYPE p [<!ENTITY x SYSTEM 'file:///etc/passwd'>]><ProductHints>" + product(upidB, "&x;") + "</ProductHints>", nullptr},
         {"bomb.xml", "<?xml version='1.0'?><!DOCTYPE p [<!ENTITY a 'aaaaaaaaaa'><!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;'>"
                      "<!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'><!ENTITY d '&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;'>"
-                     "<!ENTITY e '&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;'><!ENTITY f '&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;'>]><ProductHints>" +
-                         product(upidB, "&f;") + "</ProductHints>", nullptr},
+                     "<!ENTITY e '&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;'><!ENTITY f '&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;'>]><ProductHints>"
+                + product(upidB, "&f;") + "</ProductHints>",
+            nullptr},
         {"deep.xml", "<ProductHints>" + deep, "could not open info xml file!"},
         {"broken.json", R"({"ProductInfos":[{"Item":"Product")", "could not open info json file!"},
-        {"badtime.json", std::string(R"({"Timestamp":"yesterday","ProductInfos":[{"Item":"Product","Name":"C","Type":"content","UPID":")") +
-                             upidC + R"("}]})", "not a valid product info file!"},
+        {"badtime.json", std::string(R"({"Timestamp":"yesterday","ProductInfos":[{"Item":"Product","Name":"C","Type":"content","UPID":")") + upidC + R"("}]})", "not a valid product info file!"},
         {"array.json", "[1]", "not a valid product info file!"},
     };
     for (const auto& c : cases) {
@@ -219,9 +222,7 @@ TEST_F(InfoLoading, JsonDatabaseAndItsFileInfos)
     for (char& ch : forward)
         if (ch == '\\')
             ch = '/';
-    const std::string database = std::string(R"({"ProductInfos":[{"Item":"Product","Name":"J","Type":"content","UPID":")") + upidA +
-                                 R"("},5,{"Item":"Other"}],"FileInfos":[{"FileName":")" + forward + R"(","Timestamp":")" +
-                                 time.substr(0, 10) + " " + time.substr(11, 8) + R"(","MD5":")" + ZEL::GP::fileChecksum(known, 1) + R"("},{"FileName":"C:/a.xml","Timestamp":"2020-01-01 00:00:00"}]})";
+    const std::string database = std::string(R"({"ProductInfos":[{"Item":"Product","Name":"J","Type":"content","UPID":")") + upidA + R"("},5,{"Item":"Other"}],"FileInfos":[{"FileName":")" + forward + R"(","Timestamp":")" + time.substr(0, 10) + " " + time.substr(11, 8) + R"(","MD5":")" + ZEL::GP::fileChecksum(known, 1) + R"("},{"FileName":"C:/a.xml","Timestamp":"2020-01-01 00:00:00"}]})";
     writeFile(fileIn(sharedFolder(), "db.json"), database);
     RecordingInfoDB db;
     EXPECT_TRUE(db.readProductInfo(fileIn(sharedFolder(), "db.json"), 0));
@@ -261,9 +262,9 @@ TEST_F(InfoLoading, ContainerInfoParts)
     } cases[] = {
         {hints(product(upidA, "Lib")) + std::string(4, '\0'), "1.2.3", true, true, nullptr},
         {hints(product(upidA, "Lib") + product(upidB, "Second")), "1.2.3", true, true,
-         "More than one valid product info node in monolith file!"},
+            "More than one valid product info node in monolith file!"},
         {hints("<Product><UPID>11111111-2222-3333-4444-555555555555</UPID><Name>App</Name><Type>app</Type></Product>"), "1.0",
-         false, false, nullptr},
+            false, false, nullptr},
         {hints(product(upidA, "Lib")), "no version", true, true, "no valid version info in monolith file!"},
         {"<broken", "1.0", false, false, "error parsing info part of monolith file!"},
     };

@@ -59,9 +59,14 @@ TEST_F(InfoFiles, HostileNamesStayInTheFolder)
         const char* name;
         const char* file;
     } cases[] = {
-        {"..\\..\\x", "x.xml"},   {"a/b", "ab.xml"},         {".hidden", "hidden.xml"},
-        {"a:b", "ab 1.xml"},      {"tab\there\n", "tabhere.xml"}, {"trailing. . ", "trailing.xml"},
-        {"   ", "11111111-2222-3333-4444-555555555555.xml"}, {"C:\\Windows\\evil", "CWindowsevil.xml"},
+        {"..\\..\\x", "x.xml"},
+        {"a/b", "ab.xml"},
+        {".hidden", "hidden.xml"},
+        {"a:b", "ab 1.xml"},
+        {"tab\there\n", "tabhere.xml"},
+        {"trailing. . ", "trailing.xml"},
+        {"   ", "11111111-2222-3333-4444-555555555555.xml"},
+        {"C:\\Windows\\evil", "CWindowsevil.xml"},
     };
     const ZEL::GP::Path shared = enginePath(2);
     RecordingInfoDB db;
@@ -86,7 +91,7 @@ TEST_F(InfoFiles, EngineStartMakesTheDatabaseAndShutDownEmptiesIt)
     auto db = engine.productInfoDB();
     ASSERT_TRUE(db);
     productdb_test::writeFile(fileIn(enginePath(2), "A.xml"),
-                              productdb_test::hints(productdb_test::product("11111111-2222-3333-4444-555555555555", "A")));
+        productdb_test::hints(productdb_test::product("11111111-2222-3333-4444-555555555555", "A")));
     db->loadProductInfoDB("test");
     EXPECT_EQ(db->size(), 1u);
     engine.deInit();

@@ -83,7 +83,8 @@ TEST_F(GeneratedMachine, CompleteScanFindsWhatWasInstalled)
     for (std::size_t i : stored) {
         const std::size_t n = position[i];
         const bool raised = n < palLower && versionedAtTarget1(catalogue.records[i].kind);
-        ++expectedChanges[n >= palRows ? 2 : raised ? 3 : 1];
+        ++expectedChanges[n >= palRows ? 2 : raised ? 3
+                                                    : 1];
     }
     std::set<std::size_t> superseded;
     for (std::size_t i : stored) {
@@ -129,8 +130,7 @@ TEST_F(GeneratedMachine, CompleteScanFindsWhatWasInstalled)
     }
     EXPECT_EQ(generatedStored, stored.size());
     EXPECT_EQ(libraries, facts.factoryLibraries);
-    EXPECT_EQ(states, (std::map<std::int32_t, std::size_t>{{Product::Installed, stored.size()},
-                                                            {Product::FactoryLibrary, facts.factoryLibraries}}));
+    EXPECT_EQ(states, (std::map<std::int32_t, std::size_t>{{Product::Installed, stored.size()}, {Product::FactoryLibrary, facts.factoryLibraries}}));
     EXPECT_EQ(changes, expectedChanges);
     EXPECT_EQ(legacy, legacyBundles);
     EXPECT_EQ(hidden, superseded.size());

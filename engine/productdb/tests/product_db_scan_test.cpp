@@ -85,12 +85,11 @@ protected:
     }
     // An installed content product with its own key.
     ProductInfo* content(int upid, const std::string& name, const std::string& number, const std::string& version = "1.0.0.0",
-                         const std::string& more = std::string())
+        const std::string& more = std::string())
     {
         const std::string key = "Key" + name + std::to_string(upid);
         registry(key, {{"SystemContentDir", "D:\\" + name}, {"ContentVersion", version}});
-        return add(upid, "<Name>" + name + "</Name><Type>content</Type><RegKey>" + key + "</RegKey><SNPID>" + number +
-                             "</SNPID>" + more);
+        return add(upid, "<Name>" + name + "</Name><Type>content</Type><RegKey>" + key + "</RegKey><SNPID>" + number + "</SNPID>" + more);
     }
     void rescan()
     {
@@ -182,8 +181,7 @@ TEST_F(ProductDBScan, BundlesFromTheirMembers)
     for (const auto& b : bundles) {
         const std::string key = "KeyBundle" + std::to_string(b.upid);
         registry(key, {{"Other", "x"}});
-        add(b.upid, std::string("<Name>") + b.name + "</Name><Type>bundle</Type><RegKey>" + key + "</RegKey><SNPID>0" +
-                        std::to_string(b.upid) + "</SNPID><Members>" + b.members + "</Members>");
+        add(b.upid, std::string("<Name>") + b.name + "</Name><Type>bundle</Type><RegKey>" + key + "</RegKey><SNPID>0" + std::to_string(b.upid) + "</SNPID><Members>" + b.members + "</Members>");
     }
     rescan();
     for (const auto& b : bundles) {
@@ -208,16 +206,15 @@ TEST_F(ProductDBScan, BundlesFromTheirMembers)
 std::string hostWithLibrary(const std::string& key, const std::string& library)
 {
     return "<Name>Studio</Name><InternalName>Studio App</InternalName><Type>app</Type><HostMode>host</HostMode>"
-           "<AuthAppID>4000</AuthAppID><FileExtension>stu</FileExtension><BinName>studio</BinName><RegKey>" +
-           key + "</RegKey><SNPID>050</SNPID>" + library;
+           "<AuthAppID>4000</AuthAppID><FileExtension>stu</FileExtension><BinName>studio</BinName><RegKey>"
+        + key + "</RegKey><SNPID>050</SNPID>" + library;
 }
 
 TEST_F(ProductDBScan, FactoryLibraryProducts)
 {
     const std::string libraryUpid = upidText(77);
     registry("KeyStudio", {{"InstallDir", "C:\\Studio"}, {"ContentDir", "D:\\Studio"}, {"ContentVersion", "2.1"}, {"LibDir", "Sounds"}});
-    add(1, hostWithLibrary("KeyStudio", "<FactoryLibrary minVersion='2.0'><UPID>" + libraryUpid +
-                                            "</UPID><Name>Studio Factory</Name><Directory>Factory:Sounds</Directory></FactoryLibrary>"));
+    add(1, hostWithLibrary("KeyStudio", "<FactoryLibrary minVersion='2.0'><UPID>" + libraryUpid + "</UPID><Name>Studio Factory</Name><Directory>Factory:Sounds</Directory></FactoryLibrary>"));
     rescan();
     ASSERT_EQ(db->size(), 2u);
     Product* library = byUpid(77);
@@ -262,8 +259,7 @@ TEST_F(ProductDBScan, FactoryLibraryInRegistryMode)
         registry(key, {{"ContentDir", "D:\\Studio"}, {"InstallDir", "C:\\Studio"}, {"ContentVersion", "1.0"}});
         if (c.value)
             registry(key, {{"LibFolder", c.value}});
-        add(1, hostWithLibrary(key, "<FactoryLibrary><UPID>" + upidText(78) +
-                                        "</UPID><Name>Reg Lib</Name><Directory mode='registry'>LibFolder</Directory></FactoryLibrary>"));
+        add(1, hostWithLibrary(key, "<FactoryLibrary><UPID>" + upidText(78) + "</UPID><Name>Reg Lib</Name><Directory mode='registry'>LibFolder</Directory></FactoryLibrary>"));
         rescan();
         ASSERT_EQ(db->size(), c.products) << row;
         EXPECT_EQ(db->countStarting("[FactoryLibrary]"), c.products == 1 ? 1u : 3u) << row;
@@ -324,11 +320,11 @@ TEST_F(ProductDBScan, NamingConflicts)
         bool secondRenamed;
         const char* line;
     } cases[] = {
-        {"Same", 0, "Same Two", 0, false, true, "Setting display name for new product: Same Two"},            // 0 vs 2
-        {"Same One", 0, "Same", 0, true, false, "Setting display name for existing product: Same One"},       // 2 vs 0
-        {"Same One", 5, "Same Two", 3, false, true, "Setting display name for new product: Same Two"},        // lower value renamed
-        {"Same One", 3, "Same Two", 5, true, false, "Setting display name for existing product: Same One"},   // lower value renamed
-        {"Same One", 3, "Same Two", 3, false, true, "Setting display name for new product: Same Two"},        // equal: the new one
+        {"Same", 0, "Same Two", 0, false, true, "Setting display name for new product: Same Two"}, // 0 vs 2
+        {"Same One", 0, "Same", 0, true, false, "Setting display name for existing product: Same One"}, // 2 vs 0
+        {"Same One", 5, "Same Two", 3, false, true, "Setting display name for new product: Same Two"}, // lower value renamed
+        {"Same One", 3, "Same Two", 5, true, false, "Setting display name for existing product: Same One"}, // lower value renamed
+        {"Same One", 3, "Same Two", 3, false, true, "Setting display name for new product: Same Two"}, // equal: the new one
         {"Same", 0, "Same", 0, false, false, "No internal names given for conflicting products"},
     };
     for (const auto& c : cases) {
@@ -398,8 +394,7 @@ TEST_F(ProductDBScan, SingleProductScanLoadsMissingRecords)
 {
     registry("KeyLate", {{"SystemContentDir", "D:\\Late"}});
     productdb_test::writeFile(productdb_test::fileIn(productdb_test::enginePath(3), "late.xml"),
-                              productdb_test::hints("<Product><UPID>" + upidText(5) +
-                                                    "</UPID><Name>Late</Name><Type>content</Type><RegKey>KeyLate</RegKey><SNPID>007</SNPID></Product>"));
+        productdb_test::hints("<Product><UPID>" + upidText(5) + "</UPID><Name>Late</Name><Type>content</Type><RegKey>KeyLate</RegKey><SNPID>007</SNPID></Product>"));
     db->scanSingleProduct(std::uint32_t{7});
     ASSERT_NE(byUpid(5), nullptr);
     EXPECT_EQ(byUpid(5)->installState, Product::Installed);
@@ -413,8 +408,8 @@ TEST_F(ProductDBScan, HostApplicationsAndRelevantContent)
     // first of the targets 4, 2, 16 that has a version.
     const struct {
         int upid;
-        const char* folder;  // registry value name, or null
-        const char* binary;  // the binary's path
+        const char* folder; // registry value name, or null
+        const char* binary; // the binary's path
         std::uint16_t major; // 0: no binary
     } hosts[] = {
         {1, "InstallVST64Dir", "C:\\H1\\h1.dll", 2},
@@ -428,7 +423,8 @@ TEST_F(ProductDBScan, HostApplicationsAndRelevantContent)
             ASSERT_TRUE(zel::test::writePeFile(zel::os::toHostPath(h.binary).value_or(""), {h.major, 0, 0, 0}));
         }
         add(h.upid, "<Name>Host " + n + "</Name><Type>plugin</Type><AuthAppID>7</AuthAppID>"
-                    "<FileExtension>h</FileExtension><BinName>h" + n + "</BinName><RegKey>KeyHost" + n + "</RegKey>");
+                                        "<FileExtension>h</FileExtension><BinName>h"
+                + n + "</BinName><RegKey>KeyHost" + n + "</RegKey>");
     }
     content(10, "Zeta", "00a", "1.0", "<Relevance><Application minVersion='2.5'>7</Application><Application>5</Application></Relevance>");
     content(11, "Alpha", "00b", "1.0", "<Relevance><Application>7</Application></Relevance>");
@@ -513,9 +509,8 @@ TEST_F(ProductDBScan, QueriesSeeEachChangeOfTheStoreAndOfItsProducts)
     {
         Xml xml;
         ProductInfo* newer = infos->pool().allocate();
-        ASSERT_TRUE(newer->readXml(xml.parse("<Product version='2'><UPID>" + upidText(10) +
-                                             "</UPID><Name>Zeta</Name><Type>content</Type><RegKey>KeyZeta10</RegKey>"
-                                             "<SNPID>00a</SNPID><Relevance><Application>7</Application></Relevance></Product>")));
+        ASSERT_TRUE(newer->readXml(xml.parse("<Product version='2'><UPID>" + upidText(10) + "</UPID><Name>Zeta</Name><Type>content</Type><RegKey>KeyZeta10</RegKey>"
+                                                                                            "<SNPID>00a</SNPID><Relevance><Application>7</Application></Relevance></Product>")));
         infos->addProductInfo(newer, false);
         ASSERT_EQ(newer, zeta);
     }
@@ -612,8 +607,7 @@ TEST_F(ProductDBScan, AHostTakenOutAfterItsRecordChangedItsIdLeavesNoTrace)
     // A newer record of the same product, taken over in place, names another host id.
     Xml xml;
     ProductInfo* newer = infos->pool().allocate();
-    ASSERT_TRUE(newer->readXml(xml.parse("<Product version='2'><UPID>" + upidText(1) + "</UPID>" + body +
-                                         "<AuthAppID>9</AuthAppID></Product>")));
+    ASSERT_TRUE(newer->readXml(xml.parse("<Product version='2'><UPID>" + upidText(1) + "</UPID>" + body + "<AuthAppID>9</AuthAppID></Product>")));
     infos->addProductInfo(newer, false);
     ASSERT_EQ(newer, record);
     ASSERT_EQ(record->AuthAppID, 9u);
@@ -643,15 +637,15 @@ TEST_F(ProductDBScan, LocationsAndAddingLibraries)
         int byKeysUpid;
         const char* record; // expected record name, or null
     } cases[] = {
-        {"C:\\Libs\\KeysLib_info.qwz", 0, 0, "Keys"},   // by resolved RegKey
+        {"C:\\Libs\\KeysLib_info.qwz", 0, 0, "Keys"}, // by resolved RegKey
         {"C:\\Libs\\Piano Pack_info.qwz", 0, 1, "Piano Pack"}, // by Name
-        {"C:\\Libs\\Grand Piano.zpl", 0, 1, "Piano Pack"},     // the legacy table
+        {"C:\\Libs\\Grand Piano.zpl", 0, 1, "Piano Pack"}, // the legacy table
         {"C:\\Libs\\Nobody_info.qwz", 2, 2, nullptr},
         {"C:\\Libs\\_info.qwz", 2, 2, nullptr},
         {"C:\\Libs\\plain.qwz", 2, 2, nullptr},
         {"C:\\Libs\\Unlisted.zpl", 2, 2, nullptr},
         {"C:\\Libs\\KeysLib_info.QWZ", 2, 2, nullptr}, // extensions are matched as written
-        {"C:\\Libs\\", 2, 2, nullptr},                 // a folder
+        {"C:\\Libs\\", 2, 2, nullptr}, // a folder
     };
     for (const auto& c : cases) {
         const ZEL::GP::Path location(c.location);
@@ -713,10 +707,10 @@ TEST_F(ProductDBScan, AddingALibraryFromItsContainer)
         return zel::test::buildContainer(spec);
     };
     zel::test::putFile("C:\\Libs\\Strings.zelcnt",
-                       container(productdb_test::hints(productdb_test::product(
-                                     upidText(40), "Strings",
-                                     "<RegKey>StringsKey</RegKey><SNPID>031</SNPID><ProductSpecific><Color>red</Color></ProductSpecific>")),
-                                 "2.5.1"));
+        container(productdb_test::hints(productdb_test::product(
+                      upidText(40), "Strings",
+                      "<RegKey>StringsKey</RegKey><SNPID>031</SNPID><ProductSpecific><Color>red</Color></ProductSpecific>")),
+            "2.5.1"));
     zel::test::putFile("C:\\Libs\\Fake.zelcnt", "not a container");
     const ZEL::GP::Path location("C:\\Libs\\Strings.zelcnt");
 

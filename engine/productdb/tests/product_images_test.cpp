@@ -154,7 +154,7 @@ TEST_F(ProductImages, TheSixtyFourBitFolderDecidesEvenWhenCorrupt)
             zel::test::putFile(icons32 + c.in32, png(5));
         ZEL::UIA::Picture picture;
         const bool loaded = picture.loadFromIconFolders(std::string(c.name) + ".ico",
-                                                        {ZEL::GP::Path(icons64), ZEL::GP::Path(icons32)});
+            {ZEL::GP::Path(icons64), ZEL::GP::Path(icons32)});
         EXPECT_EQ(loaded, c.width != 0) << c.name;
         if (c.width != 0) {
             EXPECT_EQ(picture.width(), c.width) << c.name;
@@ -206,8 +206,8 @@ TEST_F(ProductImages, NamesThatLeaveTheIconsFolderAreRefused)
     zel::test::putFile("C:\\outside.png", png(2));
     client.fillWidth = 1; // a client would answer, but is never asked
     for (const char* name : {"..\\outside.png", "../outside.png", "sub\\..\\..\\outside.png", "C:\\outside.png",
-                             "C:outside.png", "\\outside.png", "/outside.png", "\\\\server\\share\\outside.png",
-                             "pack.zelcnt<..\\..\\outside.png", ""}) {
+             "C:outside.png", "\\outside.png", "/outside.png", "\\\\server\\share\\outside.png",
+             "pack.zelcnt<..\\..\\outside.png", ""}) {
         EXPECT_EQ(db->loadImageFile(name), 0u) << name;
         EXPECT_EQ(db->count(std::string("Could not load image from file ") + name, 6), 1u) << name;
     }
@@ -233,7 +233,12 @@ TEST_F(ProductImages, InlineBytes)
         std::vector<std::uint8_t> bytes;
         std::uint32_t width;
     } cases[] = {
-        {"png", good, 5}, {"huge", huge, 0}, {"too wide", tooWide, 0}, {"truncated", truncated, 0}, {"no png", text, 0}, {"empty", {}, 0},
+        {"png", good, 5},
+        {"huge", huge, 0},
+        {"too wide", tooWide, 0},
+        {"truncated", truncated, 0},
+        {"no png", text, 0},
+        {"empty", {}, 0},
     };
     std::size_t cached = 0;
     for (const auto& c : cases) {
@@ -248,9 +253,7 @@ TEST_F(ProductImages, InlineBytes)
     EXPECT_NE(db->loadImageData(good), first);
 
     // Through a record: the product keeps the id and is answered from the cache.
-    Product* inline_ = product(1, "<Name>Inline</Name><Type>utility</Type><Icon><Data>" +
-                                      std::string("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGNoaGj4DwAFhAKAjM1mJgAAAABJRU5ErkJggg==") +
-                                      "</Data></Icon>");
+    Product* inline_ = product(1, "<Name>Inline</Name><Type>utility</Type><Icon><Data>" + std::string("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGNoaGj4DwAFhAKAjM1mJgAAAABJRU5ErkJggg==") + "</Data></Icon>");
     const ProductDB::PictureRef picture = db->getProductImage(inline_, 0);
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->width(), 1u);
@@ -269,9 +272,9 @@ TEST_F(ProductImages, ContentFallsBackToItsPoweringApplication)
     // Two applications of family 4000: the one of family version 0 is the one asked for.
     const std::string app = "<Type>app</Type><BinName>h</BinName><FileExtension>h</FileExtension>";
     product(1, "<Name>Host Two</Name>" + app + "<AuthAppID>4000</AuthAppID>"
-               "<ProductFamily><Name>Host</Name><Version>2</Version></ProductFamily><Icon>new-host.png</Icon>");
+                                               "<ProductFamily><Name>Host</Name><Version>2</Version></ProductFamily><Icon>new-host.png</Icon>");
     product(2, "<Name>Host</Name>" + app + "<AuthAppID>4000</AuthAppID><ProductFamily><Name>Host</Name><Version>0</Version></ProductFamily>"
-               "<Icon>host-icon.png</Icon><Header>host-header.png</Header><Logo>host-logo.png</Logo>");
+                                           "<Icon>host-icon.png</Icon><Header>host-header.png</Header><Logo>host-logo.png</Logo>");
     Product* library = product(3, "<Name>Lib</Name><InternalName>Lib Internal</InternalName><Type>content</Type><Icon>missing.png</Icon>", 4000);
     Product* orphan = product(4, "<Name>Orphan</Name><InternalName>Orphan Internal</InternalName><Type>content</Type>", 4001);
     Product* application = product(5, "<Name>Plain</Name>" + app + "<AuthAppID>4002</AuthAppID><Icon>missing.png</Icon>", 4000);

@@ -49,10 +49,9 @@ TEST(ProductInfoRead, RefusesWhatIsNoRecord)
 TEST(ProductInfoRead, TakesNumbersNamesAndPictures)
 {
     RecordingRecord record;
-    ASSERT_TRUE(record.readXmlText(std::string(upid) +
-                                   "<Name>First</Name><Name>Second</Name><Name platform='Mac'>Mac</Name>"
-                                   "<SNPID>0010020x</SNPID><Type>Content</Type>"
-                                   "<Icon>first.png</Icon><Icon>second.png</Icon><RegKey>K</RegKey>"));
+    ASSERT_TRUE(record.readXmlText(std::string(upid) + "<Name>First</Name><Name>Second</Name><Name platform='Mac'>Mac</Name>"
+                                                       "<SNPID>0010020x</SNPID><Type>Content</Type>"
+                                                       "<Icon>first.png</Icon><Icon>second.png</Icon><RegKey>K</RegKey>"));
     EXPECT_EQ(record.Name, "Second");
     EXPECT_EQ(record.InternalName, "Second");
     EXPECT_EQ(record.SNPIDs, (std::set<std::uint32_t>{1, 2})); // "0x" is left over
@@ -103,7 +102,7 @@ TEST(ProductInfoRead, EveryJsonMemberReachesItsField)
         {"app", R"("RegKey":"Key")", [](const ProductInfo& r) { return r.RegKey.resolvedValue == "Key"; }},
         {"app", R"("HostMode":"both")", [](const ProductInfo& r) { return r.HostMode == 3; }},
         {"app", R"("InternalName":"IndexApp","AuthAppID":4242,"FileExtension":"idx")",
-         [](const ProductInfo& r) { return r.AuthAppID == 4242 && r.FileExtension == "idx"; }},
+            [](const ProductInfo& r) { return r.AuthAppID == 4242 && r.FileExtension == "idx"; }},
         {"plugin", R"("BinName":"p.dll","PluginIDs":[{"id":5}])", [](const ProductInfo& r) { return r.getPluginID(0) == 5; }},
         {"app", R"("Flavours":[{"Name":"F","SNPID":"002"}])", [](const ProductInfo& r) { return r.Flavours.size() == 1; }},
         {"app", R"("ProductSpecific":{"K":"v"})", [](const ProductInfo& r) { return r.ProductSpecific.count("K") == 1; }},
@@ -112,12 +111,11 @@ TEST(ProductInfoRead, EveryJsonMemberReachesItsField)
         {"content", R"("ZPLEnabled":{"value":false})", [](const ProductInfo& r) { return !r.ZPLEnabled.flag; }},
         {"content", R"("Relevance":[{"Application":[{"value":5}]}])", [](const ProductInfo& r) { return r.PoweredBy == 5; }},
         {"content", R"("PoweredBy":"IndexEngine","Visibility":1)",
-         [](const ProductInfo& r) { return r.PoweredBy == 4343 && !r.Relevance.empty(); }},
+            [](const ProductInfo& r) { return r.PoweredBy == 4343 && !r.Relevance.empty(); }},
     };
     for (const auto& c : cases) {
         RecordingRecord record;
-        ASSERT_TRUE(record.readJsonText(std::string(R"("Name":"N","UPID":"0f6c2d7e-1a2b-4c3d-8e9f-001122334455","Type":")") +
-                                        c.type + "\"," + c.member))
+        ASSERT_TRUE(record.readJsonText(std::string(R"("Name":"N","UPID":"0f6c2d7e-1a2b-4c3d-8e9f-001122334455","Type":")") + c.type + "\"," + c.member))
             << c.member;
         EXPECT_TRUE(c.check(record)) << c.member;
     }
@@ -141,7 +139,7 @@ TEST(ProductInfoRead, EveryXmlElementReachesItsField)
         {"app", "<Logo>l.png</Logo>", [](const ProductInfo& r) { return r.Logo.text() == "l.png"; }},
         {"app", "<InternalName>Inner</InternalName>", [](const ProductInfo& r) { return r.InternalName == "Inner"; }},
         {"app", "<ProductFamily><Name>Fam</Name><Version>2</Version></ProductFamily>",
-         [](const ProductInfo& r) { return r.ProductFamily.Name == "Fam"; }},
+            [](const ProductInfo& r) { return r.ProductFamily.Name == "Fam"; }},
         {"app", "<Company>C</Company>", [](const ProductInfo& r) { return r.Company == "C"; }},
         {"app", "<Vendor>V</Vendor>", [](const ProductInfo& r) { return r.Vendor == "V"; }},
         {"app", "<Icon>i.png</Icon>", [](const ProductInfo& r) { return r.Icon.text() == "i.png"; }},
@@ -149,19 +147,19 @@ TEST(ProductInfoRead, EveryXmlElementReachesItsField)
         {"app", "<RegKey>Key</RegKey>", [](const ProductInfo& r) { return r.RegKey.resolvedValue == "Key"; }},
         {"app", "<HostMode>engine</HostMode>", [](const ProductInfo& r) { return r.HostMode == 2; }},
         {"app", "<InternalName>IndexXmlApp</InternalName><AuthAppID>4245</AuthAppID><FileExtension>idx</FileExtension>",
-         [](const ProductInfo& r) { return r.AuthAppID == 4245 && r.FileExtension == "idx"; }},
+            [](const ProductInfo& r) { return r.AuthAppID == 4245 && r.FileExtension == "idx"; }},
         {"plugin", "<BinName>p.dll</BinName><PluginID>5</PluginID>", [](const ProductInfo& r) { return r.getPluginID(0) == 5; }},
         {"app", "<Flavour><Name>F</Name><SNPID>002</SNPID></Flavour>", [](const ProductInfo& r) { return r.Flavours.size() == 1; }},
         {"app", "<ProductSpecific><K>v</K></ProductSpecific>", [](const ProductInfo& r) { return r.ProductSpecific.count("K") == 1; }},
         {"app", "<Supersession><UPID>1f6c2d7e-1a2b-4c3d-8e9f-001122334455</UPID></Supersession>",
-         [](const ProductInfo& r) { return r.supersessions().size() == 1; }},
+            [](const ProductInfo& r) { return r.supersessions().size() == 1; }},
         {"bundle", "<Members><Member>X</Member></Members><BundleValue>9</BundleValue>",
-         [](const ProductInfo& r) { return !r.Members.empty() && r.Value == 9; }},
+            [](const ProductInfo& r) { return !r.Members.empty() && r.Value == 9; }},
         {"content", "<Website>https://web.invalid</Website>", [](const ProductInfo& r) { return r.Website == "https://web.invalid"; }},
         {"content", "<ZPLEnabled>false</ZPLEnabled>", [](const ProductInfo& r) { return !r.ZPLEnabled.flag; }},
         {"content", "<Relevance><Application>5</Application></Relevance>", [](const ProductInfo& r) { return r.PoweredBy == 5; }},
         {"content", "<PoweredBy>IndexXmlEngine</PoweredBy><Visibility>1</Visibility>",
-         [](const ProductInfo& r) { return r.PoweredBy == 4344 && !r.Relevance.empty(); }},
+            [](const ProductInfo& r) { return r.PoweredBy == 4344 && !r.Relevance.empty(); }},
     };
     for (const auto& c : cases) {
         RecordingRecord record;
@@ -177,8 +175,12 @@ TEST(ProductInfoRead, TypeNames)
         std::uint32_t number;
         bool typeWarning;
     } cases[] = {
-        {"PLUGIN", 8, false}, {"plugin", 8, false}, {"3rdparty", 4, false}, {"Bundle", 32, false},
-        {"foo", 0, true},     {nullptr, 0, true},
+        {"PLUGIN", 8, false},
+        {"plugin", 8, false},
+        {"3rdparty", 4, false},
+        {"Bundle", 32, false},
+        {"foo", 0, true},
+        {nullptr, 0, true},
     };
     for (const auto& c : cases) {
         RecordingRecord record;
@@ -207,12 +209,16 @@ TEST(ProductInfoRead, ApplicationIdentity)
         bool read;
         std::uint32_t number;
     } cases[] = {
-        {"2147483648", true, 2147483648u}, {"1", true, 1}, {"0", false, 0}, {"2147483649", false, 0},
+        {"2147483648", true, 2147483648u},
+        {"1", true, 1},
+        {"0", false, 0},
+        {"2147483649", false, 0},
     };
     for (const auto& c : cases) {
         RecordingRecord record;
         const bool read = record.readXmlText(std::string(upid) + "<Name>App X</Name><Type>app</Type><BinName>x.exe</BinName>"
-                                             "<FileExtension>.x</FileExtension><AuthAppID>" + c.authAppId + "</AuthAppID>");
+                                                                 "<FileExtension>.x</FileExtension><AuthAppID>"
+            + c.authAppId + "</AuthAppID>");
         EXPECT_EQ(read, c.read) << c.authAppId;
         if (read) {
             EXPECT_EQ(record.AuthAppID, c.number);
@@ -267,10 +273,9 @@ TEST(ProductInfoRead, RegistryKeyResolution)
 TEST(ProductInfoRead, VisibilityAndRelevanceDeriveEachOther)
 {
     RecordingRecord modern;
-    ASSERT_TRUE(modern.readXmlText(std::string(upid) +
-                                   "<Name>C</Name><Type>content</Type><Relevance minVersion='2.0'>"
-                                   "<Application nativeContent='TRUE'>7</Application><Application>5</Application>"
-                                   "<Application>10</Application></Relevance><Visibility>1</Visibility>"));
+    ASSERT_TRUE(modern.readXmlText(std::string(upid) + "<Name>C</Name><Type>content</Type><Relevance minVersion='2.0'>"
+                                                       "<Application nativeContent='TRUE'>7</Application><Application>5</Application>"
+                                                       "<Application>10</Application></Relevance><Visibility>1</Visibility>"));
     ASSERT_EQ(modern.Visibility.entries.size(), 1u);
     EXPECT_EQ(modern.Visibility.entries[0].value, 7u);
     EXPECT_EQ(modern.Visibility.entries[0].requirement.targets, 1u);
@@ -282,11 +287,10 @@ TEST(ProductInfoRead, VisibilityAndRelevanceDeriveEachOther)
         const char* visibility;
         std::size_t applications;
     } cases[] = {{"<Visibility>4</Visibility>", 0}, {"<Visibility>3</Visibility>", 2}, {"<Visibility>0x1A</Visibility>", 1},
-                 {"<Visibility>0X1A</Visibility><Visibility>1A</Visibility><Visibility>26 </Visibility>", 0}};
+        {"<Visibility>0X1A</Visibility><Visibility>1A</Visibility><Visibility>26 </Visibility>", 0}};
     for (const auto& c : cases) {
         RecordingRecord old;
-        ASSERT_TRUE(old.readXmlText(std::string(upid) + "<Name>C</Name><Type>content</Type><PoweredBy>emberkeys</PoweredBy>" +
-                                    c.visibility));
+        ASSERT_TRUE(old.readXmlText(std::string(upid) + "<Name>C</Name><Type>content</Type><PoweredBy>emberkeys</PoweredBy>" + c.visibility));
         EXPECT_EQ(old.PoweredBy, 5u) << c.visibility;
         EXPECT_EQ(old.Relevance.applicationsFor({}).size(), c.applications) << c.visibility;
     }
@@ -347,17 +351,15 @@ TEST(ProductInfoRead, FlavourNumbersJoinTheRecord)
 TEST(ProductInfoRead, ProductSpecificValuesAndTheElementsAfterThem)
 {
     RecordingRecord record;
-    ASSERT_TRUE(record.readXmlText(std::string(upid) +
-                                   "<Name>N</Name><Type>content</Type><ProductSpecific/>"
-                                   "<ProductSpecific><Ignored>x</Ignored></ProductSpecific>"
-                                   "<Relevance><Application>5</Application></Relevance>"));
+    ASSERT_TRUE(record.readXmlText(std::string(upid) + "<Name>N</Name><Type>content</Type><ProductSpecific/>"
+                                                       "<ProductSpecific><Ignored>x</Ignored></ProductSpecific>"
+                                                       "<Relevance><Application>5</Application></Relevance>"));
     EXPECT_TRUE(record.ProductSpecific.empty()); // the first element only, and it is empty
     EXPECT_EQ(record.PoweredBy, 5u);
 
     RecordingRecord values;
-    ASSERT_TRUE(values.readXmlText(std::string(upid) +
-                                   "<Name>N</Name><Type>content</Type><ProductSpecific><A type='Number'/><B type='Number'>12ab</B>"
-                                   "<C/><B>later</B></ProductSpecific>"));
+    ASSERT_TRUE(values.readXmlText(std::string(upid) + "<Name>N</Name><Type>content</Type><ProductSpecific><A type='Number'/><B type='Number'>12ab</B>"
+                                                       "<C/><B>later</B></ProductSpecific>"));
     EXPECT_TRUE(values.logged("Could not read product specific tag!", 2));
     EXPECT_EQ(values.ProductSpecific.count("A"), 0u);
     EXPECT_EQ(values.ProductSpecific.at("B"), ProductSpecificValue::fromText("later")); // a later value replaces
@@ -414,7 +416,7 @@ TEST(ProductInfoRead, Timestamps)
 {
     const struct {
         const char* timestamp; // none: no member
-        const char* expected;  // none: not read
+        const char* expected; // none: not read
         const char* message;
     } cases[] = {
         {"2026-Mar-04 10:11:12", "2026-Mar-04 10:11:12", nullptr},

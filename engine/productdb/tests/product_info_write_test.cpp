@@ -30,19 +30,15 @@ TEST(ProductInfoWrite, XmlOrderAndConditions)
 {
     RecordingRecord record;
     ASSERT_TRUE(record.readXmlText(
-        "<Product version='3' hash=''>" + head +
-        "<InternalName>N</InternalName><Type>APP</Type><ProductFamily><Name>Omega</Name><Version>2</Version></ProductFamily>"
-        "<AuthAppID>7100</AuthAppID><PluginID fx='true'>9</PluginID><PluginID>8</PluginID><Company>Co</Company>"
-        "<Value>-4</Value><ShopLink>https://shop.invalid/n</ShopLink><SNPID>00B001</SNPID><BinName>n.exe</BinName>"
-        "<Logo>logo.png</Logo><HostMode>BOTH</HostMode><RegKey>Key</RegKey><FileExtension>.n</FileExtension>"
-        "<Icon><Data>aGVsbG8=</Data></Icon><Flavour><Name>F</Name><SNPID>00B</SNPID></Flavour></Product>"));
+        "<Product version='3' hash=''>" + head + "<InternalName>N</InternalName><Type>APP</Type><ProductFamily><Name>Omega</Name><Version>2</Version></ProductFamily>"
+                                                 "<AuthAppID>7100</AuthAppID><PluginID fx='true'>9</PluginID><PluginID>8</PluginID><Company>Co</Company>"
+                                                 "<Value>-4</Value><ShopLink>https://shop.invalid/n</ShopLink><SNPID>00B001</SNPID><BinName>n.exe</BinName>"
+                                                 "<Logo>logo.png</Logo><HostMode>BOTH</HostMode><RegKey>Key</RegKey><FileExtension>.n</FileExtension>"
+                                                 "<Icon><Data>aGVsbG8=</Data></Icon><Flavour><Name>F</Name><SNPID>00B</SNPID></Flavour></Product>"));
     Xml xml;
     xercesc::DOMElement* product = xml.create("Product");
     record.writeXml(product);
-    EXPECT_EQ(childNames(product), (std::vector<std::string>{"UPID", "Name", "Type", "ProductFamily", "AuthAppID", "PluginID",
-                                                              "PluginID", "ZPLEnabled", "Company", "Value", "ShopLink", "SNPID",
-                                                              "BinName", "Logo", "HostMode", "RegKey", "FileExtension", "Icon",
-                                                              "Flavour"}));
+    EXPECT_EQ(childNames(product), (std::vector<std::string>{"UPID", "Name", "Type", "ProductFamily", "AuthAppID", "PluginID", "PluginID", "ZPLEnabled", "Company", "Value", "ShopLink", "SNPID", "BinName", "Logo", "HostMode", "RegKey", "FileExtension", "Icon", "Flavour"}));
     const std::string text = xml.text();
     EXPECT_NE(text.find("<Product version=\"3\""), std::string::npos);
     EXPECT_EQ(text.find("hash="), std::string::npos); // an empty hash is not written
@@ -75,9 +71,9 @@ TEST(ProductInfoWrite, JsonOrderAndConditions)
     object.addString("stale", "x");
     record.writeJson(object);
     EXPECT_EQ(object.memberOrder(),
-              (std::vector<std::string>{"Timestamp", "Item", "Version", "hash", "UPID", "Name", "InternalName", "Type",
-                                        "ProductFamily", "ZPLEnabled", "Company", "Value", "SNPID", "BinName", "Logo", "RegKey",
-                                        "FileExtension", "Icon", "ProductSpecific", "Flavours", "PluginIDs"}));
+        (std::vector<std::string>{"Timestamp", "Item", "Version", "hash", "UPID", "Name", "InternalName", "Type",
+            "ProductFamily", "ZPLEnabled", "Company", "Value", "SNPID", "BinName", "Logo", "RegKey",
+            "FileExtension", "Icon", "ProductSpecific", "Flavours", "PluginIDs"}));
     std::string text = productdb_test::jsonText(object);
     EXPECT_NE(text.find(R"("Timestamp":"2026-Jan-02 03:04:05")"), std::string::npos) << text;
     EXPECT_NE(text.find(R"("Flavours":[{"Name":"F","Value":2}])"), std::string::npos) << text;
@@ -88,7 +84,7 @@ TEST(ProductInfoWrite, JsonOrderAndConditions)
     JSON::Object empty;
     fresh.writeJson(empty);
     EXPECT_EQ(productdb_test::jsonText(empty),
-              R"({"Timestamp":"not-a-date-time","Item":"Product","Name":"","ZPLEnabled":{"value":true}})");
+        R"({"Timestamp":"not-a-date-time","Item":"Product","Name":"","ZPLEnabled":{"value":true}})");
 }
 
 TEST(ProductInfoWrite, PropertyForms)
@@ -100,7 +96,7 @@ TEST(ProductInfoWrite, PropertyForms)
         {"<BinName>a.dll</BinName>", R"({"BinName":"a.dll"})"},
         {"<BinName platform='Mac'>a.dll</BinName>", R"({"BinName":{"platform":"Mac","Value":"a.dll"}})"},
         {"<BinName target='VST'>a.dll</BinName><BinName target='VST64 AAX64'>b.dll</BinName>",
-         R"({"BinName":[{"target":"VST","Value":"a.dll"},{"target":"VST64 AAX64","Value":"b.dll"}]})"},
+            R"({"BinName":[{"target":"VST","Value":"a.dll"},{"target":"VST64 AAX64","Value":"b.dll"}]})"},
         {"<BinName/>", R"({})"},
     };
     for (const auto& c : cases) {
@@ -132,9 +128,9 @@ TEST(ProductInfoWrite, ParseUnsigned)
         const char* text;
         bool parsed;
         std::uint32_t value;
-    } cases[] = {{"26", true, 26}, {"0x1A", true, 26},   {"0x1a", true, 26}, {"0X1A", false, 0}, {"1A", false, 0},
-                 {"26 ", false, 0}, {"0x", false, 0},    {"", false, 0},     {"-1", false, 0},   {"4294967295", true, 4294967295u},
-                 {"4294967296", false, 0}, {"0x1G", false, 0}};
+    } cases[] = {{"26", true, 26}, {"0x1A", true, 26}, {"0x1a", true, 26}, {"0X1A", false, 0}, {"1A", false, 0},
+        {"26 ", false, 0}, {"0x", false, 0}, {"", false, 0}, {"-1", false, 0}, {"4294967295", true, 4294967295u},
+        {"4294967296", false, 0}, {"0x1G", false, 0}};
     for (const auto& c : cases) {
         std::uint32_t value = 0;
         EXPECT_EQ(parseUnsigned(c.text, value), c.parsed) << c.text;
@@ -185,8 +181,7 @@ TEST(Checksum, FieldText)
     EXPECT_EQ(record.computeChecksum().size(), 40u);
 
     // The flavour line is -1, then 1F and 2A, then 0; the resolved key is the Name.
-    const std::string fieldText = std::string("0") + "0f6c2d7e-1a2b-4c3d-8e9f-001122334455" + "00a00b01f02a" + "N" + "-11F2A0" +
-                                  ORVANE_PRODUCT_INFO_CHECKSUM_CONSTANT;
+    const std::string fieldText = std::string("0") + "0f6c2d7e-1a2b-4c3d-8e9f-001122334455" + "00a00b01f02a" + "N" + "-11F2A0" + ORVANE_PRODUCT_INFO_CHECKSUM_CONSTANT;
     EXPECT_EQ(record.computeChecksum(), ZEL::GP::digestHexOfText(fieldText, ZEL::GP::DigestRipemd160));
 
     record.hash = record.computeChecksum();

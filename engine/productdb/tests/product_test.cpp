@@ -22,7 +22,11 @@ using ProductScan = productdb_test::StartedLibrary;
 VersionNumber v(const char* text) { return VersionNumber::fromString(text); }
 
 // Registry places of the maker's product keys, as the installers write them.
-enum Place : std::uint32_t { System64 = 23, System32 = 87, User = 15 };
+enum Place : std::uint32_t {
+    System64 = 23,
+    System32 = 87,
+    User = 15
+};
 
 void setValues(Place place, const std::string& key, const std::vector<std::pair<std::string, std::string>>& values)
 {

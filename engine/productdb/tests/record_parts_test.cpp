@@ -82,8 +82,7 @@ TEST(Relevance, EachApplicationMemberByItsKind)
     };
     for (const auto& c : cases) {
         RecordingRecord json;
-        ASSERT_TRUE(json.readJsonText(std::string(R"("Name":"N","Type":"content","Relevance":[{"Application":[)") +
-                                      c.application + "]}]"))
+        ASSERT_TRUE(json.readJsonText(std::string(R"("Name":"N","Type":"content","Relevance":[{"Application":[)") + c.application + "]}]"))
             << c.application;
         const auto& entries = json.Relevance.entries();
         ASSERT_EQ(entries.size(), 1u) << c.application;
@@ -102,10 +101,14 @@ TEST(Supersession, DeclarationsAndTheirWalk)
 {
     RecordingRecord record;
     ASSERT_TRUE(record.readXmlText(head + "<Type>content</Type>"
-                                          "<Supersession minVersion='2'><UPID>" + otherA + "</UPID>"
-                                          "<UPID>00000000-0000-0000-0000-000000000000</UPID><UPID>" + otherB + "</UPID></Supersession>"
-                                          "<Supersession minVersion='3' maxVersion='1'><UPID>" + otherB + "</UPID></Supersession>"
-                                          "<Supersession><UPID minVersion='2' maxVersion='1'>" + otherB + "</UPID></Supersession>"));
+                                          "<Supersession minVersion='2'><UPID>"
+        + otherA + "</UPID>"
+                   "<UPID>00000000-0000-0000-0000-000000000000</UPID><UPID>"
+        + otherB + "</UPID></Supersession>"
+                   "<Supersession minVersion='3' maxVersion='1'><UPID>"
+        + otherB + "</UPID></Supersession>"
+                   "<Supersession><UPID minVersion='2' maxVersion='1'>"
+        + otherB + "</UPID></Supersession>"));
     ASSERT_EQ(record.supersessions().size(), 1u); // the null UPID ends its group
     EXPECT_EQ(record.supersessions().begin()->upid, UPID::fromString(otherA));
 }
@@ -113,15 +116,14 @@ TEST(Supersession, DeclarationsAndTheirWalk)
 TEST(Supersession, ANonUpidEndsItsGroupAndKeepsTheRecord)
 {
     RecordingRecord xml;
-    ASSERT_TRUE(xml.readXmlText(head + "<Type>content</Type><Supersession><UPID>" + otherA +
-                                "</UPID><UPID>12345</UPID><UPID>" + otherB + "</UPID></Supersession>"
-                                "<Supersession><UPID>" + otherB + "</UPID></Supersession>"));
+    ASSERT_TRUE(xml.readXmlText(head + "<Type>content</Type><Supersession><UPID>" + otherA + "</UPID><UPID>12345</UPID><UPID>" + otherB + "</UPID></Supersession>"
+                                                                                                                                          "<Supersession><UPID>"
+        + otherB + "</UPID></Supersession>"));
     EXPECT_TRUE(xml.logged("Invalid UPID in supersession declaration of N", 2));
     EXPECT_EQ(xml.supersessions().size(), 2u);
 
     RecordingRecord json;
-    ASSERT_TRUE(json.readJsonText(std::string(R"("Name":"N","Type":"content","Supersession":[{"UPID":[{"UPID":")") + otherA +
-                                  R"("},{"maxVersion":"2"},{"UPID":")" + otherB + R"("}]},{"UPID":[3,{"UPID":")" + otherB + R"("}]}])"));
+    ASSERT_TRUE(json.readJsonText(std::string(R"("Name":"N","Type":"content","Supersession":[{"UPID":[{"UPID":")") + otherA + R"("},{"maxVersion":"2"},{"UPID":")" + otherB + R"("}]},{"UPID":[3,{"UPID":")" + otherB + R"("}]}])"));
     EXPECT_TRUE(json.logged("Invalid UPID in supersession declaration of N", 2)); // an absent "UPID" is no UPID
     EXPECT_EQ(json.supersessions().size(), 2u);
 }
@@ -140,8 +142,9 @@ TEST(Supersession, Supersedes)
         const char* other;
         bool supersedes;
     } cases[] = {
-        {"2.0", "1.5", true}, {"2.0", "2.5", true}, // the open declaration covers it
-        {"2.0", "", false},                         // the bounded one needs the other's version and comes first
+        {"2.0", "1.5", true},
+        {"2.0", "2.5", true}, // the open declaration covers it
+        {"2.0", "", false}, // the bounded one needs the other's version and comes first
         {"", "1.0", true},
     };
     for (const auto& c : cases)
@@ -216,9 +219,9 @@ TEST(FactoryLibraries, FormsAndModes)
     ASSERT_TRUE(record.readXmlText(head + "<Type>plugin</Type><BinName>a.dll</BinName>"
                                           "<FactoryLibrary maxVersion='1.9'>First</FactoryLibrary>"
                                           "<FactoryLibrary maxVersion='1.9'>Second</FactoryLibrary>"
-                                          "<FactoryLibrary minVersion='2'><UPID>" + std::string(otherA) +
-                                          "</UPID><Name>Full</Name><Relevance><Application>5</Application></Relevance></FactoryLibrary>"
-                                          "<FactoryLibrary minVersion='3'><UPID>bad</UPID><Name>Random</Name></FactoryLibrary>"));
+                                          "<FactoryLibrary minVersion='2'><UPID>"
+        + std::string(otherA) + "</UPID><Name>Full</Name><Relevance><Application>5</Application></Relevance></FactoryLibrary>"
+                                "<FactoryLibrary minVersion='3'><UPID>bad</UPID><Name>Random</Name></FactoryLibrary>"));
     EXPECT_EQ(record.declarationFor(v("1.0")).name, "Second"); // an equal range replaces
     const auto& full = record.declarationFor(v("2.5"));
     EXPECT_EQ(full.upid, UPID::fromString(otherA));

@@ -38,7 +38,7 @@ TEST(EngineDBCrash, KilledWritersLoseNothingTheyReported)
         posix_spawn_file_actions_addclose(&actions, out[0]);
         const std::string start = std::to_string(round * 100);
         char* argv[] = {const_cast<char*>(PRODUCTDB_STATEDB_PROBE), const_cast<char*>(path.c_str()),
-                        const_cast<char*>(start.c_str()), nullptr};
+            const_cast<char*>(start.c_str()), nullptr};
         pid_t child = 0;
         ASSERT_EQ(posix_spawn(&child, PRODUCTDB_STATEDB_PROBE, &actions, nullptr, argv, environ), 0);
         posix_spawn_file_actions_destroy(&actions);

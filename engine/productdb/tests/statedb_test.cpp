@@ -92,10 +92,10 @@ TEST(EngineDB, TheSchemaIsTheFormatsAndOldFilesRead)
     sqlite3* plain = nullptr;
     ASSERT_EQ(sqlite3_open(host(databasePath()).c_str(), &plain), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(plain,
-                           "CREATE TABLE inst_state (upid varchar(36) NOT NULL, version varchar(16) NOT NULL, PRIMARY KEY (upid));"
-                           "INSERT INTO inst_state VALUES ('aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee', '2.0.1.0');",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+                  "CREATE TABLE inst_state (upid varchar(36) NOT NULL, version varchar(16) NOT NULL, PRIMARY KEY (upid));"
+                  "INSERT INTO inst_state VALUES ('aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee', '2.0.1.0');",
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(plain);
     {
         EngineDB db(databasePath());
@@ -127,7 +127,7 @@ TEST(EngineDB, FilesThatAreNoDatabaseStayAsTheyAre)
         const char* name;
         std::string bytes;
     } cases[] = {{"random.db", std::string("\x13\x99\x00garbage bytes that are no database header at all", 52)},
-                 {"truncated.db", std::string("SQLite format 3\0\x10\x00", 19)}};
+        {"truncated.db", std::string("SQLite format 3\0\x10\x00", 19)}};
     for (const auto& c : cases) {
         {
             std::ofstream out(host(databasePath(c.name)), std::ios::binary);

@@ -85,7 +85,9 @@ zel::test::PeVersion peVersion(const char* text)
 class Installation {
 public:
     Installation()
-        : m_tag("M" + std::to_string(++s_machines)), m_infos(std::make_shared<ProductInfoDB>(Engine::instance())), m_db(m_infos, nullptr)
+        : m_tag("M" + std::to_string(++s_machines))
+        , m_infos(std::make_shared<ProductInfoDB>(Engine::instance()))
+        , m_db(m_infos, nullptr)
     {
     }
 
@@ -132,7 +134,7 @@ public:
     void remove(unsigned n)
     {
         zel::os::RegKeyPath path{zel::os::Hive::LocalMachine, zel::os::RegistryView::View64,
-                                 "Software\\Velmora\\" + m_tag + "p" + std::to_string(n)};
+            "Software\\Velmora\\" + m_tag + "p" + std::to_string(n)};
         ASSERT_EQ(zel::os::regDeleteTree(path), zel::os::RegError::Success);
         m_scanned = false;
     }
@@ -176,7 +178,7 @@ UpdateDependency needs(unsigned n, const char* minVersion = "", const char* maxV
 }
 
 UpdateInfo2 update(unsigned id, std::int32_t type, const char* version, std::set<unsigned> products,
-                   std::vector<UpdateDependency> dependencies = {}, std::vector<UpdateDependency> requirements = {})
+    std::vector<UpdateDependency> dependencies = {}, std::vector<UpdateDependency> requirements = {})
 {
     UpdateInfo2 info;
     info.updateId = upid(id);
@@ -345,7 +347,7 @@ TEST_F(UpdateMachine, InstalledVersionStep)
         filter.postProcessUpdateList();
         EXPECT_EQ(list.size(), c.kept ? 1u : 0u);
         EXPECT_EQ(filter.verdict(1, titleOf(1)),
-                  c.kept ? "Update is feasible (step 1)" : "Installed version equal or higher than update version");
+            c.kept ? "Update is feasible (step 1)" : "Installed version equal or higher than update version");
     }
     Installation plugin;
     plugin.add(7, 8, {{2, "1.0"}, {4, "2.0"}});
@@ -362,10 +364,10 @@ TEST_F(UpdateMachine, RequirementsStep)
     installation.add(7, 1, {{1, "1.0"}});
     installation.add(8, 1, {{1, "3.0"}});
     UpdateList list = listOf({
-        update(1, 4, "1.0", {7}, {}, {needs(8)}),             // installed, unrestricted
-        update(2, 4, "1.0", {7}, {}, {needs(9)}),             // not installed
+        update(1, 4, "1.0", {7}, {}, {needs(8)}), // installed, unrestricted
+        update(2, 4, "1.0", {7}, {}, {needs(9)}), // not installed
         update(3, 4, "1.0", {7}, {}, {needs(8, "2.0", "4")}), // within range
-        update(4, 4, "1.0", {7}, {}, {needs(8, "3.5")}),      // below the minimum
+        update(4, 4, "1.0", {7}, {}, {needs(8, "3.5")}), // below the minimum
         update(5, 4, "1.0", {7}, {}, {needs(8), needs(8, "", "2.0")}),
     });
     RecordingFilter filter(list, installation.provider());
@@ -383,9 +385,9 @@ TEST_F(UpdateMachine, HigherVersionStep)
     UpdateList list = listOf({
         update(1, 2, "1.1", {7}),
         update(2, 2, "1.2", {7}),
-        update(3, 4, "1.05", {7}),   // add-ons never compete
+        update(3, 4, "1.05", {7}), // add-ons never compete
         update(4, 2, "1.1", {7, 8}), // another product set
-        update(5, 6, "2.0", {7}),    // another type
+        update(5, 6, "2.0", {7}), // another type
         update(6, 6, "1.0", {7}),
         // Versions with and without a fourth number are neither greater nor smaller.
         update(10, 2, "5.0.0", {8}),
@@ -583,7 +585,7 @@ std::set<unsigned> quadraticFilter(std::vector<UpdateInfo2> list, MemoryProducts
             Product* product = installed(requirement.first);
             if (!product
                 || !(isUnrestrictedPlatform(requirement.second)
-                     || matchesPlatform(requirement.second, 1, product->getInstalledVersion(4096)))) {
+                    || matchesPlatform(requirement.second, 1, product->getInstalledVersion(4096)))) {
                 keep = false;
                 break;
             }

@@ -47,13 +47,13 @@ using Members = std::map<std::string, std::string>;
 Members validMembers()
 {
     return {{"update_id", std::string("\"") + kUpdateId + "\""},
-            {"upid", std::string("\"") + kProduct + "\""},
-            {"title", "\"Keys Update\""},
-            {"version", "\"1.2.3\""},
-            {"release_date", "\"2024-03-05\""},
-            {"type", "\"update_type\""},
-            {"auth_required", "false"},
-            {"files", "[{\"url\":\"https://dl.example/a.zip\",\"filesize\":100,\"type\":\"zip_type\",\"target_dir\":\"install_dir\"}]"}};
+        {"upid", std::string("\"") + kProduct + "\""},
+        {"title", "\"Keys Update\""},
+        {"version", "\"1.2.3\""},
+        {"release_date", "\"2024-03-05\""},
+        {"type", "\"update_type\""},
+        {"auth_required", "false"},
+        {"files", "[{\"url\":\"https://dl.example/a.zip\",\"filesize\":100,\"type\":\"zip_type\",\"target_dir\":\"install_dir\"}]"}};
 }
 
 std::shared_ptr<JSON::Object> objectOf(const Members& members)
@@ -205,9 +205,16 @@ TEST(UpdateReader, ReleaseDateForms)
         bool valid;
     };
     const Case cases[] = {
-        {"2024-03-05", true},  {"2024/3/5", true},   {"2024.03.05", true}, {"2024,03,05", true},
-        {"2024 03 05", true},  {"2024-Mar-05", true}, {"2024-March-05", true},
-        {"2024-13-01", false}, {"2024-02-30", false}, {"", false},
+        {"2024-03-05", true},
+        {"2024/3/5", true},
+        {"2024.03.05", true},
+        {"2024,03,05", true},
+        {"2024 03 05", true},
+        {"2024-Mar-05", true},
+        {"2024-March-05", true},
+        {"2024-13-01", false},
+        {"2024-02-30", false},
+        {"", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

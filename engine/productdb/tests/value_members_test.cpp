@@ -19,10 +19,10 @@
 #include <vector>
 
 using namespace ZEL::PX3;
-using zel::commons::VersionNumber;
-using productdb_test::Xml;
 using productdb_test::parseJson;
 using productdb_test::reparseJson;
+using productdb_test::Xml;
+using zel::commons::VersionNumber;
 
 namespace {
 
@@ -144,7 +144,7 @@ TEST(ValueRoundTrips, ImageSource)
         allBytes.push_back(static_cast<char>(b));
     // The record writers put a picture into its own element or member; so do these.
     for (const ImageSource& image : {fileImage("icons\\a b.png"), inlineImage(allBytes), inlineImage("x"),
-                                     familyImage("Foo", 3), familyImage("", 0)})
+             familyImage("Foo", 3), familyImage("", 0)})
         expectRoundTrips(
             image,
             [](const ImageSource& i, xercesc::DOMElement* e) { i.writeXml(addChildElement(e, "Icon")); },
@@ -157,8 +157,8 @@ TEST(ValueRoundTrips, ProductSpecificValue)
 {
     SupportsLogging log;
     for (const ProductSpecificValue& value :
-         {ProductSpecificValue::fromText("text"), ProductSpecificValue::fromText(""), ProductSpecificValue::fromNumber(-5),
-          ProductSpecificValue::fromNumber(2147483647), ProductSpecificValue::fromText("12")})
+        {ProductSpecificValue::fromText("text"), ProductSpecificValue::fromText(""), ProductSpecificValue::fromNumber(-5),
+            ProductSpecificValue::fromNumber(2147483647), ProductSpecificValue::fromText("12")})
         expectRoundTrips(
             value, [](const ProductSpecificValue& v, xercesc::DOMElement* e) { v.writeXml(addChildElement(e, "Key")); },
             [&](ProductSpecificValue& v, const xercesc::DOMElement* e) { return v.readXml(firstChildElement(e, "Key"), log); },
@@ -188,9 +188,9 @@ TEST(ValueRoundTrips, ZPLEnabled)
 TEST(XmlNumbers, PlainDigitsReadAsTheXmlLayerReadsThem)
 {
     const std::vector<std::string> texts = {"0", "7", "007", "123456789", "999999999", "1234567890", "4294967295",
-                                            "4294967296", "2147483647", "2147483648", "-1", "-0", "-123456789",
-                                            "-2147483648", "-2147483649", "+5", " 5", "5 ", "5x", "x5", "", "-",
-                                            "1.5", "\xC3\xA4"};
+        "4294967296", "2147483647", "2147483648", "-1", "-0", "-123456789",
+        "-2147483648", "-2147483649", "+5", " 5", "5 ", "5x", "x5", "", "-",
+        "1.5", "\xC3\xA4"};
     for (const std::string& text : texts) {
         EXPECT_EQ(numberOfText(text), zelxml::toInt(text)) << text;
         EXPECT_EQ(unsignedOfText(text), zelxml::toUInt(text)) << text;

@@ -12,9 +12,9 @@
 #include <vector>
 
 using namespace ZEL::PX3;
-using zel::commons::VersionNumber;
-using productdb_test::Xml;
 using productdb_test::parseJson;
+using productdb_test::Xml;
+using zel::commons::VersionNumber;
 
 namespace {
 
@@ -42,8 +42,8 @@ TEST(ProductFamilyName, ReadsXmlChildren)
         std::uint32_t version;
     } cases[] = {
         {"<F><Name>Foo</Name><Version>3</Version></F>", true, "Foo", 3},
-        {"<F><Version>3</Version></F>", false, "", 0},         // fields cleared
-        {"<F><Name>Foo</Name></F>", false, "Foo", 0},           // Name kept
+        {"<F><Version>3</Version></F>", false, "", 0}, // fields cleared
+        {"<F><Name>Foo</Name></F>", false, "Foo", 0}, // Name kept
         {"<F><Name/><Version>x</Version></F>", true, "", 0},
     };
     for (const auto& c : cases) {
@@ -92,7 +92,7 @@ TEST(ImageSource, ReadsXmlElement)
         const char* data;
     } cases[] = {
         {"<Icon><Data>aGVsbG8=</Data><ProductFamily><Name>Foo</Name></ProductFamily></Icon>", true,
-         ImageSource::FamilyReference, "", ""}, // the family beats the bytes
+            ImageSource::FamilyReference, "", ""}, // the family beats the bytes
         {"<Icon><Data>aGVsbG8=</Data></Icon>", true, ImageSource::InlineBytes, "", "hello"},
         {"<Icon><Data>!!not base64</Data></Icon>", true, ImageSource::None, "", ""},
         {"<Icon><Data>aGVsbG8</Data></Icon>", true, ImageSource::None, "", ""},
@@ -203,8 +203,13 @@ TEST(ProductSpecificValue, ReadsJsonMembers)
         bool read;
         ProductSpecificValue expected;
     } cases[] = {
-        {"s", true, ProductSpecificValue::fromText("x")}, {"n", true, ProductSpecificValue::fromNumber(-3)},
-        {"big", false, {}}, {"b", false, {}}, {"o", false, {}}, {"nan", false, {}}, {"missing", false, {}},
+        {"s", true, ProductSpecificValue::fromText("x")},
+        {"n", true, ProductSpecificValue::fromNumber(-3)},
+        {"big", false, {}},
+        {"b", false, {}},
+        {"o", false, {}},
+        {"nan", false, {}},
+        {"missing", false, {}},
     };
     for (const auto& c : cases) {
         ProductSpecificValue value;
@@ -224,8 +229,12 @@ TEST(ZPLEnabled, EnablesByFlagAndRange)
         const char* version;
         bool enabled;
     } cases[] = {
-        {true, "", "", "1.0", true},     {false, "", "", "1.0", false},  {true, "2", "3", "2.5", true},
-        {true, "2", "3", "3.5", false},  {false, "2", "3", "2.5", false}, {false, "2", "3", "1.0", true},
+        {true, "", "", "1.0", true},
+        {false, "", "", "1.0", false},
+        {true, "2", "3", "2.5", true},
+        {true, "2", "3", "3.5", false},
+        {false, "2", "3", "2.5", false},
+        {false, "2", "3", "1.0", true},
         {false, "2", "3", "", false}, // an unknown version gets the flag
         {true, "2", "3", "", true},
     };
@@ -264,8 +273,7 @@ TEST(ZPLEnabled, ReadsXmlElement)
         EXPECT_EQ(zpl.range.min, VersionNumber::fromString(c.min)) << c.xml;
         if (c.logged) {
             ASSERT_EQ(zpl.lines.size(), 1u) << c.xml;
-            EXPECT_EQ(zpl.lines[0].first, std::string("ZPLEnabled::operator<< : Invalid ZPLEnabled Tag: ") + c.logged +
-                                              " should be either \"true\" or \"false\"");
+            EXPECT_EQ(zpl.lines[0].first, std::string("ZPLEnabled::operator<< : Invalid ZPLEnabled Tag: ") + c.logged + " should be either \"true\" or \"false\"");
             EXPECT_EQ(zpl.lines[0].second, 5u);
         } else {
             EXPECT_TRUE(zpl.lines.empty()) << c.xml;

@@ -10,9 +10,9 @@
 #include <map>
 
 using namespace ZEL::PX3;
-using zel::commons::VersionNumber;
-using productdb_test::Xml;
 using productdb_test::parseJson;
+using productdb_test::Xml;
+using zel::commons::VersionNumber;
 
 namespace {
 
@@ -66,7 +66,7 @@ TEST(VersionRange, ReadsXmlAttributes)
         {"minVersion='abc' maxVersion='2'", "0", "2", true},
         {"minVersion='1.2.3.4.5'", "1.2.3.4", "0", true},
         {"minVersion='1.2\xC3\xA9' maxVersion='2.0'", "0", "2.0", true}, // non-ASCII: no bound
-        {"minVersion='3.0' maxVersion='2.0'", "0", "0", false},             // reads as open
+        {"minVersion='3.0' maxVersion='2.0'", "0", "0", false}, // reads as open
         {"minVersion='2.0' maxVersion='2.0'", "2.0", "2.0", true},
     };
     for (const auto& c : cases) {

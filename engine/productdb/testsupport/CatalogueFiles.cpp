@@ -30,8 +30,7 @@ std::vector<ZEL::GP::Path> writeRecordFiles(const Catalogue& catalogue, const ZE
     for (std::size_t i = 0; i < catalogue.records.size(); ++i) {
         ZEL::GP::Path file(folder.getDirectory());
         file.setFileName(std::to_string(i) + " " + catalogue.records[i].name + ".xml");
-        writeTextFile(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ProductHints spec=\"1.0.16\">" +
-                                catalogue.records[i].xml + "</ProductHints>");
+        writeTextFile(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ProductHints spec=\"1.0.16\">" + catalogue.records[i].xml + "</ProductHints>");
         files.push_back(file);
     }
     return files;
@@ -56,8 +55,7 @@ bool writeJsonDatabase(const Catalogue& catalogue, const std::vector<ZEL::GP::Pa
         for (char& c : name)
             if (c == '\\')
                 c = '/';
-        text += std::string(i ? "," : "") + "{\"FileName\":\"" + name + "\",\"Timestamp\":\"" + time.substr(0, 10) + " " +
-                time.substr(11, 8) + "\",\"MD5\":\"" + ZEL::GP::fileChecksum(files[i], 1) + "\"}";
+        text += std::string(i ? "," : "") + "{\"FileName\":\"" + name + "\",\"Timestamp\":\"" + time.substr(0, 10) + " " + time.substr(11, 8) + "\",\"MD5\":\"" + ZEL::GP::fileChecksum(files[i], 1) + "\"}";
     }
     return writeTextFile(file, text + "]}");
 }

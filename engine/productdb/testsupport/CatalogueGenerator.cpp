@@ -65,7 +65,9 @@ public:
 
 class Generator {
 public:
-    explicit Generator(const GeneratorOptions& options) : m_options(options), m_random(options.seed) {}
+    explicit Generator(const GeneratorOptions& options)
+        : m_options(options)
+        , m_random(options.seed) {}
 
     Catalogue run()
     {
@@ -123,7 +125,7 @@ private:
         record.upid = m_upids[i];
         record.name = "Gen Product " + std::to_string(i);
         const std::uint32_t version = 1 + i % 5;
-        RecordBuilder body;        // children of "Product", in reading order
+        RecordBuilder body; // children of "Product", in reading order
         std::string checksumText = std::to_string(version) + record.upid;
 
         std::vector<std::uint32_t> numbers{snpid(i)};
@@ -214,12 +216,8 @@ private:
             const std::string number = ZEL::PA::snpidText(snpid(i, f));
             const bool upgrade = f == 1;
             const std::int32_t value = upgrade ? -1 : static_cast<std::int32_t>(f);
-            body.xml += "<Flavour><Name>" + name + "</Name>" +
-                        (upgrade ? "<Upgrade>Yes</Upgrade>" : "<FlavourValue>" + std::to_string(value) + "</FlavourValue>") +
-                        "<SNPID>" + number + "</SNPID></Flavour>";
-            flavoursJson += std::string(flavoursJson.empty() ? "" : ",") + "{\"Name\":" + q(name) +
-                            (upgrade ? ",\"Upgrade\":\"Yes\"" : ",\"FlavourValue\":" + std::to_string(value)) +
-                            ",\"SNPID\":" + q(number) + "}";
+            body.xml += "<Flavour><Name>" + name + "</Name>" + (upgrade ? "<Upgrade>Yes</Upgrade>" : "<FlavourValue>" + std::to_string(value) + "</FlavourValue>") + "<SNPID>" + number + "</SNPID></Flavour>";
+            flavoursJson += std::string(flavoursJson.empty() ? "" : ",") + "{\"Name\":" + q(name) + (upgrade ? ",\"Upgrade\":\"Yes\"" : ",\"FlavourValue\":" + std::to_string(value)) + ",\"SNPID\":" + q(number) + "}";
             flavourLines.push_back(std::to_string(value) + upperHex(snpid(i, f)) + "0");
         }
         if (flavourCount)
@@ -231,27 +229,22 @@ private:
             // Most bound the other below any installed version (2.x); every other one reaches it.
             const std::string maxVersion = i % 100 == 57 ? "2.30" : "1.9";
             body.xml += "<Supersession minVersion=\"2.0\"><UPID maxVersion=\"" + maxVersion + "\">" + other + "</UPID></Supersession>";
-            body.member("Supersession", "[{\"minVersion\":\"2.0\",\"UPID\":[{\"UPID\":" + q(other) + ",\"maxVersion\":" +
-                                            q(maxVersion) + "}]}]");
+            body.member("Supersession", "[{\"minVersion\":\"2.0\",\"UPID\":[{\"UPID\":" + q(other) + ",\"maxVersion\":" + q(maxVersion) + "}]}]");
             record.supersessions = 1;
             record.supersededMaxVersion = maxVersion;
         }
 
         record.regKey = resolved;
-        checksumText += pids + resolved + sorted(regLines) + sorted(relevanceLines) + sorted(flavourLines) +
-                        ORVANE_PRODUCT_INFO_CHECKSUM_CONSTANT;
+        checksumText += pids + resolved + sorted(regLines) + sorted(relevanceLines) + sorted(flavourLines) + ORVANE_PRODUCT_INFO_CHECKSUM_CONSTANT;
         record.checksum = ZEL::GP::digestHexOfText(checksumText, ZEL::GP::DigestRipemd160);
         record.checksumText = checksumText;
         record.carriesHash = i % 2 == 0;
 
-        record.xml = "<Product version=\"" + std::to_string(version) + "\"" +
-                     (record.carriesHash ? " hash=\"" + record.checksum + "\"" : std::string()) + ">" + body.xml + "</Product>";
+        record.xml = "<Product version=\"" + std::to_string(version) + "\"" + (record.carriesHash ? " hash=\"" + record.checksum + "\"" : std::string()) + ">" + body.xml + "</Product>";
         static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
         const std::string month = i % 2 ? std::string(months[i % 12]) : (i % 12 < 9 ? "0" : "") + std::to_string(i % 12 + 1);
-        const std::string timestamp = "2026-" + month + "-1" + std::to_string(i % 10) + " 0" + std::to_string(i % 10) + ":1" +
-                                      std::to_string(i % 6) + ":2" + std::to_string(i % 10);
-        record.json = "{\"Timestamp\":" + q(timestamp) + ",\"Item\":\"Product\",\"Version\":" + std::to_string(version) +
-                      (record.carriesHash ? ",\"hash\":" + q(record.checksum) : std::string()) + "," + body.json + "}";
+        const std::string timestamp = "2026-" + month + "-1" + std::to_string(i % 10) + " 0" + std::to_string(i % 10) + ":1" + std::to_string(i % 6) + ":2" + std::to_string(i % 10);
+        record.json = "{\"Timestamp\":" + q(timestamp) + ",\"Item\":\"Product\",\"Version\":" + std::to_string(version) + (record.carriesHash ? ",\"hash\":" + q(record.checksum) : std::string()) + "," + body.json + "}";
         return record;
     }
 
@@ -299,25 +292,19 @@ private:
         for (std::size_t a = 0; a < count; ++a) {
             const Application application{families[a], a == 0 && i % 2 == 0, a == 1, a == 2 ? "2.1" : ""};
             const std::string minAttr = application.minVersion.empty() ? "" : " minVersion=\"" + application.minVersion + "\"";
-            xmlApps += "<Application" + minAttr + (application.native ? " nativeContent=\"true\"" : "") + ">" +
-                       familyText(application) + "</Application>";
-            jsonApps += std::string(jsonApps.empty() ? "" : ",") + "{" +
-                        (application.minVersion.empty() ? "" : "\"minVersion\":" + q(application.minVersion) + ",") +
-                        "\"nativeContent\":" + (application.native ? "true" : "false") + ",\"value\":" +
-                        (application.numeric ? std::to_string(application.family) : q(familyText(application))) + "}";
+            xmlApps += "<Application" + minAttr + (application.native ? " nativeContent=\"true\"" : "") + ">" + familyText(application) + "</Application>";
+            jsonApps += std::string(jsonApps.empty() ? "" : ",") + "{" + (application.minVersion.empty() ? "" : "\"minVersion\":" + q(application.minVersion) + ",") + "\"nativeContent\":" + (application.native ? "true" : "false") + ",\"value\":" + (application.numeric ? std::to_string(application.family) : q(familyText(application))) + "}";
             const std::string appMin = application.minVersion.empty() ? "0.0.0.0" : application.minVersion + ".0.0";
             relevanceLines.push_back(std::to_string(application.family) + (application.native ? "1" : "0") + appMin + "0.0.0.0");
         }
         body.xml += "<Relevance" + (ownMin.empty() ? std::string() : " minVersion=\"" + ownMin + "\"") + ">" + xmlApps + "</Relevance>";
-        body.member("Relevance", "[{" + (ownMin.empty() ? std::string() : "\"minVersion\":" + q(ownMin) + ",") +
-                                     "\"Application\":[" + jsonApps + "]}]");
+        body.member("Relevance", "[{" + (ownMin.empty() ? std::string() : "\"minVersion\":" + q(ownMin) + ",") + "\"Application\":[" + jsonApps + "]}]");
         if (i % 5 == 2) {
             body.element("ZPLEnabled", "false", " minVersion=\"3.0\"");
             body.member("ZPLEnabled", "{\"minVersion\":\"3.0\",\"value\":false}");
         }
         if (i % 10 < 3) {
-            body.xml += "<ProductSpecific><Color>blue" + std::to_string(i) + "</Color><Size type=\"Number\">" +
-                        std::to_string(i) + "</Size></ProductSpecific>";
+            body.xml += "<ProductSpecific><Color>blue" + std::to_string(i) + "</Color><Size type=\"Number\">" + std::to_string(i) + "</Size></ProductSpecific>";
             body.member("ProductSpecific", "{\"Color\":" + q("blue" + std::to_string(i)) + ",\"Size\":" + std::to_string(i) + "}");
         }
         body.element("Website", "https://example.invalid/p" + std::to_string(i));
@@ -348,8 +335,7 @@ private:
         body.element("BinName", base, " target=\"VST\"");
         body.element("BinName", base + "_x64", " target=\"VST64\"");
         body.element("BinName", base + "_aax", " target=\"AAX64\"");
-        body.member("BinName", "[{\"target\":\"VST\",\"Value\":" + q(base) + "},{\"target\":\"VST64\",\"Value\":" +
-                                   q(base + "_x64") + "},{\"target\":\"AAX64\",\"Value\":" + q(base + "_aax") + "}]");
+        body.member("BinName", "[{\"target\":\"VST\",\"Value\":" + q(base) + "},{\"target\":\"VST64\",\"Value\":" + q(base + "_x64") + "},{\"target\":\"AAX64\",\"Value\":" + q(base + "_aax") + "}]");
         const std::string id = std::to_string(100000 + i);
         body.element("PluginID", id);
         std::string ids = "{\"id\":" + id + "}";
@@ -382,10 +368,7 @@ private:
                 const bool registry = half == 1;
                 const std::string range = half == 0 ? " maxVersion=\"1.9\"" : " minVersion=\"2.0\"";
                 const std::string upid = j % 2 ? "<UPID>" + randomUpid() + "</UPID>" : std::string();
-                body.xml += "<FactoryLibrary" + range + ">" + upid + "<Name>Factory " + family + " " + std::to_string(half) +
-                            "</Name><Directory mode=\"" + (registry ? "registry" : "subdir") + "\">" +
-                            (registry ? "LibraryDir" : "Library:Sounds") + "</Directory><Relevance><Application>" +
-                            ZEL::PX3::productFamilyTable().nameOf(hostFamilies[j % 15]) + "</Application></Relevance></FactoryLibrary>";
+                body.xml += "<FactoryLibrary" + range + ">" + upid + "<Name>Factory " + family + " " + std::to_string(half) + "</Name><Directory mode=\"" + (registry ? "registry" : "subdir") + "\">" + (registry ? "LibraryDir" : "Library:Sounds") + "</Directory><Relevance><Application>" + ZEL::PX3::productFamilyTable().nameOf(hostFamilies[j % 15]) + "</Application></Relevance></FactoryLibrary>";
                 record.factoryLibraries++;
                 record.registryLibraries += registry;
             }

@@ -13,7 +13,11 @@ namespace productdb_fixtures {
 
 namespace {
 
-enum : std::uint32_t { System64Create = 23, System32Create = 87, UserCreate = 15 };
+enum : std::uint32_t {
+    System64Create = 23,
+    System32Create = 87,
+    UserCreate = 15
+};
 
 std::string host(const std::string& windowsText) { return zel::os::toHostPath(windowsText).value_or(""); }
 
@@ -40,7 +44,7 @@ std::string installedVersionText(std::size_t index)
 }
 
 InstallationFacts installCatalogue(const Catalogue& catalogue, std::size_t installed, const std::string& palDbWindowsPath,
-                                   std::size_t palRows, std::size_t palLower)
+    std::size_t palRows, std::size_t palLower)
 {
     InstallationFacts facts;
     ZEL::GP::Path common;
@@ -103,7 +107,8 @@ InstallationFacts installCatalogue(const Catalogue& catalogue, std::size_t insta
     sqlite3* db = nullptr;
     if (sqlite3_open(host(palDbWindowsPath).c_str(), &db) == SQLITE_OK) {
         sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS inst_state (upid varchar(36) NOT NULL, version varchar(16) NOT NULL, PRIMARY KEY (upid));"
-                         "BEGIN;", nullptr, nullptr, nullptr);
+                         "BEGIN;",
+            nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO inst_state (upid, version) VALUES (?1, ?2);", -1, &insert, nullptr);
         for (std::size_t n = 0; n < palRows && n < facts.installed.size(); ++n) {

@@ -14,11 +14,11 @@
 namespace productdb_fixtures {
 
 struct InstallationFacts {
-    std::vector<std::size_t> installed;  // record indexes
+    std::vector<std::size_t> installed; // record indexes
     std::size_t binaries = 0;
     std::size_t contentFolders = 0;
     std::size_t palRows = 0;
-    std::size_t palLower = 0;            // rows holding a version below the installed one
+    std::size_t palLower = 0; // rows holding a version below the installed one
     std::size_t in32BitView = 0;
     // Host applications given a content folder and version that one of their factory-library
     // declarations applies to (with its registry value where it asks for one).
@@ -29,6 +29,6 @@ struct InstallationFacts {
 std::string installedVersionText(std::size_t index);
 
 InstallationFacts installCatalogue(const Catalogue& catalogue, std::size_t installed, const std::string& palDbWindowsPath,
-                                   std::size_t palRows, std::size_t palLower);
+    std::size_t palRows, std::size_t palLower);
 
 } // namespace productdb_fixtures

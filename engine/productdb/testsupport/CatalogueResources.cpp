@@ -46,7 +46,7 @@ std::string resourceMetaText(const GeneratedResourceSet& set)
 }
 
 ResourceFacts installResources(const Catalogue& catalogue, const InstallationFacts& installation,
-                               const std::string& palDbWindowsPath)
+    const std::string& palDbWindowsPath)
 {
     ResourceFacts facts;
     std::size_t content = 0;
@@ -58,7 +58,7 @@ ResourceFacts installResources(const Catalogue& catalogue, const InstallationFac
         const std::string folder = contentFolderOf(index);
         if (c % 10 == 0 || c % 10 == 3 || c % 10 == 6) {
             GeneratedResourceSet set{index, "image", facts.sets.size() % 10 == 9 ? "Acme Audio" : "", record.name,
-                                     "1." + std::to_string(index % 10) + ".0.0", 2, false, facts.sets.size() % 4 == 2};
+                "1." + std::to_string(index % 10) + ".0.0", 2, false, facts.sets.size() % 4 == 2};
             const std::string setFolder =
                 folder + "PAResources\\image\\" + (set.vendor.empty() ? "" : set.vendor + "\\") + set.product + "\\";
             writeTextFile(file(setFolder + "logo.png"), pictureBytes(index, 0));
@@ -68,7 +68,7 @@ ResourceFacts installResources(const Catalogue& catalogue, const InstallationFac
         }
         if (c % 20 == 1) {
             GeneratedResourceSet set{index, "database", "", record.name, "2.0.0." + std::to_string(index % 10),
-                                     2 + index % 8, true, false};
+                2 + index % 8, true, false};
             zel::test::ContainerSpec spec;
             spec.name = "resources";
             spec.sections.push_back({});
@@ -77,7 +77,7 @@ ResourceFacts installResources(const Catalogue& catalogue, const InstallationFac
             items.push_back({prefix + set.product + ".meta", 1, 0, resourceMetaText(set)});
             for (std::size_t k = 1; k < set.files; ++k)
                 items.push_back({prefix + "table" + std::to_string(k) + ".db", std::uint32_t(k + 1), 0,
-                                 "table " + std::to_string(k)});
+                    "table " + std::to_string(k)});
             items.push_back({"readme.txt", 99, 0, "not a resource"});
             --set.files; // the meta item is no file of the set
             writeTextFile(file(folder + "gen" + std::to_string(index) + ".zelcnt"), zel::test::buildContainer(spec));
@@ -102,10 +102,10 @@ ResourceFacts installResources(const Catalogue& catalogue, const InstallationFac
     }
     sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS rsrc_cache (level_1 varchar(64) NOT NULL, type varchar(32) NOT NULL, "
                      "version varchar(16) NOT NULL, PRIMARY KEY (level_1, type));",
-                 nullptr, nullptr, nullptr);
+        nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO rsrc_cache (level_1, type, version) VALUES (?1, ?2, ?3);", -1, &insert,
-                       nullptr);
+        nullptr);
     for (const GeneratedResourceSet& set : facts.sets) {
         if (!set.seeded)
             continue;

@@ -13,14 +13,14 @@
 namespace productdb_fixtures {
 
 struct GeneratedResourceSet {
-    std::size_t record = 0;     // record index
+    std::size_t record = 0; // record index
     std::string type;
-    std::string vendor;         // empty for the maker's own
-    std::string product;        // the product folder's name, the record's Name
-    std::string version;        // as the ".meta" file says
-    std::size_t files = 0;      // besides the ".meta"
+    std::string vendor; // empty for the maker's own
+    std::string product; // the product folder's name, the record's Name
+    std::string version; // as the ".meta" file says
+    std::size_t files = 0; // besides the ".meta"
     bool inContainer = false;
-    bool seeded = false;        // rsrc_cache holds its version already
+    bool seeded = false; // rsrc_cache holds its version already
 };
 
 struct ResourceFacts {
@@ -35,6 +35,6 @@ std::string contentFolderOf(std::size_t index);
 std::string resourceMetaText(const GeneratedResourceSet& set);
 
 ResourceFacts installResources(const Catalogue& catalogue, const InstallationFacts& installation,
-                               const std::string& palDbWindowsPath);
+    const std::string& palDbWindowsPath);
 
 } // namespace productdb_fixtures

@@ -70,7 +70,7 @@ struct GroupKeyHash {
 
 struct GroupKeyEqual {
     bool operator()(const std::pair<std::int32_t, const std::vector<UPID>*>& a,
-                    const std::pair<std::int32_t, const std::vector<UPID>*>& b) const
+        const std::pair<std::int32_t, const std::vector<UPID>*>& b) const
     {
         return a.first == b.first && *a.second == *b.second;
     }

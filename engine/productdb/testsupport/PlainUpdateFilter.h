@@ -34,6 +34,6 @@ using PlainInstallation = std::unordered_map<zel::commons::UPID, PlainInstalled>
 // The surviving ids of the given type (0: all), ordered by title, then id. `updates` is in
 // ascending id order without repeated ids.
 std::vector<zel::commons::UPID> plainFilter(const std::vector<PlainUpdate>& updates, const PlainInstallation& installed,
-                                            std::int32_t type);
+    std::int32_t type);
 
 } // namespace productdb_fixtures

@@ -14,7 +14,7 @@ std::string uuidFrom(std::mt19937_64& random)
     char text[37];
     const std::uint64_t a = random(), b = random();
     std::snprintf(text, sizeof text, "%08x-%04x-%04x-%04x-%012llx", unsigned(a >> 32), unsigned((a >> 16) & 0xffff),
-                  unsigned(a & 0xffff), unsigned(b >> 48), static_cast<unsigned long long>(b & 0xffffffffffffULL));
+        unsigned(a & 0xffff), unsigned(b >> 48), static_cast<unsigned long long>(b & 0xffffffffffffULL));
     return text;
 }
 
@@ -113,10 +113,14 @@ AnswerProducts::AnswerProducts(const Catalogue& catalogue, const std::vector<std
         record->UPID = zel::commons::UPID::fromString(generated.upid);
         std::vector<std::int32_t> targets{1};
         switch (generated.kind) {
-        case Kind::Plugin: record->Type = 8; targets = {2, 4}; break;
+        case Kind::Plugin:
+            record->Type = 8;
+            targets = {2, 4};
+            break;
         case Kind::Application: record->Type = 1; break;
         case Kind::Bundle: record->Type = 32; break;
-        case Kind::Driver: case Kind::Utility: record->Type = 2; break;
+        case Kind::Driver:
+        case Kind::Utility: record->Type = 2; break;
         default: record->Type = 4; break;
         }
         auto product = std::make_unique<ZEL::PX3::Product>(record.get());
@@ -150,8 +154,8 @@ std::vector<PlainUpdate> plainUpdatesOf(const ZEL::PX3::UpdateList& list)
     for (const ZEL::PX3::UpdateListEntry& entry : list.get<ZEL::PX3::ByUpdateId>()) {
         const ZEL::PX3::UpdateInfo2& info = *entry.info;
         updates.push_back({info.updateId, info.type, info.version, info.title,
-                           std::vector<zel::commons::UPID>(info.products.begin(), info.products.end()), info.requirements,
-                           info.dependencies});
+            std::vector<zel::commons::UPID>(info.products.begin(), info.products.end()), info.requirements,
+            info.dependencies});
     }
     return updates;
 }

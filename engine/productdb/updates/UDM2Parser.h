@@ -18,7 +18,8 @@ using UpdateFileFilter = std::function<bool(const ZEL::PA::DownloadFileSetInfo&)
 // log line and, for a missing required member, the object's rejection.
 class UDM2Parser : public SupportsLogging {
 public:
-    explicit UDM2Parser(UpdateFileFilter filter = {}) : m_filter(std::move(filter)) {}
+    explicit UDM2Parser(UpdateFileFilter filter = {})
+        : m_filter(std::move(filter)) {}
 
     bool parse(const JSON::Object& object);
     bool readUpid(const JSON::Object& object, const std::string& member, zel::commons::UPID& out);

@@ -66,18 +66,23 @@ struct UpdateDB::UpdateFilter::GroupTop {
 };
 
 UpdateDB::UpdateFilter::UpdateFilter(UpdateList& list, InstalledProductsProvider provider)
-    : m_view(list), m_list(&list), m_provider(std::move(provider))
+    : m_view(list)
+    , m_list(&list)
+    , m_provider(std::move(provider))
 {
 }
 
 UpdateDB::UpdateFilter::UpdateFilter(const UpdateList& list, InstalledProductsProvider provider)
-    : m_view(list), m_provider(std::move(provider))
+    : m_view(list)
+    , m_provider(std::move(provider))
 {
 }
 
 UpdateDB::UpdateFilter::UpdateFilter(const UpdateList& list, std::shared_ptr<const PreparedUpdateList> prepared,
-                                     InstalledProductsProvider provider)
-    : m_view(list), m_prepared(std::move(prepared)), m_provider(std::move(provider))
+    InstalledProductsProvider provider)
+    : m_view(list)
+    , m_prepared(std::move(prepared))
+    , m_provider(std::move(provider))
 {
 }
 
@@ -199,7 +204,8 @@ private:
 // id that may be numbered: no node per id, and a look-up reads one slot or a few neighbours.
 class UpidNumbers {
 public:
-    UpidNumbers(std::size_t most, std::vector<UPID>& upids) : m_upids(upids)
+    UpidNumbers(std::size_t most, std::vector<UPID>& upids)
+        : m_upids(upids)
     {
         std::size_t size = 16;
         while (size < most * 2)
@@ -243,7 +249,8 @@ private:
 
 } // namespace
 
-PreparedUpdateList::PreparedUpdateList(const UpdateList& list) : PreparedUpdateList(factsOf(list)) {}
+PreparedUpdateList::PreparedUpdateList(const UpdateList& list)
+    : PreparedUpdateList(factsOf(list)) {}
 
 PreparedUpdateList::PreparedUpdateList(const UpdateListFacts& facts)
 {
@@ -347,9 +354,9 @@ void UpdateDB::UpdateFilter::takeEntries()
 std::size_t UpdateDB::UpdateFilter::positionOf(const UpdateListEntry& entry) const
 {
     const auto found = std::lower_bound(m_entries.begin(), m_entries.end(), entry.updateId,
-                                        [](const UpdateListEntry* e, const UPID& id) { return e->updateId < id; });
+        [](const UpdateListEntry* e, const UPID& id) { return e->updateId < id; });
     return found != m_entries.end() && (*found)->updateId == entry.updateId ? std::size_t(found - m_entries.begin())
-                                                                           : m_entries.size();
+                                                                            : m_entries.size();
 }
 
 bool UpdateDB::UpdateFilter::kept(const UpdateListEntry& entry) const
@@ -508,7 +515,7 @@ bool UpdateDB::UpdateFilter::resolveDependenciesAt(std::size_t position, const U
             bool met = false;
             for (std::size_t i = 0; i < m_entries.size() && !met; ++i)
                 met = m_alive[i] && m_entries[i]->info->products.count(dependency.first)
-                      && matchesPlatform(dependency.second, 1, m_entries[i]->info->version);
+                    && matchesPlatform(dependency.second, 1, m_entries[i]->info->version);
             if (!met)
                 return false;
         }
@@ -568,7 +575,7 @@ void UpdateDB::UpdateFilter::postProcessUpdateList()
             judge(i, false, "Requirements for update not fulfilled", 8, nullptr);
         else
             judge(i, prepared.types[i] != ZEL::PA::Update || isNewerThanInstalled(prepared.versions[i], installedNumber(prepared.firstProduct[i])),
-                  "Installed version equal or higher than update version", 8, "Update is feasible (step 1)");
+                "Installed version equal or higher than update version", 8, "Update is feasible (step 1)");
     }
 
     // Only the highest versions of a group survive, whatever the order of visits, so the group
@@ -604,7 +611,8 @@ void UpdateDB::UpdateFilter::postProcessUpdateList()
     }
 }
 
-UpdateDB::UpdateDB(InstalledProductsProvider provider) : m_provider(std::move(provider)) {}
+UpdateDB::UpdateDB(InstalledProductsProvider provider)
+    : m_provider(std::move(provider)) {}
 
 void UpdateDB::addUpdateInfo(const UpdateInfo2& info)
 {
@@ -679,7 +687,7 @@ void UpdateDB::getAvailableDownloads(ZEL::PA::eDownloadType type, std::vector<UP
 }
 
 void UpdateDB::getAvailableDownloads(ZEL::PA::eDownloadType type, std::vector<UPID>& out,
-                                     InstalledProductsProvider provider) const
+    InstalledProductsProvider provider) const
 {
     log("UpdateDB::getAvailableDownloads (InstalledProductsProvider)", 5);
     out.clear();
@@ -690,7 +698,7 @@ void UpdateDB::getAvailableDownloads(ZEL::PA::eDownloadType type, std::vector<UP
     std::vector<const UpdateListEntry*> kept = filter.survivors();
     if (type != 0)
         kept.erase(std::remove_if(kept.begin(), kept.end(), [type](const UpdateListEntry* e) { return e->type != type; }),
-                   kept.end());
+            kept.end());
     std::sort(kept.begin(), kept.end(), [](const UpdateListEntry* a, const UpdateListEntry* b) {
         const int order = a->info->title.compare(b->info->title);
         if (order != 0)

@@ -69,7 +69,7 @@ struct PreparedUpdateList {
     std::vector<zel::commons::VersionNumber> versions;
     std::vector<std::size_t> groupOf; // std::size_t(-1) for the types that are not grouped
     std::size_t groupCount = 0;
-    std::vector<zel::commons::UPID> upids;   // by number
+    std::vector<zel::commons::UPID> upids; // by number
     std::vector<std::uint32_t> firstProduct; // by entry: the number of its first product, or kNone
     // By entry, the numbers of its requirements' and dependencies' products, in their order, and
     // their conditions.
@@ -97,7 +97,7 @@ public:
         UpdateFilter(const UpdateList& list, InstalledProductsProvider provider);
         // Judges a list prepared before; it must not change while the filter lives.
         UpdateFilter(const UpdateList& list, std::shared_ptr<const PreparedUpdateList> prepared,
-                     InstalledProductsProvider provider);
+            InstalledProductsProvider provider);
         ~UpdateFilter() override;
 
         void postProcessUpdateList();
@@ -162,7 +162,7 @@ public:
     // Type 0 asks for every type; ids ordered by title.
     void getAvailableDownloads(ZEL::PA::eDownloadType type, std::vector<zel::commons::UPID>& out) const;
     void getAvailableDownloads(ZEL::PA::eDownloadType type, std::vector<zel::commons::UPID>& out,
-                               InstalledProductsProvider provider) const;
+        InstalledProductsProvider provider) const;
     void collectUpdateIds(const UpdateList& list, ZEL::PA::eDownloadType type, std::vector<zel::commons::UPID>& out) const;
     void clear();
 

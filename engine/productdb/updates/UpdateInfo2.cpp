@@ -23,9 +23,9 @@ std::int32_t lookUp(const TextNumber (&table)[N], const std::string& text)
 }
 
 const TextNumber kDownloadTypes[] = {{"new_product_type", 1}, {"update_type", 2}, {"addon_type", 4},
-                                     {"documentation_type", 5}, {"player_type", 6}};
+    {"documentation_type", 5}, {"player_type", 6}};
 const TextNumber kFileTypes[] = {{"installer_type", 1}, {"zip_type", 2}, {"iso_type", 3}, {"downloader_type", 4},
-                                 {"exe_type", 5}};
+    {"exe_type", 5}};
 const TextNumber kTargetDirs[] = {{"install_dir", 1}, {"common_files", 2}, {"common_files_product", 3}};
 const TextNumber kVariants[] = {{"full_variant", 1}, {"player_variant", 2}};
 const TextNumber kStatuses[] = {{"live_status", 0}, {"beta_status", 1}, {"internal_status", 2}};

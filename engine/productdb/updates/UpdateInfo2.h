@@ -18,7 +18,7 @@ namespace ZEL::PA {
 // One file of an available update.
 struct DownloadFileSetInfo {
     std::string url;
-    std::int32_t fileType = 0;  // DownloadFileType
+    std::int32_t fileType = 0; // DownloadFileType
     std::int32_t targetDir = 0; // TargetDirKind
     std::uint64_t size = 0;
     std::string targetFile;

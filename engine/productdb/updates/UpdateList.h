@@ -27,8 +27,8 @@ using UpdateList = boost::multi_index_container<
     UpdateListEntry,
     boost::multi_index::indexed_by<
         boost::multi_index::ordered_unique<boost::multi_index::tag<ByUpdateId>,
-                                           boost::multi_index::member<UpdateListEntry, zel::commons::UPID, &UpdateListEntry::updateId>>,
+            boost::multi_index::member<UpdateListEntry, zel::commons::UPID, &UpdateListEntry::updateId>>,
         boost::multi_index::ordered_non_unique<boost::multi_index::tag<ByType>,
-                                               boost::multi_index::member<UpdateListEntry, std::int32_t, &UpdateListEntry::type>>>>;
+            boost::multi_index::member<UpdateListEntry, std::int32_t, &UpdateListEntry::type>>>>;
 
 } // namespace ZEL::PX3

@@ -19,7 +19,12 @@ class Object;
 // the current kind means anything; the bytes are dropped whenever the kind changes.
 class ImageSource {
 public:
-    enum Kind : std::uint32_t { None = 0, FilePath = 1, InlineBytes = 2, FamilyReference = 3 };
+    enum Kind : std::uint32_t {
+        None = 0,
+        FilePath = 1,
+        InlineBytes = 2,
+        FamilyReference = 3
+    };
 
     Kind kind() const { return m_kind; }
     const std::string& text() const { return m_text; }

@@ -15,7 +15,10 @@ class Object;
 // One free named value of a record: a signed 32-bit number or a text.
 class ProductSpecificValue {
 public:
-    enum Type { String = 0, Number = 1 };
+    enum Type {
+        String = 0,
+        Number = 1
+    };
 
     ProductSpecificValue() = default;
     static ProductSpecificValue fromNumber(std::int32_t number);

@@ -47,7 +47,7 @@ struct DownloadManager2::Job {
     bool aborted = false;
     bool silenced = false; // no message any more
     bool started = false;
-    bool running = false;  // a thread works on it (or waits to)
+    bool running = false; // a thread works on it (or waits to)
     int restarts = 0;
     std::size_t nextFile = 0;
     std::thread thread;
@@ -83,7 +83,8 @@ struct DownloadManager2::Job {
     int interruption()
     {
         std::lock_guard<std::mutex> lock(mutex);
-        return aborted ? kAborted : paused ? kPaused : 0;
+        return aborted ? kAborted : paused ? kPaused
+                                           : 0;
     }
 };
 
@@ -342,8 +343,8 @@ void DownloadManager2::run(const std::shared_ptr<Job>& job, std::chrono::millise
         job->report(ConnectionBase::StateChanged, ConnectionBase::Ready);
     else
         job->report(ConnectionBase::Error, outcome.code,
-                    std::make_shared<ZEL::PA::MsgErrorData>(
-                        std::make_shared<ZEL::PA::ErrorStack>(outcome.code, ConnectionBase::errorText(outcome.code))));
+            std::make_shared<ZEL::PA::MsgErrorData>(
+                std::make_shared<ZEL::PA::ErrorStack>(outcome.code, ConnectionBase::errorText(outcome.code))));
 }
 
 DownloadManager2::Outcome DownloadManager2::fetchFile(const std::shared_ptr<Job>& job, std::size_t index, std::uint64_t jobTotal)
@@ -367,7 +368,7 @@ DownloadManager2::Outcome DownloadManager2::fetchFile(const std::shared_ptr<Job>
 
     std::vector<FileInfo::Source> sources = file.sources;
     std::stable_sort(sources.begin(), sources.end(),
-                     [](const FileInfo::Source& a, const FileInfo::Source& b) { return a.priority < b.priority; });
+        [](const FileInfo::Source& a, const FileInfo::Source& b) { return a.priority < b.priority; });
     // The source the part file came from goes first, so that its validator means something.
     if (toc && have > 0) {
         std::stable_partition(sources.begin(), sources.end(), [&](const FileInfo::Source& s) {
@@ -424,8 +425,8 @@ DownloadManager2::Outcome DownloadManager2::fetchFile(const std::shared_ptr<Job>
 }
 
 DownloadManager2::Outcome DownloadManager2::transfer(const std::shared_ptr<Job>& job, std::size_t index,
-                                                     const FileInfo::Source& source, std::uint64_t& have,
-                                                     std::uint64_t jobTotal)
+    const FileInfo::Source& source, std::uint64_t& have,
+    std::uint64_t jobTotal)
 {
     const FileInfo& file = job->files[index];
     const std::optional<Url> url = Url::parse(source.url);
@@ -484,7 +485,7 @@ DownloadManager2::Outcome DownloadManager2::transfer(const std::shared_ptr<Job>&
                 || !out.seek(static_cast<std::int64_t>(have), SEEK_SET))
                 return ConnectionBase::WriteFailed;
             PartToc written{head.url.text(), head.header("etag"), head.header("last-modified"), file.size,
-                            sha == file.hashes.end() ? std::string() : sha->second};
+                sha == file.hashes.end() ? std::string() : sha->second};
             return written.write(job->toc(index)) ? 0 : ConnectionBase::WriteFailed;
         };
         const auto sink = [&](const char* data, std::size_t size) -> int {
@@ -501,7 +502,7 @@ DownloadManager2::Outcome DownloadManager2::transfer(const std::shared_ptr<Job>&
             if (have == file.size || now - lastReport >= std::chrono::milliseconds(50)) {
                 lastReport = now;
                 job->report(ConnectionBase::Progress, ConnectionBase::Transferring,
-                            std::make_shared<ZEL::PA::MsgProgressData>(jobTotal, before + have, job->files.size(), index));
+                    std::make_shared<ZEL::PA::MsgProgressData>(jobTotal, before + have, job->files.size(), index));
             }
             return 0;
         };

@@ -19,7 +19,7 @@ std::string basic(const std::string& user, const std::string& password)
     const std::string plain = user + ":" + password;
     std::string encoded(4 * ((plain.size() + 2) / 3) + 1, '\0');
     const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                                       reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
+        reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
     encoded.resize(static_cast<std::size_t>(length));
     return "Basic " + encoded;
 }
@@ -39,7 +39,9 @@ std::string HTTPClient2::Response::header(const std::string& lowerName) const
     return found == headers.end() ? std::string() : found->second;
 }
 
-HTTPClient2::HTTPClient2(Settings settings) : m_settings(std::move(settings)), m_socket(m_settings.timeout)
+HTTPClient2::HTTPClient2(Settings settings)
+    : m_settings(std::move(settings))
+    , m_socket(m_settings.timeout)
 {
     if (!m_settings.proxyHost.empty() && m_settings.proxyPort > 0)
         m_proxy = Url::parse("http://" + m_settings.proxyHost + ":" + std::to_string(m_settings.proxyPort) + "/");

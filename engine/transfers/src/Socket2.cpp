@@ -15,7 +15,9 @@ namespace ZEL::PX3 {
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-Socket2::Socket2(std::chrono::milliseconds timeout) : m_timeout(timeout), m_socket(m_io) {}
+Socket2::Socket2(std::chrono::milliseconds timeout)
+    : m_timeout(timeout)
+    , m_socket(m_io) {}
 
 Socket2::~Socket2()
 {
@@ -61,10 +63,10 @@ int Socket2::connect(const std::string& host, std::uint16_t port)
     const int resolved = await(
         [&](auto done) {
             resolver.async_resolve(host, std::to_string(port),
-                                   [&, done](const boost::system::error_code& error, tcp::resolver::results_type results) {
-                                       endpoints = std::move(results);
-                                       done(error, 0);
-                                   });
+                [&, done](const boost::system::error_code& error, tcp::resolver::results_type results) {
+                    endpoints = std::move(results);
+                    done(error, 0);
+                });
         },
         ConnectionBase::HostNotResolved);
     if (resolved == ConnectionBase::TimedOut) {
@@ -76,7 +78,7 @@ int Socket2::connect(const std::string& host, std::uint16_t port)
     const int connected = await(
         [&](auto done) {
             asio::async_connect(m_socket, endpoints,
-                                [done](const boost::system::error_code& error, const tcp::endpoint&) { done(error, 0); });
+                [done](const boost::system::error_code& error, const tcp::endpoint&) { done(error, 0); });
         },
         ConnectionBase::ConnectFailed);
     if (connected == 0) {
@@ -93,7 +95,7 @@ int Socket2::startTls(const std::string& serverName, const std::string& extraCaF
     m_context = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_client);
     boost::system::error_code error;
     m_context->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2
-                           | asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
+        | asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
     m_context->set_default_verify_paths(error);
     if (!error && !extraCaFile.empty()) {
         const auto host = zel::os::toHostPath(extraCaFile);
@@ -121,7 +123,7 @@ int Socket2::startTls(const std::string& serverName, const std::string& extraCaF
     const int shaken = await(
         [&](auto done) {
             m_tls->async_handshake(asio::ssl::stream_base::client,
-                                   [done](const boost::system::error_code& e) { done(e, 0); });
+                [done](const boost::system::error_code& e) { done(e, 0); });
         },
         ConnectionBase::SecureConnectionFailed);
     if (shaken != 0)

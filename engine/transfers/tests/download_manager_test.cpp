@@ -61,7 +61,7 @@ TEST_F(Downloads, SeveralFilesComeOneAfterAnotherAndTheFirstIsReported)
     const Heard::Message end = heard.waitForEnd();
     ASSERT_EQ(end.message, ConnectionBase::Received);
     EXPECT_EQ(dynamic_cast<const ZEL::PA::MsgDownloadCompletedData*>(end.data.get())->path.fullText,
-              "C:\\Downloads\\one.bin");
+        "C:\\Downloads\\one.bin");
     EXPECT_EQ(length("one.bin"), 1000u);
     EXPECT_EQ(length("two.bin"), 2000u);
     EXPECT_EQ(server->requests().size(), 2u);
@@ -144,8 +144,8 @@ TEST_F(Downloads, AnInterruptedFileResumesFromItsPartLength)
         EXPECT_EQ(log[1].status, c.secondStatus);
         std::lock_guard<std::mutex> lock(heard.mutex);
         EXPECT_EQ(std::count_if(heard.messages.begin(), heard.messages.end(),
-                                [](const auto& m) { return m.message == 0 && m.value == ConnectionBase::Ready; }),
-                  1);
+                      [](const auto& m) { return m.message == 0 && m.value == ConnectionBase::Ready; }),
+            1);
     }
 }
 

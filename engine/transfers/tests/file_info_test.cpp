@@ -96,7 +96,7 @@ TEST(FileInfo, OnlyWebSourcesAreRead)
     std::vector<FileInfo> files;
     ASSERT_TRUE(read("<metalink><file name=\"b.zip\"><url>ftp://two/b.zip</url><url>file:///etc/passwd</url>"
                      "<url>HTTPS://three/b.zip</url><url>http://four/b.zip</url></file></metalink>",
-                     files));
+        files));
     ASSERT_EQ(files.size(), 1u);
     ASSERT_EQ(files[0].sources.size(), 2u);
     EXPECT_EQ(files[0].sources[0].url, "HTTPS://three/b.zip");

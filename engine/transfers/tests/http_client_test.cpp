@@ -10,8 +10,8 @@
 #include <fstream>
 
 using namespace transfers_test;
-using ZEL::PX3::HTTPClient2;
 using zel::devservice::FileServer;
+using ZEL::PX3::HTTPClient2;
 
 namespace {
 
@@ -28,7 +28,7 @@ struct Fetched {
 };
 
 Fetched fetch(const std::string& url, HTTPClient2::Settings settings = {}, std::optional<std::uint64_t> from = {},
-              std::string ifRange = {})
+    std::string ifRange = {})
 {
     if (settings.timeout == std::chrono::seconds(30))
         settings.timeout = std::chrono::seconds(5);
@@ -94,7 +94,7 @@ TEST_F(FileServing, RangesAndValidators)
         {1000, "", 206, 1000},
         {1000, etag, 206, 1000},
         {1000, modified, 206, 1000},
-        {1000, "\"other\"", 200, 0},        // the file changed: the whole of it
+        {1000, "\"other\"", 200, 0}, // the file changed: the whole of it
         {content.size() - 1, etag, 206, content.size() - 1},
         {content.size(), etag, 416, 0},
     };
@@ -114,7 +114,7 @@ TEST_F(FileServing, NothingAboveTheRootIsServed)
 {
     serve();
     for (const std::string path : {"/../secret.txt", "/sub/../../secret.txt", "/%2e%2e/secret.txt", "/link.txt",
-                                   "/sub", "/missing.bin"}) {
+             "/sub", "/missing.bin"}) {
         SCOPED_TRACE(path);
         const Fetched got = fetch(server->baseUrl() + path);
         EXPECT_EQ(got.code, 106);
@@ -239,8 +239,8 @@ TEST(HttpClient, ChunkedAndUndelimitedBodies)
         const char* body;
     };
     for (const Case& c : {Case{"/chunked", 0, "hello, world"}, Case{"/bad-chunk", 106, ""}, Case{"/short", 104, "abc"},
-                          Case{"/short-chunk", 104, "hellowor"}, Case{"/huge-head", 106, ""},
-                          Case{"/plain", 0, "to the end"}}) {
+             Case{"/short-chunk", 104, "hellowor"}, Case{"/huge-head", 106, ""},
+             Case{"/plain", 0, "to the end"}}) {
         SCOPED_TRACE(c.path);
         const Fetched got = fetch(server.url(c.path));
         EXPECT_EQ(got.code, c.code);
@@ -270,8 +270,8 @@ TEST(HttpClient, Redirects)
     Fetched got = fetch(server.url("/dir/relative"));
     EXPECT_EQ(got.body, "arrived");
     EXPECT_EQ(got.response.url.target, "/dir/target?x=1");
-    EXPECT_EQ(fetch(server.url("/hop/9")).body, "arrived");      // 10 redirects
-    EXPECT_EQ(fetch(server.url("/hop/10")).code, 107);           // 11
+    EXPECT_EQ(fetch(server.url("/hop/9")).body, "arrived"); // 10 redirects
+    EXPECT_EQ(fetch(server.url("/hop/10")).code, 107); // 11
     EXPECT_EQ(fetch(server.url("/nothing")).code, 106);
 
     // The address's credentials go to its own host only.

@@ -69,7 +69,8 @@ TEST_F(SmallVolume, AVolumeFillingMidWriteEndsWithNotEnoughSpaceAndKeepsThePart)
     const std::string small = zel::test::hostOf("C:\\small");
     std::filesystem::create_directories(small);
     const std::string command = "ZEL_DRIVES='D=" + small + "' unshare --user --map-root-user --mount sh -c "
-        "'mount -t tmpfs -o size=4m tmpfs \"$1\" && shift && exec \"$@\"' sh '" + small + "' '" TRANSFER_PROBE "' '"
+                                                           "'mount -t tmpfs -o size=4m tmpfs \"$1\" && shift && exec \"$@\"' sh '"
+        + small + "' '" TRANSFER_PROBE "' '"
         + file.sources[0].url + "' big.bin " + std::to_string(file.size) + " " + file.hashes.at("sha-256")
         + " 'D:\\Downloads' 524288";
     std::istringstream out(zel::test::commandOutput(command));

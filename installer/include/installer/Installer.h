@@ -21,7 +21,7 @@ public:
     // Detects the artifact and installer type (code 1 on failure). The executor is the process
     // runner unless a caller hands in another.
     static std::unique_ptr<Installer> create(const InstallerConfiguration& configuration,
-                                             std::shared_ptr<util::CommandExecutorDefault> executor = nullptr);
+        std::shared_ptr<util::CommandExecutorDefault> executor = nullptr);
     ~Installer();
     Installer(const Installer&) = delete;
     Installer& operator=(const Installer&) = delete;

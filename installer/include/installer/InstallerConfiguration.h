@@ -9,13 +9,30 @@
 namespace zel::installer {
 
 // What an installer path is. The numbers are stored and passed between programs.
-enum class ArtifactKind : std::int32_t { None = 0, File = 1, Dmg = 2, Iso = 3, Zip = 4 };
+enum class ArtifactKind : std::int32_t {
+    None = 0,
+    File = 1,
+    Dmg = 2,
+    Iso = 3,
+    Zip = 4
+};
 
 // Which setup program. Only InstallAwareExe and Wix have a back-end here.
-enum class InstallerType : std::int32_t { None = 0, Pkg = 1, App = 2, InstallAwareExe = 3, Wix = 4, Deb = 5 };
+enum class InstallerType : std::int32_t {
+    None = 0,
+    Pkg = 1,
+    App = 2,
+    InstallAwareExe = 3,
+    Wix = 4,
+    Deb = 5
+};
 
 // Trouble while undoing the staging of an artifact, reported through a callback.
-enum class ExitState : std::int32_t { None = 0, UnmountFailed = 1, CleanupFailed = 2 };
+enum class ExitState : std::int32_t {
+    None = 0,
+    UnmountFailed = 1,
+    CleanupFailed = 2
+};
 
 struct ComponentSelection {
     std::wstring directory;
@@ -49,7 +66,7 @@ struct InstallerConfiguration {
 
 struct InstallResult {
     std::int32_t restartState = 0; // 1: restart required
-    std::int32_t exitState = 0;    // the last ExitState the staged artifact reported
+    std::int32_t exitState = 0; // the last ExitState the staged artifact reported
     std::int32_t succeeded = 0;
     std::vector<std::string> messages;
 };

@@ -14,7 +14,8 @@ namespace zel::isomount {
 // One ISO image mounted as a read-only CD drive for the length of one installation.
 class VirtualDiskImpl {
 public:
-    explicit VirtualDiskImpl(std::wstring imagePath) : imagePath(std::move(imagePath)) {}
+    explicit VirtualDiskImpl(std::wstring imagePath)
+        : imagePath(std::move(imagePath)) {}
     virtual ~VirtualDiskImpl() = default;
     // True when mounted; mountPath then holds the drive root, "E:\".
     virtual bool mount() = 0;

@@ -28,13 +28,15 @@ bool writeZip(const std::string& hostPath, const std::vector<ArchiveEntry>& entr
         info.tmz_date.tm_min = static_cast<uInt>(entry.minute);
         info.tmz_date.tm_sec = static_cast<uInt>(entry.second);
         const bool link = !entry.linkTarget.empty();
-        info.external_fa = static_cast<uLong>(link ? 0120777 : entry.folder ? 040755 : 0100644) << 16;
+        info.external_fa = static_cast<uLong>(link ? 0120777 : entry.folder ? 040755
+                                                                            : 0100644)
+            << 16;
         const std::string& data = link ? entry.linkTarget : entry.data;
         const uLong unixMadeBy = 3 << 8 | 20;
         ok = ok
             && zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                       Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
-                                       nullptr, 0, unixMadeBy, 0, data.size() > 0xFFFFFFF0u)
+                   Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                   nullptr, 0, unixMadeBy, 0, data.size() > 0xFFFFFFF0u)
                 == ZIP_OK
             && (data.empty() || zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size())) == ZIP_OK)
             && zipCloseFileInZip(zip) == ZIP_OK;

@@ -8,7 +8,10 @@ namespace zel::installer::fixtures {
 // One entry of a test archive. A folder's name ends in "/" in ZIP archives.
 struct ArchiveEntry {
     ArchiveEntry(std::string name, std::string data = {}, std::string linkTarget = {}, bool folder = false)
-        : name(std::move(name)), data(std::move(data)), linkTarget(std::move(linkTarget)), folder(folder)
+        : name(std::move(name))
+        , data(std::move(data))
+        , linkTarget(std::move(linkTarget))
+        , folder(folder)
     {
     }
     std::string name;

@@ -25,13 +25,26 @@ std::string describe(const VersionNumber& v)
 TEST(VersionNumber, ReadsTheGrammar)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"1.2.3", "1.2.3.0"},          {"1.2.3.4", "1.2.3.4+"},      {"1_2-3/4", "1.2.3.4+"},
-        {"1/2/3/4", "1.2.3.4+"},       {"1 2 3 4", "1.2.3.4+"},      {"1.2.3 (R45)", "1.2.3.45+"},
-        {"1.2.3(C45)", "1.2.3.45+"},   {"1.2.3 (R45", "1.2.3.45+"},  {"1.2.3 (r45)", "1.2.3.0"},
-        {"1.2 (R45)", "1.2.45.0"},     {"1.2.3.4.5", "1.2.3.4+"},    {"1.2.3-beta", "1.2.3.0"},
-        {"1..2", "1.0.0.0"},           {" \t1.2", "1.2.0.0"},        {"v1.2", "0.0.0.0"},
-        {"", "0.0.0.0"},               {"4294967296.1", "0.0.0.0"},  {"007.08", "7.8.0.0"},
-        {"4294967295.1", "4294967295.1.0.0"}, {"1.4294967296", "1.0.0.0"},
+        {"1.2.3", "1.2.3.0"},
+        {"1.2.3.4", "1.2.3.4+"},
+        {"1_2-3/4", "1.2.3.4+"},
+        {"1/2/3/4", "1.2.3.4+"},
+        {"1 2 3 4", "1.2.3.4+"},
+        {"1.2.3 (R45)", "1.2.3.45+"},
+        {"1.2.3(C45)", "1.2.3.45+"},
+        {"1.2.3 (R45", "1.2.3.45+"},
+        {"1.2.3 (r45)", "1.2.3.0"},
+        {"1.2 (R45)", "1.2.45.0"},
+        {"1.2.3.4.5", "1.2.3.4+"},
+        {"1.2.3-beta", "1.2.3.0"},
+        {"1..2", "1.0.0.0"},
+        {" \t1.2", "1.2.0.0"},
+        {"v1.2", "0.0.0.0"},
+        {"", "0.0.0.0"},
+        {"4294967296.1", "0.0.0.0"},
+        {"007.08", "7.8.0.0"},
+        {"4294967295.1", "4294967295.1.0.0"},
+        {"1.4294967296", "1.0.0.0"},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(describe(VersionNumber::fromString(text)), expected) << '"' << text << '"';
@@ -66,7 +79,7 @@ TEST(UPID, ReadsAnyFormOfThirtyTwoDigits)
 {
     const std::string canonical = "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b";
     for (const std::string& text : {canonical, std::string("{6F1C2A3B-4D5E-4F60-8A7B-9C0D1E2F3A4B}"),
-                                     std::string("6f1c2a3b4d5e4f608a7b9c0d1e2f3a4b"), std::string(" 6f1c2a3b 4d5e 4f60 8a7b 9c0d1e2f3a4b ")})
+             std::string("6f1c2a3b4d5e4f608a7b9c0d1e2f3a4b"), std::string(" 6f1c2a3b 4d5e 4f60 8a7b 9c0d1e2f3a4b ")})
         EXPECT_EQ(UPID::fromString(text).toString(), canonical) << text;
     EXPECT_EQ(UPID::fromString(canonical).bytes()[0], 0x6F);
     EXPECT_EQ(UPID().toString(), "00000000-0000-0000-0000-000000000000");
@@ -75,7 +88,7 @@ TEST(UPID, ReadsAnyFormOfThirtyTwoDigits)
 TEST(UPID, RejectsWrongDigitCounts)
 {
     for (const char* text : {"6f1c2a3b4d5e4f608a7b9c0d1e2f3a4", "6f1c2a3b4d5e4f608a7b9c0d1e2f3a4b0",
-                             "urn:uuid:6f1c2a3b4d5e4f608a7b9c0d1e2f3a4b", ""}) {
+             "urn:uuid:6f1c2a3b4d5e4f608a7b9c0d1e2f3a4b", ""}) {
         try {
             UPID::fromString(text);
             ADD_FAILURE() << text;

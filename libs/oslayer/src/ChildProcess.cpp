@@ -150,8 +150,12 @@ ChildProcess::~ChildProcess()
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : m_pid(other.m_pid), m_startError(other.m_startError), m_output(other.m_output),
-      m_pending(std::move(other.m_pending)), m_ended(other.m_ended), m_outcome(other.m_outcome)
+    : m_pid(other.m_pid)
+    , m_startError(other.m_startError)
+    , m_output(other.m_output)
+    , m_pending(std::move(other.m_pending))
+    , m_ended(other.m_ended)
+    , m_outcome(other.m_outcome)
 {
     other.m_pid = -1;
     other.m_output = -1;
@@ -321,7 +325,7 @@ int grantOwnerExecute(const std::string& hostPath)
     const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return errno == ELOOP ? EINVAL : errno;
-    struct stat info{};
+    struct stat info {};
     int result = 0;
     if (::fstat(fd, &info) != 0)
         result = errno;

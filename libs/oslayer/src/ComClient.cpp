@@ -98,7 +98,7 @@ HResult exchange(int socket, const std::vector<std::uint8_t>& request, ComArgs& 
 
 // Create (clsid, iid) or Bind (object id, iid) on a new connection to `path`.
 HResult connectFor(const std::string& path, std::uint8_t op, const std::string& target, std::uint32_t object,
-             const std::string& iid, std::unique_ptr<ComProxy>& out)
+    const std::string& iid, std::unique_ptr<ComProxy>& out)
 {
     const int socket = comwire::connectTo(path);
     if (socket < 0)
@@ -141,7 +141,7 @@ std::optional<std::string> localServerOf(const std::string& clsid)
 {
     const std::string key = "CLSID\\" + comwire::canonicalId(clsid) + "\\LocalServer32";
     const RegKeyPath places[] = {{Hive::CurrentUser, RegistryView::View64, "Software\\Classes\\" + key},
-                                 {Hive::LocalMachine, RegistryView::View64, "SOFTWARE\\Classes\\" + key}};
+        {Hive::LocalMachine, RegistryView::View64, "SOFTWARE\\Classes\\" + key}};
     for (const RegKeyPath& place : places) {
         RegValue value;
         if (regQueryValue(place, "", value) == RegError::Success

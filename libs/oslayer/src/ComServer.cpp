@@ -216,7 +216,7 @@ bool Server::listen(std::string& error)
     const std::string path = comwire::comFolder() + "/p" + std::to_string(::getpid());
     if (socketPath == path)
         return true;
-    sockaddr_un address {};
+    sockaddr_un address{};
     if (path.size() >= sizeof address.sun_path) {
         error = "the socket path " + path + " is longer than the 107 bytes a Unix socket may have";
         return false;
@@ -321,7 +321,7 @@ HResult revokeClassObject(std::uint32_t cookie)
 }
 
 HResult registerRunningObject(const std::string& clsid, std::shared_ptr<ComObject> object, const std::string& iid,
-                              std::uint32_t& cookie)
+    std::uint32_t& cookie)
 {
     Server& server = Server::instance();
     std::string error;
@@ -335,7 +335,7 @@ HResult registerRunningObject(const std::string& clsid, std::shared_ptr<ComObjec
     const std::uint32_t id = server.idOf(object);
     // The announcement names this process's socket and the object; a lookup binds to it.
     if (!comwire::writeAnnouncement(comwire::runningObjectPath(clsid),
-                                    {server.socketPath, id, comwire::canonicalId(iid)})) {
+            {server.socketPath, id, comwire::canonicalId(iid)})) {
         detail::setLastComError("cannot announce the running object in " + comwire::runningObjectPath(clsid));
         return hr::Fail;
     }

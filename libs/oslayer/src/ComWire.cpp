@@ -71,7 +71,7 @@ bool readFrame(int socket, std::vector<std::uint8_t>& payload)
 
 int connectTo(const std::string& path)
 {
-    sockaddr_un address {};
+    sockaddr_un address{};
     if (path.size() >= sizeof address.sun_path) {
         errno = ENAMETOOLONG;
         return -1;
@@ -117,7 +117,9 @@ bool writeAnnouncement(const std::string& path, const Announcement& announcement
     const std::string temporary = path + ".new" + std::to_string(::getpid());
     {
         std::ofstream out(temporary, std::ios::trunc);
-        out << announcement.socketPath << '\n' << announcement.object << '\n' << announcement.iid << '\n';
+        out << announcement.socketPath << '\n'
+            << announcement.object << '\n'
+            << announcement.iid << '\n';
         if (!out.flush()) {
             ::unlink(temporary.c_str());
             return false;

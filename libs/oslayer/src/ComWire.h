@@ -12,8 +12,8 @@ constexpr std::size_t kMaxFrame = 64 * 1024;
 // Requests, by their first byte.
 enum Op : std::uint8_t {
     Create = 1, // clsid, iid -> hr, object id; the connection then holds the object
-    Bind = 2,   // object id, iid -> hr; the connection then holds the object (QueryInterface, ROT)
-    Call = 3,   // method, argument bytes -> hr, out bytes
+    Bind = 2, // object id, iid -> hr; the connection then holds the object (QueryInterface, ROT)
+    Call = 3, // method, argument bytes -> hr, out bytes
 };
 
 bool writeFrame(int socket, const std::vector<std::uint8_t>& payload);

@@ -33,7 +33,7 @@ std::uint32_t getUInt32(const std::vector<std::uint8_t>& bytes, std::size_t at)
 
 // A descriptor as a driver fills it in: header, raw properties, then the id texts with their zeros.
 std::vector<std::uint8_t> descriptor(std::uint8_t deviceType, std::uint8_t busType, const char* vendor,
-                                     const char* product, const std::vector<std::uint8_t>& raw)
+    const char* product, const std::vector<std::uint8_t>& raw)
 {
     std::vector<std::uint8_t> bytes(kHeader + raw.size());
     bytes[8] = deviceType;
@@ -81,7 +81,7 @@ bool VolumeDevice::open(const std::string& devicePath)
 }
 
 bool VolumeDevice::queryStorageDescriptor(std::vector<std::uint8_t>& output, std::size_t outputSize,
-                                          std::size_t& returned)
+    std::size_t& returned)
 {
     returned = 0;
     const std::optional<DriveEntry> drive = isOpen() ? driveFor(m_letter) : std::nullopt;
@@ -110,7 +110,7 @@ bool VolumeDevice::queryStorageDescriptor(std::vector<std::uint8_t>& output, std
 }
 
 bool VolumeDevice::control(std::uint32_t code, std::vector<std::uint8_t>& output, std::size_t outputSize,
-                           std::size_t& returned)
+    std::size_t& returned)
 {
     returned = 0;
     if (!isOpen()) {

@@ -66,13 +66,13 @@ public:
         }
         if (m_result == SQLITE_OK)
             m_result = sqlite3_exec(m_db,
-                                    "CREATE TABLE IF NOT EXISTS devices("
-                                    " instance_id TEXT PRIMARY KEY COLLATE NOCASE, class_name TEXT NOT NULL,"
-                                    " class_guid TEXT NOT NULL, hardware_ids BLOB NOT NULL,"
-                                    " present INTEGER NOT NULL, inf TEXT NOT NULL);"
-                                    "CREATE TABLE IF NOT EXISTS drives("
-                                    " letter TEXT PRIMARY KEY, instance_id TEXT NOT NULL COLLATE NOCASE);",
-                                    nullptr, nullptr, nullptr);
+                "CREATE TABLE IF NOT EXISTS devices("
+                " instance_id TEXT PRIMARY KEY COLLATE NOCASE, class_name TEXT NOT NULL,"
+                " class_guid TEXT NOT NULL, hardware_ids BLOB NOT NULL,"
+                " present INTEGER NOT NULL, inf TEXT NOT NULL);"
+                "CREATE TABLE IF NOT EXISTS drives("
+                " letter TEXT PRIMARY KEY, instance_id TEXT NOT NULL COLLATE NOCASE);",
+                nullptr, nullptr, nullptr);
     }
     ~DeviceTable() { sqlite3_close_v2(m_db); }
     DeviceTable(const DeviceTable&) = delete;
@@ -162,7 +162,7 @@ bool sameText(const std::string& a, const std::string& b)
 {
     return a.size() == b.size()
         && std::equal(a.begin(), a.end(), b.begin(),
-                      [](unsigned char x, unsigned char y) { return std::toupper(x) == std::toupper(y); });
+            [](unsigned char x, unsigned char y) { return std::toupper(x) == std::toupper(y); });
 }
 
 // The driver store's copy of an INF; the same content keeps its name.
@@ -214,7 +214,7 @@ bool listPresentDevices(std::vector<DeviceRecord>& devices)
 }
 
 bool readHardwareIdProperty(const std::string& instanceId, std::uint8_t* buffer, std::size_t size,
-                            std::uint32_t& type, std::size_t& required)
+    std::uint32_t& type, std::size_t& required)
 {
     DeviceTable table;
     if (!table.usable())
@@ -252,7 +252,7 @@ bool infClass(const std::string& infPath, std::string& className, std::string& c
 }
 
 bool createRootDevice(const std::string& className, const std::string& classGuid,
-                      const std::vector<std::string>& hardwareIds, std::string& instanceId)
+    const std::vector<std::string>& hardwareIds, std::string& instanceId)
 {
     if (className.empty() || className.size() > 32)
         return fail(DeviceError::InvalidParameter);
@@ -261,7 +261,7 @@ bool createRootDevice(const std::string& className, const std::string& classGuid
         return fail(table.error());
     std::string upperClass = className;
     std::transform(upperClass.begin(), upperClass.end(), upperClass.begin(),
-                   [](unsigned char c) { return std::toupper(c); });
+        [](unsigned char c) { return std::toupper(c); });
     const std::uint32_t error = table.write([&]() -> std::uint32_t {
         for (int n = 0; n < 10000; ++n) {
             char number[8];
@@ -320,7 +320,7 @@ bool updateDriverForDevices(const std::string& hardwareId, const std::string& in
         int updated = 0;
         for (const DeviceRecord& device : table.devices()) {
             if (std::none_of(device.hardwareIds.begin(), device.hardwareIds.end(),
-                             [&](const std::string& id) { return sameText(id, hardwareId); }))
+                    [&](const std::string& id) { return sameText(id, hardwareId); }))
                 continue;
             Statement update(table.db(), "UPDATE devices SET inf = ?1 WHERE instance_id = ?2");
             update.bind(1, storedPath).bind(2, device.instanceId);

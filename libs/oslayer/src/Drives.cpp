@@ -36,7 +36,7 @@ void addConfiguredDrives(std::vector<DriveEntry>& table)
         // "D=/mnt/data": one letter, "=", an absolute host folder.
         if (item.size() > 3 && isDriveLetter(item[0]) && item[1] == '=' && item[2] == '/')
             table.push_back({static_cast<char>(std::toupper(static_cast<unsigned char>(item[0]))),
-                             withoutTrailingSlash(item.substr(2)), DriveKind::Fixed});
+                withoutTrailingSlash(item.substr(2)), DriveKind::Fixed});
         start = end + 1;
     }
 }
@@ -55,7 +55,7 @@ void addMountedImages(std::vector<DriveEntry>& table, const std::string& root)
         const std::string folder = mounts + "/" + name;
         if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
             table.push_back({static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))), folder,
-                             DriveKind::Optical});
+                DriveKind::Optical});
     }
     ::closedir(dir);
 }
@@ -77,12 +77,12 @@ std::vector<DriveEntry> driveTable()
     std::vector<DriveEntry> unique;
     for (const DriveEntry& entry : table) {
         const bool taken = std::any_of(unique.begin(), unique.end(),
-                                       [&](const DriveEntry& other) { return other.letter == entry.letter; });
+            [&](const DriveEntry& other) { return other.letter == entry.letter; });
         if (!taken)
             unique.push_back(entry);
     }
     std::sort(unique.begin(), unique.end(),
-              [](const DriveEntry& a, const DriveEntry& b) { return a.letter < b.letter; });
+        [](const DriveEntry& a, const DriveEntry& b) { return a.letter < b.letter; });
     return unique;
 }
 

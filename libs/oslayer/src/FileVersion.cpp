@@ -14,14 +14,16 @@ namespace {
 constexpr std::uint32_t kRtVersion = 16;
 constexpr std::uint32_t kSubdirectory = 0x80000000u;
 constexpr std::uint32_t kFixedSignature = 0xFEEF04BDu;
-constexpr std::size_t kMaxSections = 96;      // the loader's own limit
-constexpr std::size_t kMaxEntries = 4096;     // per resource directory
+constexpr std::size_t kMaxSections = 96; // the loader's own limit
+constexpr std::size_t kMaxEntries = 4096; // per resource directory
 constexpr std::uint32_t kMaxVersionBlock = 64 * 1024;
 
 // Positioned little-endian reads that fail instead of reading past the file's end.
 class Reader {
 public:
-    explicit Reader(FileHandle& file) : m_file(file), m_size(static_cast<std::uint64_t>(file.size())) {}
+    explicit Reader(FileHandle& file)
+        : m_file(file)
+        , m_size(static_cast<std::uint64_t>(file.size())) {}
 
     bool bytes(std::uint64_t offset, void* out, std::uint64_t n)
     {
@@ -61,14 +63,14 @@ struct Section {
 
 class PeFile {
 public:
-    explicit PeFile(Reader& reader) : m_reader(reader) {}
+    explicit PeFile(Reader& reader)
+        : m_reader(reader) {}
 
     bool readHeaders()
     {
         std::uint16_t mz = 0;
         std::uint32_t peOffset = 0, signature = 0;
-        if (!m_reader.u16(0, mz) || mz != 0x5A4D || !m_reader.u32(0x3C, peOffset) || !m_reader.u32(peOffset, signature) ||
-            signature != 0x00004550)
+        if (!m_reader.u16(0, mz) || mz != 0x5A4D || !m_reader.u32(0x3C, peOffset) || !m_reader.u32(peOffset, signature) || signature != 0x00004550)
             return false;
         std::uint16_t sections = 0, optionalSize = 0, magic = 0;
         const std::uint64_t coff = std::uint64_t(peOffset) + 4;
@@ -83,15 +85,13 @@ public:
         // The resource directory (index 2) must lie inside the optional header the file declares.
         if (!m_reader.u32(countAt, count) || count < 3 || directories + 3 * 8 > optional + optionalSize)
             return false;
-        if (!m_reader.u32(directories + 16, m_resourceRva) || !m_reader.u32(directories + 20, m_resourceSize) ||
-            m_resourceRva == 0 || m_resourceSize == 0)
+        if (!m_reader.u32(directories + 16, m_resourceRva) || !m_reader.u32(directories + 20, m_resourceSize) || m_resourceRva == 0 || m_resourceSize == 0)
             return false;
         const std::uint64_t table = optional + optionalSize;
         for (std::uint16_t i = 0; i < sections; ++i) {
             Section s{};
             const std::uint64_t at = table + 40ull * i;
-            if (!m_reader.u32(at + 8, s.virtualSize) || !m_reader.u32(at + 12, s.virtualAddress) ||
-                !m_reader.u32(at + 16, s.rawSize) || !m_reader.u32(at + 20, s.rawOffset))
+            if (!m_reader.u32(at + 8, s.virtualSize) || !m_reader.u32(at + 12, s.virtualAddress) || !m_reader.u32(at + 16, s.rawSize) || !m_reader.u32(at + 20, s.rawOffset))
                 return false;
             m_sections.push_back(s);
         }
@@ -142,14 +142,11 @@ public:
     std::optional<FileVersion> version()
     {
         std::uint32_t level1 = 0, level2 = 0, level3 = 0;
-        if (!entry(0, true, level1) || !(level1 & kSubdirectory) || !entry(level1 & ~kSubdirectory, false, level2) ||
-            !(level2 & kSubdirectory) || !entry(level2 & ~kSubdirectory, false, level3) || (level3 & kSubdirectory) ||
-            std::uint64_t(level3) + 16 > m_resourceSize)
+        if (!entry(0, true, level1) || !(level1 & kSubdirectory) || !entry(level1 & ~kSubdirectory, false, level2) || !(level2 & kSubdirectory) || !entry(level2 & ~kSubdirectory, false, level3) || (level3 & kSubdirectory) || std::uint64_t(level3) + 16 > m_resourceSize)
             return std::nullopt;
         std::uint64_t dataEntry = 0;
         std::uint32_t dataRva = 0, dataSize = 0;
-        if (!fileOffset(m_resourceRva + level3, 16, dataEntry) || !m_reader.u32(dataEntry, dataRva) ||
-            !m_reader.u32(dataEntry + 4, dataSize) || dataSize < 40 + 52 || dataSize > kMaxVersionBlock)
+        if (!fileOffset(m_resourceRva + level3, 16, dataEntry) || !m_reader.u32(dataEntry, dataRva) || !m_reader.u32(dataEntry + 4, dataSize) || dataSize < 40 + 52 || dataSize > kMaxVersionBlock)
             return std::nullopt;
         std::uint64_t block = 0;
         if (!fileOffset(dataRva, dataSize, block))

@@ -131,8 +131,8 @@ bool setFileAttributes(const std::string& windowsText, std::uint32_t attributes)
     if (!S_ISDIR(info.st_mode)) {
         const mode_t writable = S_IWUSR | S_IWGRP | S_IWOTH;
         const mode_t mode = (attributes & FileAttribute::ReadOnly) ? (info.st_mode & ~writable)
-            : (info.st_mode & writable) ? info.st_mode
-                                        : (info.st_mode | S_IWUSR);
+            : (info.st_mode & writable)                            ? info.st_mode
+                                                                   : (info.st_mode | S_IWUSR);
         if (::chmod(host->c_str(), mode & 07777) != 0)
             return false;
     }

@@ -154,7 +154,7 @@ long regCreateKey(const RegKeyPath& key, bool* created)
                     end = path.size();
                 prefix = path.substr(0, end);
                 Statement insert(store.db(),
-                                 "INSERT OR IGNORE INTO keys(hive, path, parent, name) VALUES(?1, ?2, ?3, ?4)");
+                    "INSERT OR IGNORE INTO keys(hive, path, parent, name) VALUES(?1, ?2, ?3, ?4)");
                 insert.bind(1, hive).bind(2, prefix).bind(3, parentOf(prefix)).bind(4, leafOf(prefix));
                 if (long error = runToDone(store, insert, "cannot create a key"))
                     return error;
@@ -210,8 +210,8 @@ long regSetValue(const RegKeyPath& key, const std::string& name, const RegValue&
     return writeExistingKey(key, [&](RegistryStore& store, const StoredKey& stored) {
         // An existing value keeps the case of its name, as on Windows.
         Statement upsert(store.db(),
-                         "INSERT INTO vals(hive, path, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
-                         " ON CONFLICT(hive, path, name) DO UPDATE SET type = excluded.type, data = excluded.data");
+            "INSERT INTO vals(hive, path, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+            " ON CONFLICT(hive, path, name) DO UPDATE SET type = excluded.type, data = excluded.data");
         upsert.bind(1, stored.hive).bind(2, stored.path).bind(3, name).bind(4, std::int64_t(value.type)).bindBlob(5, value.data);
         return runToDone(store, upsert, "cannot write a value");
     });

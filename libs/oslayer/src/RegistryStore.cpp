@@ -45,7 +45,7 @@ Statement& Statement::bindBlob(int index, const std::vector<std::uint8_t>& bytes
 {
     // An empty value is still a value: bind a zero-length blob, not NULL.
     sqlite3_bind_blob(m_statement, index, bytes.empty() ? "" : static_cast<const void*>(bytes.data()),
-                      static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
     return *this;
 }
 
@@ -97,7 +97,7 @@ long RegistryStore::execute(const char* sql) const
 long RegistryStore::open()
 {
     const int result = sqlite3_open_v2(m_path.c_str(), &m_db,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (result != SQLITE_OK)
         return fail(result, "cannot open");
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);

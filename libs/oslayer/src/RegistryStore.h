@@ -50,7 +50,8 @@ public:
     long fail(int sqliteResult, const char* what) const;
 
 private:
-    explicit RegistryStore(std::string path) : m_path(std::move(path)) {}
+    explicit RegistryStore(std::string path)
+        : m_path(std::move(path)) {}
     long open();
     long execute(const char* sql) const;
 

@@ -75,7 +75,7 @@ std::vector<std::string> regMultiStringFromBytes(const std::vector<std::uint8_t>
 std::vector<std::uint8_t> regDwordBytes(std::uint32_t value)
 {
     return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-            static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+        static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
 }
 
 std::vector<std::uint8_t> regQwordBytes(std::uint64_t value)

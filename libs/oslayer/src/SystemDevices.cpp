@@ -92,7 +92,7 @@ GraphicsAdapter adapterOf(const std::string& device, const std::string& card)
 } // namespace
 
 bool powerCapabilities(PowerCapabilities& capabilities, const std::string& powerSupplyFolder,
-                       const std::string& lidFolder)
+    const std::string& lidFolder)
 {
     std::vector<std::string> supplies;
     if (!listFolder(powerSupplyFolder, supplies))

@@ -69,7 +69,7 @@ int bindLoopback(SocketHandle handle, std::uint16_t port)
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return ::bind(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0
-                                                                                          : windowsError(errno);
+                                                                                            : windowsError(errno);
 }
 
 int listenSocket(SocketHandle handle, int backlog)
@@ -93,7 +93,7 @@ int connectLoopback(SocketHandle handle, std::uint16_t port)
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return ::connect(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0
-                                                                                             : windowsError(errno);
+                                                                                               : windowsError(errno);
 }
 
 int shutdownSocketSend(SocketHandle handle) { return ::shutdown(handle, SHUT_WR) == 0 ? 0 : windowsError(errno); }

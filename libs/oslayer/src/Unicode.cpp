@@ -63,7 +63,10 @@ void appendUtf8(std::string& out, char32_t c)
 char32_t decodeUtf8Lenient(std::string_view text, std::size_t& position)
 {
     const auto lead = static_cast<unsigned char>(text[position]);
-    const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2
+        : (lead >> 4) == 0xE                                ? 3
+        : (lead >> 3) == 0x1E                               ? 4
+                                                            : 0;
     if (length == 0 || position + length > text.size()) {
         ++position;
         return 0xFFFD;

@@ -213,7 +213,7 @@ bool DeviceFile::open(const std::string& interfacePath)
 }
 
 bool DeviceFile::control(std::uint32_t code, const std::vector<std::uint8_t>& input, std::vector<std::uint8_t>& output,
-                         std::size_t outputSize, std::size_t& returned)
+    std::size_t outputSize, std::size_t& returned)
 {
     returned = 0;
     output.clear();

@@ -59,8 +59,7 @@ std::uint32_t extractInto(const std::string& image, const std::string& folder)
     archive_read_support_format_iso9660(reader);
     archive* writer = archive_write_disk_new();
     // The names are checked before the drive's folder is put in front (which makes them absolute).
-    archive_write_disk_set_options(writer, ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS
-                                               | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM);
+    archive_write_disk_set_options(writer, ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM);
     std::uint32_t error = 0;
     if (archive_read_open_filename(reader, image.c_str(), 1 << 16) != ARCHIVE_OK) {
         error = kErrorInvalidData;

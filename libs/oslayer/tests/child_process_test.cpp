@@ -190,8 +190,8 @@ TEST(ChildProcess, DetachedChildRunsInItsOwnSessionAndIsReaped)
     // The child records its /proc stat line and where its stdin points, then waits for "go".
     ASSERT_EQ(startDetached(shell("cat /proc/$$/stat > \"$1.tmp\"; readlink /proc/$$/fd/0 >> \"$1.tmp\"; "
                                   "mv \"$1.tmp\" \"$1\"; while [ ! -e \"$2\" ]; do sleep 0.01; done",
-                                  {dir.file("facts"), dir.file("go")})),
-              0);
+                  {dir.file("facts"), dir.file("go")})),
+        0);
     ASSERT_TRUE(waitUntil([&] { return pathExists(dir.file("facts")); }));
     const std::vector<std::string> facts = lines(readFile(dir.file("facts")));
     ASSERT_EQ(facts.size(), 2u);
@@ -221,7 +221,7 @@ TEST(ChildProcess, UrlGoesToTheDefaultHandlerAsOneArgument)
     ASSERT_EQ(result, 0);
     ASSERT_TRUE(waitUntil([&] { return pathExists(dir.file("bin/xdg-open.log")); }));
     EXPECT_EQ(lines(readFile(dir.file("bin/xdg-open.log"))),
-              (std::vector<std::string>{"1", "https://example.invalid/log in?a=1&b=$x"}));
+        (std::vector<std::string>{"1", "https://example.invalid/log in?a=1&b=$x"}));
 }
 
 namespace {
@@ -316,7 +316,7 @@ TEST(WindowsCommandLine, SplitsAsASetupProgramReadsIt)
         {"\"C:\\Apps\\Setup.exe\" /s", {"C:\\Apps\\Setup.exe", "/s"}},
         {" TARGETDIR=\"C:\\Apps\\Foo\\\"", {"TARGETDIR=C:\\Apps\\Foo\\"}},
         {"\"C:\\a b\\Setup.exe\" /quiet TARGETDIR=\"C:\\Program Files\\X\\\" CONTENTDIR=\"\"",
-         {"C:\\a b\\Setup.exe", "/quiet", "TARGETDIR=C:\\Program Files\\X\\", "CONTENTDIR="}},
+            {"C:\\a b\\Setup.exe", "/quiet", "TARGETDIR=C:\\Program Files\\X\\", "CONTENTDIR="}},
         {"a\tb  c", {"a", "b", "c"}},
         {"\"\"", {""}},
         {"x\\\\\"y z\"", {"x\\\\y z"}},

@@ -26,7 +26,9 @@ TEST(CodePage, Windows1252ToUtf8AndBack)
         EXPECT_EQ(utf8ToAnsi(c.utf8), c.ansi);
     }
     EXPECT_EQ(utf8ToAnsi("日本"), "??");
-    EXPECT_EQ(utf8ToAnsi("a\xFF" "b"), "a?b");
+    EXPECT_EQ(utf8ToAnsi("a\xFF"
+                         "b"),
+        "a?b");
 }
 
 TEST(Random, FillsBuffersWithDifferentBytes)

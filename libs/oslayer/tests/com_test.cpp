@@ -61,7 +61,7 @@ bool serverHangsUpOn(const std::string& bytes)
 {
     const std::string path = systemRoot() + "/run/com/" + kClass;
     const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strcpy(address.sun_path, path.c_str());
     if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
@@ -84,7 +84,7 @@ std::string frame(const std::string& payload, std::uint32_t length)
 void registerLocalServer(const std::string& command)
 {
     const RegKeyPath key{Hive::CurrentUser, RegistryView::View64,
-                         std::string("Software\\Classes\\CLSID\\") + kClass + "\\LocalServer32"};
+        std::string("Software\\Classes\\CLSID\\") + kClass + "\\LocalServer32"};
     ASSERT_EQ(regCreateKey(key), 0);
     ASSERT_EQ(regSetValue(key, "", {RegType::String, regStringBytes(command)}), 0);
 }
@@ -96,7 +96,10 @@ TEST(ComServer, ServesCallsOneAtATimeAndSurvivesBadClients)
 {
     auto adder = std::make_shared<Adder>();
     std::uint32_t cookie = 0;
-    ASSERT_EQ(registerClassObject(kClass, [adder] { return adder; }, cookie), hr::Ok) << lastComError();
+    ASSERT_EQ(registerClassObject(
+                  kClass, [adder] { return adder; }, cookie),
+        hr::Ok)
+        << lastComError();
     int loopResult = -1;
     std::thread loop([&] { loopResult = runMessageLoop(); });
 
@@ -205,7 +208,7 @@ TEST(HResults, ExitStatusNeverReadsAsSuccessForAFailure)
         HResult result;
         int status;
     } cases[] = {{hr::Ok, 0}, {hr::InvalidArg, 0x57}, {static_cast<HResult>(0x80070100), 1}, {hr::False, 1},
-                 {static_cast<HResult>(0xE000020B), 0x0B}};
+        {static_cast<HResult>(0xE000020B), 0x0B}};
     for (const auto& c : cases)
         EXPECT_EQ(exitStatusOf(c.result), c.status) << hresultLine(c.result);
     EXPECT_EQ(hresultLine(hr::InvalidArg), "HRESULT 0x80070057");

@@ -67,7 +67,8 @@ TEST_P(Credentials, SecretsComeBackByteForByteAndAWriteReplaces)
         {"600 bytes", std::string(600, 'x') + "end"},
         {"every byte value, zero included", binarySecret()},
         {"empty", std::string()},
-        {"UTF-8 text", "r\xC3\xA9" "fresh-\xE2\x82\xAC"},
+        {"UTF-8 text", "r\xC3\xA9"
+                       "fresh-\xE2\x82\xAC"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -32,7 +32,7 @@ TEST(InfFile, SectionsCommentsQuotesAndStrings)
         const char* key;
         const char* value;
     } cases[] = {{"Class", "CDROM"}, {"CLASSGUID", "{4D36E965-E325-11CE-BFC1-08002BE10318}"},
-                 {"Provider", "A; B"}, {"Signature", "$Windows NT$"}, {"Percent", "100%"}, {"Unknown", "%Nobody%"}};
+        {"Provider", "A; B"}, {"Signature", "$Windows NT$"}, {"Percent", "100%"}, {"Unknown", "%Nobody%"}};
     for (const auto& c : cases)
         EXPECT_EQ(inf.value("Version", c.key).value_or("<none>"), c.value) << c.key;
     EXPECT_FALSE(inf.value("Version", "Missing"));
@@ -52,7 +52,7 @@ TEST(DeviceTable, ClassesDevicesPropertiesAndErrors)
         const char* path;
         std::uint32_t error;
     } infs[] = {{"C:\\d\\good.inf", 0}, {"C:\\d\\missing.inf", DeviceError::FileNotFound},
-                {"C:\\d\\noversion.inf", DeviceError::SectionNotFound}, {"C:\\d\\noclass.inf", DeviceError::LineNotFound}};
+        {"C:\\d\\noversion.inf", DeviceError::SectionNotFound}, {"C:\\d\\noclass.inf", DeviceError::LineNotFound}};
     for (const auto& c : infs) {
         std::string name, guid;
         EXPECT_EQ(infClass(c.path, name, guid), c.error == 0) << c.path;
@@ -118,8 +118,8 @@ TEST(StorageQuery, TheMakersDrivesAnswerAsItsDriverDoes)
         const char* product;
         bool identifies;
     } cases[] = {{"\\\\.\\F:", kVirtualCdBusType, kVirtualCdProductId, true},
-                 {"\\\\.\\G:", 14, "Virtual DVD-ROM", false},
-                 {"\\\\.\\C:", 11, "Host Disk", false}};
+        {"\\\\.\\G:", 14, "Virtual DVD-ROM", false},
+        {"\\\\.\\C:", 11, "Host Disk", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         VolumeDevice volume;
@@ -132,8 +132,7 @@ TEST(StorageQuery, TheMakersDrivesAnswerAsItsDriverDoes)
         EXPECT_GT(returned, 39u);
         EXPECT_EQ(view.busType, c.busType);
         EXPECT_EQ(view.productId, c.product);
-        EXPECT_EQ(c.identifies, view.rawProperties.size() >= 20
-                                    && std::memcmp(view.rawProperties.data() + 4, kVirtualCdDriverId, 16) == 0);
+        EXPECT_EQ(c.identifies, view.rawProperties.size() >= 20 && std::memcmp(view.rawProperties.data() + 4, kVirtualCdDriverId, 16) == 0);
         std::vector<std::uint8_t> answer;
         EXPECT_EQ(volume.control(kVirtualCdIdentifyControl, answer, 1, returned), c.identifies);
         if (c.identifies) {
@@ -152,7 +151,7 @@ TEST(StorageQuery, TheMakersDrivesAnswerAsItsDriverDoes)
 TEST(CommandLineText, ElementsWithBlanksOrEmptyAreQuoted)
 {
     EXPECT_EQ(joinCommandLine({"Rigwell", "instroot", "C:\\Program Files\\x.inf", "", "a\tb", "'q'"}),
-              "Rigwell instroot \"C:\\Program Files\\x.inf\" \"\" \"a\tb\" 'q'");
+        "Rigwell instroot \"C:\\Program Files\\x.inf\" \"\" \"a\tb\" 'q'");
     EXPECT_EQ(joinCommandLine({}), "");
     EXPECT_EQ(processCommandLine().find("oslayer_tests"), processCommandLine().rfind('/', processCommandLine().find("oslayer_tests")) + 1);
 }

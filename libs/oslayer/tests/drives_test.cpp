@@ -75,7 +75,7 @@ TEST(HostPath, ExistingComponentsAreFoundInAnyCase)
     const std::string c = systemRoot() + "/drives/C";
     ASSERT_TRUE(makeHostFolders(c + "/Program Files/Velmora"));
     EXPECT_EQ(toHostPath("C:\\PROGRAM FILES\\velmora\\New Folder\\File.TXT").value_or(""),
-              c + "/Program Files/Velmora/New Folder/File.TXT");
+        c + "/Program Files/Velmora/New Folder/File.TXT");
 }
 
 TEST(HostPath, EachLevelIsFoundInAnyCaseWhereverTheExactNameIsMissing)
@@ -91,14 +91,14 @@ TEST(HostPath, EachLevelIsFoundInAnyCaseWhereverTheExactNameIsMissing)
         std::string host;
     };
     const std::vector<Case> cases = {
-        {"C:\\Top\\Mid\\Low\\Set.META", c + "/Top/Mid/Low/Set.META"},  // exact
-        {"C:\\Top\\Mid\\Low\\set.meta", c + "/Top/Mid/Low/Set.META"},  // the last level
-        {"C:\\top\\Mid\\Low\\Set.META", c + "/Top/Mid/Low/Set.META"},  // the first level, exact below it
-        {"C:\\Top\\MID\\Low\\SET.meta", c + "/Top/Mid/Low/Set.META"},  // two levels apart
-        {"C:\\TOP\\MID\\LOW\\SET.META", c + "/Top/Mid/Low/Set.META"},  // every level
-        {"C:\\Top\\Mid\\New\\File", c + "/Top/Mid/New/File"},          // missing levels keep their case
+        {"C:\\Top\\Mid\\Low\\Set.META", c + "/Top/Mid/Low/Set.META"}, // exact
+        {"C:\\Top\\Mid\\Low\\set.meta", c + "/Top/Mid/Low/Set.META"}, // the last level
+        {"C:\\top\\Mid\\Low\\Set.META", c + "/Top/Mid/Low/Set.META"}, // the first level, exact below it
+        {"C:\\Top\\MID\\Low\\SET.meta", c + "/Top/Mid/Low/Set.META"}, // two levels apart
+        {"C:\\TOP\\MID\\LOW\\SET.META", c + "/Top/Mid/Low/Set.META"}, // every level
+        {"C:\\Top\\Mid\\New\\File", c + "/Top/Mid/New/File"}, // missing levels keep their case
         {"C:\\top\\mid\\New\\low\\File", c + "/Top/Mid/New/low/File"}, // nothing below a missing level
-        {"C:\\Top\\PLAIN\\x", c + "/Top/plain/x"},                     // below a file
+        {"C:\\Top\\PLAIN\\x", c + "/Top/plain/x"}, // below a file
         {"C:\\Gone\\Mid", c + "/Gone/Mid"},
         {"Z:" + other.path() + "/host/SUB", other.path() + "/Host/Sub"},
         {"Z:" + other.path() + "/Host/Sub", other.path() + "/Host/Sub"},

@@ -49,7 +49,7 @@ TEST(FileVersion, ReadsTheFixedVersionOfBothFormats)
 TEST(FileVersion, BrokenFilesHaveNoVersion)
 {
     for (PeDefect defect : {PeDefect::NoVersionResource, PeDefect::BadFixedSignature, PeDefect::VersionBlockTooLong,
-                            PeDefect::LoopingTree, PeDefect::DataPastEnd, PeDefect::TruncatedHeaders, PeDefect::NotPe}) {
+             PeDefect::LoopingTree, PeDefect::DataPastEnd, PeDefect::TruncatedHeaders, PeDefect::NotPe}) {
         PeOptions options;
         options.defect = defect;
         writeBytes("C:\\Bin\\broken.dll", zel::test::makePeFile({1, 2, 3, 4}, options));

@@ -20,7 +20,7 @@ TEST(FolderEntries, FindsNamesAsTheSingleConversionDoes)
 
     FolderEntries entries("C:\\set\\");
     for (const std::string name : {"Lib.part1", "LIB.PART1", "Lib.part2", "Both.part3", "both.part3", "BOTH.part3",
-                                   "Sub", "Lib.part4", "x"}) {
+             "Sub", "Lib.part4", "x"}) {
         SCOPED_TRACE(name);
         std::string host;
         ASSERT_TRUE(entries.hostPath(name, host));
@@ -64,13 +64,13 @@ TEST(CreateFolderPath, CreatesWhatIsMissingAndRefusesFilesInTheWay)
         const char* path;
         bool created;
     } cases[] = {
-        {"C:\\Tree", true},                 // exists already
-        {"C:\\Tree\\a\\b\\c", true},        // three levels missing
-        {"C:\\Tree\\a\\b\\d\\", true},      // one more, with a trailing separator
-        {"C:\\TREE\\A\\e", true},           // existing levels in another case
-        {"C:\\Tree\\file", false},          // a file
-        {"C:\\Tree\\file\\below", false},   // a file in the way
-        {"\\\\server\\share\\x", false},    // no host form
+        {"C:\\Tree", true}, // exists already
+        {"C:\\Tree\\a\\b\\c", true}, // three levels missing
+        {"C:\\Tree\\a\\b\\d\\", true}, // one more, with a trailing separator
+        {"C:\\TREE\\A\\e", true}, // existing levels in another case
+        {"C:\\Tree\\file", false}, // a file
+        {"C:\\Tree\\file\\below", false}, // a file in the way
+        {"\\\\server\\share\\x", false}, // no host form
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -104,6 +104,5 @@ TEST(DirectoryListing, EachEntryHasTheAttributesItsOwnLookGives)
             : fileAttributes("C:\\Listed\\" + entry.name);
         EXPECT_EQ(std::optional<std::uint32_t>(entry.attributes), expected) << entry.name;
     }
-    EXPECT_EQ(names, (std::set<std::string>{".", "..", "plain.txt", ".dotted", "Sub", "Marked", "locked", "Link",
-                                            ".config"}));
+    EXPECT_EQ(names, (std::set<std::string>{".", "..", "plain.txt", ".dotted", "Sub", "Marked", "locked", "Link", ".config"}));
 }

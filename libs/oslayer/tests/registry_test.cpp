@@ -182,7 +182,7 @@ TEST(Registry, TwoProcessesWritingAtOnceLoseNothing)
     for (const char* prefix : {"a", "b"}) {
         const std::string count = std::to_string(perProcess);
         char* argv[] = {const_cast<char*>(REGISTRY_WRITER), const_cast<char*>(prefix), const_cast<char*>(count.c_str()),
-                        nullptr};
+            nullptr};
         pid_t pid = 0;
         ASSERT_EQ(::posix_spawn(&pid, REGISTRY_WRITER, nullptr, nullptr, argv, environ), 0);
         children.push_back(pid);

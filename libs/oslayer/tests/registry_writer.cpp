@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     }
     for (int n = 0; n < count; ++n) {
         const long result = zel::os::regSetValue(key, prefix + std::to_string(n),
-                                                 {zel::os::RegType::Dword, zel::os::regDwordBytes(std::uint32_t(n))});
+            {zel::os::RegType::Dword, zel::os::regDwordBytes(std::uint32_t(n))});
         if (result != 0) {
             std::fprintf(stderr, "write %d failed: %ld %s\n", n, result, zel::os::lastRegistryError().c_str());
             return 4;

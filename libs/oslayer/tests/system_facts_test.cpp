@@ -83,7 +83,7 @@ TEST(SystemFacts, ProcessorEntriesFromCpuInfo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.packages) + "x" + std::to_string(c.cores) + "x"
-                     + std::to_string(c.threads));
+            + std::to_string(c.threads));
         int packages = 0, cores = 0, logical = 0;
         for (const ProcessorEntry& e : processorEntriesFromCpuInfo(cpuInfo(c.packages, c.cores, c.threads, c.withIds))) {
             if (e.relation == ProcessorRelation::ProcessorPackage)

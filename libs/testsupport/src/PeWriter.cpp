@@ -14,8 +14,13 @@ constexpr std::uint32_t kPeOffset = 0x40;
 
 class Bytes {
 public:
-    explicit Bytes(std::vector<std::uint8_t>& out) : m_out(out) {}
-    void u8(std::size_t at, std::uint8_t value) { grow(at + 1); m_out[at] = value; }
+    explicit Bytes(std::vector<std::uint8_t>& out)
+        : m_out(out) {}
+    void u8(std::size_t at, std::uint8_t value)
+    {
+        grow(at + 1);
+        m_out[at] = value;
+    }
     void u16(std::size_t at, std::uint16_t value)
     {
         u8(at, value & 0xFF);
@@ -31,8 +36,16 @@ public:
         u32(at, static_cast<std::uint32_t>(value));
         u32(at + 4, static_cast<std::uint32_t>(value >> 32));
     }
-    void text(std::size_t at, const char* value) { for (std::size_t i = 0; value[i]; ++i) u8(at + i, value[i]); }
-    void grow(std::size_t size) { if (m_out.size() < size) m_out.resize(size, 0); }
+    void text(std::size_t at, const char* value)
+    {
+        for (std::size_t i = 0; value[i]; ++i)
+            u8(at + i, value[i]);
+    }
+    void grow(std::size_t size)
+    {
+        if (m_out.size() < size)
+            m_out.resize(size, 0);
+    }
 
 private:
     std::vector<std::uint8_t>& m_out;
@@ -80,7 +93,7 @@ std::vector<std::uint8_t> resourceSection(std::uint32_t sectionRva, const PeVers
     b.u32(fixed + 20, ls);
     b.u32(fixed + 24, 0x3F);
     b.u32(fixed + 32, 0x40004); // VOS_NT_WINDOWS32
-    b.u32(fixed + 36, 1);       // VFT_APP
+    b.u32(fixed + 36, 1); // VFT_APP
     b.grow(fixed + 52);
     return data;
 }

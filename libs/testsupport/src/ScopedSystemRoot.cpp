@@ -8,7 +8,12 @@ namespace zel::test {
 namespace {
 
 const char* const kVariables[] = {
-    "ZEL_SYSTEM_ROOT", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
+    "ZEL_SYSTEM_ROOT",
+    "HOME",
+    "XDG_CONFIG_HOME",
+    "XDG_DATA_HOME",
+    "XDG_CACHE_HOME",
+    "XDG_RUNTIME_DIR",
     "ZEL_CLIENT_NOTIFICATION_PORT",
 };
 

@@ -17,7 +17,8 @@ bool run(const std::string& folder, const std::string& command)
 TestPki::TestPki(const std::string& hostFolder)
 {
     const char* root = std::getenv("ZEL_SYSTEM_ROOT");
-    folder = !hostFolder.empty() ? hostFolder : root ? root : ".";
+    folder = !hostFolder.empty() ? hostFolder : root ? root
+                                                     : ".";
     caFile = folder + "/ca.pem";
     certificateFile = folder + "/server.pem";
     keyFile = folder + "/server.key";

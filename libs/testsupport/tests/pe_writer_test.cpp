@@ -47,15 +47,15 @@ TEST_P(PeWriterLayout, OutsideReaderFindsTheVersionLeaf)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PeWriterLayout,
-                         testing::Values(Layout{true, 0, "file format pei-x86-64"},
-                                         Layout{false, 0, "file format pei-i386"},
-                                         Layout{true, 70000, "file format pei-x86-64"}));
+    testing::Values(Layout{true, 0, "file format pei-x86-64"},
+        Layout{false, 0, "file format pei-i386"},
+        Layout{true, 70000, "file format pei-x86-64"}));
 
 TEST(PeWriter, FixedFileInfoHoldsTheVersionNumbers)
 {
     const std::vector<std::uint8_t> bytes = zel::test::makePeFile({0x0102, 0x0304, 0x0506, 0x0708});
     const std::uint8_t expected[] = {0xBD, 0x04, 0xEF, 0xFE, 0x00, 0x00, 0x01, 0x00,
-                                     0x04, 0x03, 0x02, 0x01, 0x08, 0x07, 0x06, 0x05};
+        0x04, 0x03, 0x02, 0x01, 0x08, 0x07, 0x06, 0x05};
     const std::string haystack(bytes.begin(), bytes.end());
     EXPECT_NE(haystack.find(std::string(std::begin(expected), std::end(expected))), std::string::npos);
 }

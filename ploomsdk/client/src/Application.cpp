@@ -14,7 +14,8 @@ Application::Application()
 {
 }
 
-Application::Application(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+Application::Application(std::unique_ptr<Impl> impl)
+    : m_impl(std::move(impl)) {}
 
 Application::~Application() = default;
 

@@ -86,7 +86,8 @@ namespace {
 template <typename T, typename Work>
 class RequestJob final : public TaskPool::Job {
 public:
-    explicit RequestJob(Work work) : m_work(std::move(work)) {}
+    explicit RequestJob(Work work)
+        : m_work(std::move(work)) {}
     std::future<T> future() { return m_promise.get_future(); }
 
 private:

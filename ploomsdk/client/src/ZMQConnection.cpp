@@ -19,7 +19,8 @@ ZMQConnection::ZMQConnection(zmq::context_t& context, std::string endpoint, int 
 }
 
 ZMQConnection::ZMQConnection(zmq::context_t& context, std::string endpoint, int type, const Options& options)
-    : m_endpoint(std::move(endpoint)), m_socket(context, type)
+    : m_endpoint(std::move(endpoint))
+    , m_socket(context, type)
 {
     m_socket.set(zmq::sockopt::linger, 0);
     if (options.maxMessageSize >= 0)

@@ -184,7 +184,8 @@ void ZMQMessageRouter::forward(Route& route)
             flush(route);
         } else {
             std::fprintf(stderr, "ZMQMessageRouter: dropped a malformed message (%s)\n",
-                route.state == 0 ? "no delimiter" : route.framesAfterDelimiter == 0 ? "no body" : "surplus frames");
+                route.state == 0 ? "no delimiter" : route.framesAfterDelimiter == 0 ? "no body"
+                                                                                    : "surplus frames");
             reset(route);
         }
     }

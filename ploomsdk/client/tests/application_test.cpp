@@ -64,8 +64,7 @@ TEST(PloomApplication, EveryOperationSendsItsRequestAndYieldsItsResult)
         {"8", {{{"fields", {{"status", true}}}}}},
         {"9", {{{"fields", {{"status", false}}}}}},
         {"11", {{{"fields", {{"command", "https://login.example.invalid/ui"}}}}}},
-        {"13", {{{"fields", {{"sounds", {{{"id", "4"}, {"name", "Kick"}, {"releaseId", "8"}}}},
-                     {"totalResults", 1}, {"releases", {{{"id", "8"}, {"name", "Drums"}}}}}}}}},
+        {"13", {{{"fields", {{"sounds", {{{"id", "4"}, {"name", "Kick"}, {"releaseId", "8"}}}}, {"totalResults", 1}, {"releases", {{{"id", "8"}, {"name", "Drums"}}}}}}}}},
         {"15", {{{"fields", {{"downloadPath", "D:\\Sounds"}}}}}},
         {"17", {{{"fields", {{"url", "https://cdn.example.invalid/4"}}}}}},
         {"20", {{{"fields", {{"upid", "ignored"}, {"modifiedPaths", {"b", "a", "b"}}}}}}},
@@ -165,7 +164,7 @@ TEST(PloomApplication, ErrorRepliesAndVersions)
     // pingDaemon answers false for every failure and never throws.
     EXPECT_FALSE(client.pingDaemon().future.get()); // major 1
     EXPECT_FALSE(client.pingDaemon().future.get()); // a StatusResponse
-    EXPECT_TRUE(client.pingDaemon().future.get());  // 0.5.3 is compatible
+    EXPECT_TRUE(client.pingDaemon().future.get()); // 0.5.3 is compatible
 
     auto login = client.login({"u", "secret-password"});
     const std::string text = failureOf(login);

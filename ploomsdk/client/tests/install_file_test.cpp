@@ -88,7 +88,7 @@ TEST(PloomInstallFile, ContentTable)
     struct Case {
         const char* name;
         const char* content; // nullptr: no file
-        std::string result;  // the path, or the exception's text
+        std::string result; // the path, or the exception's text
     };
     const Case cases[] = {
         {"missing", nullptr, canNotOpen},

@@ -17,7 +17,8 @@ namespace {
 // A job that runs a function and gives the id of the thread it ran on.
 class ThreadJob final : public ploom::TaskPool::Job {
 public:
-    explicit ThreadJob(std::function<void()> work = [] {}) : m_work(std::move(work)) {}
+    explicit ThreadJob(std::function<void()> work = [] {})
+        : m_work(std::move(work)) {}
     std::future<std::thread::id> future() { return m_promise.get_future(); }
 
 private:

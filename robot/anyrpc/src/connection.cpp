@@ -13,8 +13,11 @@ std::int64_t monotonicMilliseconds()
 }
 
 Connection::Connection(zel::os::SocketHandle accepted, MethodManager* methods)
-    : socket_(accepted), methods_(methods), lastActivity_(monotonicMilliseconds()), lastProgress_(lastActivity_),
-      requestStarted_(lastActivity_)
+    : socket_(accepted)
+    , methods_(methods)
+    , lastActivity_(monotonicMilliseconds())
+    , lastProgress_(lastActivity_)
+    , requestStarted_(lastActivity_)
 {
     socket_.setNonBlocking();
     socket_.setNoDelay();
@@ -167,8 +170,9 @@ Connection::Step Connection::writeResponse()
 }
 
 HttpConnection::HttpConnection(zel::os::SocketHandle accepted, MethodManager* methods,
-                               std::vector<HandlerEntry>* handlers)
-    : Connection(accepted, methods), handlers_(handlers)
+    std::vector<HandlerEntry>* handlers)
+    : Connection(accepted, methods)
+    , handlers_(handlers)
 {
 }
 

@@ -102,8 +102,7 @@ void Document::endMap(std::size_t count)
     if (!map.isMap())
         throw AnyRpcException(AnyRpcErrorInvalidType, numbered("Not Map, type=", map.getType()));
     if (map.memberCount() != count)
-        throw AnyRpcException(AnyRpcErrorMemberCount, "Member counts different, call=" + std::to_string(count)
-                                                          + ", value=" + std::to_string(map.memberCount()));
+        throw AnyRpcException(AnyRpcErrorMemberCount, "Member counts different, call=" + std::to_string(count) + ", value=" + std::to_string(map.memberCount()));
 }
 
 void Document::startArray()
@@ -145,7 +144,7 @@ void Document::endArray(std::size_t count)
     }
     if (array.size() != count)
         throw AnyRpcException(AnyRpcErrorElementCount,
-                              "Expected size of " + std::to_string(count) + ", size=" + std::to_string(array.size()));
+            "Expected size of " + std::to_string(count) + ", size=" + std::to_string(array.size()));
 }
 
 void Document::convertTypeName(Value& array)

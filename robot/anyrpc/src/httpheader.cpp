@@ -107,7 +107,7 @@ void HttpRequest::reset()
 }
 
 void HttpRequest::setRequestLine(const std::string& requestMethod, const std::string& requestTarget,
-                                 const std::string& requestVersion)
+    const std::string& requestVersion)
 {
     method = requestMethod;
     target = requestTarget;

@@ -4,7 +4,8 @@
 
 namespace anyrpc {
 
-Server::Server() : listener_(std::make_unique<TcpSocket>()) {}
+Server::Server()
+    : listener_(std::make_unique<TcpSocket>()) {}
 
 Server::~Server()
 {
@@ -74,7 +75,8 @@ void ServerST::work(int milliseconds)
             interests.push_back({listener_->handle(), true, false});
         std::int64_t now = monotonicMilliseconds();
         // After exit() a call makes one pass that does not wait.
-        std::int64_t wait = exit_ ? 0 : milliseconds < 0 ? -1 : std::max<std::int64_t>(0, start + milliseconds - now);
+        std::int64_t wait = exit_ ? 0 : milliseconds < 0 ? -1
+                                                         : std::max<std::int64_t>(0, start + milliseconds - now);
         for (Connection* connection : connections_) {
             const bool read = connection->wantsRead();
             const bool write = connection->wantsWrite();

@@ -37,7 +37,7 @@ namespace {
 bool isNoData(int error)
 {
     return error == os::socketWouldBlock || error == os::socketInProgress || error == os::socketInterrupted
-           || error == 11;
+        || error == 11;
 }
 
 } // namespace

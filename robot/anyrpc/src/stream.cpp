@@ -8,7 +8,11 @@ namespace anyrpc {
 void Stream::put(const char* text) { put(text, std::strlen(text)); }
 
 InSituStringStream::InSituStringStream(char* buffer, std::size_t length, bool inSitu, bool copy)
-    : begin_(buffer), src_(buffer), end_(buffer + length), inSitu_(inSitu), copy_(copy)
+    : begin_(buffer)
+    , src_(buffer)
+    , end_(buffer + length)
+    , inSitu_(inSitu)
+    , copy_(copy)
 {
 }
 
@@ -62,9 +66,7 @@ void InSituStringStream::put(const char* data, std::size_t length)
 {
     requirePutBegin();
     if (dst_ + length > src_)
-        throw AnyRpcException(AnyRpcErrorBufferOverrun, "Dst will overrun src: dst_=" + std::to_string(dst_ - begin_)
-                                                            + ", src_=" + std::to_string(src_ - begin_)
-                                                            + ", len=" + std::to_string(length));
+        throw AnyRpcException(AnyRpcErrorBufferOverrun, "Dst will overrun src: dst_=" + std::to_string(dst_ - begin_) + ", src_=" + std::to_string(src_ - begin_) + ", len=" + std::to_string(length));
     std::memmove(dst_, data, length);
     dst_ += length;
 }
@@ -88,7 +90,8 @@ const char* WriteStringStream::getBuffer(std::size_t position, std::size_t& leng
 }
 
 WriteSegmentedStream::WriteSegmentedStream(std::size_t maximumSegmentSize)
-    : maximum_(maximumSegmentSize), nextSize_(std::min<std::size_t>(2048, maximumSegmentSize))
+    : maximum_(maximumSegmentSize)
+    , nextSize_(std::min<std::size_t>(2048, maximumSegmentSize))
 {
     segments_.push_back({inner_, sizeof inner_ - 1, 0, false});
 }

@@ -10,7 +10,7 @@ namespace anyrpc {
 namespace {
 
 constexpr std::uint32_t numberZeroFlags = DoubleFlag | FloatFlag | Uint64Flag | Int64Flag | Uint32Flag | Int32Flag
-                                          | NumberFlag | NumberType;
+    | NumberFlag | NumberType;
 
 std::uint32_t int64Flags(std::int64_t v)
 {
@@ -87,12 +87,36 @@ Value::Value(ValueType type)
     }
 }
 
-Value::Value(bool value) { clearFields(); setBool(value); }
-Value::Value(std::int32_t value) { clearFields(); setInt(value); }
-Value::Value(std::uint32_t value) { clearFields(); setUint(value); }
-Value::Value(double value) { clearFields(); setDouble(value); }
-Value::Value(const std::string& text) { clearFields(); setString(text); }
-Value::Value(const char* text, bool copy) { clearFields(); setString(text, std::strlen(text), copy); }
+Value::Value(bool value)
+{
+    clearFields();
+    setBool(value);
+}
+Value::Value(std::int32_t value)
+{
+    clearFields();
+    setInt(value);
+}
+Value::Value(std::uint32_t value)
+{
+    clearFields();
+    setUint(value);
+}
+Value::Value(double value)
+{
+    clearFields();
+    setDouble(value);
+}
+Value::Value(const std::string& text)
+{
+    clearFields();
+    setString(text);
+}
+Value::Value(const char* text, bool copy)
+{
+    clearFields();
+    setString(text, std::strlen(text), copy);
+}
 
 Value::Value(const Value& other)
 {
@@ -181,7 +205,7 @@ void Value::copyFrom(const Value& other)
 }
 
 void Value::setBytes(const char* data, std::size_t length, bool copy, std::uint32_t kindFlags, ValueType type,
-                     bool zeroTerminate)
+    bool zeroTerminate)
 {
     Data fresh;
     std::memset(&fresh, 0, sizeof fresh);
@@ -224,8 +248,16 @@ void Value::typeError(const char* text) const
 }
 
 void Value::setInvalid() { release(); }
-void Value::setNull() { release(); flags_ = NullType; }
-void Value::setBool(bool value) { release(); flags_ = BoolFlag | (value ? TrueType : FalseType); }
+void Value::setNull()
+{
+    release();
+    flags_ = NullType;
+}
+void Value::setBool(bool value)
+{
+    release();
+    flags_ = BoolFlag | (value ? TrueType : FalseType);
+}
 
 void Value::setInt(std::int32_t value) { setInt64(value); }
 void Value::setUint(std::uint32_t value) { setUint64(value); }
@@ -334,8 +366,16 @@ double Value::getDouble() const
 
 std::int64_t Value::getDateTime() const { return isDateTime() ? data_.f.payload.i : 0; }
 
-void Value::setArray() { release(); flags_ = ArrayType; }
-void Value::setMap() { release(); flags_ = MapType; }
+void Value::setArray()
+{
+    release();
+    flags_ = ArrayType;
+}
+void Value::setMap()
+{
+    release();
+    flags_ = MapType;
+}
 
 std::size_t Value::size() const
 {
@@ -346,8 +386,7 @@ std::size_t Value::size() const
 
 void Value::setArrayCapacity(std::size_t capacity)
 {
-    data_.f.payload.elements
-        = static_cast<Value*>(reallocate(data_.f.payload.elements, capacity * sizeof(Value)));
+    data_.f.payload.elements = static_cast<Value*>(reallocate(data_.f.payload.elements, capacity * sizeof(Value)));
     data_.f.extent.counts.capacity = static_cast<std::uint32_t>(capacity);
 }
 
@@ -431,8 +470,7 @@ Member* Value::appendMember()
         if (grown > maxMapMembers)
             grown = maxMapMembers;
         if (grown <= counts.count)
-            throw AnyRpcException(AnyRpcErrorMemoryAllocation, "Too many members, size=" + std::to_string(counts.count)
-                                                                   + ", capacity=" + std::to_string(counts.capacity));
+            throw AnyRpcException(AnyRpcErrorMemoryAllocation, "Too many members, size=" + std::to_string(counts.count) + ", capacity=" + std::to_string(counts.capacity));
         data_.f.payload.members = static_cast<Member*>(reallocate(data_.f.payload.members, grown * sizeof(Member)));
         counts.capacity = static_cast<std::uint32_t>(grown);
     }
@@ -451,7 +489,7 @@ Value* Value::findMember(const Value& key)
     const std::size_t length = key.byteLength();
     if (!isMap())
         throw AnyRpcException(AnyRpcErrorInvalidType,
-                              numbered("Not map, type=", getType()) + ", find=" + std::string(text, length));
+            numbered("Not map, type=", getType()) + ", find=" + std::string(text, length));
     for (std::uint32_t i = 0; i < data_.f.extent.counts.count; ++i) {
         const Value& candidate = data_.f.payload.members[i].key;
         if (candidate.byteLength() == length && std::memcmp(candidate.bytes(), text, length) == 0)
@@ -546,7 +584,6 @@ void Value::traverse(Handler& handler) const
 }
 
 namespace {
-
 
 [[noreturn]] void base64Failure() { throw AnyRpcException(AnyRpcErrorBase64, "Error during base64 decode"); }
 

@@ -38,11 +38,11 @@ enum Tag : int {
 constexpr int closing = 1;
 constexpr int empty = 2;
 
-const char* const tagNames[] = {"value",  "boolean", "double",     "int",        "i4",
-                                "i8",     "string",  "dateTime.iso8601",         "base64",
-                                "nil",    "array",   "data",       "struct",     "member",
-                                "name",   "methodCall", "methodName", "methodResponse", "params",
-                                "param",  "fault"};
+const char* const tagNames[] = {"value", "boolean", "double", "int", "i4",
+    "i8", "string", "dateTime.iso8601", "base64",
+    "nil", "array", "data", "struct", "member",
+    "name", "methodCall", "methodName", "methodResponse", "params",
+    "param", "fault"};
 constexpr int tagCount = sizeof tagNames / sizeof tagNames[0];
 
 std::string tagText(int tag)
@@ -63,17 +63,21 @@ std::string tagText(int tag)
 
 int hexDigit(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
-
 
 } // namespace
 
 XmlReader::XmlReader(Stream& stream)
-    : stream_(stream), inSitu_(stream.isInSitu()), copy_(stream.shouldCopyStrings())
+    : stream_(stream)
+    , inSitu_(stream.isInSitu())
+    , copy_(stream.shouldCopyStrings())
 {
 }
 
@@ -141,7 +145,8 @@ int XmlReader::nextTag(bool allowText)
     }
     for (int i = 0; i < tagCount; ++i) {
         if (std::strlen(tagNames[i]) == nameLength && std::memcmp(tagNames[i], name, nameLength) == 0)
-            return i * 4 + (isClosing ? closing : isEmpty ? empty : 0);
+            return i * 4 + (isClosing ? closing : isEmpty ? empty
+                                                          : 0);
     }
     return OtherTag;
 }
@@ -509,7 +514,11 @@ void XmlReader::parseNumber(int openTag)
     char c = stream_.peek();
     if (stream_.eof() || c < '0' || c > '9')
         fail(AnyRpcErrorInvalidValue, "Invalid value");
-    enum { Int32, Int64, Real } kind = Int32;
+    enum {
+        Int32,
+        Int64,
+        Real
+    } kind = Int32;
     std::uint64_t integer = 0;
     double approximate = 0;
     const std::uint64_t limit32 = negative ? 2147483648ULL : 4294967295ULL;

@@ -44,7 +44,7 @@ void XmlWriter::dateTime(std::int64_t seconds)
     const zel::os::LocalTime local = zel::os::localTimeOf(seconds);
     char text[64];
     const int n = std::snprintf(text, sizeof text, "%4d%02d%02dT%02d:%02d:%02d", local.year, local.month, local.day,
-                                local.hour, local.minute, local.second);
+        local.hour, local.minute, local.second);
     stream_.put("<value><dateTime.iso8601>");
     stream_.put(text, static_cast<std::size_t>(n));
     stream_.put("</dateTime.iso8601></value>");

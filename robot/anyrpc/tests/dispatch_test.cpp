@@ -14,7 +14,9 @@ namespace {
 class Lambda : public Method {
 public:
     Lambda(const char* name, std::function<void(Value&, Value&)> body, int* deleted = nullptr)
-        : Method(name, "help of " + std::string(name)), body_(std::move(body)), deleted_(deleted)
+        : Method(name, "help of " + std::string(name))
+        , body_(std::move(body))
+        , deleted_(deleted)
     {
     }
     ~Lambda() override
@@ -41,7 +43,7 @@ std::string respond(MethodManager& methods, const std::string& body)
 std::string request(const std::string& name, const std::string& params = "")
 {
     return "<?xml version=\"1.0\"?><methodCall><methodName>" + name + "</methodName><params>" + params
-           + "</params></methodCall>";
+        + "</params></methodCall>";
 }
 
 std::string param(const std::string& value) { return "<param>" + value + "</param>"; }
@@ -51,8 +53,8 @@ const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<method
 std::string fault(int code, const std::string& text)
 {
     return head + "<fault><value><struct><member><name>faultCode</name><value><i4>" + std::to_string(code)
-           + "</i4></value></member><member><name>faultString</name><value>" + text
-           + "</value></member></struct></value></fault></methodResponse>\r\n";
+        + "</i4></value></member><member><name>faultString</name><value>" + text
+        + "</value></member></struct></value></fault></methodResponse>\r\n";
 }
 
 std::string success(const std::string& value)
@@ -77,7 +79,7 @@ TEST_F(Dispatch, FaultsForUnknownNamesAndBadBodies)
     EXPECT_EQ(respond(methods, request("nothing")), fault(-32601, "Method not found"));
     EXPECT_EQ(respond(methods, "this is not xml"), fault(-32700, "Parse error"));
     EXPECT_EQ(respond(methods, "<methodCall><methodName>run_keyword</methodName><params><param><value><i4>x"),
-              fault(-32700, "Parse error"));
+        fault(-32700, "Parse error"));
 }
 
 TEST_F(Dispatch, SystemMethods)
@@ -87,12 +89,12 @@ TEST_F(Dispatch, SystemMethods)
                               "listMethods</value><value>system.methodHelp</value></data></array></value>";
     EXPECT_EQ(respond(methods, request("system.listMethods")), success(names));
     EXPECT_EQ(respond(methods, request("system.methodHelp", param("<value>system.listMethods</value>"))),
-              success("<value>List all methods available on a server as an array of strings</value>"));
+        success("<value>List all methods available on a server as an array of strings</value>"));
     EXPECT_EQ(respond(methods, request("system.methodHelp", param("<value>system.multicall</value>"))),
-              fault(-32601, "Unknown method name: system.multicall"));
+        fault(-32601, "Unknown method name: system.multicall"));
     EXPECT_EQ(respond(methods, request("system.methodHelp")), fault(-32602, "Invalid parameters"));
     EXPECT_EQ(respond(methods, request("system.methodHelp", param("<value><i4>5</i4></value>"))),
-              fault(-32602, "Invalid parameters"));
+        fault(-32602, "Invalid parameters"));
 
     const std::string calls = param(
         "<value><array><data>"
@@ -103,16 +105,16 @@ TEST_F(Dispatch, SystemMethods)
         "<value><i4>5</i4></value>"
         "</data></array></value>");
     EXPECT_EQ(respond(methods, request("system.multicall", calls)),
-              success("<value><array><data><value><array><data>" + names + "</data></array></value>"
-                      "<value><struct><member><name>faultCode</name><value><i4>-32601</i4></value></member>"
-                      "<member><name>faultString</name><value>Method not found</value></member></struct></value>"
-                      "<value><struct><member><name>faultCode</name><value><i4>-32600</i4></value></member>"
-                      "<member><name>faultString</name><value>Invalid request</value></member></struct></value>"
-                      "</data></array></value>"));
+        success("<value><array><data><value><array><data>" + names + "</data></array></value>"
+                                                                     "<value><struct><member><name>faultCode</name><value><i4>-32601</i4></value></member>"
+                                                                     "<member><name>faultString</name><value>Method not found</value></member></struct></value>"
+                                                                     "<value><struct><member><name>faultCode</name><value><i4>-32600</i4></value></member>"
+                                                                     "<member><name>faultString</name><value>Invalid request</value></member></struct></value>"
+                                                                     "</data></array></value>"));
     EXPECT_EQ(respond(methods, request("system.multicall", param("<value/>") + param("<value/>"))),
-              fault(-32602, "Invalid method parameters"));
+        fault(-32602, "Invalid method parameters"));
     EXPECT_EQ(respond(methods, request("system.multicall", param("<value><i4>1</i4></value>"))),
-              fault(-32602, "Invalid method parameters"));
+        fault(-32602, "Invalid method parameters"));
 }
 
 TEST_F(Dispatch, MethodResultsAndFailures)
@@ -133,7 +135,7 @@ TEST_F(Dispatch, MethodResultsAndFailures)
     EXPECT_EQ(respond(methods, request("standard")), fault(-32603, "went wrong"));
     EXPECT_EQ(respond(methods, request("anything")), fault(-32603, "Internal error"));
     EXPECT_EQ(respond(methods, request("echo", param("<value><i4>7</i4></value>") + param("<value>x</value>"))),
-              success("<value><array><data><value><i4>7</i4></value><value>x</value></data></array></value>"));
+        success("<value><array><data><value><i4>7</i4></value><value>x</value></data></array></value>"));
 }
 
 // A fault whose own message cannot be written (a zero byte that came with the request) still gets
@@ -145,7 +147,7 @@ TEST_F(Dispatch, AFaultMessageThatCannotBeWrittenGivesTheWritersFault)
     }));
     const std::string zero("n\0me", 4);
     for (const std::string& body : {request("system.methodHelp", param("<value>" + zero + "</value>")),
-                                    request("refuses", param("<value>" + zero + "</value>"))}) {
+             request("refuses", param("<value>" + zero + "</value>"))}) {
         std::string answer;
         EXPECT_NO_THROW(answer = respond(methods, body));
         EXPECT_EQ(answer, fault(-32418, "Null value detection in string"));
@@ -156,7 +158,8 @@ TEST_F(Dispatch, RedefiningANameDeletesTheNewMethod)
 {
     int deleted = 0;
     try {
-        methods.addMethod(new Lambda("run_keyword", [](Value&, Value&) {}, &deleted));
+        methods.addMethod(new Lambda(
+            "run_keyword", [](Value&, Value&) {}, &deleted));
         ADD_FAILURE();
     } catch (const AnyRpcException& e) {
         EXPECT_EQ(e.code(), -32604);

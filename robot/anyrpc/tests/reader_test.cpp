@@ -66,14 +66,14 @@ TEST(XmlReader, RequestGrammar)
     const Failure failures[] = {
         {"abc<methodCall>", -32720, "Parse error with xml tag: expected < found a"},
         {"<methodCall><methodName>a</methodName><methodName>b</methodName></methodCall>", -32720,
-         "Parse error with xml tag <methodName>: methodName redefined"},
+            "Parse error with xml tag <methodName>: methodName redefined"},
         {"<methodCall><methodName></methodName></methodCall>", -32720,
-         "Parse error with xml tag: method name must be defined"},
+            "Parse error with xml tag: method name must be defined"},
         {"<methodCall><params/></methodCall>", -32720, "Parse error with xml tag: methodName not defined"},
         {"<methodCall><methodName>a</methodName><params/><params/></methodCall>", -32720,
-         "Parse error with xml tag <params/>: params tag redefined"},
+            "Parse error with xml tag <params/>: params tag redefined"},
         {"<methodCall><methodName>a</methodName><params></params><params></params></methodCall>", -32409,
-         "Not invalid, type=5"},
+            "Not invalid, type=5"},
         {"<methodCall><methodName>a</methodName><foo></methodCall>", -32720, "Parse error with xml tag <>"},
         {"<methodCall><methodName>a</methodName>", -32718, "Parsing was terminated: expected < found EOF"},
         {"<methodCall><methodName>a</methodName><params", -32718, "Parsing was terminated: expected > found EOF"},
@@ -180,7 +180,7 @@ TEST(XmlReader, Numbers)
         EXPECT_EQ(p.params[0].getDouble(), c.number) << c.value;
     }
     EXPECT_EQ(value("<value><double>" + std::string(320, '9') + "</double></value>").message,
-              "Number too big to be stored in double");
+        "Number too big to be stored in double");
 }
 
 TEST(XmlReader, BooleansDatesBase64AndStructures)
@@ -196,7 +196,7 @@ TEST(XmlReader, BooleansDatesBase64AndStructures)
     ASSERT_EQ(date.code, 0) << date.message;
     EXPECT_EQ(date.params[0].getDateTime(), 1546394645);
     EXPECT_EQ(value("<value><dateTime.iso8601>2019-01-02T03:04:05</dateTime.iso8601></value>").message,
-              "Parsing was terminated: failed to convert string to datetime");
+        "Parsing was terminated: failed to convert string to datetime");
 
     struct Base64Case {
         const char* text;
@@ -204,9 +204,15 @@ TEST(XmlReader, BooleansDatesBase64AndStructures)
         bool fails;
     };
     const Base64Case cases[] = {
-        {"QUJD", "ABC", false},       {"QUJ", "", true},       {"QQ==", "A", false},
-        {"QQ==\n", "A", false},       {"QQ== x", "", true},    {"QU\nJD", "ABC", false},
-        {"QUI=", "AB", false},        {"Q=", "", true},        {"", "", false},
+        {"QUJD", "ABC", false},
+        {"QUJ", "", true},
+        {"QQ==", "A", false},
+        {"QQ==\n", "A", false},
+        {"QQ== x", "", true},
+        {"QU\nJD", "ABC", false},
+        {"QUI=", "AB", false},
+        {"Q=", "", true},
+        {"", "", false},
     };
     for (const Base64Case& c : cases) {
         Parsed p = value(std::string("<value><base64>") + c.text + "</base64></value>");
@@ -217,7 +223,7 @@ TEST(XmlReader, BooleansDatesBase64AndStructures)
         ASSERT_EQ(p.code, 0) << c.text << ": " << p.message;
         ASSERT_TRUE(p.params[0].isBinary());
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.params[0].getBinary()), p.params[0].getBinaryLength()),
-                  c.bytes);
+            c.bytes);
     }
 
     Parsed array = value("<value><array><data><value>1</value><value/></data></array></value>");
@@ -235,7 +241,7 @@ TEST(XmlReader, BooleansDatesBase64AndStructures)
     EXPECT_EQ(map.params[0].memberCount(), 3u);
     EXPECT_EQ(map.params[0].findMember("a")->getInt(), 1);
     EXPECT_EQ(value("<value><struct><member><value/></member></struct></value>").message,
-              "Parse error: found <value/> expected <name>");
+        "Parse error: found <value/> expected <name>");
 }
 
 TEST(XmlReader, DeepNestingFailsTheParse)

@@ -22,7 +22,9 @@ namespace {
 
 class Lambda : public Method {
 public:
-    Lambda(const char* name, std::function<void(Value&, Value&)> body) : Method(name, name), body_(std::move(body)) {}
+    Lambda(const char* name, std::function<void(Value&, Value&)> body)
+        : Method(name, name)
+        , body_(std::move(body)) {}
     void execute(Value& params, Value& result) override { body_(params, result); }
 
 private:
@@ -75,7 +77,7 @@ std::string body(const std::string& method, const std::string& params = "")
 std::string post(const std::string& content, const std::string& extra = "", const std::string& version = "1.1")
 {
     return "POST /RPC2 HTTP/" + version + "\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n" + extra
-           + "Content-Length: " + std::to_string(content.size()) + "\r\n\r\n" + content;
+        + "Content-Length: " + std::to_string(content.size()) + "\r\n\r\n" + content;
 }
 
 const std::string pingResponse = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<methodResponse><params><param>"
@@ -84,7 +86,7 @@ const std::string pingResponse = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\
 std::string okHead(std::size_t length, bool keepAlive = true)
 {
     return std::string("HTTP/1.1 200 OK\r\nServer: AnyRPC v1.0.0\r\n") + (keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n")
-           + "Content-Type: text/xml\r\nContent-length: " + std::to_string(length) + "\r\n\r\n";
+        + "Content-Type: text/xml\r\nContent-length: " + std::to_string(length) + "\r\n\r\n";
 }
 
 class HttpServer : public ::testing::Test {
@@ -165,7 +167,7 @@ TEST_F(HttpServer, KeepAliveAndClose)
     EXPECT_EQ(received, expected);
 
     for (const auto& [request, why] : {std::pair{post(body("ping"), "Connection: close\r\n"), "close"},
-                                       std::pair{post(body("ping"), "", "1.0"), "HTTP/1.0"}}) {
+             std::pair{post(body("ping"), "", "1.0"), "HTTP/1.0"}}) {
         Client closing(port);
         std::string answer;
         closing.send(request);
@@ -243,9 +245,9 @@ TEST_F(HttpServer, OptionsGetAndForeignOrigins)
     const std::string forbidden = "HTTP/1.1 403 Forbidden\r\nConnection: close\r\n\r\n";
     const std::string content = body("ping");
     for (const std::string head :
-         {"POST / HTTP/1.1\r\nHost: 127.0.0.1:8270\r\nOrigin: http://example.com\r\n",
-          "POST / HTTP/1.1\r\nHost: example.com\r\n", "POST / HTTP/1.1\r\nHost: 127.0.0.1.evil.test\r\n",
-          "POST / HTTP/1.1\r\nHost: localhost:x\r\n", "OPTIONS / HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: null\r\n"}) {
+        {"POST / HTTP/1.1\r\nHost: 127.0.0.1:8270\r\nOrigin: http://example.com\r\n",
+            "POST / HTTP/1.1\r\nHost: example.com\r\n", "POST / HTTP/1.1\r\nHost: 127.0.0.1.evil.test\r\n",
+            "POST / HTTP/1.1\r\nHost: localhost:x\r\n", "OPTIONS / HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: null\r\n"}) {
         Client client(port);
         std::string received;
         client.send(head + "Content-Length: " + std::to_string(content.size()) + "\r\n\r\n" + content);
@@ -256,7 +258,7 @@ TEST_F(HttpServer, OptionsGetAndForeignOrigins)
         Client client(port);
         std::string received;
         client.send("POST / HTTP/1.1\r\nHost: " + host + "\r\nContent-Length: " + std::to_string(content.size())
-                    + "\r\n\r\n" + content);
+            + "\r\n\r\n" + content);
         ASSERT_TRUE(exchange(client, received, okHead(pingResponse.size()).size() + pingResponse.size())) << host;
         EXPECT_EQ(received.substr(0, 15), "HTTP/1.1 200 OK") << host;
     }
@@ -321,7 +323,7 @@ TEST_F(HttpServer, ARequestThatTricklesInIsClosedAtItsDeadline)
     server.setStalledRequestTimeout(600);
     const std::string content = body("ping", "<param><value>" + std::string(1500, 'x') + "</value></param>");
     const std::string padded = "POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\nX-Pad: "
-                               + std::string(1800, 'p') + "\r\n";
+        + std::string(1800, 'p') + "\r\n";
     struct Trickler {
         std::unique_ptr<Client> client;
         std::string rest;

@@ -193,7 +193,7 @@ TEST(Value, GrowthAndLimits)
     for (int i = 0; i < 54; ++i) {
         array.pushBack(Value(i));
         const std::uint32_t capacity = static_cast<std::uint32_t>(array.rawBytes()[12] | array.rawBytes()[13] << 8
-                                                                  | array.rawBytes()[14] << 16);
+            | array.rawBytes()[14] << 16);
         if (capacities.empty() || capacities.back() != capacity)
             capacities.push_back(capacity);
     }
@@ -289,9 +289,9 @@ TEST(Document, EventsBuildValues)
     twice.int32Value(1);
     expectFailure([&] { twice.int32Value(2); }, -32409, "Not invalid, type=7");
     expectFailure([] { build([](Document& d) { d.startMap(); d.mapKey("a", 1, true); d.int32Value(1); d.endMap(3); }); },
-                  -32410, "Member counts different, call=3, value=1");
+        -32410, "Member counts different, call=3, value=1");
     expectFailure([] { build([](Document& d) { d.startArray(); d.int32Value(1); d.endArray(2); }); }, -32411,
-                  "Expected size of 2, size=1");
+        "Expected size of 2, size=1");
 }
 
 TEST(Document, TypeNameConversion)
@@ -327,7 +327,13 @@ TEST(Document, TypeNameConversion)
         std::string bytes; // empty: fails
     };
     const Base64Case cases[] = {
-        {"QUJD", "ABC"}, {"QQ==", "A"}, {"QQ=", "A"}, {"QUJDRA", "ABC"}, {"QQ==x", ""}, {"", ""}, {"Q===", ""},
+        {"QUJD", "ABC"},
+        {"QQ==", "A"},
+        {"QQ=", "A"},
+        {"QUJDRA", "ABC"},
+        {"QQ==x", ""},
+        {"", ""},
+        {"Q===", ""},
         {"QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
     };
     for (const Base64Case& c : cases) {

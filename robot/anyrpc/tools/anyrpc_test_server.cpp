@@ -16,7 +16,8 @@ namespace {
 class Call : public anyrpc::Method {
 public:
     Call(const char* name, std::function<void(anyrpc::Value&, anyrpc::Value&)> body)
-        : Method(name, std::string("test method ") + name), body_(std::move(body))
+        : Method(name, std::string("test method ") + name)
+        , body_(std::move(body))
     {
     }
     void execute(anyrpc::Value& params, anyrpc::Value& result) override { body_(params, result); }

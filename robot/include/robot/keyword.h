@@ -38,7 +38,8 @@ class RPCMethod : public anyrpc::Method {
 public:
     using operation = std::function<void(anyrpc::Value& params, anyrpc::Value& result)>;
     RPCMethod(std::string name, std::string help, operation bound)
-        : Method(std::move(name), std::move(help), true), operation_(std::move(bound))
+        : Method(std::move(name), std::move(help), true)
+        , operation_(std::move(bound))
     {
     }
     void execute(anyrpc::Value& params, anyrpc::Value& result) override { operation_(params, result); }
@@ -53,7 +54,8 @@ private:
 class keyword_builder {
 public:
     using registration = std::function<void(const std::string& name, const detail::keyword& keyword)>;
-    explicit keyword_builder(registration add) : add_(std::move(add)) {}
+    explicit keyword_builder(registration add)
+        : add_(std::move(add)) {}
 
     // An empty name raises "Can not create keyword with empty name".
     keyword_builder& setName(const std::string& name);

@@ -18,8 +18,8 @@ QJsonArray runClient(int port, const std::vector<QJsonArray>& calls, const std::
     QProcess client;
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     client.start(QStringLiteral(PYTHON3),
-                 {QStringLiteral(ROBOT_REMOTE_CLIENT), QStringLiteral("http://127.0.0.1:%1/RPC2").arg(port),
-                  QString::fromUtf8(QJsonDocument(batch).toJson(QJsonDocument::Compact))});
+        {QStringLiteral(ROBOT_REMOTE_CLIENT), QStringLiteral("http://127.0.0.1:%1/RPC2").arg(port),
+            QString::fromUtf8(QJsonDocument(batch).toJson(QJsonDocument::Compact))});
     if (!client.waitForStarted(10000))
         return {};
     QByteArray output;

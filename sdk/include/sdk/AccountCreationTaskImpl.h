@@ -6,8 +6,7 @@
 namespace zel::cloud::sdk {
 
 /// POST "/users" with all eight fields; yields the new account's session.
-class AccountCreationTaskImpl : public SDKTaskHttp<AccountCreationData, Session>
-{
+class AccountCreationTaskImpl : public SDKTaskHttp<AccountCreationData, Session> {
 public:
     AccountCreationTaskImpl(const ConnectionSettings& settings, std::string token);
 

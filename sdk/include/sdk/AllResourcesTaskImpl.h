@@ -6,8 +6,7 @@
 namespace zel::cloud::sdk {
 
 /// GET "/resources/": the resources of every product.
-class AllResourcesTaskImpl : public SDKTaskHttp<std::string, AllResources>
-{
+class AllResourcesTaskImpl : public SDKTaskHttp<std::string, AllResources> {
 public:
     AllResourcesTaskImpl(const ConnectionSettings& settings, std::string token);
 

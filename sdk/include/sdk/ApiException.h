@@ -8,8 +8,7 @@
 namespace zel::cloud::sdk {
 
 /// One error about one input field of a request.
-struct ApiFieldError
-{
+struct ApiFieldError {
     std::string errorId;
     std::string field;
     std::string message;
@@ -17,11 +16,10 @@ struct ApiFieldError
 };
 
 /// An error that the account service reported. Its code is always 0.
-class ApiException : public Exception
-{
+class ApiException : public Exception {
 public:
     ApiException(std::string errorId, std::string errorMessage, std::int32_t developerError,
-                 std::shared_ptr<std::vector<ApiFieldError>> fieldErrors);
+        std::shared_ptr<std::vector<ApiFieldError>> fieldErrors);
     ApiException(const ApiException&) = default;
     ~ApiException() override = default;
 

@@ -7,8 +7,7 @@
 
 namespace zel::cloud::sdk {
 
-struct Changelog
-{
+struct Changelog {
     zel::commons::UPID upid;
     std::string html;
 };

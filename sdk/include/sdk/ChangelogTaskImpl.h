@@ -8,8 +8,7 @@ namespace zel::cloud::sdk {
 
 /// GET "/changelogs/" + UPID [+ "/" from + "/" to]; a from-version above the to-version fails
 /// with code 5 before anything is sent.
-class ChangelogTaskImpl : public SDKTaskHttp<ChangelogRequest, Changelog>
-{
+class ChangelogTaskImpl : public SDKTaskHttp<ChangelogRequest, Changelog> {
 public:
     ChangelogTaskImpl(const ConnectionSettings& settings, std::string token, const ChangelogRequest& request);
 

@@ -24,8 +24,7 @@ namespace zel::cloud::sdk {
 /// The factories that take a session keep the address of the caller's session object, which
 /// must outlive the task; the task sends once the session's access token can be read (after a
 /// refresh that is running), a wait that holds no thread and that a cancel ends.
-class Client
-{
+class Client {
 public:
     Client(std::string token, ConnectionSettings settings);
 

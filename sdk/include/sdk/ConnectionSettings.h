@@ -9,8 +9,7 @@ namespace zel::cloud::sdk {
 std::string defaultApiHost();
 
 /// Where and how one request reaches the account service; copied into every task.
-struct ConnectionSettings
-{
+struct ConnectionSettings {
     std::string scheme = "https";
     std::string host = defaultApiHost();
     /// Written into the URI whenever positive, also when it is the scheme's default.

@@ -6,8 +6,7 @@
 namespace zel::cloud::sdk {
 
 /// What every download request shares.
-class RequestBase
-{
+class RequestBase {
 public:
     virtual ~RequestBase() = default;
 
@@ -16,8 +15,7 @@ public:
 };
 
 /// The conditional download of one file.
-class DownloadRequest : public RequestBase
-{
+class DownloadRequest : public RequestBase {
 public:
     /// The file to write, UTF-8; "/" and "\" both separate.
     std::string filePath;
@@ -25,10 +23,13 @@ public:
     std::string eTag;
 };
 
-class DownloadResponse
-{
+class DownloadResponse {
 public:
-    enum Status : std::int32_t { None = 0, Downloaded = 1, NotModified = 2 };
+    enum Status : std::int32_t {
+        None = 0,
+        Downloaded = 1,
+        NotModified = 2
+    };
 
     /// The file written (backslashes only); for NotModified the caller's path unchanged.
     std::string filePath;

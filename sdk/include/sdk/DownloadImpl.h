@@ -14,8 +14,7 @@ class PartFile;
 /// streams a status-200 body into a temporary file beside the target, which replaces the target
 /// only once the whole body has arrived. 304 leaves the target alone; every other status fails
 /// with HttpStatusCodeException. No token is sent.
-class DownloadImpl : public SDKTaskHttp<DownloadRequest, DownloadResponse>
-{
+class DownloadImpl : public SDKTaskHttp<DownloadRequest, DownloadResponse> {
 public:
     DownloadImpl(const ConnectionSettings& settings, std::string token, std::string path);
     ~DownloadImpl();

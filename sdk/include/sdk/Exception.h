@@ -7,8 +7,7 @@
 namespace zel::cloud::sdk {
 
 /// Every failure of the service client: a code (see ErrorCodes.h) and a text.
-class Exception : public std::exception
-{
+class Exception : public std::exception {
 public:
     Exception(std::int32_t code, std::string text);
     Exception(const Exception&) = default;

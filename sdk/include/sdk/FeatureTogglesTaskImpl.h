@@ -7,8 +7,7 @@
 namespace zel::cloud::sdk {
 
 /// GET "/toggles/" + UPID; the reply must name the requested product.
-class FeatureTogglesTaskImpl : public SDKTaskHttp<UPID, FeatureToggles>
-{
+class FeatureTogglesTaskImpl : public SDKTaskHttp<UPID, FeatureToggles> {
 public:
     FeatureTogglesTaskImpl(const ConnectionSettings& settings, std::string token, const UPID& upid);
 

@@ -6,8 +6,7 @@
 namespace zel::cloud::sdk {
 
 /// POST "/auth/token" with user name and password; yields the new session.
-class LogInTaskImpl : public SDKTaskHttp<LogInData, Session>
-{
+class LogInTaskImpl : public SDKTaskHttp<LogInData, Session> {
 public:
     LogInTaskImpl(const ConnectionSettings& settings, std::string token);
 

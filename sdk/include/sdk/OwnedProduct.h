@@ -5,8 +5,7 @@
 namespace zel::cloud::sdk {
 
 /// A product that the account owns.
-class OwnedProduct
-{
+class OwnedProduct {
 public:
     zel::commons::UPID upid;
 };

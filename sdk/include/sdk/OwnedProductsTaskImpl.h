@@ -6,8 +6,7 @@
 namespace zel::cloud::sdk {
 
 /// GET "/users/me/products" for the session's user.
-class OwnedProductsTaskImpl : public SDKTaskHttp<std::string, std::vector<OwnedProduct>>
-{
+class OwnedProductsTaskImpl : public SDKTaskHttp<std::string, std::vector<OwnedProduct>> {
 public:
     OwnedProductsTaskImpl(const ConnectionSettings& settings, std::string token);
 

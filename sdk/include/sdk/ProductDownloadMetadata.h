@@ -12,24 +12,20 @@ namespace zel::cloud::sdk {
 
 /// One downloadable artifact of a product. The enumerations carry the wire numbers; values
 /// outside the known range become 0.
-class ProductDownloadMetadata
-{
+class ProductDownloadMetadata {
 public:
-    struct Requirement
-    {
+    struct Requirement {
         zel::commons::UPID upid;
         zel::commons::VersionNumber minVersion;
         zel::commons::VersionNumber maxVersion;
         /// 2 when negated, otherwise 0.
         std::int32_t modifier = 0;
     };
-    struct Dependency
-    {
+    struct Dependency {
         zel::commons::UPID upid;
         zel::commons::VersionNumber minVersion;
     };
-    struct File
-    {
+    struct File {
         std::string targetFile;
         std::int32_t targetDir = 0;
         std::uint64_t fileSize = 0;

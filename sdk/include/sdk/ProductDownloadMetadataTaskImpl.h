@@ -8,12 +8,11 @@ namespace zel::cloud::sdk {
 
 /// GET "/download/" + "full-products", "updates" or "players" + "/" + UPID, read as artifacts.
 class ProductDownloadMetadataTaskImpl
-    : public SDKTaskHttp<ProductDownloadMetadataRequest, std::vector<ProductDownloadMetadata>>
-{
+    : public SDKTaskHttp<ProductDownloadMetadataRequest, std::vector<ProductDownloadMetadata>> {
 public:
     /// Throws std::invalid_argument for a request without a valid type.
     ProductDownloadMetadataTaskImpl(const ConnectionSettings& settings, std::string token,
-                                    const ProductDownloadMetadataRequest& request);
+        const ProductDownloadMetadataRequest& request);
 
     /// The path of a download-metadata request; throws std::invalid_argument without a type.
     static std::string pathFor(const ProductDownloadMetadataRequest& request);

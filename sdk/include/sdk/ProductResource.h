@@ -9,8 +9,7 @@
 namespace zel::cloud::sdk {
 
 /// One resource that the service keeps for a product.
-class ProductResource
-{
+class ProductResource {
 public:
     zel::commons::UPID resourceId;
     std::string key;

@@ -15,14 +15,12 @@ class RealtimeNotificationTaskImpl;
 /// An open (or once open) realtime-notification websocket. A handle: copies share one Impl.
 /// A default-constructed handle is not connected: every operation but close() throws code 9.
 /// Message and close handlers run on threads of the task runtime, never on the caller's.
-class RealtimeNotificationHandle
-{
+class RealtimeNotificationHandle {
 public:
     /// Messages and the close that arrive before their handler is installed are held and handed
     /// over once it is, in arrival order.
     struct Delivery;
-    struct Impl
-    {
+    struct Impl {
         /// Null until the handle has been connected; written before the handle is handed out.
         std::shared_ptr<web::websockets::client::websocket_callback_client> client;
         std::shared_ptr<Delivery> delivery;

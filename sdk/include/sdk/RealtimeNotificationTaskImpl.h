@@ -10,8 +10,7 @@ namespace zel::cloud::sdk {
 /// yields its handle. Cancelling before the connection is open ends the task with code 10 and
 /// closes the connection should it open later; once the task has ended, cancel changes nothing.
 class RealtimeNotificationTaskImpl
-    : public SDKTaskGeneric<RealtimeNotificationConnectionData, RealtimeNotificationHandle>
-{
+    : public SDKTaskGeneric<RealtimeNotificationConnectionData, RealtimeNotificationHandle> {
 protected:
     pplx::task<RealtimeNotificationHandle> execute(RealtimeNotificationConnectionData data) override;
     void onCancel() override;

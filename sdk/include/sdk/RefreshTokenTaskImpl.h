@@ -7,8 +7,7 @@ namespace zel::cloud::sdk {
 
 /// POST "/auth/refresh_token" with the refresh token as bearer; yields a session with the new
 /// access token and the refresh token that was sent.
-class RefreshTokenTaskImpl : public SDKTaskHttp<RefreshTokenData, Session>
-{
+class RefreshTokenTaskImpl : public SDKTaskHttp<RefreshTokenData, Session> {
 public:
     RefreshTokenTaskImpl(const ConnectionSettings& settings, std::string refreshToken);
 

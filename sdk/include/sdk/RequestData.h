@@ -12,19 +12,16 @@ namespace zel::cloud::sdk {
 using zel::commons::UPID;
 using zel::commons::VersionNumber;
 
-struct LogInData
-{
+struct LogInData {
     std::string username;
     std::string password;
 };
 
 /// The refresh token is not request data: it is the bearer the refresh task is created with.
-struct RefreshTokenData
-{
+struct RefreshTokenData {
 };
 
-struct AccountCreationData
-{
+struct AccountCreationData {
     std::string email;
     std::string email_repeat;
     std::string password;
@@ -35,25 +32,26 @@ struct AccountCreationData
     std::string language;
 };
 
-struct ChangelogRequest
-{
+struct ChangelogRequest {
     UPID upid;
     VersionNumber fromVersion;
     VersionNumber toVersion;
 };
 
-struct ProductDownloadMetadataRequest
-{
+struct ProductDownloadMetadataRequest {
     /// Any other value means that no type was given.
-    enum Type : std::int32_t { FullProducts = 1, Updates = 2, Players = 3 };
+    enum Type : std::int32_t {
+        FullProducts = 1,
+        Updates = 2,
+        Players = 3
+    };
 
     Type type = static_cast<Type>(0);
     UPID upid;
 };
 
 /// Where the realtime-notification websocket is and whose access token opens it.
-struct RealtimeNotificationConnectionData
-{
+struct RealtimeNotificationConnectionData {
     /// "ws" or "wss"; plain "ws" only to this computer, since the token travels in the handshake.
     std::string url;
     Session session;

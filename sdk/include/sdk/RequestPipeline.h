@@ -30,7 +30,7 @@ void checkBearerTransport(const web::uri& uri);
 
 /// The common headers: method POST, bearer, protobuf content type and accept, language, agent.
 void setCommonHeaders(web::http::http_request& request, const ConnectionSettings& settings,
-                      const std::string& token);
+    const std::string& token);
 
 /// Turns a failure that ended an attempt into the service client's exceptions: a cancellation
 /// becomes code 10, a transport failure code 4, any other foreign exception code 1; the

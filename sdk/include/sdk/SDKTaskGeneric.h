@@ -18,8 +18,7 @@ namespace zel::cloud::sdk {
 template <typename Req, typename Resp>
 class SDKTaskGeneric : public SDKTaskImpl<Req, Resp>,
                        public std::enable_shared_from_this<SDKTaskGeneric<Req, Resp>>,
-                       public TaskOutcome<Resp>
-{
+                       public TaskOutcome<Resp> {
 public:
     SDKTaskGeneric() = default;
     SDKTaskGeneric(const SDKTaskGeneric&) = delete;

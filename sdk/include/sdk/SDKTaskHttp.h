@@ -30,8 +30,7 @@ namespace zel::cloud::sdk {
 template <typename Req, typename Resp>
 class SDKTaskHttp : public SDKTaskImpl<Req, Resp>,
                     public std::enable_shared_from_this<SDKTaskHttp<Req, Resp>>,
-                    public TaskOutcome<Resp>
-{
+                    public TaskOutcome<Resp> {
 public:
     SDKTaskHttp(const ConnectionSettings& settings, std::string token, std::string path)
         : settings(settings)

@@ -13,11 +13,9 @@ namespace zel::cloud::sdk {
 /// The signed-in user's access and refresh tokens. A handle: copies share one Impl, so a token
 /// change made through one copy is seen through all. Copying and assigning handles are atomic with
 /// respect to each other, because the facade replaces its session while running tasks read it.
-class Session
-{
+class Session {
 public:
-    struct Impl
-    {
+    struct Impl {
         std::mutex mutex;
         std::condition_variable tokensChanged;
         std::string access;

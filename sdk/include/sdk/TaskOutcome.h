@@ -11,8 +11,7 @@ namespace zel::cloud::sdk {
 /// The end of a service task as its callers see it: the whole chain (`resultTask`), waiting for
 /// it, and one on-done callback. Shared by the HTTP and the generic task templates.
 template <typename Resp>
-class TaskOutcome
-{
+class TaskOutcome {
 public:
     TaskOutcome() = default;
     TaskOutcome(const TaskOutcome&) = delete;

@@ -23,8 +23,7 @@
 
 namespace {
 
-struct Product
-{
+struct Product {
     const char* file;
     const char* name;
     // The darker colour is the panel's header colour in the catalogue: the banner sits on it.

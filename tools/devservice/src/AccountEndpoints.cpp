@@ -79,7 +79,7 @@ Reply AccountEndpoints::createAccount(const Incoming& request)
         added = m_catalogue.addUser(user);
         if (!added && m_catalogue.findUser(user.username))
             return replies::error(400, "users-invalid_input", "Please correct the marked fields.", true,
-                                  {{"email", "users-email_taken"}});
+                {{"email", "users-email_taken"}});
     }
 
     const TokenStore::Pair pair = m_tokens.issue(user.username);

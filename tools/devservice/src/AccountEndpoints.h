@@ -8,8 +8,7 @@
 namespace zel::devservice {
 
 /// Sign-in, token refresh and account creation.
-class AccountEndpoints
-{
+class AccountEndpoints {
 public:
     AccountEndpoints(Catalogue& catalogue, TokenStore& tokens);
 

@@ -50,8 +50,8 @@ std::string passwordDigestOf(const std::string& password, const std::string& sal
 {
     unsigned char digest[32];
     if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                          reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()), 60000,
-                          EVP_sha256(), sizeof(digest), digest)
+            reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()), 60000,
+            EVP_sha256(), sizeof(digest), digest)
         != 1)
         throw std::runtime_error("cannot digest a password");
     return hexOf(digest, sizeof(digest));
@@ -205,8 +205,8 @@ void Catalogue::keepAccountsIn(const std::string& file)
             const nlohmann::json state = nlohmann::json::parse(*content);
             for (const auto& account : state.at("accounts")) {
                 User user{account.at("username").get<std::string>(), {}, account.at("userId").get<std::string>(),
-                          account.at("ownedProducts").get<std::vector<std::string>>(),
-                          account.at("salt").get<std::string>(), account.at("passwordDigest").get<std::string>()};
+                    account.at("ownedProducts").get<std::vector<std::string>>(),
+                    account.at("salt").get<std::string>(), account.at("passwordDigest").get<std::string>()};
                 const bool taken = std::any_of(m_users.begin(), m_users.end(), [&](const User& existing) {
                     return existing.username == user.username || existing.userId == user.userId;
                 });
@@ -226,10 +226,10 @@ void Catalogue::saveAccounts() const
     nlohmann::json accounts = nlohmann::json::array();
     for (const User& user : m_addedUsers)
         accounts.push_back({{"username", user.username},
-                            {"userId", user.userId},
-                            {"ownedProducts", user.ownedProducts},
-                            {"salt", user.passwordSalt},
-                            {"passwordDigest", user.passwordDigest}});
+            {"userId", user.userId},
+            {"ownedProducts", user.ownedProducts},
+            {"salt", user.passwordSalt},
+            {"passwordDigest", user.passwordDigest}});
     if (!writeStateFile(m_accountsFile, nlohmann::json{{"accounts", accounts}}.dump()))
         std::cerr << "velmo-devservice: cannot write the accounts to " << m_accountsFile << "\n";
 }

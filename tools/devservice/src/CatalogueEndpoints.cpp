@@ -48,7 +48,7 @@ std::optional<Reply> CatalogueEndpoints::requireUser(const Incoming& request, st
         return std::nullopt;
     case TokenStore::Check::Expired:
         return replies::error(401, "base-token_expired_error", "The access token has expired.", false, {},
-                              request.wantsJson);
+            request.wantsJson);
     case TokenStore::Check::Unknown:
         break;
     }
@@ -117,7 +117,7 @@ Reply CatalogueEndpoints::changelog(const Incoming& request, const std::string& 
 }
 
 Reply CatalogueEndpoints::downloadMetadata(const Incoming& request, const std::string& type,
-                                           const std::string& upidText)
+    const std::string& upidText)
 {
     std::string username;
     if (auto refused = requireUser(request, username))

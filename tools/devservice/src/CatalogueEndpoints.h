@@ -10,8 +10,7 @@
 namespace zel::devservice {
 
 /// Owned products, resources, toggles, changelogs, download metadata and metalink documents.
-class CatalogueEndpoints
-{
+class CatalogueEndpoints {
 public:
     CatalogueEndpoints(Catalogue& catalogue, TokenStore& tokens);
 

@@ -22,7 +22,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -107,7 +106,7 @@ void setBody(http_response& response, const Reply& reply)
         response.headers().set_content_type(to_string_t(reply.contentType));
         return;
     }
-    struct stat info{};
+    struct stat info {};
     if (::stat(reply.bodyFile.c_str(), &info) != 0)
         throw std::runtime_error("the body file is gone");
     auto file = concurrency::streams::fstream::open_istream(reply.bodyFile, std::ios::in | std::ios::binary).get();
@@ -116,8 +115,7 @@ void setBody(http_response& response, const Reply& reply)
 
 } // namespace
 
-class DevService::Listener
-{
+class DevService::Listener {
 public:
     Listener(DevService& service, const std::string& url)
         : m_service(service)
@@ -131,7 +129,7 @@ public:
             const std::string key = service.m_options.privateKeyFile;
             config.set_ssl_context_callback([certificate, key](boost::asio::ssl::context& context) {
                 context.set_options(boost::asio::ssl::context::default_workarounds | boost::asio::ssl::context::no_sslv2
-                                    | boost::asio::ssl::context::no_sslv3);
+                    | boost::asio::ssl::context::no_sslv3);
                 context.use_certificate_chain_file(certificate);
                 context.use_private_key_file(key, boost::asio::ssl::context::pem);
             });
@@ -177,7 +175,7 @@ private:
 
     // Held replies wait on the timer thread, never on a listener thread.
     void sendWhenReleased(http_request request, const Reply& reply, const std::string& name,
-                          std::chrono::milliseconds delay)
+        std::chrono::milliseconds delay)
     {
         if (m_service.m_control.repliesHeld(name)) {
             auto timer = std::make_shared<boost::asio::steady_timer>(m_timers, std::chrono::milliseconds(2));
@@ -295,7 +293,7 @@ void DevService::start()
 void DevService::startFiles()
 {
     FileServer::Options options{m_filesFolder, m_options.filesPort, m_options.certificateFile,
-                                m_options.privateKeyFile};
+        m_options.privateKeyFile};
     auto files = std::make_unique<FileServer>(options);
     files->start();
     m_catalogue.setMetalinks(buildServedMetalinks(m_catalogue.servedMetalinks, m_filesFolder, *files));

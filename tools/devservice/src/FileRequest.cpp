@@ -157,8 +157,8 @@ FileAnswer answerFor(const ParsedRequest& request, std::uint64_t size, const tim
     answer.length = size;
     char etag[64];
     std::snprintf(etag, sizeof etag, "\"%llx-%llx\"", static_cast<unsigned long long>(size),
-                  static_cast<unsigned long long>(modified.tv_sec) * 1000000000ull
-                      + static_cast<unsigned long long>(modified.tv_nsec));
+        static_cast<unsigned long long>(modified.tv_sec) * 1000000000ull
+            + static_cast<unsigned long long>(modified.tv_nsec));
     answer.etag = etag;
     answer.lastModified = httpDate(modified.tv_sec);
     const bool validatorMatches =

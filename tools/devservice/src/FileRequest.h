@@ -9,8 +9,7 @@
 namespace zel::devservice {
 
 // What the file server reads from a request head.
-struct ParsedRequest
-{
+struct ParsedRequest {
     bool valid = false;
     std::string method;
     std::string target; // decoded path, query dropped
@@ -24,8 +23,7 @@ struct ParsedRequest
 };
 
 // The status and the part of the file an answer carries.
-struct FileAnswer
-{
+struct FileAnswer {
     int status = 200;
     std::uint64_t first = 0;
     std::uint64_t length = 0;

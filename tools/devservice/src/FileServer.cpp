@@ -25,9 +25,9 @@ namespace zel::devservice {
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-struct FileServer::Connection
-{
-    explicit Connection(asio::io_context& io) : socket(io) {}
+struct FileServer::Connection {
+    explicit Connection(asio::io_context& io)
+        : socket(io) {}
     tcp::socket socket;
     std::unique_ptr<asio::ssl::stream<tcp::socket&>> tls;
     // Set under the server's lock once the socket is closed, so that stop() never touches a
@@ -50,8 +50,7 @@ struct FileServer::Connection
     void shutdown() { ::shutdown(socket.native_handle(), SHUT_RDWR); }
 };
 
-class FileServer::Impl
-{
+class FileServer::Impl {
 public:
     asio::io_context io;
     tcp::acceptor acceptor{io};
@@ -72,7 +71,9 @@ public:
     bool ignoreRanges = false;
 };
 
-FileServer::FileServer(Options options) : m_options(std::move(options)), m_impl(std::make_unique<Impl>()) {}
+FileServer::FileServer(Options options)
+    : m_options(std::move(options))
+    , m_impl(std::make_unique<Impl>()) {}
 
 FileServer::~FileServer()
 {
@@ -84,8 +85,8 @@ void FileServer::start()
     if (!m_options.certificateFile.empty() && !m_options.privateKeyFile.empty()) {
         m_impl->tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
         m_impl->tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2
-                                 | asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1
-                                 | asio::ssl::context::no_tlsv1_1);
+            | asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1
+            | asio::ssl::context::no_tlsv1_1);
         try {
             m_impl->tls->use_certificate_chain_file(m_options.certificateFile);
             m_impl->tls->use_private_key_file(m_options.privateKeyFile, asio::ssl::context::pem);
@@ -104,7 +105,7 @@ void FileServer::start()
         m_impl->acceptor.listen(asio::socket_base::max_listen_connections, error);
     if (error)
         throw std::runtime_error("the file server cannot listen on port " + std::to_string(m_options.port) + ": "
-                                 + error.message());
+            + error.message());
     m_port = m_impl->acceptor.local_endpoint().port();
     m_impl->acceptThread = std::thread([this] { acceptLoop(); });
 }
@@ -224,8 +225,7 @@ void FileServer::acceptLoop()
 namespace {
 
 // Closes the file descriptor when the answer is done.
-struct OpenFile
-{
+struct OpenFile {
     int fd = -1;
     ~OpenFile()
     {
@@ -252,7 +252,7 @@ void FileServer::serve(std::shared_ptr<Connection> connection)
             const ParsedRequest request = parseRequest(head);
 
             Request entry{request.method, request.target, request.range ? std::optional(request.range->first) : std::nullopt, 0,
-                          request.rangeHeader};
+                request.rangeHeader};
             int forced = 0;
             bool ignoreRanges = false;
             std::uint64_t rate = 0;

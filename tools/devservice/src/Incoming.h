@@ -8,8 +8,7 @@ namespace zel::devservice {
 
 /// A request as the endpoint handlers see it: the path below the API version, the bearer token,
 /// the headers and the whole body.
-struct Incoming
-{
+struct Incoming {
     std::string method;
     /// Below the API version; empty for a path outside it.
     std::string path;

@@ -14,8 +14,7 @@ namespace zel::devservice {
 using Server = websocketpp::server<websocketpp::config::asio>;
 using websocketpp::connection_hdl;
 
-struct NotificationChannel::Impl
-{
+struct NotificationChannel::Impl {
     Impl(TokenStore& tokens, ServiceControl& control)
         : tokens(tokens)
         , control(control)

@@ -15,8 +15,7 @@ namespace zel::devservice {
 /// Tests push text frames, close the connections from the service's side and read back the
 /// frames that clients sent. The control operations are thread-safe; start and stop are called
 /// by the owner only.
-class NotificationChannel
-{
+class NotificationChannel {
 public:
     NotificationChannel(TokenStore& tokens, ServiceControl& control);
     ~NotificationChannel();

@@ -108,7 +108,7 @@ Reply json(const google::protobuf::Message& message)
 }
 
 Reply error(int status, const std::string& id, const std::string& text, bool forUser,
-            const std::vector<std::pair<std::string, std::string>>& fieldErrors, bool asJson)
+    const std::vector<std::pair<std::string, std::string>>& fieldErrors, bool asJson)
 {
     base::ErrorResponse response;
     base::ResponseHead* head = response.mutable_response_head();

@@ -25,6 +25,6 @@ Reply json(const google::protobuf::Message& message);
 /// An ErrorResponse with one error and its field errors (field name, error id, message), as a
 /// protocol-buffer body or, for requests that asked for JSON, as JSON.
 Reply error(int status, const std::string& id, const std::string& text, bool forUser,
-            const std::vector<std::pair<std::string, std::string>>& fieldErrors = {}, bool asJson = false);
+    const std::vector<std::pair<std::string, std::string>>& fieldErrors = {}, bool asJson = false);
 
 } // namespace zel::devservice::replies

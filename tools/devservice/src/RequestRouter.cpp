@@ -16,7 +16,7 @@ const char* const downloadTypes[] = {"full-products", "updates", "players"};
 } // namespace
 
 RequestRouter::RequestRouter(Catalogue& catalogue, TokenStore& tokens, const std::string& productHintsFile,
-                             const Pictures& pictures)
+    const Pictures& pictures)
     : m_account(catalogue, tokens)
     , m_catalogue(catalogue, tokens)
     , m_productHints(productHintsFile, "application/xml")

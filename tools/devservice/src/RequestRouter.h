@@ -12,8 +12,7 @@
 namespace zel::devservice {
 
 /// Maps a request below the API version, or to a static file, to its endpoint name and answers it.
-class RequestRouter
-{
+class RequestRouter {
 public:
     /// Request path ("/static/icons/a.png") to the host file that answers it and its content type.
     using Pictures = std::map<std::string, std::pair<std::string, std::string>>;
@@ -21,7 +20,7 @@ public:
     /// `productHintsFile` is the host file served as "/static/phints"; `pictures` are the product
     /// pictures the catalogue's resources name, answered without a token like any web picture.
     RequestRouter(Catalogue& catalogue, TokenStore& tokens, const std::string& productHintsFile,
-                  const Pictures& pictures = {});
+        const Pictures& pictures = {});
 
     /// The endpoint name (see Reply.h), or empty when no endpoint matches.
     static std::string endpointOf(const Incoming& request);

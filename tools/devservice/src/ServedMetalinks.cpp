@@ -3,7 +3,6 @@
 #include "Digests.h"
 #include "devservice/FileServer.h"
 
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -51,16 +50,20 @@ void writeSample(const std::filesystem::path& file, const std::string& seedText,
 }
 
 std::string metalinkDocument(const std::string& name, std::uint64_t size, const std::string& sha256,
-                             const std::string& url)
+    const std::string& url)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<metalink xmlns=\"urn:ietf:params:xml:ns:metalink\">\n"
-           "  <file name=\"" + escaped(name) + "\">\n"
-           "    <size>" + std::to_string(size) + "</size>\n"
-           "    <hash type=\"sha-256\">" + sha256 + "</hash>\n"
-           "    <url priority=\"1\">" + escaped(url) + "</url>\n"
-           "  </file>\n"
-           "</metalink>\n";
+           "  <file name=\""
+        + escaped(name) + "\">\n"
+                          "    <size>"
+        + std::to_string(size) + "</size>\n"
+                                 "    <hash type=\"sha-256\">"
+        + sha256 + "</hash>\n"
+                   "    <url priority=\"1\">"
+        + escaped(url) + "</url>\n"
+                         "  </file>\n"
+                         "</metalink>\n";
 }
 
 } // namespace
@@ -87,7 +90,7 @@ std::string servedFile(const std::string& folder, const std::string& relative)
 }
 
 std::map<std::string, std::string> buildServedMetalinks(const std::vector<Catalogue::ServedMetalink>& entries,
-                                                        const std::string& folder, const FileServer& server)
+    const std::string& folder, const FileServer& server)
 {
     std::map<std::string, std::string> documents;
     for (const Catalogue::ServedMetalink& entry : entries) {

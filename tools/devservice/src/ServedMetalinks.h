@@ -21,6 +21,6 @@ class FileServer;
 std::string servedFile(const std::string& folder, const std::string& relative);
 
 std::map<std::string, std::string> buildServedMetalinks(const std::vector<Catalogue::ServedMetalink>& entries,
-                                                        const std::string& folder, const FileServer& server);
+    const std::string& folder, const FileServer& server);
 
 } // namespace zel::devservice

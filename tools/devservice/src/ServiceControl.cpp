@@ -3,7 +3,7 @@
 namespace zel::devservice {
 
 std::pair<std::chrono::milliseconds, std::optional<Reply>> ServiceControl::enter(const std::string& endpoint,
-                                                                                 const RecordedRequest& request)
+    const RecordedRequest& request)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_counts[endpoint];
@@ -46,7 +46,7 @@ void ServiceControl::delayReplies(const std::string& endpoint, std::chrono::mill
 }
 
 void ServiceControl::holdRepliesUntilCalled(const std::string& endpoint, int calls,
-                                            std::chrono::milliseconds atMost)
+    std::chrono::milliseconds atMost)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_holds[endpoint] = Hold{calls, std::chrono::steady_clock::now() + atMost};

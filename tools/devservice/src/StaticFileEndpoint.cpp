@@ -55,7 +55,7 @@ StaticFileEndpoint::StaticFileEndpoint(std::string hostPath, std::string content
 
 Reply StaticFileEndpoint::answer(const Incoming& request) const
 {
-    struct stat info{};
+    struct stat info {};
     if (m_hostPath.empty() || ::stat(m_hostPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return replies::error(404, "base-not_found", "The file was not found.", false);
 

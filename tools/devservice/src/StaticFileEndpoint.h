@@ -11,8 +11,7 @@ namespace zel::devservice {
 /// time: "If-None-Match" with a current tag gets 304, a missing file 404. A client that accepts
 /// gzip gets the file compressed when it is small enough to compress in memory; larger files
 /// are always streamed from disk unchanged.
-class StaticFileEndpoint
-{
+class StaticFileEndpoint {
 public:
     /// `hostPath` may be empty or name a file that does not exist (yet): requests then get 404.
     StaticFileEndpoint(std::string hostPath, std::string contentType);

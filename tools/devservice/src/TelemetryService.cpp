@@ -48,8 +48,7 @@ nlohmann::json decodeUpload(const std::string& body)
 
 } // namespace
 
-struct TelemetryService::Request
-{
+struct TelemetryService::Request {
     std::string method;
     std::string path;
     std::string contentType;
@@ -270,9 +269,9 @@ bool TelemetryService::readRequest(int fd, std::string& buffer, Request& request
 
 void TelemetryService::sendResponse(int fd, int status, const std::string& body, const std::string& contentType)
 {
-    const char* reason = status == 200 ? "OK" : status == 503 ? "Service Unavailable" : "Not Found";
-    sendAll(fd, "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Type: " + contentType
-                    + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    const char* reason = status == 200 ? "OK" : status == 503 ? "Service Unavailable"
+                                                              : "Not Found";
+    sendAll(fd, "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Type: " + contentType + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
 }
 
 void TelemetryService::answerUpload(int fd, const Request& request, bool& keepOpen)

@@ -34,8 +34,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if ((arg == "--port" || arg == "--notification-port" || arg == "--data" || arg == "--hints"
-             || arg == "--files" || arg == "--files-port" || arg == "--files-rate" || arg == "--corrupt"
-             || arg == "--files-log" || arg == "--state")
+                || arg == "--files" || arg == "--files-port" || arg == "--files-rate" || arg == "--corrupt"
+                || arg == "--files-log" || arg == "--state")
             && i + 1 < argc) {
             const std::string value = argv[++i];
             if (arg == "--corrupt") {
@@ -79,7 +79,8 @@ int main(int argc, char** argv)
                 std::cerr << "velmo-devservice: not a port number: " << value << "\n";
                 return 2;
             }
-            (arg == "--port" ? options.port : arg == "--files-port" ? options.filesPort : options.notificationPort) = port;
+            (arg == "--port" ? options.port : arg == "--files-port" ? options.filesPort
+                                                                    : options.notificationPort) = port;
         } else {
             usage();
             return arg == "--help" ? 0 : 2;

@@ -19,8 +19,7 @@ namespace {
 
 namespace asio = boost::asio;
 
-struct Answer
-{
+struct Answer {
     int status = 0;
     std::string body;
 };

@@ -36,8 +36,7 @@ namespace api = zel::cloud::api;
 using namespace web::http;
 
 // The service program on a free port, stopped with the object.
-class ServiceProcess
-{
+class ServiceProcess {
 public:
     explicit ServiceProcess(std::vector<std::string> extra)
     {
@@ -124,8 +123,7 @@ private:
     std::string m_errors;
 };
 
-struct Answer
-{
+struct Answer {
     int status = 0;
     std::string body;
 };
@@ -198,7 +196,7 @@ std::string fileText(const std::string& file)
 
 unsigned permissionsOf(const std::string& path)
 {
-    struct stat info{};
+    struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 

@@ -26,8 +26,7 @@ namespace {
 
 namespace asio = boost::asio;
 
-struct Answer
-{
+struct Answer {
     int status = 0;
     std::map<std::string, std::string> headers;
     std::string body;
@@ -132,7 +131,7 @@ TEST(SamplePictures, EveryPictureTheCatalogueNamesIsServedAndDecodes)
     for (const auto& mapping : reply.response_body().mappings()) {
         for (const auto& kind : expectedKinds) {
             const auto found = std::find_if(mapping.resources().begin(), mapping.resources().end(),
-                                            [&](const auto& resource) { return resource.key() == kind.key; });
+                [&](const auto& resource) { return resource.key() == kind.key; });
             ASSERT_NE(found, mapping.resources().end()) << mapping.upid() << " has no " << kind.key;
             SCOPED_TRACE(found->value());
             const Answer picture = get(service.port(), found->value());
@@ -141,7 +140,7 @@ TEST(SamplePictures, EveryPictureTheCatalogueNamesIsServedAndDecodes)
             EXPECT_EQ(found->type(), kind.type);
             EXPECT_EQ(found->md5(), md5Of(picture.body));
             const QImage image = QImage::fromData(reinterpret_cast<const uchar*>(picture.body.data()),
-                                                  int(picture.body.size()));
+                int(picture.body.size()));
             ASSERT_FALSE(image.isNull());
             EXPECT_EQ(image.size(), kind.size);
             const auto [light, dark] = lightAndDark(image);

@@ -33,7 +33,7 @@ void setSendingEnabled(bool enabled);
 // "Application start" and the remote configuration, after which the worker starts.
 // Modes: 0 "Productive", 1 "Beta", 2 "Test", 3 "Demo".
 void initialize(const std::string& applicationName, const zel::commons::VersionNumber& version, int mode,
-                bool withSystemProperties);
+    bool withSystemProperties);
 
 // The end of the program: "Application end" (when switched on), a short grace for the worker,
 // the worker's stop, the cache file and the start-up state reset.

@@ -13,20 +13,37 @@ namespace zel::trova {
 // The value of one event property. There is no boolean kind: flags are signed integers 0 or 1.
 class Value {
 public:
-    enum Kind : int { Signed = 0, Unsigned = 1, Double = 2, Text = 3, List = 4, Map = 5 };
+    enum Kind : int {
+        Signed = 0,
+        Unsigned = 1,
+        Double = 2,
+        Text = 3,
+        List = 4,
+        Map = 5
+    };
     using ListType = std::vector<Value>;
     using MapType = std::map<std::string, Value>;
 
-    Value() : m_data(std::int64_t(0)) {}
-    Value(std::int64_t number) : m_data(number) {}
-    Value(std::int32_t number) : m_data(std::int64_t(number)) {}
-    Value(std::uint64_t number) : m_data(number) {}
-    Value(std::uint32_t number) : m_data(std::uint64_t(number)) {}
-    Value(double number) : m_data(number) {}
-    Value(std::string text) : m_data(std::move(text)) {}
-    Value(const char* text) : m_data(std::string(text ? text : "")) {}
-    Value(ListType list) : m_data(std::move(list)) {}
-    Value(MapType map) : m_data(std::move(map)) {}
+    Value()
+        : m_data(std::int64_t(0)) {}
+    Value(std::int64_t number)
+        : m_data(number) {}
+    Value(std::int32_t number)
+        : m_data(std::int64_t(number)) {}
+    Value(std::uint64_t number)
+        : m_data(number) {}
+    Value(std::uint32_t number)
+        : m_data(std::uint64_t(number)) {}
+    Value(double number)
+        : m_data(number) {}
+    Value(std::string text)
+        : m_data(std::move(text)) {}
+    Value(const char* text)
+        : m_data(std::string(text ? text : "")) {}
+    Value(ListType list)
+        : m_data(std::move(list)) {}
+    Value(MapType map)
+        : m_data(std::move(map)) {}
 
     Kind kind() const { return static_cast<Kind>(m_data.index()); }
 

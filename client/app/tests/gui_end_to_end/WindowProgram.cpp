@@ -66,7 +66,7 @@ WindowProgram::WindowProgram(const zel::devservice::DevService& service)
     // at the screen's corner.
     {
         QSettings store(QDir(QString::fromLocal8Bit(std::getenv("XDG_CONFIG_HOME"))).filePath("Velmora/Orvane.conf"),
-                        QSettings::IniFormat);
+            QSettings::IniFormat);
         store.setValue("robotRpcPort", 0);
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -118,7 +118,7 @@ void WindowProgram::startBridge()
 {
     m_bridge.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_bridge.start(QStringLiteral("python3"),
-                   {"-c", QString::fromLatin1(kBridgeScript), QStringLiteral("http://127.0.0.1:%1/").arg(m_robotPort)});
+        {"-c", QString::fromLatin1(kBridgeScript), QStringLiteral("http://127.0.0.1:%1/").arg(m_robotPort)});
     m_bridge.waitForStarted(kStepMs);
 }
 
@@ -199,7 +199,10 @@ std::string WindowProgram::describe(const QString& model)
     QStringList lines{model + ":"};
     for (const Row& row : rows(model))
         lines << QStringLiteral("  %1 [%2] status %3 version %4 installed %5 size %6")
-                     .arg(row.name, row.upid).arg(row.status).arg(row.version, row.installedVersion).arg(row.totalBytes);
+                     .arg(row.name, row.upid)
+                     .arg(row.status)
+                     .arg(row.version, row.installedVersion)
+                     .arg(row.totalBytes);
     return lines.join('\n').toStdString();
 }
 
@@ -208,7 +211,8 @@ bool WindowProgram::waitForRow(const QString& model, const QString& name, int st
     return waitUntil([&] {
         const auto found = row(model, name);
         return found && (status < 0 || found->status == status);
-    }, ms);
+    },
+        ms);
 }
 
 bool WindowProgram::waitForNoRow(const QString& model, const QString& name, int ms)
@@ -336,7 +340,8 @@ bool WindowProgram::waitForColour(const QPoint& inWindow, const QColor& colour, 
         const QColor seen = image.pixelColor(at);
         return std::abs(seen.red() - colour.red()) < 24 && std::abs(seen.green() - colour.green()) < 24
             && std::abs(seen.blue() - colour.blue()) < 24;
-    }, ms);
+    },
+        ms);
 }
 
 QStringList WindowProgram::faults()

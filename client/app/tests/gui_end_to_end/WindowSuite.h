@@ -21,7 +21,7 @@
 namespace zel::cloud::client::test {
 
 inline const char* const kFullProductUpid = "5a0f6c2e-1b3d-4e8f-9a7c-0d2e4f6a8b10"; // Grainfield
-inline const char* const kPlayerUpid = "7c1e2d3f-4a5b-4c6d-8e7f-901a2b3c4d5e";      // Lowtide Player
+inline const char* const kPlayerUpid = "7c1e2d3f-4a5b-4c6d-8e7f-901a2b3c4d5e"; // Lowtide Player
 
 // Where the welcome screen's button shows while the window sits at its saved place.
 inline const QPoint kStartUpdateButton(254, 442);
@@ -31,13 +31,17 @@ inline const QPoint kHeader(8, 30);
 inline const QColor kHeaderColour("#2a2c2e");
 
 // The sidebar's entries, top to bottom, and the section index each shows.
-enum class Section { NotInstalled = 0, Updates = 1, Installed = 2 };
+enum class Section {
+    NotInstalled = 0,
+    Updates = 1,
+    Installed = 2
+};
 inline int sectionIndex(Section section) { return 2 - int(section); }
 inline const char* modelOf(Section section)
 {
     return section == Section::NotInstalled ? "fullProductsModel"
-        : section == Section::Updates      ? "updatesModel"
-                                           : "installedProductsModel";
+        : section == Section::Updates       ? "updatesModel"
+                                            : "installedProductsModel";
 }
 // Below the header, 16 pixels and the 24-pixel caption down, 32 high each.
 inline QPoint sidebarEntry(Section section) { return QPoint(100, 40 + 16 + 24 + 32 * int(section) + 16); }
@@ -79,7 +83,7 @@ protected:
     static void setStoredValue(const QString& key, const QVariant& value)
     {
         QSettings store(QDir(QString::fromLocal8Bit(std::getenv("XDG_CONFIG_HOME"))).filePath("Velmora/Orvane.conf"),
-                        QSettings::IniFormat);
+            QSettings::IniFormat);
         store.setValue(key, value);
     }
 
@@ -103,7 +107,8 @@ protected:
 
     std::unique_ptr<WindowProgram> fail(WindowProgram& client, const char* what)
     {
-        ADD_FAILURE() << what << "\n" << client.log().toStdString();
+        ADD_FAILURE() << what << "\n"
+                      << client.log().toStdString();
         return nullptr;
     }
 
@@ -180,12 +185,12 @@ protected:
     static QRect statusTextArea(WindowProgram& client, Section section, const QString& name)
     {
         return QRect(client.geometry().topLeft() + QPoint(listLeft() + 10, rowTop(client, section, name) + 40 + 2),
-                     QSize(75, 16));
+            QSize(75, 16));
     }
     static QRect progressTextArea(WindowProgram& client, Section section, const QString& name)
     {
         return QRect(client.geometry().topLeft() + QPoint(listLeft() + 10 + 65 + 12, rowTop(client, section, name) + 40 + 2),
-                     QSize(250, 16));
+            QSize(250, 16));
     }
     // Whether an area of the screen holds any text (a pixel well darker than the background).
     static bool hasInk(const QImage& screen, const QRect& area)
@@ -214,7 +219,7 @@ protected:
     {
         const auto [columns, cellWidth] = gridDimensions(listWidth(client));
         return QRect(listLeft() + (index % columns) * cellWidth, 40 + 140 + (index / columns) * (cellWidth + 24),
-                     cellWidth, cellWidth + 24);
+            cellWidth, cellWidth + 24);
     }
     // A card's image: 12 pixels narrower than its cell, 0.51 times as high as wide, shifted 6
     // pixels per column in grids of up to five columns.

@@ -7,7 +7,7 @@ namespace {
 
 // Follows the row's statuses until one of them satisfies the condition; the trail so far.
 QVector<int> follow(WindowProgram& client, const QString& model, const QString& name, QVector<int>& trail,
-                    const std::function<bool(int)>& until)
+    const std::function<bool(int)>& until)
 {
     waitUntil([&] {
         const auto row = client.row(model, name);

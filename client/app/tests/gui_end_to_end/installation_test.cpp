@@ -8,7 +8,7 @@ using namespace zel::cloud::client::test;
 namespace {
 
 QVector<int> statusTrail(WindowProgram& client, const QString& model, const QString& name,
-                         const std::function<bool(int)>& until, int ms = kStepMs)
+    const std::function<bool(int)>& until, int ms = kStepMs)
 {
     QVector<int> trail;
     waitUntil([&] {
@@ -18,7 +18,8 @@ QVector<int> statusTrail(WindowProgram& client, const QString& model, const QStr
         if (trail.isEmpty() || trail.last() != row->status)
             trail << row->status;
         return until(row->status);
-    }, ms);
+    },
+        ms);
     return trail;
 }
 
@@ -45,7 +46,7 @@ TEST_F(WindowSuite, TheRowsInstallShowsItsProgressThenTheProductUnderItsOwnNameI
 
     // The progress: the row downloads, with its progress line, its bar and its bytes.
     const QVector<int> downloading = statusTrail(*client, "fullProductsModel", kFullProductName,
-                                                 [](int status) { return status == 2 || status >= 5; });
+        [](int status) { return status == 2 || status >= 5; });
     ASSERT_EQ(downloading.last(), 2) << client->log().toStdString();
     // While it downloads the line shows its status text, the bytes so far and a growing bar.
     QImage first = client->screenshot("b-downloading");
@@ -67,7 +68,7 @@ TEST_F(WindowSuite, TheRowsInstallShowsItsProgressThenTheProductUnderItsOwnNameI
 
     // Done: the setup program ran, and the rescan confirms the product.
     const QVector<int> trail = statusTrail(*client, "fullProductsModel", kFullProductName,
-                                           [](int status) { return status == 9 || status == 5 || status == 10; });
+        [](int status) { return status == 9 || status == 5 || status == 10; });
     ASSERT_EQ(trail.last(), 9) << client->log().toStdString();
     ASSERT_TRUE(client->waitForRow("installedProductsModel", kFullProductName)) << client->describe("installedProductsModel");
     const auto installed = client->row("installedProductsModel", kFullProductName);
@@ -115,8 +116,9 @@ TEST_F(WindowSuite, TheUpdateRowsUpdateShowsTheNewVersionInstalledAndNeverOffers
     client->screenshot("d-update-offered");
     client->click(actionButton(*client, Section::Updates, update));
     const QVector<int> trail = statusTrail(*client, "updatesModel", update,
-                                           [](int status) { return status == 24 || status == 20 || status == 25; });
-    ASSERT_EQ(trail.last(), 24) << client->describe("updatesModel") << "\n" << client->log().toStdString();
+        [](int status) { return status == 24 || status == 20 || status == 25; });
+    ASSERT_EQ(trail.last(), 24) << client->describe("updatesModel") << "\n"
+                                << client->log().toStdString();
     client->screenshot("d-updated");
 
     // "Installed" shows the new version, as installed, with no progress line.
@@ -165,7 +167,7 @@ TEST_F(WindowSuite, TheCardsInstallShowsItsProgressThenTheProductUnderItsOwnName
 
     // Its progress bar, under the image, fills while it downloads.
     const QVector<int> downloading = statusTrail(*client, "fullProductsModel", kFullProductName,
-                                                 [](int status) { return status == 2 || status >= 5; });
+        [](int status) { return status == 2 || status >= 5; });
     ASSERT_EQ(downloading.last(), 2) << client->log().toStdString();
     auto fill = [&] {
         const QImage screen = client->screen();
@@ -183,7 +185,7 @@ TEST_F(WindowSuite, TheCardsInstallShowsItsProgressThenTheProductUnderItsOwnName
     EXPECT_TRUE(waitUntil([&] { return fill() > earlier; })) << "the bar did not advance";
 
     const QVector<int> trail = statusTrail(*client, "fullProductsModel", kFullProductName,
-                                           [](int status) { return status == 9 || status == 5 || status == 10; });
+        [](int status) { return status == 9 || status == 5 || status == 10; });
     ASSERT_EQ(trail.last(), 9) << client->log().toStdString();
     ASSERT_TRUE(client->waitForRow("installedProductsModel", kFullProductName)) << client->describe("installedProductsModel");
     EXPECT_EQ(client->row("installedProductsModel", kFullProductName)->installedVersion.toStdString(), "2.1.0");

@@ -24,7 +24,7 @@ double difference(const QImage& picture, const QImage& screen, const QRect& area
 {
     const QImage filled = picture.scaled(area.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     const QImage expected = filled.copy((filled.width() - area.width()) / 2, (filled.height() - area.height()) / 2,
-                                        area.width(), area.height());
+        area.width(), area.height());
     double total = 0;
     for (int y = 0; y < area.height(); ++y)
         for (int x = 0; x < area.width(); ++x) {

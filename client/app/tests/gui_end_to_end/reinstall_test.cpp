@@ -77,7 +77,7 @@ TEST_F(Reinstall, AProductInstalledBeforeTheStartIsInstalledAgainAndOneInstalled
         show(*client, Section::Installed);
         chooseReinstall(*client, kPlayerName);
         EXPECT_TRUE(client->waitForValue("qmlErrorWarning.description",
-                                         "You cannot install and reinstall in the same session. Please restart Orvane."))
+            "You cannot install and reinstall in the same session. Please restart Orvane."))
             << client->text("qmlErrorWarning.title").toStdString();
         EXPECT_EQ(client->text("qmlErrorWarning.title").toStdString(), "Installation has been prevented");
         client->screenshot("f-reinstall-refused");
@@ -127,7 +127,8 @@ TEST_F(Reinstall, AProductWhoseFolderWasMovedAwayIsRelocatedToWhereItNowIs)
     value.type = zel::os::RegType::String;
     value.data = zel::os::regStringBytes("C:\\Content\\Grainfield");
     ASSERT_EQ(zel::os::regSetValue({zel::os::Hive::LocalMachine, zel::os::RegistryView::View64, "Software\\Velmora\\Grainfield"},
-                                   "ContentDir", value), 0);
+                  "ContentDir", value),
+        0);
     const QString moved = QString::fromStdString(fx::hostC("Moved/Grainfield"));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(moved).path()));
     ASSERT_TRUE(QDir().rename(QString::fromStdString(fx::hostC("Content/Grainfield")), moved));
@@ -172,7 +173,8 @@ TEST_F(Reinstall, AProductWhoseFolderWasMovedAwayIsRelocatedToWhereItNowIs)
             return false;
         chooser = focused;
         return true;
-    })) << "no folder chooser with the keyboard focus; focus on " << client->focusedWindow().toStdString();
+    })) << "no folder chooser with the keyboard focus; focus on "
+        << client->focusedWindow().toStdString();
     client->screenshot("f-folder-chooser");
     // Into its folder field, as a user starts: the click also gives the chooser the keyboard back
     // if the main window took it again after the chooser came up. The field is the chooser's
@@ -208,7 +210,8 @@ TEST_F(Reinstall, AProductWhoseFolderWasMovedAwayIsRelocatedToWhereItNowIs)
     EXPECT_TRUE(waitUntil([&] {
         const auto row = client->row("installedProductsModel", kFullProductName);
         return row && row->status == 0 && folder() == moved;
-    })) << client->describe("installedProductsModel") << " folder " << folder().toStdString();
+    })) << client->describe("installedProductsModel")
+        << " folder " << folder().toStdString();
     client->screenshot("f-relocated");
     expectNoFaults(*client);
 }

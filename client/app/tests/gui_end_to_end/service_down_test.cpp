@@ -47,7 +47,8 @@ TEST_F(WindowSuite, WhileTheServiceIsDownTheBannerSaysSoOnceAndTheDownloadWaitsT
         return !notices.isEmpty() && row && (row->status == 3 || row->status == 1 || row->status == 4);
     });
     client->screenshot("j-service-down");
-    EXPECT_TRUE(waiting) << notices.join(" | ").toStdString() << "\n" << client->describe("fullProductsModel");
+    EXPECT_TRUE(waiting) << notices.join(" | ").toStdString() << "\n"
+                         << client->describe("fullProductsModel");
     EXPECT_EQ(notices.size(), 1) << notices.join(" | ").toStdString();
     const auto row = client->row("fullProductsModel", kFullProductName);
     EXPECT_TRUE(row && row->status != 5 && row->status != 10) << client->describe("fullProductsModel");
@@ -63,7 +64,9 @@ TEST_F(WindowSuite, WhileTheServiceIsDownTheBannerSaysSoOnceAndTheDownloadWaitsT
             refused = failure.what();
             return false;
         }
-    }, kStepMs / 2)) << refused;
+    },
+        kStepMs / 2))
+        << refused;
     EXPECT_TRUE(client->waitForRow("fullProductsModel", kFullProductName, 9, 2 * kStepMs)) << client->describe("fullProductsModel");
     client->screenshot("j-service-back");
     expectNoFaults(*client);

@@ -37,7 +37,7 @@ inline void installFullProduct(const zel::devservice::DevService& service)
     namespace fx = zel::installer::fixtures;
     const std::string served = "grainfield/Grainfield_2_1_0_14.zip";
     ASSERT_TRUE(fx::writeDownloaded(fx::hostC("earlier/Grainfield_2_1_0_14.zip"),
-                                    zel::test::readFile(service.filesFolder() + "/" + served)));
+        zel::test::readFile(service.filesFolder() + "/" + served)));
     zel::installer::InstallerConfiguration c;
     c.silent = true;
     c.installerPath = fx::windowsC("earlier/Grainfield_2_1_0_14.zip");

@@ -45,7 +45,9 @@ std::unique_ptr<zel::devservice::DevService> startSampleService(zel::devservice:
     return service;
 }
 
-RowStatusTrail::RowStatusTrail(const DownloadListModel& list, const QString& upid) : m_list(list), m_upid(upid)
+RowStatusTrail::RowStatusTrail(const DownloadListModel& list, const QString& upid)
+    : m_list(list)
+    , m_upid(upid)
 {
     // The lists live on this thread: each change is seen as it is applied.
     connect(&list, &QAbstractItemModel::rowsInserted, this, &RowStatusTrail::look);
@@ -143,12 +145,13 @@ std::optional<DownloadListModel::Download> HeadlessClient::row(const DownloadLis
 }
 
 std::optional<DownloadListModel::Download> HeadlessClient::waitForRow(const DownloadListModel& list, const QString& upid,
-                                                                      int status, int timeoutMs)
+    int status, int timeoutMs)
 {
     waitFor([&] {
         const auto found = row(list, upid);
         return found && found->status == status;
-    }, timeoutMs);
+    },
+        timeoutMs);
     return row(list, upid);
 }
 

@@ -29,7 +29,7 @@ namespace zel::cloud::client::test {
 inline const char* const kDemoUser = "demo@velmora.example";
 inline const char* const kDemoPassword = "demo-password";
 inline const char* const kFullProductUpid = "5a0f6c2e-1b3d-4e8f-9a7c-0d2e4f6a8b10"; // Grainfield
-inline const char* const kPlayerUpid = "7c1e2d3f-4a5b-4c6d-8e7f-901a2b3c4d5e";      // Lowtide Player
+inline const char* const kPlayerUpid = "7c1e2d3f-4a5b-4c6d-8e7f-901a2b3c4d5e"; // Lowtide Player
 
 // The development service with the sample catalogue, started on free ports of 127.0.0.1; it
 // serves the samples made at build time and their product hints.
@@ -67,10 +67,10 @@ public:
     // With Front::Window the client has its view models and its window too (on the offscreen
     // platform), and the test acts through the view models as the window does.
     explicit HeadlessClient(const zel::devservice::DevService& service,
-                            ClientApplication::Front front = ClientApplication::Front::Headless);
+        ClientApplication::Front front = ClientApplication::Front::Headless);
     // The same for a service in another process.
     explicit HeadlessClient(const ServiceAddress& service,
-                            ClientApplication::Front front = ClientApplication::Front::Headless);
+        ClientApplication::Front front = ClientApplication::Front::Headless);
     // Quits the client's event loop, so its worker thread ends, and destroys it.
     ~HeadlessClient();
     HeadlessClient(const HeadlessClient&) = delete;
@@ -85,13 +85,13 @@ public:
 
     // Signs in at the account service and waits until signed in; false on a failure or time-out.
     bool signIn(const QString& username = QString::fromLatin1(kDemoUser),
-                const QString& password = QString::fromLatin1(kDemoPassword));
+        const QString& password = QString::fromLatin1(kDemoPassword));
     // The list's row of the product, when it has one.
     static std::optional<DownloadListModel::Download> row(const DownloadListModel& list, const QString& upid);
     // Waits until the list has a row of the product with the status; the row as it is then (its
     // status tells whether it got there), or none.
     std::optional<DownloadListModel::Download> waitForRow(const DownloadListModel& list, const QString& upid,
-                                                          int status, int timeoutMs = 60000);
+        int status, int timeoutMs = 60000);
     // Starts a deployment as the views do, on the worker thread.
     void deploy(const commons::DownloadID& id);
 
@@ -102,7 +102,7 @@ public:
     bool call(const char* object, const char* slot, const QVariantList& arguments = {});
     // Signs in through the sign-in view model, as the form does, and waits until signed in.
     bool signInThroughView(const QString& username = QString::fromLatin1(kDemoUser),
-                           const QString& password = QString::fromLatin1(kDemoPassword));
+        const QString& password = QString::fromLatin1(kDemoPassword));
     // A role of the list's row of the product, as QML reads it ("downloadID", "status", ...).
     static QVariant role(const DownloadListModel& list, const QString& upid, const char* roleName);
 

@@ -74,9 +74,9 @@ TEST_F(CatalogueEndToEnd, TheFullProductAndItsUpdateArriveAsTheEnginesRecords)
         const char* metalink;
     } rows[] = {
         {kFullProductId, ProductDownload::FullProduct, "Grainfield", "2.1.0.14", "grainfield/Grainfield_2_1_0_14.zip",
-         "/grainfield/Grainfield_2_1_0_14.meta4"},
+            "/grainfield/Grainfield_2_1_0_14.meta4"},
         {kUpdateId, ProductDownload::Update, "Grainfield Update", "2.1.1", "grainfield/Grainfield_2_1_1_Update.exe",
-         "/grainfield/Grainfield_2_1_1_Update.meta4"},
+            "/grainfield/Grainfield_2_1_1_Update.meta4"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.title);
@@ -99,7 +99,7 @@ TEST_F(CatalogueEndToEnd, AnInstalledFullProductIsListedInstalledWithItsUpdate)
     HeadlessClient client(*service);
     ASSERT_TRUE(client.signIn());
     const auto installed = client.waitForRow(client.app().installedProductsModel(), kFullProduct,
-                                             DownloadListModel::UnknownStatus);
+        DownloadListModel::UnknownStatus);
     ASSERT_TRUE(installed);
     EXPECT_EQ(installed->installedVersion, "2.1.0");
     const auto update = client.waitForRow(client.app().updatesModel(), kFullProduct, DownloadListModel::UnknownStatus);

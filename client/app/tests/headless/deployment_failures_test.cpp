@@ -44,7 +44,7 @@ std::string machineValue(const std::string& product, const std::string& name)
 {
     zel::os::RegValue value;
     const zel::os::RegKeyPath key{zel::os::Hive::LocalMachine, zel::os::RegistryView::View64,
-                                  "Software\\Velmora\\" + product};
+        "Software\\Velmora\\" + product};
     if (zel::os::regQueryValue(key, name, value) != zel::os::RegError::Success)
         return "(none)";
     return zel::os::regStringFromBytes(value.data);
@@ -84,11 +84,13 @@ class ToldMessages {
 public:
     explicit ToldMessages(DeploymentOrchestrator& orchestrator)
     {
-        QObject::connect(&orchestrator, &DeploymentOrchestrator::logStateChanged, &m_context,
-                         [this](const LogMessage& message) {
-                             std::lock_guard<std::mutex> lock(m_mutex);
-                             m_messages.push_back(message);
-                         }, Qt::DirectConnection);
+        QObject::connect(
+            &orchestrator, &DeploymentOrchestrator::logStateChanged, &m_context,
+            [this](const LogMessage& message) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_messages.push_back(message);
+            },
+            Qt::DirectConnection);
     }
     std::optional<LogMessage> titled(const QString& title) const
     {
@@ -117,7 +119,7 @@ private:
 // Signs in, deploys the full product from the full-products list and waits until the user is
 // told `title` with a description that starts with `description`, and the row shows `status`.
 void deployFullProductUntilItFails(HeadlessClient& client, const ToldMessages& told, const QString& title,
-                                   const QString& description, int status)
+    const QString& description, int status)
 {
     ASSERT_TRUE(client.signIn());
     ASSERT_TRUE(client.waitForRow(client.app().fullProductsModel(), kFullProduct, DownloadListModel::UnknownStatus));
@@ -213,7 +215,7 @@ TEST_F(DeploymentEndToEnd, ACorruptedDownloadFailsAndInstallsNothing)
     HeadlessClient client(*service);
     ToldMessages told(client.app().deploymentOrchestrator());
     deployFullProductUntilItFails(client, told, "Download failed", "Downloading Grainfield failed: ",
-                                  DownloadListModel::FullProductDownloadFailedStatus);
+        DownloadListModel::FullProductDownloadFailedStatus);
     if (HasFatalFailure())
         return;
     // The file went out from its start, with the one bad byte.
@@ -237,15 +239,15 @@ TEST_F(DeploymentEndToEnd, ACrashingSetupFailsTheInstallAndLeavesTheProductNotIn
     zel::test::TempDir files;
     std::filesystem::create_directories(files.file("grainfield"));
     ASSERT_TRUE(fx::writeZip(files.file(kFullProductFile),
-                             {fx::ArchiveEntry("Setup.exe", fx::standinBytes()),
-                              fx::ArchiveEntry("standin.json", R"({"crash": true, "log": "C:\\standin.log"})")}));
+        {fx::ArchiveEntry("Setup.exe", fx::standinBytes()),
+            fx::ArchiveEntry("standin.json", R"({"crash": true, "log": "C:\\standin.log"})")}));
     zel::devservice::DevService::Options options;
     options.filesFolder = files.path();
     service = startSampleService(options);
     HeadlessClient client(*service);
     ToldMessages told(client.app().deploymentOrchestrator());
     deployFullProductUntilItFails(client, told, "Install failed", "Installing Grainfield failed: ",
-                                  DownloadListModel::FullProductInstallFailedStatus);
+        DownloadListModel::FullProductInstallFailedStatus);
     if (HasFatalFailure())
         return;
 
@@ -280,7 +282,8 @@ TEST_F(DeploymentEndToEnd, AClientKilledDuringTheDownloadResumesItFromWhereItSto
         partial = found.front().parent_path() / "Grainfield_2_1_0_14.zip";
         std::error_code error;
         return std::filesystem::file_size(partial, error) >= 256 * 1024 && !error;
-    }, std::chrono::seconds(60));
+    },
+        std::chrono::seconds(60));
     ::kill(first, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(first, &status, 0), first);

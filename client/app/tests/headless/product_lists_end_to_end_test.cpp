@@ -59,7 +59,7 @@ protected:
         EXPECT_EQ(row->totalBytes, std::filesystem::file_size(service->filesFolder() + "/grainfield/Grainfield_2_1_0_14.zip"));
         EXPECT_EQ(row->status, S::UnknownStatus);
         EXPECT_EQ(HeadlessClient::role(installed, kFullProduct, "downloadID").toString().toStdString(),
-                  "a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d")
+            "a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d")
             << "the row re-installs its own installer";
     }
 };
@@ -82,7 +82,8 @@ TEST_F(ProductListsEndToEnd, InstallThenUpdateFromTheRowsAndTheListsFollowUntilT
         const auto row = HeadlessClient::row(installed, kFullProduct);
         return status(full) == S::FullProductInstallSuccessStatus && row && row->installedVersion == "2.1.0"
             && HeadlessClient::row(updates, kFullProduct);
-    })) << "statuses " << fullTrail.statuses().size();
+    })) << "statuses "
+        << fullTrail.statuses().size();
     EXPECT_TRUE(fullTrail.contains(S::FullProductDownloadActiveStatus) || fullTrail.contains(S::FullProductDownloadQueuedStatus));
     expectInstalledRow(installed, "2.1.0");
     EXPECT_EQ(status(updates), S::UnknownStatus);
@@ -93,7 +94,8 @@ TEST_F(ProductListsEndToEnd, InstallThenUpdateFromTheRowsAndTheListsFollowUntilT
     ASSERT_TRUE(client.waitFor([&] {
         const auto row = HeadlessClient::row(installed, kFullProduct);
         return status(updates) == S::UpdateInstallSuccessStatus && row && row->installedVersion == "2.1.1";
-    })) << "update status " << status(updates);
+    })) << "update status "
+        << status(updates);
     expectInstalledRow(installed, "2.1.1");
     // The finished rows keep their statuses: the full product is not offered again.
     EXPECT_EQ(status(full), S::FullProductInstallSuccessStatus);
@@ -127,7 +129,8 @@ TEST_F(ProductListsEndToEnd, InstallAllAndUpdateAllListEachProductUnderItsOwnNam
         const auto lowtide = HeadlessClient::row(installed, player);
         return grainfield && grainfield->status == S::UnknownStatus && lowtide && lowtide->status == S::UnknownStatus
             && HeadlessClient::row(updates, kFullProduct);
-    })) << "full " << status(full) << ", installed " << status(installed);
+    })) << "full "
+        << status(full) << ", installed " << status(installed);
     expectInstalledRow(installed, "2.1.0");
     EXPECT_EQ(HeadlessClient::row(installed, player)->name.toStdString(), playerName.toStdString());
     for (const QString& upid : {kFullProduct, player}) {
@@ -141,7 +144,8 @@ TEST_F(ProductListsEndToEnd, InstallAllAndUpdateAllListEachProductUnderItsOwnNam
         const auto row = HeadlessClient::row(installed, kFullProduct);
         return status(updates) == S::UpdateInstallSuccessStatus && row && row->installedVersion == "2.1.1"
             && row->status == S::UnknownStatus;
-    })) << "update " << status(updates) << ", installed " << status(installed);
+    })) << "update "
+        << status(updates) << ", installed " << status(installed);
     expectInstalledRow(installed, "2.1.1");
     EXPECT_EQ(status(full), S::FullProductInstallSuccessStatus) << "never offered again";
 
@@ -156,7 +160,8 @@ TEST_F(ProductListsEndToEnd, InstallAllAndUpdateAllListEachProductUnderItsOwnNam
         const auto row = HeadlessClient::row(installed, kFullProduct);
         return full.rowCount() == 0 && updates.rowCount() == 0 && installed.rowCount() == 2 && row
             && row->downloadId == kFullProductId;
-    })) << full.rowCount() << " " << updates.rowCount() << " " << installed.rowCount();
+    })) << full.rowCount()
+        << " " << updates.rowCount() << " " << installed.rowCount();
     expectInstalledRow(installed, "2.1.1");
     const auto lowtide = HeadlessClient::row(installed, player);
     ASSERT_TRUE(lowtide);
@@ -198,7 +203,7 @@ TEST_F(ProductListsEndToEnd, ReinstallFromTheInstalledRowRunsTheProductsOwnInsta
     ASSERT_TRUE(client.waitFor([&] { return banner->property("title").toString() == "Installation has been prevented"; }))
         << banner->property("title").toString().toStdString();
     EXPECT_EQ(banner->property("description").toString().toStdString(),
-              "You cannot install and reinstall in the same session. Please restart Orvane.");
+        "You cannot install and reinstall in the same session. Please restart Orvane.");
     EXPECT_EQ(setupRuns().size(), setupsBefore + 1);
     EXPECT_EQ(status(installed), S::UnknownStatus);
 }
@@ -215,7 +220,8 @@ TEST_F(ProductListsEndToEnd, RelocateFromTheInstalledRowToTheFolderThatNowHoldsT
     value.type = zel::os::RegType::String;
     value.data = zel::os::regStringBytes("C:\\Content\\Grainfield");
     ASSERT_EQ(zel::os::regSetValue({zel::os::Hive::LocalMachine, zel::os::RegistryView::View64, "Software\\Velmora\\Grainfield"},
-                                   "ContentDir", value), 0);
+                  "ContentDir", value),
+        0);
     const std::string moved = fx::hostC("Moved/Grainfield");
     std::filesystem::create_directories(std::filesystem::path(moved).parent_path());
     std::filesystem::rename(fx::hostC("Content/Grainfield"), moved);
@@ -233,11 +239,12 @@ TEST_F(ProductListsEndToEnd, RelocateFromTheInstalledRowToTheFolderThatNowHoldsT
     const auto folder = [](const QString& text) { return QUrl(text); };
     ASSERT_TRUE(client.call("productRelocation", "relocateProduct",
         {kFullProduct, QUrl::fromLocalFile(QString::fromStdString(moved)), folder(broken->installDir),
-         folder(broken->installDirVst), folder(broken->installDirVst64)}));
+            folder(broken->installDirVst), folder(broken->installDirVst64)}));
     ASSERT_TRUE(client.waitFor([&] {
         const auto row = HeadlessClient::row(installed, kFullProduct);
         return row && row->status == S::UnknownStatus && !row->contentDirBroken;
-    })) << status(installed) << " " << client.backend("errorWarningModel")->property("description").toString().toStdString()
+    })) << status(installed)
+        << " " << client.backend("errorWarningModel")->property("description").toString().toStdString()
         << HeadlessClient::row(installed, kFullProduct)->contentDir.toStdString();
     const auto relocated = HeadlessClient::row(installed, kFullProduct);
     EXPECT_TRUE(relocated->contentDir.contains("Moved")) << relocated->contentDir.toStdString();
@@ -276,7 +283,8 @@ TEST_F(ProductListsEndToEnd, QuitAndStartAgainSignsInFromTheKeptSignInWithTheLis
         const auto row = HeadlessClient::row(installed, kFullProduct);
         return row && row->downloadId == kFullProductId && status(updates) == S::UnknownStatus
             && HeadlessClient::row(full, QString::fromLatin1(kPlayerUpid));
-    })) << installed.rowCount() << " " << updates.rowCount() << " " << full.rowCount();
+    })) << installed.rowCount()
+        << " " << updates.rowCount() << " " << full.rowCount();
     expectInstalledRow(installed, "2.1.0");
     EXPECT_FALSE(HeadlessClient::row(full, kFullProduct)) << "installed in the last run: not offered";
 }

@@ -150,7 +150,9 @@ TEST(ServiceOutageEndToEnd, ARunningDownloadWaitsWhileTheServiceIsDownAndResumes
         const int status = HeadlessClient::row(full, kFullProduct)->status;
         return status != DownloadListModel::FullProductDownloadActiveStatus
             && status != DownloadListModel::FullProductDownloadProblemStatus;
-    }, 3000)) << HeadlessClient::row(full, kFullProduct)->status;
+    },
+        3000))
+        << HeadlessClient::row(full, kFullProduct)->status;
 
     service->start();
     ASSERT_TRUE(client.waitFor([&] {
@@ -158,7 +160,9 @@ TEST(ServiceOutageEndToEnd, ARunningDownloadWaitsWhileTheServiceIsDownAndResumes
         return status == DownloadListModel::FullProductInstallSuccessStatus
             || status == DownloadListModel::FullProductDownloadFailedStatus
             || status == DownloadListModel::FullProductInstallFailedStatus;
-    }, 120000)) << HeadlessClient::row(full, kFullProduct)->status;
+    },
+        120000))
+        << HeadlessClient::row(full, kFullProduct)->status;
     EXPECT_EQ(HeadlessClient::row(full, kFullProduct)->status, DownloadListModel::FullProductInstallSuccessStatus)
         << HeadlessClient::row(full, kFullProduct)->failureReason.toStdString();
     EXPECT_FALSE(trail.contains(DownloadListModel::FullProductDownloadFailedStatus));

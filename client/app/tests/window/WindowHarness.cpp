@@ -2,7 +2,6 @@
 
 #include <testsupport/QtWaitUntil.h>
 
-
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QRegularExpression>

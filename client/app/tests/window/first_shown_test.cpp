@@ -135,15 +135,15 @@ TEST_F(FirstShownTest, ABusyIndicatorDrawsItsSpinnerOnceItShowsAndKeepsIt)
         std::function<void(bool)> busy;
     } cases[] = {
         {"qmLogin", "qmlLoginLayoutBusyIndicator",
-         [&](bool on) {
-             viewModels->login.setAuthenticationState(on ? LogInViewModel::Authenticating : LogInViewModel::NotAuthenticated);
-         }},
+            [&](bool on) {
+                viewModels->login.setAuthenticationState(on ? LogInViewModel::Authenticating : LogInViewModel::NotAuthenticated);
+            }},
         {"qmlSignedInFrame", "fullProductsBusy",
-         [&](bool on) {
-             viewModels->login.setAuthenticationState(LogInViewModel::Authenticated);
-             showSection(2);
-             viewModels->fullProductsScan.setRefreshing(on);
-         }},
+            [&](bool on) {
+                viewModels->login.setAuthenticationState(LogInViewModel::Authenticated);
+                showSection(2);
+                viewModels->fullProductsScan.setRefreshing(on);
+            }},
     };
     for (const auto& c : cases) {
         QQuickItem* indicator = item(c.within)->findChild<QQuickItem*>(c.indicator);
@@ -221,8 +221,9 @@ TEST_F(FirstShownTest, BrowseOpensTheFolderChooserAtTheLinesFolderAndTakesTheCho
     // What the chooser's "Choose" button does.
     QMetaObject::invokeMethod(chooser, "accept");
     ASSERT_TRUE(waitUntil([&] { return property("qmlPreferencesDownloadLocation", "location").toUrl().isValid()
-                                       && QDir(property("qmlPreferencesDownloadLocation", "location").toUrl().toLocalFile())
-                                              .canonicalPath() == QDir(chosen).canonicalPath(); }));
+                                    && QDir(property("qmlPreferencesDownloadLocation", "location").toUrl().toLocalFile())
+                                           .canonicalPath()
+                                    == QDir(chosen).canonicalPath(); }));
     QQuickItem* path = item("qmlPreferencesDownloadLocation")->findChild<QQuickItem*>("qmlFileLocationPath");
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(QDir(path->property("text").toString()).canonicalPath(), QDir(chosen).canonicalPath());

@@ -328,9 +328,9 @@ TEST_F(MainWindowTest, ASavedGeometryIsTakenOnlyWhenItTouchesAScreen)
         bool applied;
     };
     const Case cases[] = {
-        {QRect(1200, 700, 900, 700), true},  // partly beyond the 1600 x 1000 screen
+        {QRect(1200, 700, 900, 700), true}, // partly beyond the 1600 x 1000 screen
         {QRect(3000, 3000, 900, 700), false}, // on no screen
-        {QRect(), false},                     // no rectangle
+        {QRect(), false}, // no rectangle
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.saved.x() << "," << c.saved.y());

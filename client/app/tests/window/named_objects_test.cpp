@@ -71,7 +71,9 @@ TEST_F(NamedObjectsTest, EveryNamedObjectExistsRightAfterTheLoad)
     for (const QString& line : found)
         if (!expected.contains(line))
             added << line;
-    EXPECT_TRUE(missing.isEmpty()) << "missing or changed:\n" << missing.join('\n').toStdString();
-    EXPECT_TRUE(added.isEmpty()) << "new or changed:\n" << added.join('\n').toStdString();
+    EXPECT_TRUE(missing.isEmpty()) << "missing or changed:\n"
+                                   << missing.join('\n').toStdString();
+    EXPECT_TRUE(added.isEmpty()) << "new or changed:\n"
+                                 << added.join('\n').toStdString();
     EXPECT_EQ(found.size(), expected.size()) << "the list found is in " << SCREENSHOT_DIR "/named-objects.txt";
 }

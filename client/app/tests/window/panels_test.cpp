@@ -70,7 +70,8 @@ protected:
         poster.start();
         QObject relay;
         relay.moveToThread(&poster);
-        QMetaObject::invokeMethod(&relay, [&] { logModel.log(message); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &relay, [&] { logModel.log(message); }, Qt::BlockingQueuedConnection);
         poster.quit();
         poster.wait();
         QCoreApplication::processEvents();
@@ -155,7 +156,7 @@ TEST_F(PanelsTest, SaveWritesTheFoldersAndTheUsageChoiceWhileCancelAndEscapeChan
         const QString suffix = QString::number(++round);
         const QUrl chosen[] = {folder("/nd"), folder("/na"), folder("/nc"), folder("/n64"), folder("/n32")};
         const char* lines[] = {"qmlPreferencesDownloadLocation", "qmlPreferencesAppLocation", "qmlPreferencesContentLocation",
-                               "qmlPreferencesVst64Location", "qmlPreferencesVstLocation"};
+            "qmlPreferencesVst64Location", "qmlPreferencesVstLocation"};
         for (int i = 0; i < 5; ++i)
             choose(lines[i], QUrl(chosen[i].toString() + suffix));
         click("qmlPreferencesTab1");
@@ -266,7 +267,7 @@ TEST_F(PanelsTest, TheSelfUpdateViewShowsItsStateAndRetriesOnlyAfterAnError)
         {"Updating Orvane", "Downloading", 2.5f, "", "100 %", restart, nullptr},
         {"Updating Orvane", "Downloading", -1.0f, "", "0 %", restart, nullptr},
         {"Update failed", "Download failed", 0.3f, "The connection was lost.", "30 %", "The connection was lost.",
-         "self-update-error"},
+            "self-update-error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.percent);

@@ -37,7 +37,7 @@ QVariantMap productRow(int n, int status, const QVariantMap& overrides = {})
     row["upid"] = upidOf(n);
     row["downloadID"] = downloadIdOf(n);
     for (const char* flag : {"contentDirBroken", "installDirBroken", "installDirVstBroken", "installDirVst64Broken",
-                             "productIsImportable"})
+             "productIsImportable"})
         row[flag] = false;
     row["artifactAvailable"] = true;
     for (auto it = overrides.begin(); it != overrides.end(); ++it)
@@ -266,8 +266,7 @@ TEST_F(ProductListsTest, TheListFunctionsForSizesTimesImagesAndNames)
         const char* hoverText;
         bool visible;
     };
-    for (const Size& c : {Size{10, true, "installedProducts", "REINSTALL", true}, Size{10, false, "installedProducts",
-                              "ADD LIBRARY", false}, Size{10, true, "installedProducts", "REPAIR", true},
+    for (const Size& c : {Size{10, true, "installedProducts", "REINSTALL", true}, Size{10, false, "installedProducts", "ADD LIBRARY", false}, Size{10, true, "installedProducts", "REPAIR", true},
              Size{10, true, "installedProducts", "INSTALLED", false}, Size{10, true, "fullProducts", "INSTALL", true},
              Size{0, true, "fullProducts", "INSTALL", false}})
         EXPECT_EQ(js.call("AvailableProducts", "isDownloadSizeVisible", {c.size, c.artifact, c.section, c.hoverText})
@@ -357,8 +356,7 @@ TEST_F(ProductListsTest, EveryStatusShowsInEachSectionAsRowsAndCards)
 TEST_F(ProductListsTest, AnActionDeploysTheRowAndTheControlsReachTheDownloader)
 {
     signIn();
-    setRows(fullProducts, {productRow(0, 0), productRow(1, 2), productRow(2, 4),
-        productRow(3, 0, {{"artifactAvailable", false}}), productRow(4, 2, {{"artifactAvailable", false}})});
+    setRows(fullProducts, {productRow(0, 0), productRow(1, 2), productRow(2, 4), productRow(3, 0, {{"artifactAvailable", false}}), productRow(4, 2, {{"artifactAvailable", false}})});
     showSection(2);
     QStringList calls;
     DeploymentOrchestratorViewModel& downloader = viewModels->downloader;
@@ -380,8 +378,7 @@ TEST_F(ProductListsTest, AnActionDeploysTheRowAndTheControlsReachTheDownloader)
     clickOn(named("fullProductsRow1PauseResume"));
     clickOn(named("fullProductsRow1Cancel"));
     clickOn(named("fullProductsRow2PauseResume"));
-    EXPECT_EQ(calls, (QStringList{"pause " + upidOf(1), "cancel " + upidOf(1), "deploy " + downloadIdOf(2),
-                         "reinstall " + upidOf(2) + " 0"}));
+    EXPECT_EQ(calls, (QStringList{"pause " + upidOf(1), "cancel " + upidOf(1), "deploy " + downloadIdOf(2), "reinstall " + upidOf(2) + " 0"}));
     calls.clear();
     // Without an artifact the controls do nothing and the action asks for the library's folder.
     clickOn(named("fullProductsRow4PauseResume"));
@@ -505,8 +502,7 @@ TEST_F(ProductListsTest, TheLibraryDialogChecksTheFolderBeforeItInstalls)
 {
     signIn();
     viewModels->preferences.setContentLocation(folder("/content"));
-    setRows(fullProducts, {productRow(0, 0, {{"artifactAvailable", false}, {"name", "Strings & <i>Keys</i>"}}),
-        productRow(1, 0, {{"productIsImportable", true}}), productRow(2, 8, {{"artifactAvailable", false}})});
+    setRows(fullProducts, {productRow(0, 0, {{"artifactAvailable", false}, {"name", "Strings & <i>Keys</i>"}}), productRow(1, 0, {{"productIsImportable", true}}), productRow(2, 8, {{"artifactAvailable", false}})});
     showSection(2);
     ContentInstallationViewModel& content = viewModels->contentInstallation;
     content.setError("left from before");
@@ -574,9 +570,9 @@ TEST_F(ProductListsTest, TheStyleToggleStoresTheChoiceAndTheEmptySectionsSayWhy)
     QCoreApplication::processEvents();
     EXPECT_FALSE(named("fullProductsBusy")->isVisible());
     for (const auto& [index, prefix, title, message] :
-         {std::tuple{0, "installedProducts", "NO PRODUCTS INSTALLED YET", "You can install products from the Not installed section."},
-             std::tuple{1, "updates", "ALL YOUR PRODUCTS ARE UP-TO-DATE", "No updates are available for the moment."},
-             std::tuple{2, "fullProducts", "YOU HAVE NO PRODUCTS TO INSTALL", ""}}) {
+        {std::tuple{0, "installedProducts", "NO PRODUCTS INSTALLED YET", "You can install products from the Not installed section."},
+            std::tuple{1, "updates", "ALL YOUR PRODUCTS ARE UP-TO-DATE", "No updates are available for the moment."},
+            std::tuple{2, "fullProducts", "YOU HAVE NO PRODUCTS TO INSTALL", ""}}) {
         showSection(index);
         EXPECT_TRUE(named(QString::fromLatin1(prefix) + "Empty")->isVisible());
         EXPECT_EQ(text(named(QString::fromLatin1(prefix) + "EmptyTitle")), title);

@@ -200,7 +200,8 @@ TEST_F(ProductPanelsTest, TheChangesTabAsksForTheRightVersionsAndShowsEachState)
         row.version = c.version;
         if (!c.upid)
             row.upid.clear();
-        DownloadListModel& list = c.index == 0 ? installedProducts : c.index == 1 ? updates : fullProducts;
+        DownloadListModel& list = c.index == 0 ? installedProducts : c.index == 1 ? updates
+                                                                                  : fullProducts;
         list.apply({row});
         showSection(c.index);
         asked.clear();
@@ -334,7 +335,7 @@ TEST_F(ProductPanelsTest, TheRelocationDialogChecksEachBrokenFolderAndCarriesThe
     QObject::connect(&relocation, &ProductRelocationViewModel::relocateProductRequested,
         [&](zel::commons::UPID upid, const QUrl& c, const QUrl& i, const QUrl& v, const QUrl& v64) {
             relocations << QStringList{QString::fromStdString(upid.toString()), c.toString(), i.toString(), v.toString(),
-                                       v64.toString()};
+                v64.toString()};
         });
 
     openMenu("installedProductsRow0Action");
@@ -366,8 +367,7 @@ TEST_F(ProductPanelsTest, TheRelocationDialogChecksEachBrokenFolderAndCarriesThe
     EXPECT_TRUE(property("qmlRelocateDialogBtnRelocate", "enabled").toBool());
     click("qmlRelocateDialogBtnRelocate");
     ASSERT_EQ(relocations.size(), 1);
-    EXPECT_EQ(relocations[0], (QStringList{upidOf(0), "file:///new/content", "file:///old/app", "file:///old/vst",
-                                  "file:///old/vst64"}));
+    EXPECT_EQ(relocations[0], (QStringList{upidOf(0), "file:///new/content", "file:///old/app", "file:///old/vst", "file:///old/vst64"}));
     EXPECT_TRUE(waitUntil([&] { return maybeItem("qmlRelocateDialog") == nullptr; }));
 }
 
@@ -400,11 +400,11 @@ TEST_F(ProductPanelsTest, TheBatchDialogFollowsTheRelocationsState)
         {S::Idle, 0, 0, "RELOCATING 3 LIBRARIES", "for 3 content libraries.", "Cancel", true, true, "batch-idle"},
         {S::InProgress, 0, 0, "RELOCATION IN PROGRESS", "", "Cancel", true, false, "batch-in-progress"},
         {S::Failure, 0, 3, "RELOCATED 0 LIBRARIES", "0 from 3 libraries were located successfully.", "Cancel", true, true,
-         "batch-failure"},
+            "batch-failure"},
         {S::PartialSuccess, 1, 2, "SUCCESSFULLY RELOCATED 1", "Could not locate 2 out of 3 libraries.",
-         "Skip relocation for these libraries", true, true, "batch-partial"},
+            "Skip relocation for these libraries", true, true, "batch-partial"},
         {S::Success, 3, 0, "SUCCESSFULLY RELOCATED 3", "Successfully located the installation path for 3 content libraries.",
-         "Close", false, false, "batch-success"},
+            "Close", false, false, "batch-success"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);

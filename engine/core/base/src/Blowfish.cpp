@@ -15,7 +15,8 @@ struct BlowfishKey::Schedule {
     BF_KEY key;
 };
 
-BlowfishKey::BlowfishKey(const std::string& keyText) : m_schedule(std::make_unique<Schedule>())
+BlowfishKey::BlowfishKey(const std::string& keyText)
+    : m_schedule(std::make_unique<Schedule>())
 {
     // The zero byte after the text is part of the key, as the stored logs and tables were made.
     std::vector<unsigned char> bytes(keyText.begin(), keyText.end());

@@ -11,7 +11,8 @@
 
 namespace ZEL::PX3 {
 
-EngineLogStream::EngineLogStream(const std::string& keyText) : m_key(keyText) {}
+EngineLogStream::EngineLogStream(const std::string& keyText)
+    : m_key(keyText) {}
 
 EngineLogStream::~EngineLogStream()
 {
@@ -84,9 +85,9 @@ const char* timePrefix()
                 parts = *local;
         }
         static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
         std::snprintf(cached, sizeof cached, "[%04d-%s-%02d %02d:%02d:%02d] [", parts.tm_year + 1900,
-                      months[parts.tm_mon % 12], parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+            months[parts.tm_mon % 12], parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
         cachedSecond = now;
     }
     return cached;

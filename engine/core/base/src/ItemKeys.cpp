@@ -12,7 +12,8 @@ namespace ZEL::PX3 {
 namespace {
 
 struct Generator {
-    explicit Generator(std::uint32_t seed) : engine(seed) {}
+    explicit Generator(std::uint32_t seed)
+        : engine(seed) {}
     std::mt19937 engine;
     std::vector<std::uint32_t> outputs;
 };

@@ -21,7 +21,9 @@ namespace qi = boost::spirit::qi;
 template <class Iterator>
 class JSONGrammar : public qi::grammar<Iterator> {
 public:
-    explicit JSONGrammar(ObjectBase*& root) : JSONGrammar::base_type(Document, "Document"), m_root(root)
+    explicit JSONGrammar(ObjectBase*& root)
+        : JSONGrammar::base_type(Document, "Document")
+        , m_root(root)
     {
         namespace phx = boost::phoenix;
         using qi::_1;

@@ -13,7 +13,8 @@ namespace {
 
 class Writer {
 public:
-    explicit Writer(std::string& out) : m_out(out) {}
+    explicit Writer(std::string& out)
+        : m_out(out) {}
 
     bool container(const ObjectBase& node)
     {

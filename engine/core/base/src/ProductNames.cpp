@@ -30,8 +30,13 @@ using NameTable = bmi::multi_index_container<
 const NameTable& productTypes()
 {
     static const NameTable table{
-        {"app", 1}, {"utility", 2}, {"content", 4}, {"3rdparty", 4},
-        {"plugin", 8}, {"driver", 16}, {"bundle", 32},
+        {"app", 1},
+        {"utility", 2},
+        {"content", 4},
+        {"3rdparty", 4},
+        {"plugin", 8},
+        {"driver", 16},
+        {"bundle", 32},
     };
     return table;
 }
@@ -39,8 +44,15 @@ const NameTable& productTypes()
 const NameTable& pluginFormats()
 {
     static const NameTable table{
-        {"All", 255}, {"Standalone", 1}, {"VST", 2}, {"VST64", 4}, {"AU", 16},
-        {"RTAS", 8}, {"AAX", 32}, {"AAX64", 64}, {"DXi", 128},
+        {"All", 255},
+        {"Standalone", 1},
+        {"VST", 2},
+        {"VST64", 4},
+        {"AU", 16},
+        {"RTAS", 8},
+        {"AAX", 32},
+        {"AAX64", 64},
+        {"DXi", 128},
     };
     return table;
 }

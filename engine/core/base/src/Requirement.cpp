@@ -49,14 +49,21 @@ void setUpper(VersionNumber& upper, VersionNumber& lower, const std::string& tex
 } // namespace
 
 Requirement::Requirement(std::uint32_t targets, const VersionNumber& minVersion, const VersionNumber& maxVersion,
-                         std::int32_t platform, const VersionNumber& minOsVersionWin,
-                         const VersionNumber& maxOsVersionWin, const VersionNumber& minOsVersionMac,
-                         const VersionNumber& maxOsVersionMac, const VersionNumber& minOsVersionLinux,
-                         const VersionNumber& maxOsVersionLinux)
-    : targets(targets), minVersion(minVersion), maxVersion(maxVersion), platform(platform),
-      minOsVersionWin(minOsVersionWin), maxOsVersionWin(maxOsVersionWin), minOsVersionMac(minOsVersionMac),
-      maxOsVersionMac(maxOsVersionMac), minOsVersionLinux(minOsVersionLinux), maxOsVersionLinux(maxOsVersionLinux),
-      runningOsVersion(ZEL::PX3::runningOsVersion())
+    std::int32_t platform, const VersionNumber& minOsVersionWin,
+    const VersionNumber& maxOsVersionWin, const VersionNumber& minOsVersionMac,
+    const VersionNumber& maxOsVersionMac, const VersionNumber& minOsVersionLinux,
+    const VersionNumber& maxOsVersionLinux)
+    : targets(targets)
+    , minVersion(minVersion)
+    , maxVersion(maxVersion)
+    , platform(platform)
+    , minOsVersionWin(minOsVersionWin)
+    , maxOsVersionWin(maxOsVersionWin)
+    , minOsVersionMac(minOsVersionMac)
+    , maxOsVersionMac(maxOsVersionMac)
+    , minOsVersionLinux(minOsVersionLinux)
+    , maxOsVersionLinux(maxOsVersionLinux)
+    , runningOsVersion(ZEL::PX3::runningOsVersion())
 {
 }
 

@@ -210,17 +210,19 @@ int SQLiteDatabase::run(const std::string& sql, const SQLiteBindings& values, in
 
 bool SQLiteDatabase::execute(const std::string& sql, const SQLiteBindings& values)
 {
-    return run(sql, values, -1, [] {}, [](sqlite3_stmt*) {}) == SQLITE_DONE;
+    return run(
+               sql, values, -1, [] {}, [](sqlite3_stmt*) {})
+        == SQLITE_DONE;
 }
 
 bool SQLiteDatabase::queryInt(const std::string& sql, std::int32_t& out, const SQLiteBindings& values)
 {
     int rows = 0;
     std::int32_t value = 0;
-    const int result = run(sql, values, 1, [] {}, [&](sqlite3_stmt* s) {
+    const int result = run(
+        sql, values, 1, [] {}, [&](sqlite3_stmt* s) {
         value = sqlite3_column_int(s, 0);
-        ++rows;
-    });
+        ++rows; });
     if (result != SQLITE_DONE || rows != 1)
         return false;
     out = value;
@@ -229,21 +231,23 @@ bool SQLiteDatabase::queryInt(const std::string& sql, std::int32_t& out, const S
 
 bool SQLiteDatabase::queryStrings(const std::string& sql, std::vector<std::string>& out, const SQLiteBindings& values)
 {
-    return run(sql, values, 1, [&] { out.clear(); }, [&](sqlite3_stmt* s) { out.push_back(columnText(s, 0)); })
-           == SQLITE_DONE;
+    return run(
+               sql, values, 1, [&] { out.clear(); }, [&](sqlite3_stmt* s) { out.push_back(columnText(s, 0)); })
+        == SQLITE_DONE;
 }
 
 bool SQLiteDatabase::queryItemRows(const std::string& sql, std::vector<SQLiteItemRow>& out,
-                                   const SQLiteBindings& values)
+    const SQLiteBindings& values)
 {
-    return run(sql, values, 4, [&] { out.clear(); }, [&](sqlite3_stmt* s) {
+    return run(
+               sql, values, 4, [&] { out.clear(); }, [&](sqlite3_stmt* s) {
                SQLiteItemRow row;
                row.Location = columnText(s, 0);
                row.Name = columnText(s, 1);
                row.Value = columnText(s, 2);
                row.seqidx = sqlite3_column_int64(s, 3);
-               out.push_back(std::move(row));
-           }) == SQLITE_DONE;
+               out.push_back(std::move(row)); })
+        == SQLITE_DONE;
 }
 
 } // namespace ZEL::PX3

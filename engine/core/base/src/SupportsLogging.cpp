@@ -4,7 +4,8 @@
 
 namespace ZEL::PX3 {
 
-SupportsLogging::SupportsLogging(std::int32_t levelOffset) : m_levelOffset(levelOffset)
+SupportsLogging::SupportsLogging(std::int32_t levelOffset)
+    : m_levelOffset(levelOffset)
 {
     EngineLogStream& stream = engineLogStream();
     m_writer = [&stream](const std::string& text, unsigned level) { formatLogLine(stream, text, level); };

@@ -116,8 +116,11 @@ TEST_F(EngineLog, FiltersByLevelIndentsAndPrefixes)
     ASSERT_EQ(lines.size(), 6u);
     const std::regex prefix(R"(\[\d{4}-(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)-\d{2} \d{2}:\d{2}:\d{2}\] \[\d+\])");
     const std::pair<std::string, std::string> expected[] = {
-        {"  ", "ERROR: an error"}, {"    ", "WARNING: a warning"}, {"        ", "entry"},
-        {"      ", "from C"}, {"  ", "ERROR: shifted error"},
+        {"  ", "ERROR: an error"},
+        {"    ", "WARNING: a warning"},
+        {"        ", "entry"},
+        {"      ", "from C"},
+        {"  ", "ERROR: shifted error"},
     };
     for (std::size_t i = 0; i < 5; ++i) {
         std::smatch match;

@@ -79,10 +79,35 @@ TEST(JsonParse, RefusesMalformedInputAndKeepsNothing)
 {
     const std::string deep(10000, '[');
     const char* const cases[] = {
-        "", " ", "{ }", "[ ]", "[1,]", "[,1]", "[1,,2]", "[1", "{\"a\":1", "{\"a\" 1}", "{a:1}",
-        "\"unterminated", "[\"a\\nb\"]", "[\"a\\u0041\"]", "[\"a\\/\"]", "[\"line\nbreak\"]",
-        "[\"cr\rx\"]", "{}x", "{} {}", "[1] 2", "True", "NULL", "[nul]", "\xEF\xBB\xBF{}", "[1]\x80",
-        "\x80", "{\"a\":}", "{\"a\":1,}", "[\"a\" \"b\",]",
+        "",
+        " ",
+        "{ }",
+        "[ ]",
+        "[1,]",
+        "[,1]",
+        "[1,,2]",
+        "[1",
+        "{\"a\":1",
+        "{\"a\" 1}",
+        "{a:1}",
+        "\"unterminated",
+        "[\"a\\nb\"]",
+        "[\"a\\u0041\"]",
+        "[\"a\\/\"]",
+        "[\"line\nbreak\"]",
+        "[\"cr\rx\"]",
+        "{}x",
+        "{} {}",
+        "[1] 2",
+        "True",
+        "NULL",
+        "[nul]",
+        "\xEF\xBB\xBF{}",
+        "[1]\x80",
+        "\x80",
+        "{\"a\":}",
+        "{\"a\":1,}",
+        "[\"a\" \"b\",]",
     };
     for (const char* text : cases) {
         const Parsed parsed = parse(text);
@@ -232,8 +257,8 @@ TEST(JsonWriter, RoundTripsThroughTheReader)
 TEST(JsonParse, NumbersReadAsTheNearestDouble)
 {
     for (const char* text : {"3.0377777777e+53", "0303777777770000000000000000000000007391179090013599970",
-                             "0.1", "2.2250738585072014e-308", "4.9e-324", "1.7976931348623157e+308",
-                             "9007199254740993", "123456789.123456789", "-7.6e-5", "+2.5", "1e23", "8.41e21"}) {
+             "0.1", "2.2250738585072014e-308", "4.9e-324", "1.7976931348623157e+308",
+             "9007199254740993", "123456789.123456789", "-7.6e-5", "+2.5", "1e23", "8.41e21"}) {
         const Parsed parsed = parse(std::string("[") + text + "]");
         ASSERT_TRUE(parsed.ok) << text;
         double number = 0;
@@ -250,7 +275,11 @@ TEST(JsonParse, NumbersReadAsTheNearestDouble)
 TEST(JsonUtf8, AppendsOneToFourBytesAndRefusesBeyondUnicode)
 {
     const std::pair<std::uint32_t, const char*> cases[] = {
-        {0x41, "A"}, {0xE9, "\xC3\xA9"}, {0x20AC, "\xE2\x82\xAC"}, {0x1F600, "\xF0\x9F\x98\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+        {0x41, "A"},
+        {0xE9, "\xC3\xA9"},
+        {0x20AC, "\xE2\x82\xAC"},
+        {0x1F600, "\xF0\x9F\x98\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
     };
     for (const auto& [codePoint, bytes] : cases) {
         std::string out = "x";

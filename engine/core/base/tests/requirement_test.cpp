@@ -46,7 +46,7 @@ std::string attributesOf(const Requirement& requirement)
     requirement.writeXml(root);
     std::string text;
     for (const char* name : {"target", "minVersion", "maxVersion", "platform", "minOSVersionWin", "maxOSVersionWin",
-                             "minOSVersionMac", "maxOSVersionMac", "minOSVersionLinux", "maxOSVersionLinux"}) {
+             "minOSVersionMac", "maxOSVersionMac", "minOSVersionLinux", "maxOSVersionLinux"}) {
         std::string value;
         if (zelxml::attributeValue(root, name, value))
             text += std::string(text.empty() ? "" : " ") + name + "=\"" + value + "\"";
@@ -80,8 +80,12 @@ TEST(Requirement, BoundFixUpKeepsTheBoundSetLast)
 TEST(Requirement, VersionTexts)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"1.2.3.4", "1.2.3.4"}, {"1..2", "1.0.0.0"}, {"abc", "0.0.0.0"}, {"1.2.3.4.5", "1.2.3.4"},
-        {"1.2\xC3\xA9", "0.0.0.0"}, {"", "0.0.0.0"},
+        {"1.2.3.4", "1.2.3.4"},
+        {"1..2", "1.0.0.0"},
+        {"abc", "0.0.0.0"},
+        {"1.2.3.4.5", "1.2.3.4"},
+        {"1.2\xC3\xA9", "0.0.0.0"},
+        {"", "0.0.0.0"},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(requirementVersion(text).toString(4), expected) << text;
@@ -94,7 +98,7 @@ TEST(Requirement, OsSettersByPlatform)
         bool win, mac, linux;
     };
     for (const Case c : {Case{0, true, true, true}, Case{1, true, false, false}, Case{2, false, true, false},
-                         Case{3, false, false, true}, Case{4, false, false, false}}) {
+             Case{3, false, false, true}, Case{4, false, false, false}}) {
         Requirement r;
         r.setMinOsVersion("10.1", c.platform);
         r.setMaxOsVersion("10.2", c.platform);
@@ -139,7 +143,13 @@ TEST(Requirement, ReadsXmlAttributes)
 TEST(Requirement, PlatformNames)
 {
     const std::pair<const char*, std::int32_t> cases[] = {
-        {"PC", 1}, {"Win", 1}, {"win", 1}, {"Mac", 2}, {"LINUX", 3}, {"windows", 0}, {"", 0},
+        {"PC", 1},
+        {"Win", 1},
+        {"win", 1},
+        {"Mac", 2},
+        {"LINUX", 3},
+        {"windows", 0},
+        {"", 0},
     };
     for (const auto& [name, platform] : cases) {
         Requirement r(255, {}, {}, 2);
@@ -206,10 +216,18 @@ TEST(Requirement, ElementAndObjectPlatformTests)
 {
     const VersionNumber running = v("10.0");
     const std::pair<const char*, bool> cases[] = {
-        {"", true}, {"platform=\"PC\"", true}, {"platform=\"All\"", true}, {"platform=\"\"", true},
-        {"platform=\"pc\"", false}, {"platform=\"win\"", false}, {"platform=\"Mac\"", false},
-        {"minOSVersion=\"10.0\"", true}, {"minOSVersion=\"10.1\"", false}, {"maxOSVersion=\"6.1\"", false},
-        {"minOSVersionWin=\"6.1\" maxOSVersionWin=\"10.0\"", true}, {"maxOSVersionWin=\"6.1\"", false},
+        {"", true},
+        {"platform=\"PC\"", true},
+        {"platform=\"All\"", true},
+        {"platform=\"\"", true},
+        {"platform=\"pc\"", false},
+        {"platform=\"win\"", false},
+        {"platform=\"Mac\"", false},
+        {"minOSVersion=\"10.0\"", true},
+        {"minOSVersion=\"10.1\"", false},
+        {"maxOSVersion=\"6.1\"", false},
+        {"minOSVersionWin=\"6.1\" maxOSVersionWin=\"10.0\"", true},
+        {"maxOSVersionWin=\"6.1\"", false},
     };
     for (const auto& [attributes, admitted] : cases) {
         Xml xml(std::string("<e ") + attributes + "/>");

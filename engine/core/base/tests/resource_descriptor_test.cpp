@@ -93,11 +93,11 @@ TEST(ResourceMeta, MatchingRules)
         {"no vendor is the empty vendor", R"(<resource version="1.0"><name>Keys</name><type>image</type></resource>)", false},
         {"no type", R"(<resource version="1.0"><vendor>Acme</vendor><name>Keys</name></resource>)", false},
         {"the last element for this system counts",
-         R"(<resource version="1.0"><vendor>Acme</vendor><name>Other</name><name>Keys</name><name platform="Mac">Mac</name><type>image</type></resource>)",
-         true},
+            R"(<resource version="1.0"><vendor>Acme</vendor><name>Other</name><name>Keys</name><name platform="Mac">Mac</name><type>image</type></resource>)",
+            true},
         {"an element for another system is ignored",
-         R"(<resource version="1.0"><vendor>Acme</vendor><name>Keys</name><name platform="Mac">Other</name><type>image</type></resource>)",
-         true},
+            R"(<resource version="1.0"><vendor>Acme</vendor><name>Keys</name><name platform="Mac">Other</name><type>image</type></resource>)",
+            true},
         {"not XML", "resource version=1", false},
     };
     for (const auto& c : cases) {

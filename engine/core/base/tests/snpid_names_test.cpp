@@ -9,8 +9,15 @@ using namespace ZEL::PX3;
 TEST(SnpidText, WritesHexBelow4096AndBase36Above)
 {
     const std::pair<std::uint32_t, const char*> cases[] = {
-        {0, "000"}, {10, "00a"}, {4095, "fff"}, {4096, "00G"}, {4115, "00Z"}, {4116, "010"},
-        {4098, "00I"}, {50735, "ZZZ"}, {50736, "1000"},
+        {0, "000"},
+        {10, "00a"},
+        {4095, "fff"},
+        {4096, "00G"},
+        {4115, "00Z"},
+        {4116, "010"},
+        {4098, "00I"},
+        {50735, "ZZZ"},
+        {50736, "1000"},
     };
     for (const auto& [number, text] : cases)
         EXPECT_EQ(snpidText(number), text) << number;
@@ -19,12 +26,25 @@ TEST(SnpidText, WritesHexBelow4096AndBase36Above)
 TEST(SnpidFromText, ReadsTheFirstThreeCharacters)
 {
     const std::pair<const char*, std::uint32_t> cases[] = {
-        {"fff", 4095}, {"FFF", 4095}, {"Fff", 4095}, {"fffx", 4095}, {"00G", 4096}, {"00g", 4096},
-        {"00Z", 4115}, {"ZZZ", 50735}, {"", 0},
+        {"fff", 4095},
+        {"FFF", 4095},
+        {"Fff", 4095},
+        {"fffx", 4095},
+        {"00G", 4096},
+        {"00g", 4096},
+        {"00Z", 4115},
+        {"ZZZ", 50735},
+        {"", 0},
         // hexadecimal digits only are always hexadecimal: the text written for 4116 reads as 16
         {"010", 16},
         // I and O (either case), blanks and punctuation are no product number
-        {"00I", 0}, {"0o1", 0}, {"i00", 0}, {"0 1", 0}, {"0-1", 0}, {"a.bcd", 0}, {"G\xC3\xA9", 0},
+        {"00I", 0},
+        {"0o1", 0},
+        {"i00", 0},
+        {"0 1", 0},
+        {"0-1", 0},
+        {"a.bcd", 0},
+        {"G\xC3\xA9", 0},
     };
     for (const auto& [text, number] : cases)
         EXPECT_EQ(snpidFromText(text), number) << '"' << text << '"';
@@ -51,13 +71,26 @@ TEST(Snpid, ClampsNumbersThatNeedFourCharacters)
 TEST(ProductTypeNames, BothDirections)
 {
     const std::pair<std::int32_t, const char*> names[] = {
-        {1, "app"}, {2, "utility"}, {4, "content"}, {8, "plugin"}, {16, "driver"}, {32, "bundle"}, {3, ""}, {0, ""},
+        {1, "app"},
+        {2, "utility"},
+        {4, "content"},
+        {8, "plugin"},
+        {16, "driver"},
+        {32, "bundle"},
+        {3, ""},
+        {0, ""},
     };
     for (const auto& [type, name] : names)
         EXPECT_EQ(productTypeName(type), name) << type;
 
     const std::pair<const char*, std::int32_t> numbers[] = {
-        {"3rdparty", 4}, {"content", 4}, {"Plugin", 8}, {"PLUGIN", 8}, {"app", 1}, {"", 0}, {"application", 0},
+        {"3rdparty", 4},
+        {"content", 4},
+        {"Plugin", 8},
+        {"PLUGIN", 8},
+        {"app", 1},
+        {"", 0},
+        {"application", 0},
     };
     for (const auto& [name, type] : numbers)
         EXPECT_EQ(productTypeFromName(name), type) << name;
@@ -66,8 +99,18 @@ TEST(ProductTypeNames, BothDirections)
 TEST(PluginFormatNames, BothDirectionsCaseSensitive)
 {
     const std::pair<const char*, std::int32_t> numbers[] = {
-        {"All", 255}, {"Standalone", 1}, {"VST", 2}, {"VST64", 4}, {"RTAS", 8}, {"AU", 16}, {"AAX", 32},
-        {"AAX64", 64}, {"DXi", 128}, {"vst", 0}, {"all", 0}, {"", 0},
+        {"All", 255},
+        {"Standalone", 1},
+        {"VST", 2},
+        {"VST64", 4},
+        {"RTAS", 8},
+        {"AU", 16},
+        {"AAX", 32},
+        {"AAX64", 64},
+        {"DXi", 128},
+        {"vst", 0},
+        {"all", 0},
+        {"", 0},
     };
     for (const auto& [name, format] : numbers) {
         EXPECT_EQ(pluginFormatFromName(name), format) << name;

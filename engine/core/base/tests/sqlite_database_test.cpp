@@ -69,7 +69,7 @@ TEST_F(SQLiteFile, WrongShapesAndBadStatementsChangeNothing)
 {
     std::int32_t value = 77;
     EXPECT_FALSE(db.queryInt("SELECT seqidx, Name FROM items", value)); // two columns
-    EXPECT_FALSE(db.queryInt("SELECT seqidx FROM items", value));       // two rows
+    EXPECT_FALSE(db.queryInt("SELECT seqidx FROM items", value)); // two rows
     EXPECT_FALSE(db.queryInt("SELECT seqidx FROM items WHERE seqidx > 5", value)); // none
     EXPECT_EQ(value, 77);
     EXPECT_TRUE(db.queryInt("SELECT seqidx FROM items WHERE Name = ?1", value, {std::string("b")}));
@@ -209,7 +209,7 @@ TEST_F(SQLiteFile, RunsFromSeveralThreadsEachGetTheirOwnAnswer)
 {
     for (int i = 0; i < 200; ++i)
         ASSERT_TRUE(db.execute("INSERT INTO items VALUES ('t', ?1, ?2, ?3)",
-                               {"name " + std::to_string(i), "value " + std::to_string(i), std::int64_t(100 + i)}));
+            {"name " + std::to_string(i), "value " + std::to_string(i), std::int64_t(100 + i)}));
     std::vector<std::thread> threads;
     std::atomic<int> wrong{0};
     for (int t = 0; t < 4; ++t)

@@ -10,7 +10,9 @@ namespace zel::cloud::client {
 // request. The PAL and the logger must outlive it. Callable from several threads at once.
 class EasyPAL : public IEasyPAL {
 public:
-    EasyPAL(PAL& pal, PALLogger& logger) : m_pal(&pal), m_logger(&logger) {}
+    EasyPAL(PAL& pal, PALLogger& logger)
+        : m_pal(&pal)
+        , m_logger(&logger) {}
 
     eError expandBundle(const zel::commons::UPID& upid, std::vector<zel::commons::UPID>& list) override;
     eError getProductInfo(const zel::commons::UPID& upid, PALProductInfo& info) override;

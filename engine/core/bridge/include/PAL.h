@@ -35,18 +35,18 @@ public:
     virtual eError startLoadProductInfos(ZEL::PA::ClientBase* listener, const std::string& path) = 0;
     virtual eError startLoadProductInfos(ZEL::PA::ClientBase* listener) = 0;
     virtual eError startProductScan(ZEL::PA::ClientBase* listener, const zel::commons::UPID& upid,
-                                    ZEL::PA::eAfterProductScan afterScan) = 0;
+        ZEL::PA::eAfterProductScan afterScan) = 0;
     virtual eError startProductScan(ZEL::PA::ClientBase* listener, ZEL::PA::SNPID snpid,
-                                    ZEL::PA::eAfterProductScan afterScan) = 0;
+        ZEL::PA::eAfterProductScan afterScan) = 0;
     virtual eError getRelevantProducts(std::int32_t authAppId, const zel::commons::VersionNumber& version,
-                                       std::vector<ZEL::PA::HProduct>& products, bool getSuperseded) = 0;
+        std::vector<ZEL::PA::HProduct>& products, bool getSuperseded) = 0;
     virtual eError checkProductLocation(ZEL::PA::SNPID snpid, const std::string& path, std::int32_t& state) = 0;
     virtual eError checkProductLocation(const zel::commons::UPID& upid, const std::string& path, std::int32_t& state) = 0;
     virtual eError getAvailableDownloads(std::int32_t kind, const InstalledProducts& installed,
-                                         ZEL::PA::HUpdateInfoList& updates) = 0;
+        ZEL::PA::HUpdateInfoList& updates) = 0;
     virtual eError getAvailableDownloads(std::int32_t kind, ZEL::PA::HUpdateInfoList& updates) = 0;
     virtual eError startMetalinkDownload(ZEL::PA::ClientBase* listener, std::uint32_t& operationId,
-                                         const std::string& metalink) = 0;
+        const std::string& metalink) = 0;
     virtual eError updateUpdateDB(const std::string& json) = 0;
     virtual eError addProduct(ZEL::PA::SNPID snpid, const std::string& path, ZEL::PA::HProduct& product) = 0;
     virtual eError addProducts(const std::string& path, std::vector<ZEL::PA::HProduct>& products) = 0;

@@ -28,18 +28,18 @@ public:
     eError startLoadProductInfos(ZEL::PA::ClientBase* listener, const std::string& path) override;
     eError startLoadProductInfos(ZEL::PA::ClientBase* listener) override;
     eError startProductScan(ZEL::PA::ClientBase* listener, const zel::commons::UPID& upid,
-                            ZEL::PA::eAfterProductScan afterScan) override;
+        ZEL::PA::eAfterProductScan afterScan) override;
     eError startProductScan(ZEL::PA::ClientBase* listener, ZEL::PA::SNPID snpid,
-                            ZEL::PA::eAfterProductScan afterScan) override;
+        ZEL::PA::eAfterProductScan afterScan) override;
     eError getRelevantProducts(std::int32_t authAppId, const zel::commons::VersionNumber& version,
-                               std::vector<ZEL::PA::HProduct>& products, bool getSuperseded) override;
+        std::vector<ZEL::PA::HProduct>& products, bool getSuperseded) override;
     eError checkProductLocation(ZEL::PA::SNPID snpid, const std::string& path, std::int32_t& state) override;
     eError checkProductLocation(const zel::commons::UPID& upid, const std::string& path, std::int32_t& state) override;
     eError getAvailableDownloads(std::int32_t kind, const InstalledProducts& installed,
-                                 ZEL::PA::HUpdateInfoList& updates) override;
+        ZEL::PA::HUpdateInfoList& updates) override;
     eError getAvailableDownloads(std::int32_t kind, ZEL::PA::HUpdateInfoList& updates) override;
     eError startMetalinkDownload(ZEL::PA::ClientBase* listener, std::uint32_t& operationId,
-                                 const std::string& metalink) override;
+        const std::string& metalink) override;
     eError updateUpdateDB(const std::string& json) override;
     eError addProduct(ZEL::PA::SNPID snpid, const std::string& path, ZEL::PA::HProduct& product) override;
     eError addProducts(const std::string& path, std::vector<ZEL::PA::HProduct>& products) override;

@@ -11,9 +11,9 @@
 
 namespace zel::cloud::client {
 
+using zel::commons::UPID;
 using ZEL::PA::HProduct;
 using ZEL::PA::SNPID;
-using zel::commons::UPID;
 
 extern const char* const bundlePlayersText;
 
@@ -80,14 +80,14 @@ eError EasyPAL::ask(const UPID& upid, const char* what, Request request)
 }
 
 // The per-product family: the out value is written only on success.
-#define EASYPAL_FAMILY(Name, Text, Type, Call)                                                                      \
-    eError EasyPAL::Name(const UPID& upid, Type& out)                                                              \
-    {                                                                                                              \
-        Type value{};                                                                                              \
-        const eError result = ask(upid, Text, [&](const HProduct& h) { return h.Call(value); });                   \
-        if (result == ZEL::PA::ERROR_NO_ERROR)                                                                     \
-            out = value;                                                                                           \
-        return result;                                                                                             \
+#define EASYPAL_FAMILY(Name, Text, Type, Call)                                                   \
+    eError EasyPAL::Name(const UPID& upid, Type& out)                                            \
+    {                                                                                            \
+        Type value{};                                                                            \
+        const eError result = ask(upid, Text, [&](const HProduct& h) { return h.Call(value); }); \
+        if (result == ZEL::PA::ERROR_NO_ERROR)                                                   \
+            out = value;                                                                         \
+        return result;                                                                           \
     }
 
 EASYPAL_FAMILY(getProductName, "PAL getProductName error for upid ", std::string, productGetProductName)
@@ -105,14 +105,14 @@ EASYPAL_FAMILY(getSNPID, "PAL getSNPID error for upid ", SNPID, productGetSNPID)
 #undef EASYPAL_FAMILY
 
 // The family with a target number.
-#define EASYPAL_TARGET_FAMILY(Name, Text, Type, Call)                                                              \
-    eError EasyPAL::Name(const UPID& upid, std::int32_t target, Type& out)                                         \
-    {                                                                                                              \
-        Type value{};                                                                                              \
-        const eError result = ask(upid, Text, [&](const HProduct& h) { return h.Call(target, value); });           \
-        if (result == ZEL::PA::ERROR_NO_ERROR)                                                                     \
-            out = value;                                                                                           \
-        return result;                                                                                             \
+#define EASYPAL_TARGET_FAMILY(Name, Text, Type, Call)                                                    \
+    eError EasyPAL::Name(const UPID& upid, std::int32_t target, Type& out)                               \
+    {                                                                                                    \
+        Type value{};                                                                                    \
+        const eError result = ask(upid, Text, [&](const HProduct& h) { return h.Call(target, value); }); \
+        if (result == ZEL::PA::ERROR_NO_ERROR)                                                           \
+            out = value;                                                                                 \
+        return result;                                                                                   \
     }
 
 EASYPAL_TARGET_FAMILY(getBinaryName, "PAL getBinaryName error for upid ", std::string, productGetBinaryName)
@@ -142,7 +142,7 @@ eError EasyPAL::setContentDir(const UPID& upid, const std::wstring& folder)
 eError EasyPAL::setInstalledDir(const UPID& upid, std::int32_t target, const std::wstring& folder)
 {
     return ask(upid, "PAL setInstalledDir error for upid ",
-               [&](const HProduct& h) { return h.productSetInstallDir(target, folder); });
+        [&](const HProduct& h) { return h.productSetInstallDir(target, folder); });
 }
 
 eError EasyPAL::getUPID(SNPID snpid, UPID& upid)
@@ -162,7 +162,7 @@ eError EasyPAL::getProductInfo(const UPID& upid, PALProductInfo& info)
     PALProductInfo made;
     made.upid = upid;
     if (const eError result = logged(handle.productGetDisplayName(made.displayName),
-                                     "PAL getDisplayName error for upid " + idText(upid));
+            "PAL getDisplayName error for upid " + idText(upid));
         result != ZEL::PA::ERROR_NO_ERROR)
         return result;
     if (handle.productGetCompany(made.company) != ZEL::PA::ERROR_NO_ERROR)
@@ -230,8 +230,8 @@ eError EasyPAL::expandBundle(const UPID& upid, std::vector<UPID>& list)
     const std::set<UPID>& players = getBundlePlayers(upid);
     m_logger->debug("  Removing players from bundle. Number of bundle members: " + std::to_string(members.size()));
     members.erase(std::remove_if(members.begin(), members.end(),
-                                 [&](const HProduct& member) { return players.count(member.upid) != 0; }),
-                  members.end());
+                      [&](const HProduct& member) { return players.count(member.upid) != 0; }),
+        members.end());
     m_logger->debug("  Removed players from bundle. Number of bundle members: " + std::to_string(members.size()));
     for (const HProduct& member : members)
         appendOnce(list, member.upid);

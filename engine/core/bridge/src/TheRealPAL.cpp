@@ -19,7 +19,8 @@ StaticCommunicator* ready()
 
 } // namespace
 
-TheRealPAL::TheRealPAL() : m_pump([this] { pump(); }) {}
+TheRealPAL::TheRealPAL()
+    : m_pump([this] { pump(); }) {}
 
 TheRealPAL::~TheRealPAL()
 {
@@ -100,7 +101,7 @@ eError TheRealPAL::startProductScan(ClientBase* listener, SNPID snpid, eAfterPro
 }
 
 eError TheRealPAL::getRelevantProducts(std::int32_t authAppId, const zel::commons::VersionNumber& version,
-                                       std::vector<HProduct>& products, bool getSuperseded)
+    std::vector<HProduct>& products, bool getSuperseded)
 {
     return ZEL::PA::getRelevantProducts(authAppId, version, products, getSuperseded);
 }
@@ -160,12 +161,33 @@ void TheRealPAL::unregisterOperationListener(ClientBase* listener)
 std::string errorName(std::int32_t code)
 {
     static const char* const names[] = {
-        "ERROR_NO_ERROR", "ERROR_UNKNOWN", "ERROR_NOT_IMPLEMENTED", "ERROR_NOT_INITIALIZED", "ERROR_NOT_CONNECTED",
-        "ERROR_NOT_LOGGED_IN", "ERROR_INFO_SCAN_NOT_DONE", "ERROR_PRODUCT_SCAN_NOT_DONE", "ERROR_RESOURCE_SCAN_NOT_DONE",
-        "ERROR_ENGINE_VERSION", "ERROR_ENGINE_OFFLINE", "ERROR_ENGINE_BUSY", "ERROR_INVALID_ARGUMENT",
-        "ERROR_INVALID_REQUEST", "ERROR_INVALID_HNDL", nullptr, nullptr, nullptr, "ERROR_DOES_NOT_EXIST",
-        "ERROR_FILE_ACCESS", "ERROR_PRODUCT_NOT_FOUND", "ERROR_OPERATION_RUNNING", "ERROR_OPERATION_FAILED",
-        "ERROR_OPERATION_ABORT", "ERROR_OPERATION_TIMEOUT", "ERROR_DATABASE_QUERY", "ERROR_INSTALL_GENERAL",
+        "ERROR_NO_ERROR",
+        "ERROR_UNKNOWN",
+        "ERROR_NOT_IMPLEMENTED",
+        "ERROR_NOT_INITIALIZED",
+        "ERROR_NOT_CONNECTED",
+        "ERROR_NOT_LOGGED_IN",
+        "ERROR_INFO_SCAN_NOT_DONE",
+        "ERROR_PRODUCT_SCAN_NOT_DONE",
+        "ERROR_RESOURCE_SCAN_NOT_DONE",
+        "ERROR_ENGINE_VERSION",
+        "ERROR_ENGINE_OFFLINE",
+        "ERROR_ENGINE_BUSY",
+        "ERROR_INVALID_ARGUMENT",
+        "ERROR_INVALID_REQUEST",
+        "ERROR_INVALID_HNDL",
+        nullptr,
+        nullptr,
+        nullptr,
+        "ERROR_DOES_NOT_EXIST",
+        "ERROR_FILE_ACCESS",
+        "ERROR_PRODUCT_NOT_FOUND",
+        "ERROR_OPERATION_RUNNING",
+        "ERROR_OPERATION_FAILED",
+        "ERROR_OPERATION_ABORT",
+        "ERROR_OPERATION_TIMEOUT",
+        "ERROR_DATABASE_QUERY",
+        "ERROR_INSTALL_GENERAL",
     };
     if (code < 0 || code >= std::int32_t(sizeof names / sizeof names[0]) || names[code] == nullptr)
         return "INVALID ERROR TYPE";

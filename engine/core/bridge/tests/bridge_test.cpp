@@ -24,17 +24,26 @@
 #include <thread>
 
 using namespace zel::cloud::client;
+using engine_test::EngineTest;
 using ZEL::PA::ClientBase;
 using ZEL::PA::OperationData;
 using ZEL::PA::tOperationStatus;
-using engine_test::EngineTest;
 
 TEST(ErrorName, NamesAndInvalidNumbers)
 {
     const std::pair<std::int32_t, const char*> cases[] = {
-        {0, "ERROR_NO_ERROR"}, {3, "ERROR_NOT_INITIALIZED"}, {14, "ERROR_INVALID_HNDL"}, {18, "ERROR_DOES_NOT_EXIST"},
-        {26, "ERROR_INSTALL_GENERAL"}, {15, "INVALID ERROR TYPE"}, {16, "INVALID ERROR TYPE"}, {17, "INVALID ERROR TYPE"},
-        {27, "INVALID ERROR TYPE"}, {28, "INVALID ERROR TYPE"}, {100, "INVALID ERROR TYPE"}, {-1, "INVALID ERROR TYPE"},
+        {0, "ERROR_NO_ERROR"},
+        {3, "ERROR_NOT_INITIALIZED"},
+        {14, "ERROR_INVALID_HNDL"},
+        {18, "ERROR_DOES_NOT_EXIST"},
+        {26, "ERROR_INSTALL_GENERAL"},
+        {15, "INVALID ERROR TYPE"},
+        {16, "INVALID ERROR TYPE"},
+        {17, "INVALID ERROR TYPE"},
+        {27, "INVALID ERROR TYPE"},
+        {28, "INVALID ERROR TYPE"},
+        {100, "INVALID ERROR TYPE"},
+        {-1, "INVALID ERROR TYPE"},
     };
     for (const auto& [code, name] : cases)
         EXPECT_EQ(errorName(code), name) << code;
@@ -126,16 +135,25 @@ TEST(TheRealPALNotReady, EveryOperationAnswersNotInitialized)
     ZEL::PA::HUpdateInfoList updates;
     const zel::commons::UPID upid = zel::commons::UPID::random();
     const eError answers[] = {
-        pal.setDownloadDir("C:\\"), pal.getDownloadDir(text), pal.setProxySettings("h", 1, false),
-        pal.getProduct(ZEL::PA::SNPID(1), product, 0), pal.getProduct(upid, product),
-        pal.getMetalinkUrl(zel::commons::DownloadID(), text), pal.startLoadProductInfos(&heard, "C:\\x"),
-        pal.startLoadProductInfos(&heard), pal.startProductScan(&heard, upid, ZEL::PA::AfterScanNothing),
+        pal.setDownloadDir("C:\\"),
+        pal.getDownloadDir(text),
+        pal.setProxySettings("h", 1, false),
+        pal.getProduct(ZEL::PA::SNPID(1), product, 0),
+        pal.getProduct(upid, product),
+        pal.getMetalinkUrl(zel::commons::DownloadID(), text),
+        pal.startLoadProductInfos(&heard, "C:\\x"),
+        pal.startLoadProductInfos(&heard),
+        pal.startProductScan(&heard, upid, ZEL::PA::AfterScanNothing),
         pal.startProductScan(&heard, ZEL::PA::SNPID(1), ZEL::PA::AfterScanNothing),
         pal.getRelevantProducts(11, zel::commons::VersionNumber(), products, true),
-        pal.checkProductLocation(ZEL::PA::SNPID(1), "C:\\", number), pal.checkProductLocation(upid, "C:\\", number),
-        pal.getAvailableDownloads(1, {}, updates), pal.getAvailableDownloads(1, updates),
-        pal.startMetalinkDownload(&heard, id, "<metalink/>"), pal.updateUpdateDB("{}"),
-        pal.addProduct(ZEL::PA::SNPID(1), "C:\\", product), pal.addProducts("C:\\x", products),
+        pal.checkProductLocation(ZEL::PA::SNPID(1), "C:\\", number),
+        pal.checkProductLocation(upid, "C:\\", number),
+        pal.getAvailableDownloads(1, {}, updates),
+        pal.getAvailableDownloads(1, updates),
+        pal.startMetalinkDownload(&heard, id, "<metalink/>"),
+        pal.updateUpdateDB("{}"),
+        pal.addProduct(ZEL::PA::SNPID(1), "C:\\", product),
+        pal.addProducts("C:\\x", products),
     };
     for (std::size_t i = 0; i < sizeof answers / sizeof answers[0]; ++i)
         EXPECT_EQ(answers[i], ZEL::PA::ERROR_NOT_INITIALIZED) << i;
@@ -144,7 +162,9 @@ TEST(TheRealPALNotReady, EveryOperationAnswersNotInitialized)
 TEST(TheRealPALNotReady, DestructionRightAfterConstructionIsQuick)
 {
     const auto started = std::chrono::steady_clock::now();
-    { TheRealPAL pal; }
+    {
+        TheRealPAL pal;
+    }
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
 }
 
@@ -159,13 +179,13 @@ TEST_F(EngineTest, ThePumpRunsWhateverTheMemoryTheBridgeIsMadeInHeld)
     Heard heard;
     std::uint32_t id = 0;
     ASSERT_EQ(ZEL::PA::communicator()->registerOperationListener(&heard, id, false,
-                                                                 [](std::uint32_t& started) {
-                                                                     started = 4242;
-                                                                     return ZEL::PA::ERROR_NO_ERROR;
-                                                                 }),
-              ZEL::PA::ERROR_NO_ERROR);
+                  [](std::uint32_t& started) {
+                      started = 4242;
+                      return ZEL::PA::ERROR_NO_ERROR;
+                  }),
+        ZEL::PA::ERROR_NO_ERROR);
     ZEL::PA::communicator()->onOperationEvent({4242, 3, ZEL::PA::MessageFinished}, ZEL::PA::ERROR_NO_ERROR,
-                                              OperationData());
+        OperationData());
     EXPECT_TRUE(heard.waitFinished(std::chrono::seconds(10)));
     pal->~TheRealPAL();
 }
@@ -210,8 +230,8 @@ TEST_F(Bridge, AThousandSmallDownloadsEachFinish)
         std::uint32_t id = 0;
         const std::string name = "tiny" + std::to_string(i) + ".bin";
         ASSERT_EQ(pal.startMetalinkDownload(listeners.back().get(), id,
-                                            metalinkOf(name, "tiny " + std::to_string(i), "C:\\src\\" + name)),
-                  ZEL::PA::ERROR_NO_ERROR);
+                      metalinkOf(name, "tiny " + std::to_string(i), "C:\\src\\" + name)),
+            ZEL::PA::ERROR_NO_ERROR);
     }
     for (auto& listener : listeners) {
         ASSERT_TRUE(listener->waitFinished(std::chrono::seconds(60)));
@@ -241,7 +261,8 @@ TEST_F(Bridge, ADestroyedListenerIsNeverCalled)
 {
     std::atomic<int> calls{0};
     struct Counting : ClientBase {
-        explicit Counting(std::atomic<int>& calls) : calls(calls) {}
+        explicit Counting(std::atomic<int>& calls)
+            : calls(calls) {}
         void onOperationEvent(const tOperationStatus&, eError, const OperationData&) override
         {
             ++calls;
@@ -253,7 +274,7 @@ TEST_F(Bridge, ADestroyedListenerIsNeverCalled)
     {
         Counting listener(calls);
         ASSERT_EQ(pal.startMetalinkDownload(&listener, id, metalinkOf("gone.bin", std::string(128 << 20, 'g'), "C:\\src\\gone")),
-                  ZEL::PA::ERROR_NO_ERROR);
+            ZEL::PA::ERROR_NO_ERROR);
         ASSERT_TRUE(zel::test::waitUntil([&] { return calls != 0; }));
     } // destroyed mid-download
     const int atDestruction = calls;

@@ -10,9 +10,9 @@
 #include <map>
 
 using namespace zel::cloud::client;
+using zel::commons::UPID;
 using ZEL::PA::HProduct;
 using ZEL::PA::SNPID;
-using zel::commons::UPID;
 
 namespace {
 
@@ -58,7 +58,7 @@ public:
     {
         out = "Title " + id.toString();
         return id == zel::commons::DownloadID(7) || id == zel::commons::DownloadID(8) ? ZEL::PA::ERROR_NO_ERROR
-                                                                                : ZEL::PA::ERROR_INVALID_ARGUMENT;
+                                                                                      : ZEL::PA::ERROR_INVALID_ARGUMENT;
     }
     eError updateGetUPID(const zel::commons::DownloadID&, UPID& out) override
     {
@@ -116,7 +116,8 @@ public:
 // A PAL over the test engine: products by UPID and by number, the relevant products.
 class TestPAL : public TheRealPAL {
 public:
-    explicit TestPAL(TestEngine& engine) : m_engine(engine) {}
+    explicit TestPAL(TestEngine& engine)
+        : m_engine(engine) {}
     eError getProduct(const UPID& upid, HProduct& product) override
     {
         if (m_engine.products.count(upid) == 0)
@@ -132,7 +133,7 @@ public:
         return getProduct(found->second, product);
     }
     eError getRelevantProducts(std::int32_t authAppId, const zel::commons::VersionNumber& version,
-                               std::vector<HProduct>& products, bool getSuperseded) override
+        std::vector<HProduct>& products, bool getSuperseded) override
     {
         EXPECT_EQ(authAppId, 11);
         EXPECT_TRUE(version.isNull());
@@ -223,8 +224,7 @@ TEST_F(EasyPALTest, ProductNumberAndUpdateInfo)
     EXPECT_EQ(easy.getUpdateInfo(ZEL::PA::HUpdateInfo::make(&engine, zel::commons::DownloadID(8)), untouched), ZEL::PA::ERROR_ENGINE_BUSY);
     EXPECT_TRUE(untouched.title.empty()) << "nothing is written on failure";
     EXPECT_EQ(easy.getUpdateInfo(ZEL::PA::HUpdateInfo::make(nullptr, zel::commons::DownloadID(7)), untouched), ZEL::PA::ERROR_INVALID_HNDL);
-    EXPECT_EQ(lines.warnings, (std::vector<std::string>{"PAL getUpdateInfo error: ERROR_ENGINE_BUSY",
-                                  "PAL getUpdateInfo error: ERROR_INVALID_HNDL"}));
+    EXPECT_EQ(lines.warnings, (std::vector<std::string>{"PAL getUpdateInfo error: ERROR_ENGINE_BUSY", "PAL getUpdateInfo error: ERROR_INVALID_HNDL"}));
 }
 
 TEST_F(EasyPALTest, OemTest)
@@ -234,8 +234,12 @@ TEST_F(EasyPALTest, OemTest)
         const char* company;
         bool oem;
     } cases[] = {
-        {"", "", true}, {"Velmora", "Other", false}, {"", "Velmora", false}, {"Other", "Velmora", true},
-        {"velmora", "Velmora", true}, {"", "Other", true},
+        {"", "", true},
+        {"Velmora", "Other", false},
+        {"", "Velmora", false},
+        {"Other", "Velmora", true},
+        {"velmora", "Velmora", true},
+        {"", "Other", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(easy.isOemProduct(c.vendor, c.company), c.oem) << c.vendor << "/" << c.company;
@@ -312,9 +316,7 @@ TEST_F(EasyPALTest, ExpandBundle)
     list = {m2};
     EXPECT_EQ(easy.expandBundle(kBundle, list), ZEL::PA::ERROR_NO_ERROR);
     EXPECT_EQ(list, (std::vector<UPID>{m2, m1}));
-    EXPECT_EQ(lines.debugs, (std::vector<std::string>{"Expanding bundle for upid " + kBundle.toString(),
-                                                      "  Removing players from bundle. Number of bundle members: 4",
-                                                      "  Removed players from bundle. Number of bundle members: 3"}));
+    EXPECT_EQ(lines.debugs, (std::vector<std::string>{"Expanding bundle for upid " + kBundle.toString(), "  Removing players from bundle. Number of bundle members: 4", "  Removed players from bundle. Number of bundle members: 3"}));
 
     // a bundle that the table does not hold keeps its players
     const UPID other = add(bundle);
@@ -354,10 +356,7 @@ TEST(EasyPALNotReady, FailuresAreLoggedWithTheirNames)
     EXPECT_EQ(easy.addProduct(SNPID(10), "C:\\x"), ZEL::PA::ERROR_NOT_INITIALIZED);
     std::vector<UPID> products;
     EXPECT_EQ(easy.getRelevantProducts(products), ZEL::PA::ERROR_NOT_INITIALIZED);
-    EXPECT_EQ(lines.warnings, (std::vector<std::string>{"PAL getDownloadDir error: ERROR_NOT_INITIALIZED",
-                                                        "PAL setProxySettings error: ERROR_NOT_INITIALIZED",
-                                                        "PAL addProduct error for snpid 00a: ERROR_NOT_INITIALIZED",
-                                                        "PAL getRelevantProducts error: ERROR_NOT_INITIALIZED"}));
+    EXPECT_EQ(lines.warnings, (std::vector<std::string>{"PAL getDownloadDir error: ERROR_NOT_INITIALIZED", "PAL setProxySettings error: ERROR_NOT_INITIALIZED", "PAL addProduct error for snpid 00a: ERROR_NOT_INITIALIZED", "PAL getRelevantProducts error: ERROR_NOT_INITIALIZED"}));
 }
 
 // The development service's sample catalogue lets a user own every bundle and player of the table,
@@ -371,10 +370,14 @@ TEST(BundlePlayersTable, EveryProductIsInTheSampleCatalogue)
     Lines lines;
     EasyPAL easy(pal, lines);
     const UPID bundles[] = {
-        UPID::fromString("618db1b7-b3e2-4ec4-8dbb-7344e1a8c4e8"), UPID::fromString("8b4ed8bf-6746-44a5-b041-37c658ea36e1"),
-        UPID::fromString("7a60d95a-27dc-4389-b3a4-1c23741b4592"), UPID::fromString("4ed9c64f-a9d8-483b-aa53-6c4dba315e9a"),
-        UPID::fromString("32cc04af-2f21-4a3d-810e-4c356d258655"), UPID::fromString("71c2ac25-069e-4d35-aedf-0f8b9a3dea24"),
-        UPID::fromString("19942b32-6b18-4e63-8bc6-62358fc88f72"), UPID::fromString("6d5e7a0c-f7c1-4920-b6be-baa7aa5ac917"),
+        UPID::fromString("618db1b7-b3e2-4ec4-8dbb-7344e1a8c4e8"),
+        UPID::fromString("8b4ed8bf-6746-44a5-b041-37c658ea36e1"),
+        UPID::fromString("7a60d95a-27dc-4389-b3a4-1c23741b4592"),
+        UPID::fromString("4ed9c64f-a9d8-483b-aa53-6c4dba315e9a"),
+        UPID::fromString("32cc04af-2f21-4a3d-810e-4c356d258655"),
+        UPID::fromString("71c2ac25-069e-4d35-aedf-0f8b9a3dea24"),
+        UPID::fromString("19942b32-6b18-4e63-8bc6-62358fc88f72"),
+        UPID::fromString("6d5e7a0c-f7c1-4920-b6be-baa7aa5ac917"),
     };
     std::set<UPID> players;
     for (const UPID& bundle : bundles) {

@@ -129,8 +129,7 @@ protected:
     UPID upidOf(std::size_t index) const { return UPID::fromString(machine.catalogue.records[index].upid); }
     bool isInstalled(std::size_t index) const
     {
-        return std::find(machine.facts.installed.begin(), machine.facts.installed.end(), index) !=
-               machine.facts.installed.end();
+        return std::find(machine.facts.installed.begin(), machine.facts.installed.end(), index) != machine.facts.installed.end();
     }
     // The first record of the machine that passes the test; the catalogue's size for none.
     std::size_t firstIndex(const std::function<bool(std::size_t)>& wanted) const
@@ -236,8 +235,8 @@ void uninstall(const productdb_fixtures::GeneratedRecord& record)
     using zel::os::RegistryView;
     const std::string path = "Software\\Velmora\\" + record.regKey;
     for (const zel::os::RegKeyPath& key : {zel::os::RegKeyPath{Hive::LocalMachine, RegistryView::View64, path},
-                                           zel::os::RegKeyPath{Hive::LocalMachine, RegistryView::View32, path},
-                                           zel::os::RegKeyPath{Hive::CurrentUser, RegistryView::View64, path}})
+             zel::os::RegKeyPath{Hive::LocalMachine, RegistryView::View32, path},
+             zel::os::RegKeyPath{Hive::CurrentUser, RegistryView::View64, path}})
         zel::os::regDeleteTree(key);
 }
 
@@ -262,11 +261,11 @@ TEST_F(MachineScanTest, AScanOfOneProductKeepsTheOthersAndAScanOfAllRebuilds)
     } rows[] = {
         {"one UPID", [&](Listener& l) { return pal.startProductScan(&l, upidOf(rescanned), AfterScanNothing); }, true},
         {"one number",
-         [&](Listener& l) {
-             return pal.startProductScan(&l, SNPID(machine.catalogue.records[rescanned].snpids.front()),
-                                         AfterScanResourceScan);
-         },
-         true},
+            [&](Listener& l) {
+                return pal.startProductScan(&l, SNPID(machine.catalogue.records[rescanned].snpids.front()),
+                    AfterScanResourceScan);
+            },
+            true},
         {"all products", [&](Listener& l) { return pal.startProductScan(&l, SNPID(0), AfterScanNothing); }, false},
     };
     for (const auto& row : rows) {
@@ -370,29 +369,29 @@ TEST_F(MachineScanTest, ProductAnswersOfEveryKindAndTheirCodes)
     std::int32_t value = 0;
     struct Row {
         const char* what;
-        std::function<eError(const UPID&)> ask;   // through the communicator
+        std::function<eError(const UPID&)> ask; // through the communicator
         std::function<eError(const UPID&)> direct; // on the engine, without waiting
         eError expected;
         std::function<bool()> answered;
     };
     const Row rows[] = {
         {"text", [&](const UPID& u) { return c.productGetProductName(u, text); },
-         [&](const UPID& u) { return engine.productGetProductName(u, text, false); }, ERROR_NO_ERROR,
-         [&] { return text == record.name; }},
+            [&](const UPID& u) { return engine.productGetProductName(u, text, false); }, ERROR_NO_ERROR,
+            [&] { return text == record.name; }},
         {"number", [&](const UPID& u) { return c.productGetSNPID(u, number); },
-         [&](const UPID& u) { return engine.productGetSNPID(u, number, false); }, ERROR_NO_ERROR,
-         [&] { return number.value == record.snpids.front(); }},
+            [&](const UPID& u) { return engine.productGetSNPID(u, number, false); }, ERROR_NO_ERROR,
+            [&] { return number.value == record.snpids.front(); }},
         {"bool", [&](const UPID& u) { return c.productIsBundle(u, flag); },
-         [&](const UPID& u) { return engine.productIsBundle(u, flag, false); }, ERROR_NO_ERROR, [&] { return !flag; }},
+            [&](const UPID& u) { return engine.productIsBundle(u, flag, false); }, ERROR_NO_ERROR, [&] { return !flag; }},
         {"version", [&](const UPID& u) { return c.productGetInstalledVersion(u, 4096, version); },
-         [&](const UPID& u) { return engine.productGetInstalledVersion(u, 4096, version, false); }, ERROR_NO_ERROR,
-         [&] { return version.toString(4) == productdb_fixtures::installedVersionText(content); }},
+            [&](const UPID& u) { return engine.productGetInstalledVersion(u, 4096, version, false); }, ERROR_NO_ERROR,
+            [&] { return version.toString(4) == productdb_fixtures::installedVersionText(content); }},
         {"no bundle parent", [&](const UPID& u) { return c.productGetBundleParentID(u, value); },
-         [&](const UPID& u) { return engine.productGetBundleParentID(u, value, false); }, ERROR_INVALID_ARGUMENT,
-         [] { return true; }},
+            [&](const UPID& u) { return engine.productGetBundleParentID(u, value, false); }, ERROR_INVALID_ARGUMENT,
+            [] { return true; }},
         {"no such product-specific value", [&](const UPID& u) { return c.productGetProductSpecificValue(u, "NoSuchKey", value); },
-         [&](const UPID& u) { return engine.productGetProductSpecificValue(u, "NoSuchKey", value, false); },
-         ERROR_DOES_NOT_EXIST, [] { return true; }},
+            [&](const UPID& u) { return engine.productGetProductSpecificValue(u, "NoSuchKey", value, false); },
+            ERROR_DOES_NOT_EXIST, [] { return true; }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -441,13 +440,13 @@ TEST_F(MachineScanTest, FolderSettersWriteTheProductsKeysThroughTheHandles)
         const char* value;
     } rows[] = {
         {"install folder", application, [&](const HProduct& h) { return h.productSetInstallDir(1, folder); },
-         ERROR_NO_ERROR, "InstallDir"},
+            ERROR_NO_ERROR, "InstallDir"},
         {"content folder", content, [&](const HProduct& h) { return h.productSetContentDir(folder); }, ERROR_NO_ERROR,
-         "ContentDir"},
+            "ContentDir"},
         {"target 8", application, [&](const HProduct& h) { return h.productSetInstallDir(8, folder); },
-         ERROR_INVALID_ARGUMENT, nullptr},
+            ERROR_INVALID_ARGUMENT, nullptr},
         {"a product that is not installed", absent,
-         [&](const HProduct& h) { return h.productSetInstallDir(1, folder); }, ERROR_PRODUCT_NOT_FOUND, nullptr},
+            [&](const HProduct& h) { return h.productSetInstallDir(1, folder); }, ERROR_PRODUCT_NOT_FOUND, nullptr},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -459,11 +458,12 @@ TEST_F(MachineScanTest, FolderSettersWriteTheProductsKeysThroughTheHandles)
         ASSERT_TRUE(ZEL::GP::openMakerRegistryKey(key, machine.catalogue.records[row.index].regKey, 17));
         std::string written;
         ASSERT_TRUE(key.readString(row.value, written));
-        EXPECT_EQ(written, "D:\\Mov\xc3\xa9" "d\\Studio\\");
+        EXPECT_EQ(written, "D:\\Mov\xc3\xa9"
+                           "d\\Studio\\");
         std::string answered;
         EXPECT_EQ(row.value == std::string("InstallDir") ? handle.productGetInstallDir(1, answered)
                                                          : handle.productGetContentDir(answered),
-                  ERROR_NO_ERROR);
+            ERROR_NO_ERROR);
         EXPECT_EQ(answered, written);
     }
 }
@@ -593,7 +593,7 @@ TEST_F(MachineScanTest, HostApplicationsRelevantContentAndCompatibility)
     ASSERT_FALSE(families.empty());
     relevant = {stale};
     EXPECT_EQ(c.getRelevantProducts(std::int32_t(families.front()), version("99.0.0.0"), relevant, true),
-              ERROR_NO_ERROR);
+        ERROR_NO_ERROR);
     bool listed = false;
     for (const HProduct& product : relevant) {
         listed = listed || product.upid == upidOf(content);
@@ -614,7 +614,7 @@ TEST_F(MachineScanTest, HostApplicationsRelevantContentAndCompatibility)
     EXPECT_FALSE(compatible);
     compatible = true;
     EXPECT_EQ(c.productIsCompatible(upidOf(content), std::int32_t(families.front()), compatible),
-              ERROR_PRODUCT_NOT_FOUND);
+        ERROR_PRODUCT_NOT_FOUND);
     EXPECT_FALSE(compatible);
 }
 
@@ -678,8 +678,7 @@ TEST_F(MachineScanTest, BrokenRecordsValuesBinariesAndFoldersDoNotStopTheScan)
     // Installed products kept in the 64-bit machine view alone, the n-th of a kind.
     auto installedOf = [&](Kind kind, std::size_t skip) {
         for (const std::size_t index : machine.facts.installed)
-            if (machine.catalogue.records[index].kind == kind && !machine.catalogue.records[index].userHive &&
-                index % 10 != 5 && skip-- == 0)
+            if (machine.catalogue.records[index].kind == kind && !machine.catalogue.records[index].userHive && index % 10 != 5 && skip-- == 0)
                 return index;
         return machine.catalogue.records.size();
     };
@@ -694,34 +693,33 @@ TEST_F(MachineScanTest, BrokenRecordsValuesBinariesAndFoldersDoNotStopTheScan)
         bool stays;
     } rows[] = {
         {"its product-info file cut off", installedOf(Kind::Content, 0),
-         [&](std::size_t index) {
-             for (const auto& entry : std::filesystem::directory_iterator(hostOf(machine.infoFolder)))
-                 if (entry.path().filename().string().rfind(std::to_string(index) + " ", 0) == 0)
-                     std::ofstream(entry.path(), std::ios::trunc) << "<?xml version=\"1.0\"?><ProductHints><Product><UPID>";
-         },
-         false},
+            [&](std::size_t index) {
+                for (const auto& entry : std::filesystem::directory_iterator(hostOf(machine.infoFolder)))
+                    if (entry.path().filename().string().rfind(std::to_string(index) + " ", 0) == 0)
+                        std::ofstream(entry.path(), std::ios::trunc) << "<?xml version=\"1.0\"?><ProductHints><Product><UPID>";
+            },
+            false},
         {"its folder a number", installedOf(Kind::Application, 0),
-         [&](std::size_t index) {
-             const zel::os::RegKeyPath key{zel::os::Hive::LocalMachine, zel::os::RegistryView::View64,
-                                           "Software\\Velmora\\" + machine.catalogue.records[index].regKey};
-             ASSERT_EQ(zel::os::regSetValue(key, "InstallDir", {zel::os::RegType::Dword, {1, 0, 0, 0}}), 0);
-         },
-         false},
+            [&](std::size_t index) {
+                const zel::os::RegKeyPath key{zel::os::Hive::LocalMachine, zel::os::RegistryView::View64,
+                    "Software\\Velmora\\" + machine.catalogue.records[index].regKey};
+                ASSERT_EQ(zel::os::regSetValue(key, "InstallDir", {zel::os::RegType::Dword, {1, 0, 0, 0}}), 0);
+            },
+            false},
         {"its binaries without a version", installedOf(Kind::Plugin, 0),
-         [&](std::size_t index) {
-             ZEL::GP::Path common;
-             common.commonProgramFiles(false);
-             for (const std::string& binary :
-                  {"C:\\Plugins\\VST\\" + base(index) + "\\" + base(index) + ".dll",
-                   "C:\\Plugins\\VST64\\" + base(index) + "\\" + base(index) + "_x64.dll",
-                   common.getDirectory() + "Avid\\Audio\\Plug-Ins\\" + base(index) + "_aax.aaxplugin\\Contents\\x64\\" +
-                       base(index) + "_aax.aaxplugin"})
-                 std::filesystem::resize_file(hostOf(binary), 64);
-         },
-         true},
+            [&](std::size_t index) {
+                ZEL::GP::Path common;
+                common.commonProgramFiles(false);
+                for (const std::string& binary :
+                    {"C:\\Plugins\\VST\\" + base(index) + "\\" + base(index) + ".dll",
+                        "C:\\Plugins\\VST64\\" + base(index) + "\\" + base(index) + "_x64.dll",
+                        common.getDirectory() + "Avid\\Audio\\Plug-Ins\\" + base(index) + "_aax.aaxplugin\\Contents\\x64\\" + base(index) + "_aax.aaxplugin"})
+                    std::filesystem::resize_file(hostOf(binary), 64);
+            },
+            true},
         {"its folder gone", installedOf(Kind::Application, 1),
-         [&](std::size_t index) { std::filesystem::remove_all(hostOf("C:\\Apps\\app" + std::to_string(index))); },
-         true},
+            [&](std::size_t index) { std::filesystem::remove_all(hostOf("C:\\Apps\\app" + std::to_string(index))); },
+            true},
     };
     std::map<std::size_t, bool> broken;
     for (const auto& row : rows) {

@@ -19,9 +19,9 @@
 #include <memory>
 
 using namespace zel::cloud::client;
-using ZEL::PA::ERROR_NO_ERROR;
 using zel::commons::DownloadID;
 using zel::commons::UPID;
+using ZEL::PA::ERROR_NO_ERROR;
 namespace sdk = zel::cloud::sdk;
 
 namespace {
@@ -77,14 +77,14 @@ TEST_F(ServiceDownloads, TheServiceCatalogueReadsThroughTheEngine)
     };
     const std::map<std::string, Expected> catalogue = {
         {"a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d",
-         {"Grainfield", "2019-03-01", "2.1.0.14", {"Grainfield_2_1_0_14.zip"},
-          "/grainfield/Grainfield_2_1_0_14.meta4", served("grainfield/Grainfield_2_1_0_14.zip")}},
+            {"Grainfield", "2019-03-01", "2.1.0.14", {"Grainfield_2_1_0_14.zip"},
+                "/grainfield/Grainfield_2_1_0_14.meta4", served("grainfield/Grainfield_2_1_0_14.zip")}},
         {"b2c3d4e5-f6a7-4b8c-9d0e-1f2a3b4c5d6e",
-         {"Grainfield Update", "2019-04-15", "2.1.1.0", {"Grainfield_2_1_1_Update.exe"},
-          "/grainfield/Grainfield_2_1_1_Update.meta4", served("grainfield/Grainfield_2_1_1_Update.exe")}},
+            {"Grainfield Update", "2019-04-15", "2.1.1.0", {"Grainfield_2_1_1_Update.exe"},
+                "/grainfield/Grainfield_2_1_1_Update.meta4", served("grainfield/Grainfield_2_1_1_Update.exe")}},
         {"c3d4e5f6-a7b8-4c9d-8e1f-2a3b4c5d6e7f",
-         {"Lowtide Player", "2018-11-20", "1.3.0.0", {"Lowtide_Player_1_3_0.iso"},
-          "/lowtide/Lowtide_Player_1_3_0.meta4", served("lowtide/Lowtide_Player_1_3_0.iso")}},
+            {"Lowtide Player", "2018-11-20", "1.3.0.0", {"Lowtide_Player_1_3_0.iso"},
+                "/lowtide/Lowtide_Player_1_3_0.meta4", served("lowtide/Lowtide_Player_1_3_0.iso")}},
     };
     // Every update was read.
     EXPECT_EQ(ZEL::PX3::Engine::instance().updateDB()->rawList.size(), catalogue.size());

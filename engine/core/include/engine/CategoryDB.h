@@ -70,11 +70,7 @@ private:
     struct ByPlain {};
     struct ByStored {};
     using Aliases = boost::multi_index_container<
-        Alias, boost::multi_index::indexed_by<
-                   boost::multi_index::ordered_non_unique<boost::multi_index::tag<ByPlain>,
-                                                          boost::multi_index::member<Alias, std::string, &Alias::plain>>,
-                   boost::multi_index::ordered_non_unique<boost::multi_index::tag<ByStored>,
-                                                          boost::multi_index::member<Alias, std::string, &Alias::stored>>>>;
+        Alias, boost::multi_index::indexed_by<boost::multi_index::ordered_non_unique<boost::multi_index::tag<ByPlain>, boost::multi_index::member<Alias, std::string, &Alias::plain>>, boost::multi_index::ordered_non_unique<boost::multi_index::tag<ByStored>, boost::multi_index::member<Alias, std::string, &Alias::stored>>>>;
 
     SQLiteDatabase m_db;
     Aliases m_aliases;
@@ -96,15 +92,15 @@ public:
     void importDistDatabases(const std::string& categoryDbPath);
     void importCategoriesFile(const ZEL::GP::Path& file);
     bool insertCategory(const std::string& vendor, const std::string& product, const std::string& deviceType,
-                        const std::string& category);
+        const std::string& category);
 
     // The four questions, on the device type's text; each 0, 18 for none (the categories of a
     // device type answer 0 also for none), 25 when the query fails.
     ZEL::PA::eError productCategories(const std::string& product, const std::string& deviceType,
-                                      std::vector<std::string>& out);
+        std::vector<std::string>& out);
     ZEL::PA::eError deviceTypeCategories(const std::string& deviceType, std::vector<std::string>& out);
     ZEL::PA::eError categoryProducts(const std::string& category, const std::string& deviceType,
-                                     std::vector<std::string>& out, bool withVendor);
+        std::vector<std::string>& out, bool withVendor);
     ZEL::PA::eError deviceTypeProducts(const std::string& deviceType, std::vector<std::string>& out, bool withVendor);
 
     const std::string& folder() const { return m_folder; }
@@ -112,7 +108,7 @@ public:
 
 private:
     ZEL::PA::eError select(const std::string& sql, const SQLiteBindings& values, std::vector<std::string>& out,
-                           bool emptyIsError);
+        bool emptyIsError);
 
     std::string m_folder;
     std::unique_ptr<CategoryDB> m_categoryDB;

@@ -48,7 +48,8 @@ private:
 
 class DownloadViaDownloadManager2OperationDef : public OperationDefinition {
 public:
-    explicit DownloadViaDownloadManager2OperationDef(std::vector<FileInfo> files) : m_files(std::move(files)) {}
+    explicit DownloadViaDownloadManager2OperationDef(std::vector<FileInfo> files)
+        : m_files(std::move(files)) {}
     std::shared_ptr<Operation2> create() const override;
 
 private:

@@ -57,11 +57,11 @@ public:
     // 21 when an operation of that kind runs; else startImpl's result (the operation is destroyed
     // on failure) or 0; with wait, polls every 100 ms and answers the operation's result.
     ZEL::PA::eError startOperation(ZEL::PA::ClientBase* client, std::unique_ptr<Operation> operation,
-                                   std::uint32_t& id, bool wait);
+        std::uint32_t& id, bool wait);
     // An operation's report: forwarded to its client; message 3 ends it (it stays as the retired
     // operation until the next one ends) and then runs onOperationFinished.
     virtual void onOperationMessage(Operation* operation, std::int32_t message, std::int32_t value,
-                                    const ZEL::PA::OperationData& data);
+        const ZEL::PA::OperationData& data);
     virtual void onOperationFinished(Operation* operation, std::int32_t result, const ZEL::PA::OperationData& data);
     Operation* findOperationOfKind(std::int32_t kind) const;
     // Kind 0 aborts every operation without waiting; another kind its running operation: 0, or 12
@@ -80,7 +80,12 @@ private:
     std::unique_ptr<Operation> m_retired;
 };
 
-enum EngineState : std::int32_t { Uninitialized = 0, Initializing = 1, Deinitializing = 2, Ready = 3 };
+enum EngineState : std::int32_t {
+    Uninitialized = 0,
+    Initializing = 1,
+    Deinitializing = 2,
+    Ready = 3
+};
 
 // The product engine, one per process. Its settings live in the current user's
 // "Software\Velmora\Praxide" ("LogLevel", "LogFile", "Database", "ProxyHost", "ProxyPort").
@@ -134,11 +139,11 @@ public:
     // the kind runs. With wait, the scan's result.
     ZEL::PA::eError startLoadProductInfos(ZEL::PA::ClientBase* client, std::uint32_t& id, bool wait);
     ZEL::PA::eError startLoadProductInfos(ZEL::PA::ClientBase* client, std::uint32_t& id, const std::string& path,
-                                          bool wait);
+        bool wait);
     ZEL::PA::eError startProductScan(ZEL::PA::ClientBase* client, std::uint32_t& id, ZEL::PA::SNPID number,
-                                     ZEL::PA::eAfterProductScan afterScan, bool wait);
+        ZEL::PA::eAfterProductScan afterScan, bool wait);
     ZEL::PA::eError startProductScan(ZEL::PA::ClientBase* client, std::uint32_t& id, const zel::commons::UPID& upid,
-                                     ZEL::PA::eAfterProductScan afterScan, bool wait);
+        ZEL::PA::eAfterProductScan afterScan, bool wait);
     ZEL::PA::eError startCompleteScan(ZEL::PA::ClientBase* client, std::uint32_t& id, bool wait);
     // Collects the resources of the installed products (kind 7, the engine its client): 0 with
     // its id; 3 not initialised, 13 before the first product scan has finished, else the operation
@@ -149,7 +154,7 @@ public:
     void registerDefaultResourceTypes();
     // 3 before init, else the resource manager's look-up (0, 18 or 25).
     ZEL::PA::eError getResource(const std::string& type, const std::string& location, const std::string& name,
-                                std::string& out, bool hierarchical);
+        std::string& out, bool hierarchical);
     // 3 before init, else 0 or 12 as the resource manager answers.
     ZEL::PA::eError addResourceTypeFromDescriptor(const ResourceTypeDescriptor& descriptor);
 
@@ -172,23 +177,23 @@ public:
     // The installed host application of the id with the highest version not below `minimum`; 20
     // for none (and for id 0).
     ZEL::PA::eError getInstalledAuthApp(std::int32_t authAppId, Product*& product,
-                                        const zel::commons::VersionNumber& minimum, bool wait);
+        const zel::commons::VersionNumber& minimum, bool wait);
     // These two always wait for a running scan.
     ZEL::PA::eError getInstalledAuthApps(std::int32_t authAppId, const zel::commons::VersionNumber& minimum,
-                                         std::vector<zel::commons::UPID>& products);
+        std::vector<zel::commons::UPID>& products);
     ZEL::PA::eError getRelevantProducts(std::int32_t authAppId, const zel::commons::VersionNumber& version,
-                                        std::vector<zel::commons::UPID>& products, bool getSuperseded);
+        std::vector<zel::commons::UPID>& products, bool getSuperseded);
     // What the file at the location holds: 0 a product of the expected UPID / number (0 any), 1
     // another one, 2 none. Exclusive, waiting: reading a container may add its record.
     ZEL::PA::eError checkProductLocationImpl(const zel::commons::UPID& expected, const std::string& location,
-                                             std::int32_t& result);
+        std::int32_t& result);
     ZEL::PA::eError checkProductLocationImpl(ZEL::PA::SNPID expected, const std::string& location,
-                                             std::int32_t& result);
+        std::int32_t& result);
     // The product at the location (expected number 0: any) replaces the stored one of its number:
     // 0 with its UPID, 12 when the location holds no such product, 11 busy; addProducts answers 2
     // for a location that is not a file and appends the UPID.
     ZEL::PA::eError addProduct(ZEL::PA::SNPID expected, const std::string& location, zel::commons::UPID& upid,
-                               bool wait);
+        bool wait);
     ZEL::PA::eError addProducts(const std::string& location, std::vector<zel::commons::UPID>& products, bool wait);
     // 12 when no record of the number can make a product.
     ZEL::PA::eError createProduct(ZEL::PA::SNPID number, Product*& product);
@@ -196,7 +201,7 @@ public:
     ZEL::PA::eError getAuthAppFileExt(std::int32_t authApp, std::int32_t kind, std::string& extension, bool wait);
     ZEL::PA::eError productGetProductName(const zel::commons::UPID& upid, std::string& name, bool wait);
     ZEL::PA::eError productGetFlavourName(const zel::commons::UPID& upid, ZEL::PA::SNPID number, std::string& name,
-                                          bool wait);
+        bool wait);
     ZEL::PA::eError productGetDisplayName(const zel::commons::UPID& upid, std::string& name, bool wait);
     ZEL::PA::eError productGetInternalName(const zel::commons::UPID& upid, std::string& name, bool wait);
     ZEL::PA::eError productGetFamilyName(const zel::commons::UPID& upid, std::string& name, bool wait);
@@ -210,17 +215,17 @@ public:
     // Whether a content product is relevant for the installed host of the family: 12 for a record
     // that is no content, the host look-up's code when there is no host.
     ZEL::PA::eError productIsCompatible(const zel::commons::UPID& upid, std::int32_t family, bool& compatible,
-                                        bool wait);
+        bool wait);
     ZEL::PA::eError productHasNativeContent(const zel::commons::UPID& upid, std::int32_t family,
-                                            const zel::commons::VersionNumber& version, bool& native);
+        const zel::commons::VersionNumber& version, bool& native);
     ZEL::PA::eError productHasNativeContentForVersionsFrom(const zel::commons::UPID& upid, std::int32_t family,
-                                                           const zel::commons::VersionNumber& version, bool& native);
+        const zel::commons::VersionNumber& version, bool& native);
     ZEL::PA::eError productGetCompany(const zel::commons::UPID& upid, std::string& company, bool wait);
     ZEL::PA::eError productGetVendor(const zel::commons::UPID& upid, std::string& vendor, bool wait);
     ZEL::PA::eError productGetWebsite(const zel::commons::UPID& upid, std::string& website, bool wait);
     ZEL::PA::eError productGetShopLink(const zel::commons::UPID& upid, std::string& link, bool wait);
     ZEL::PA::eError productGetBinaryName(const zel::commons::UPID& upid, std::int32_t target, std::string& name,
-                                         bool wait);
+        bool wait);
     ZEL::PA::eError productIsZPLEnabled(const zel::commons::UPID& upid, bool& enabled, bool wait);
     ZEL::PA::eError productIsFactoryLibrary(const zel::commons::UPID& upid, bool& factoryLibrary, bool wait);
     ZEL::PA::eError productGetParentUPID(const zel::commons::UPID& upid, zel::commons::UPID& parent, bool wait);
@@ -228,29 +233,29 @@ public:
     ZEL::PA::eError productGetFlavourValue(const zel::commons::UPID& upid, std::int32_t& value, bool wait);
     ZEL::PA::eError productIsUpgradeable(const zel::commons::UPID& upid, bool& upgradeable, bool wait);
     ZEL::PA::eError productGetInstallDir(const zel::commons::UPID& upid, std::int32_t target, std::string& folder,
-                                         bool wait);
+        bool wait);
     ZEL::PA::eError productGetContentDir(const zel::commons::UPID& upid, std::string& folder, bool wait);
     ZEL::PA::eError productGetContentDir(const zel::commons::UPID& upid, std::u16string& folder, bool wait);
     ZEL::PA::eError productGetInstalledVersion(const zel::commons::UPID& upid, std::int32_t target,
-                                               zel::commons::VersionNumber& version, bool wait);
+        zel::commons::VersionNumber& version, bool wait);
     ZEL::PA::eError productGetProductSpecificValue(const zel::commons::UPID& upid, const std::string& key,
-                                                   std::int32_t& value, bool wait);
+        std::int32_t& value, bool wait);
     ZEL::PA::eError productGetProductSpecificValue(const zel::commons::UPID& upid, const std::string& key,
-                                                   std::string& value, bool wait);
+        std::string& value, bool wait);
     ZEL::PA::eError productGetProductSpecificKeyAndStringValue(const zel::commons::UPID& upid, std::int32_t index,
-                                                               std::string& key, std::string& value, bool wait);
+        std::string& key, std::string& value, bool wait);
     ZEL::PA::eError productGetProductSpecificKeyAndIntValue(const zel::commons::UPID& upid, std::int32_t index,
-                                                            std::string& key, std::int32_t& value, bool wait);
+        std::string& key, std::int32_t& value, bool wait);
     ZEL::PA::eError productGetNumProductSpecificValue(const zel::commons::UPID& upid, std::int32_t& count, bool wait);
     // The installed hosts the content product is relevant for, once per family that leads to one:
     // 12 for an unknown or non-content product. No readiness checks and no product lock: the
     // product database's mutex alone keeps the answer whole.
     ZEL::PA::eError productGetInstalledAuthApps(const zel::commons::UPID& upid,
-                                                std::vector<zel::commons::UPID>& products);
+        std::vector<zel::commons::UPID>& products);
     // The product's picture of the kind (0 icon, 1 header, 2 logo), decoded once and kept by the
     // product database's image cache; 18 when it has none (and for any other kind).
     ZEL::PA::eError productGetImage(const zel::commons::UPID& upid, std::int32_t kind,
-                                    std::shared_ptr<ZEL::UIA::Picture>& picture, bool wait);
+        std::shared_ptr<ZEL::UIA::Picture>& picture, bool wait);
     ZEL::PA::eError productIsInstalledAsBundleMember(const zel::commons::UPID& upid, bool& member, bool wait);
     ZEL::PA::eError productIsPartOfBundle(const zel::commons::UPID& upid, ZEL::PA::SNPID bundle, bool& part, bool wait);
     ZEL::PA::eError productGetBundleParentID(const zel::commons::UPID& upid, std::int32_t& parent, bool wait);
@@ -258,17 +263,17 @@ public:
     // one cannot be had (the list then ends with it). The shared hold ends before the products are
     // made, since making one needs the lock without any holder.
     ZEL::PA::eError productGetBundleMembers(const zel::commons::UPID& upid, std::vector<zel::commons::UPID>& members,
-                                            bool wait);
+        bool wait);
     // The members of the bundle's table that are installed.
     ZEL::PA::eError productGetPartsOfBundle(const zel::commons::UPID& upid, std::vector<zel::commons::UPID>& parts,
-                                            bool wait);
+        bool wait);
     ZEL::PA::eError productGetBundleMemberFlavourName(const zel::commons::UPID& bundle, const zel::commons::UPID& member,
-                                                      std::string& name);
+        std::string& name);
     // Write memory and registry of an installed product (state 3 or 6) under the exclusive lock:
     // 12 for an install target other than 1, 2 or 4, 20 for a product not installed, else the
     // product's answer (0, 12 or 22). They work before the first product scan.
     ZEL::PA::eError productSetInstallDir(const zel::commons::UPID& upid, std::int32_t target, const std::string& folder,
-                                         bool wait);
+        bool wait);
     ZEL::PA::eError productSetContentDir(const zel::commons::UPID& upid, const std::string& folder, bool wait);
 
     // The category questions, answered from the category table that the first of them builds
@@ -276,19 +281,19 @@ public:
     // category database resource cannot be found, 18 for an empty answer (the categories of a
     // device type answer 0 with none), 25 when a query fails.
     ZEL::PA::eError getProductCategories(const std::string& product, std::int32_t deviceType,
-                                         std::vector<std::string>& categories);
+        std::vector<std::string>& categories);
     ZEL::PA::eError getDeviceTypeCategories(std::int32_t deviceType, std::vector<std::string>& categories);
     ZEL::PA::eError getDeviceTypeProducts(std::int32_t deviceType, std::vector<std::string>& products, bool withVendor);
     ZEL::PA::eError getCategoryProducts(const std::string& category, std::int32_t deviceType,
-                                        std::vector<std::string>& products, bool withVendor);
+        std::vector<std::string>& products, bool withVendor);
     // Builds the category table over the file of resource "database", "pal", "categories"; false
     // when there is none. Holding the category mutex.
     bool openCategoryCache();
 
     void onOperation2Message(const tOperationInfo& info, std::int32_t message, std::int32_t value,
-                             const std::shared_ptr<ZEL::PA::MessageData>& data) override;
+        const std::shared_ptr<ZEL::PA::MessageData>& data) override;
     void onOperationMessage(Operation* operation, std::int32_t message, std::int32_t value,
-                            const ZEL::PA::OperationData& data) override;
+        const ZEL::PA::OperationData& data) override;
     void onOperationFinished(Operation* operation, std::int32_t result, const ZEL::PA::OperationData& data) override;
 
     // The account service's list of downloads ({"response_body":{"artifacts":[...]}}) is added to
@@ -299,7 +304,7 @@ public:
     // The available downloads of a type (0 every type), by title: 11 when `wait` is false and a
     // refresh holds the update list.
     ZEL::PA::eError getAvailableDownloads(ZEL::PA::eDownloadType type, std::vector<zel::commons::DownloadID>& ids,
-                                          bool wait);
+        bool wait);
     // The same, judged against the listed products at the listed versions instead of the
     // installed products; pairs whose product is unknown are left out. 3 not initialised; waits
     // for a running scan and for a refresh.
@@ -314,14 +319,14 @@ public:
     ZEL::PA::eError updateGetInfo(const zel::commons::DownloadID& id, std::string& info, bool wait);
     ZEL::PA::eError updateGetType(const zel::commons::DownloadID& id, ZEL::PA::eDownloadType& type, bool wait);
     ZEL::PA::eError updateGetVersion(const zel::commons::DownloadID& id, zel::commons::VersionNumber& version,
-                                     bool wait);
+        bool wait);
     ZEL::PA::eError updateGetSize(const zel::commons::DownloadID& id, std::uint64_t& size, bool wait);
     // "YYYY-MM-DD", or "--" for an update without a calendar date.
     ZEL::PA::eError updateGetDate(const zel::commons::DownloadID& id, std::string& date, bool wait);
     // Appends the target file of each file set.
     ZEL::PA::eError updateGetFiles(const zel::commons::DownloadID& id, std::vector<std::string>& files, bool wait);
     ZEL::PA::eError updateGetFileSetInfos(const zel::commons::DownloadID& id,
-                                          std::vector<ZEL::PA::DownloadFileSetInfo>& fileSets, bool wait);
+        std::vector<ZEL::PA::DownloadFileSetInfo>& fileSets, bool wait);
     // The one file set's URL (empty when it holds a byte outside 1 to 127); 12 for no or several.
     ZEL::PA::eError updateGetMetalinkUrl(const zel::commons::DownloadID& id, std::string& url, bool wait);
     // The icon of the update's one product; 18 without product, 0 for several (no picture made).
@@ -339,7 +344,7 @@ public:
 
     // The listeners' data of one message of the newer family; the caller owns it.
     static ZEL::PA::OperationData* makeOperationData(const tOperationInfo& info, std::int32_t message, std::int32_t value,
-                                                     const std::shared_ptr<ZEL::PA::MessageData>& data);
+        const std::shared_ptr<ZEL::PA::MessageData>& data);
 
     // Product queries hold it shared, scans exclusively; the update list has its own.
     SharedSpinLock stateLock;
@@ -370,14 +375,14 @@ private:
     template <class Work>
     ZEL::PA::eError guardProducts(const std::string& line, bool needsScan, bool exclusive, bool wait, Work work);
     ZEL::PA::eError writeProduct(const zel::commons::UPID& upid, bool wait,
-                                 const std::function<ZEL::PA::eError(Product&)>& write);
+        const std::function<ZEL::PA::eError(Product&)>& write);
     // The common guard of the update queries: readiness, the shared hold of the update list until
     // `read` has made the value, the record.
     template <class Read>
     ZEL::PA::eError readUpdate(const std::string& line, const zel::commons::DownloadID& id, bool wait, Read read);
     ZEL::PA::eError startScan(const char* name, ZEL::PA::ClientBase* client, std::uint32_t& id, std::int32_t kind,
-                              const std::string& path, std::variant<ZEL::PA::SNPID, zel::commons::UPID> target,
-                              bool resourceScanAfter, bool wait);
+        const std::string& path, std::variant<ZEL::PA::SNPID, zel::commons::UPID> target,
+        bool resourceScanAfter, bool wait);
 
     std::atomic<EngineState> m_state{Uninitialized};
     std::atomic<bool> m_initialized{false};

@@ -21,7 +21,12 @@ class StaticCommunicator;
 
 // 0 MessageOther, 1 MessageProgress, 2 MessagePaused, 3 MessageFinished (the last event of an
 // operation; its error is the operation's result).
-enum eOperationMessage : std::uint32_t { MessageOther = 0, MessageProgress = 1, MessagePaused = 2, MessageFinished = 3 };
+enum eOperationMessage : std::uint32_t {
+    MessageOther = 0,
+    MessageProgress = 1,
+    MessagePaused = 2,
+    MessageFinished = 3
+};
 
 // 1 product-information load, 2 product scan, 3 complete scan; 4 to 8 the newer operations (the
 // metalink download arrives as 8, the product resource scan as 7).
@@ -38,12 +43,15 @@ enum eOperationType : std::uint32_t {
 };
 
 // What the engine does when a product scan ends.
-enum eAfterProductScan : std::int32_t { AfterScanNothing = 0, AfterScanResourceScan = 1 };
+enum eAfterProductScan : std::int32_t {
+    AfterScanNothing = 0,
+    AfterScanResourceScan = 1
+};
 
 struct tOperationStatus {
     std::uint32_t operationId = 0;
     std::uint32_t operationType = 0; // eOperationType
-    std::uint32_t message = 0;       // eOperationMessage
+    std::uint32_t message = 0; // eOperationMessage
 };
 
 // The listener of engine notifications. Operation events arrive on the bridge's notification
@@ -101,7 +109,8 @@ class HUpdateInfoImpl;
 class HUpdateInfo {
 public:
     HUpdateInfo() = default;
-    explicit HUpdateInfo(std::shared_ptr<detail::HUpdateInfoImpl> impl) : m_impl(std::move(impl)) {}
+    explicit HUpdateInfo(std::shared_ptr<detail::HUpdateInfoImpl> impl)
+        : m_impl(std::move(impl)) {}
 
     // A new handle of the communicator's update.
     static HUpdateInfo make(StaticCommunicator* communicator, const zel::commons::DownloadID& id);

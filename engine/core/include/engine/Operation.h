@@ -14,7 +14,12 @@ class EngineBase;
 // engine, which forwards to the client that started it. Ids count from 10000.
 class Operation : public SupportsLogging {
 public:
-    enum State : std::int32_t { Created = 0, Running = 1, AbortRequested = 2, Finished = 3 };
+    enum State : std::int32_t {
+        Created = 0,
+        Running = 1,
+        AbortRequested = 2,
+        Finished = 3
+    };
 
     Operation(EngineBase& engine, std::int32_t kind);
     ~Operation() override = default;

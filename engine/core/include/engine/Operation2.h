@@ -19,7 +19,15 @@ namespace ZEL::PX3 {
 // the result code; data: MsgErrorData).
 class Operation2 : public Task, public SupportsLogging, public std::enable_shared_from_this<Operation2> {
 public:
-    enum State : std::int32_t { Idle = 0, Scheduled = 1, Starting = 2, Running = 3, Finalizing = 4, Paused = 5, Failed = 6 };
+    enum State : std::int32_t {
+        Idle = 0,
+        Scheduled = 1,
+        Starting = 2,
+        Running = 3,
+        Finalizing = 4,
+        Paused = 5,
+        Failed = 6
+    };
     using Listener = std::function<void(std::int32_t message, std::int32_t value, const std::shared_ptr<ZEL::PA::MessageData>& data)>;
 
     // Attaches to the task scheduler; when it cannot, the operation is failed (result 1).

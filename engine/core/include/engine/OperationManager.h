@@ -35,7 +35,7 @@ public:
     public:
         virtual ~Client() = default;
         virtual void onOperation2Message(const tOperationInfo& info, std::int32_t message, std::int32_t value,
-                                         const std::shared_ptr<ZEL::PA::MessageData>& data) = 0;
+            const std::shared_ptr<ZEL::PA::MessageData>& data) = 0;
     };
 
     static OperationManager& instance();
@@ -54,7 +54,7 @@ public:
     // The path of every operation's messages to the registered clients; an operation that failed
     // or returned to idle moves to the finished entries.
     void onOperationMessage(const tOperationInfo& info, std::int32_t message, std::int32_t value,
-                            const std::shared_ptr<ZEL::PA::MessageData>& data);
+        const std::shared_ptr<ZEL::PA::MessageData>& data);
     // Aborts every running operation and waits for them to end (bounded), drops the finished ones
     // (their tasks detach), forgets the clients and disables the manager.
     void abortAll();

@@ -30,13 +30,13 @@ class ResourceManager;
 // mutex is held: a product or complete scan started meanwhile destroys the products themselves.
 struct ResourceScanProduct {
     zel::commons::UPID upid;
-    bool randomUpid = false;          // generated, not the record's own
+    bool randomUpid = false; // generated, not the record's own
     std::int32_t installationChange = 0;
-    std::string contentDir;           // ends in a backslash when set
-    std::string installDir;           // of target 1
-    std::string name;                 // the name the product is shown with
+    std::string contentDir; // ends in a backslash when set
+    std::string installDir; // of target 1
+    std::string name; // the name the product is shown with
     std::string internalName;
-    std::string recordName;           // the record's own Name
+    std::string recordName; // the record's own Name
     zel::commons::VersionNumber version; // content version for content products, else target 1's
 
     // The copy of a product; the caller holds the product database's mutex.
@@ -49,12 +49,14 @@ struct ResourceScanProduct {
 // the engine database. Runs on its strand; no pause, resume or abort.
 class ProductResourceScan : public Operation2 {
 public:
-    enum { Kind = 7 };
+    enum {
+        Kind = 7
+    };
 
     // Without the common resource folder the resource cache is emptied and every product is kept;
     // otherwise only products with a UPID of their own that are new or updated.
     ProductResourceScan(std::vector<ResourceScanProduct> products, std::shared_ptr<EngineDB> engineDB,
-                        std::shared_ptr<ResourceManager> resources, EngineServices& engine);
+        std::shared_ptr<ResourceManager> resources, EngineServices& engine);
 
     const std::vector<ResourceScanProduct>& products() const { return m_products; }
 
@@ -70,7 +72,7 @@ public:
 private:
     void scanProducts();
     bool scanSharedFolder(const ResourceScanProduct& product, const ZEL::GP::Path& common,
-                          zel::os::FolderEntries& commonEntries);
+        zel::os::FolderEntries& commonEntries);
 
     std::vector<ResourceScanProduct> m_products;
     std::shared_ptr<EngineDB> m_engineDB;
@@ -81,9 +83,11 @@ private:
 class ProductResourceScanDef : public OperationDefinition {
 public:
     ProductResourceScanDef(std::vector<ResourceScanProduct> products, std::shared_ptr<EngineDB> engineDB,
-                           std::shared_ptr<ResourceManager> resources, EngineServices& engine)
-        : m_products(std::move(products)), m_engineDB(std::move(engineDB)), m_resources(std::move(resources)),
-          m_engine(engine)
+        std::shared_ptr<ResourceManager> resources, EngineServices& engine)
+        : m_products(std::move(products))
+        , m_engineDB(std::move(engineDB))
+        , m_resources(std::move(resources))
+        , m_engine(engine)
     {
     }
     std::shared_ptr<Operation2> create() const override;

@@ -22,13 +22,17 @@ class ProductDB;
 // thread of its own.
 class ProductScan : public Operation {
 public:
-    enum Kind : std::int32_t { ProductInfoScan = 1, ProductScanKind = 2, CompleteScan = 3 };
+    enum Kind : std::int32_t {
+        ProductInfoScan = 1,
+        ProductScanKind = 2,
+        CompleteScan = 3
+    };
     // A product number (0: every installed product) or one UPID.
     using Target = std::variant<ZEL::PA::SNPID, zel::commons::UPID>;
 
     ProductScan(EngineBase& engine, std::int32_t kind, std::shared_ptr<ProductInfoDB> productInfoDB,
-                std::shared_ptr<ProductDB> productDB, std::recursive_mutex& productDBMutex, std::string path,
-                std::string registryBase, Target target, bool resourceScanAfter);
+        std::shared_ptr<ProductDB> productDB, std::recursive_mutex& productDBMutex, std::string path,
+        std::string registryBase, Target target, bool resourceScanAfter);
     // Joins the scan thread; never called on it (the engine destroys a scan at the next finish).
     ~ProductScan() override;
 

@@ -24,7 +24,7 @@ public:
     // 0 with the value (a file path or a text), else 18 (or 25 for a failing or ambiguous database
     // query) with the value empty.
     virtual ZEL::PA::eError find(const std::string& location, const std::string& name, std::string& out,
-                                 bool hierarchical) = 0;
+        bool hierarchical) = 0;
     // Whether a value found earlier still holds.
     virtual bool exists(const std::string& value);
     // Every resource the finder can list, by look-up cache key.
@@ -49,13 +49,13 @@ std::string lowerKeyText(std::string text);
 class FileResourceFinder : public ResourceFinder {
 public:
     FileResourceFinder(std::string type, std::string firstFolder, std::string secondFolder,
-                       std::vector<std::string> extensions);
+        std::vector<std::string> extensions);
 
     // A location is refused (18) without the hierarchical flag when one of its parts is "." or
     // "..", or holds a drive; a name that is no plain file name is refused likewise. Either would
     // reach outside the resource folders.
     ZEL::PA::eError find(const std::string& location, const std::string& name, std::string& out,
-                         bool hierarchical) override;
+        bool hierarchical) override;
     bool exists(const std::string& value) override;
 
     // The folders tried, most specific first.
@@ -73,7 +73,7 @@ public:
     ~DatabaseResourceFinder() override;
 
     ZEL::PA::eError find(const std::string& location, const std::string& name, std::string& out,
-                         bool hierarchical) override;
+        bool hierarchical) override;
     std::map<std::string, std::string> items() override;
 
     // Opens the database read-only anew; a look-up in progress keeps the one it started with.
@@ -94,7 +94,7 @@ public:
     ~JSONDistDBResourceFinder() override;
 
     ZEL::PA::eError find(const std::string& location, const std::string& name, std::string& out,
-                         bool hierarchical) override;
+        bool hierarchical) override;
     std::map<std::string, std::string> items() override;
 
 private:

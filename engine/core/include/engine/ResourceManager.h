@@ -43,7 +43,7 @@ public:
     // failing or ambiguous database query. A location beginning with "|Velmora|" or "|" addresses
     // the same resources without that prefix.
     ZEL::PA::eError getResource(const std::string& type, const std::string& location, const std::string& name,
-                                std::string& out, bool hierarchical);
+        std::string& out, bool hierarchical);
 
     // Collects the resource sets of a folder: its ".zelcnt" containers, then its "PAResources"
     // tree. False when a container could not be extracted in full or a set not be updated; true
@@ -86,7 +86,8 @@ public:
     // `windowsRoot`): everything below it is what was made here, so names are matched as Windows
     // matches them (ASCII case ignored) from that record instead of from the disk.
     ScanFolders(std::string windowsRoot, std::string hostRoot)
-        : m_windowsRoot(std::move(windowsRoot)), m_hostRoot(std::move(hostRoot))
+        : m_windowsRoot(std::move(windowsRoot))
+        , m_hostRoot(std::move(hostRoot))
     {
     }
 
@@ -111,13 +112,13 @@ private:
 // (no ".meta"; folders in their safe form, extensions lower-cased), replaces the target with it and
 // writes the set's meta file "<safe name>.meta" into it. False at the first step that fails.
 bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& target,
-                           const ResourceDescriptor& descriptor);
+    const ResourceDescriptor& descriptor);
 
 // Copies one container item named ".PAResources|..." to <target>PAResources\... and counts it as
 // a resource file (`resources`) and, once written, as extracted (`extracted`). An item becomes a
 // file only when every "|" part is non-empty, not "." or "..", and holds no ":", "/" or "\"; a
 // refused item is counted but not extracted.
 void extractResourceItem(const ZEL::GP::Path& container, const std::string& item, const std::string& target,
-                         std::uint32_t& resources, std::uint32_t& extracted, ScanFolders& folders);
+    std::uint32_t& resources, std::uint32_t& extracted, ScanFolders& folders);
 
 } // namespace ZEL::PX3

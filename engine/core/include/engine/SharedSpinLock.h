@@ -30,7 +30,9 @@ public:
     class Guard {
     public:
         Guard(SharedSpinLock& lock, bool exclusive, bool wait)
-            : m_lock(lock), m_exclusive(exclusive), m_owns(exclusive ? lock.lockExclusive(wait) : lock.lockShared(wait))
+            : m_lock(lock)
+            , m_exclusive(exclusive)
+            , m_owns(exclusive ? lock.lockExclusive(wait) : lock.lockShared(wait))
         {
         }
         ~Guard()

@@ -39,7 +39,7 @@ public:
     void onNotification(std::uint32_t kind, const NotificationData& data) override;
     // Queues a copy of the event.
     void onOperationEvent(const tOperationStatus& status, eError error, const OperationData& data) override;
-    virtual eError open() { return ERROR_NO_ERROR; }  // 3
+    virtual eError open() { return ERROR_NO_ERROR; } // 3
     virtual eError close() { return ERROR_NO_ERROR; } // 4
 
     // One delivery pass: takes the whole queue when it is free (else returns at once) and calls each
@@ -51,7 +51,7 @@ public:
     // the start until the registration, so no event of the operation is dropped; a waiting start
     // returns its result and registers nothing (its events are gone by then).
     eError registerOperationListener(ClientBase* listener, std::uint32_t& operationId, bool wait,
-                                     const std::function<eError(std::uint32_t&)>& start);
+        const std::function<eError(std::uint32_t&)>& start);
     bool hasListener(std::uint32_t operationId) const;
     // Drops the listener's registrations and, off the pump thread, waits until a call into it
     // has returned.
@@ -94,7 +94,7 @@ public:
 
     // Translates a message of the newer operation family into an event and queues it.
     void onOperation2Message(const ZEL::PX3::tOperationInfo& info, std::int32_t message, std::int32_t value,
-                             const std::shared_ptr<MessageData>& data) override;
+        const std::shared_ptr<MessageData>& data) override;
 
     bool isOpen() const { return m_isOpen; }
     bool isConnected() const { return m_isConnected; }
@@ -257,6 +257,6 @@ eError startProductScan(ClientBase* listener, const zel::commons::UPID& upid, eA
 eError startProductScan(ClientBase* listener, SNPID snpid, eAfterProductScan afterScan, bool wait);
 eError startMetalinkDownload(ClientBase* listener, std::uint32_t& operationId, const std::string& metalink, bool wait);
 eError getRelevantProducts(std::int32_t authAppId, const zel::commons::VersionNumber& version,
-                           std::vector<HProduct>& products, bool getSuperseded);
+    std::vector<HProduct>& products, bool getSuperseded);
 
 } // namespace ZEL::PA

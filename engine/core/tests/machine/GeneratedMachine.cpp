@@ -9,7 +9,7 @@
 namespace engine_machine {
 
 bool writeGeneratedMachine(std::size_t installed, std::size_t known, std::uint32_t seed, GeneratedMachine& machine,
-                           std::string& error)
+    std::string& error)
 {
     machine.catalogue = productdb_fixtures::generateCatalogue({seed, installed + known});
     ZEL::PX3::Engine& engine = ZEL::PX3::Engine::instance();
@@ -29,7 +29,7 @@ bool writeGeneratedMachine(std::size_t installed, std::size_t known, std::uint32
     // About a tenth of the installed products are new to the database and a twentieth older there.
     const std::size_t palRows = installed - installed / 10;
     machine.facts = productdb_fixtures::installCatalogue(machine.catalogue, installed, database.fullText, palRows,
-                                                         installed / 20);
+        installed / 20);
     machine.resources = productdb_fixtures::installResources(machine.catalogue, machine.facts, database.fullText);
     return true;
 }

@@ -33,6 +33,6 @@ struct GeneratedMachine {
 
 // False, with the reason, when the engine's folders cannot be had or a file was not written.
 bool writeGeneratedMachine(std::size_t installed, std::size_t known, std::uint32_t seed, GeneratedMachine& machine,
-                           std::string& error);
+    std::string& error);
 
 } // namespace engine_machine

@@ -39,7 +39,8 @@ protected:
 // log lines.
 class RecordingInfoDB : public ZEL::PX3::ProductInfoDB {
 public:
-    RecordingInfoDB() : ProductInfoDB(ZEL::PX3::Engine::instance()) {}
+    RecordingInfoDB()
+        : ProductInfoDB(ZEL::PX3::Engine::instance()) {}
     void log(const std::string& text, unsigned level) const override { lines.push_back({text, level}); }
     // Every line is kept, whatever the engine log's level.
     bool logs(unsigned) const override { return true; }
@@ -115,10 +116,9 @@ inline std::string hints(const std::string& products)
 }
 
 inline std::string product(const std::string& upid, const std::string& name, const std::string& more = std::string(),
-                           const std::string& attributes = std::string())
+    const std::string& attributes = std::string())
 {
-    return "<Product" + attributes + ">" + (upid.empty() ? "" : "<UPID>" + upid + "</UPID>") + "<Name>" + name +
-           "</Name><Type>content</Type>" + more + "</Product>";
+    return "<Product" + attributes + ">" + (upid.empty() ? "" : "<UPID>" + upid + "</UPID>") + "<Name>" + name + "</Name><Type>content</Type>" + more + "</Product>";
 }
 
 } // namespace productdb_test

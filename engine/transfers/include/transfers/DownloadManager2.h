@@ -73,7 +73,7 @@ private:
     void run(const std::shared_ptr<Job>& job, std::chrono::milliseconds wait);
     Outcome fetchFile(const std::shared_ptr<Job>& job, std::size_t index, std::uint64_t jobTotal);
     Outcome transfer(const std::shared_ptr<Job>& job, std::size_t index, const FileInfo::Source& source,
-                     std::uint64_t& have, std::uint64_t jobTotal);
+        std::uint64_t& have, std::uint64_t jobTotal);
     void removeParts(const std::shared_ptr<Job>& job) const;
     std::shared_ptr<Job> find(std::uint32_t jobId) const;
     void stopJob(const std::shared_ptr<Job>& job);

@@ -35,7 +35,7 @@ public:
     struct Response {
         int status = 0;
         std::map<std::string, std::string> headers; // names in lower case
-        Url url;                                    // where the answer came from, after redirects
+        Url url; // where the answer came from, after redirects
         std::optional<std::uint64_t> contentLength;
         int redirects = 0;
         std::string header(const std::string& lowerName) const;

@@ -76,8 +76,8 @@ std::string base64(const std::string& plain)
 {
     std::string encoded(4 * ((plain.size() + 2) / 3) + 1, '\0');
     encoded.resize(static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                                                             reinterpret_cast<const unsigned char*>(plain.data()),
-                                                             static_cast<int>(plain.size()))));
+        reinterpret_cast<const unsigned char*>(plain.data()),
+        static_cast<int>(plain.size()))));
     return encoded;
 }
 
@@ -143,7 +143,8 @@ void LoopbackPeer::run()
     }
 }
 
-ScriptedServer::ScriptedServer(Handler handler, const TestPki* tls) : m_handler(std::move(handler))
+ScriptedServer::ScriptedServer(Handler handler, const TestPki* tls)
+    : m_handler(std::move(handler))
 {
     if (tls) {
         m_tls = SSL_CTX_new(TLS_server_method());
@@ -205,7 +206,8 @@ void ScriptedServer::serve(int fd)
 }
 
 TestProxy::TestProxy(std::string credentials, bool refuse)
-    : m_expected(credentials.empty() ? std::string() : "Basic " + base64(credentials)), m_refuse(refuse)
+    : m_expected(credentials.empty() ? std::string() : "Basic " + base64(credentials))
+    , m_refuse(refuse)
 {
     start();
 }

@@ -19,8 +19,8 @@ namespace zel::installer::util {
 class ScopedInstallerArtifactImpl {
 public:
     ScopedInstallerArtifactImpl(ArtifactKind kind, std::wstring artifactPath,
-                                std::shared_ptr<CommandExecutorDefault> executor,
-                                std::function<void(ExitState)> exitCallback);
+        std::shared_ptr<CommandExecutorDefault> executor,
+        std::function<void(ExitState)> exitCallback);
     virtual ~ScopedInstallerArtifactImpl();
 
     // Mounts or unzips, finds the setup program and answers the installer type to use. Throws Exception.
@@ -44,8 +44,8 @@ class ScopedInstallerArtifactImplWin : public ScopedInstallerArtifactImpl {
 public:
     // For a ZIP artifact the unzip folder is made here, below tempDirectory (code 19 on failure).
     ScopedInstallerArtifactImplWin(ArtifactKind kind, std::wstring artifactPath, const std::wstring& tempDirectory,
-                                   std::shared_ptr<CommandExecutorDefault> executor,
-                                   std::function<void(ExitState)> exitCallback);
+        std::shared_ptr<CommandExecutorDefault> executor,
+        std::function<void(ExitState)> exitCallback);
     ~ScopedInstallerArtifactImplWin() override;
 
     InstallerType stage(InstallerType installerType) override;

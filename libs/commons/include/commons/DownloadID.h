@@ -18,8 +18,10 @@ public:
     using Bytes = UPID::Bytes;
 
     DownloadID() = default;
-    explicit DownloadID(const Bytes& bytes) : m_bytes(bytes) {}
-    explicit DownloadID(const UPID& id) : m_bytes(id.bytes()) {}
+    explicit DownloadID(const Bytes& bytes)
+        : m_bytes(bytes) {}
+    explicit DownloadID(const UPID& id)
+        : m_bytes(id.bytes()) {}
     // The number in the last eight bytes, most significant first: fixed ids for lists and tests.
     explicit DownloadID(std::uint64_t number);
 

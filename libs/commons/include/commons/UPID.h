@@ -15,7 +15,8 @@ public:
     using Bytes = std::array<std::uint8_t, 16>;
 
     UPID() = default; // all zero
-    explicit UPID(const Bytes& bytes) : m_bytes(bytes) {}
+    explicit UPID(const Bytes& bytes)
+        : m_bytes(bytes) {}
 
     // Keeps every hexadecimal digit of the text and drops everything else; exactly 32 digits are
     // needed, else std::invalid_argument.

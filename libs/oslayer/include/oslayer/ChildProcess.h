@@ -14,7 +14,8 @@ namespace zel::os {
 struct ChildStart {
     ChildStart() = default;
     ChildStart(std::string program, std::vector<std::string> arguments = {})
-        : program(std::move(program)), arguments(std::move(arguments))
+        : program(std::move(program))
+        , arguments(std::move(arguments))
     {
     }
 

@@ -23,7 +23,8 @@ namespace zel::os {
 class ComArgs {
 public:
     ComArgs() = default;
-    explicit ComArgs(std::vector<std::uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+    explicit ComArgs(std::vector<std::uint8_t> bytes)
+        : m_bytes(std::move(bytes)) {}
 
     ComArgs& putUInt32(std::uint32_t value);
     ComArgs& putInt32(std::int32_t value) { return putUInt32(static_cast<std::uint32_t>(value)); }
@@ -104,7 +105,7 @@ HResult revokeClassObject(std::uint32_t cookie);
 // object registered under the class moniker of `clsid`, for `iid`; any process of this system root
 // finds it by the class id.
 HResult registerRunningObject(const std::string& clsid, std::shared_ptr<ComObject> object, const std::string& iid,
-                              std::uint32_t& cookie);
+    std::uint32_t& cookie);
 HResult revokeRunningObject(std::uint32_t cookie);
 // Lookup by class moniker: a proxy for the registered interface; MK_E_UNAVAILABLE when none runs.
 HResult getRunningObject(const std::string& clsid, std::unique_ptr<ComProxy>& out);

@@ -16,7 +16,7 @@ namespace zel::os {
 // Windows error numbers the calls answer.
 namespace CredError {
 constexpr std::uint32_t Success = 0;
-constexpr std::uint32_t NotFound = 1168;           // ERROR_NOT_FOUND
+constexpr std::uint32_t NotFound = 1168; // ERROR_NOT_FOUND
 constexpr std::uint32_t NoSuchLogonSession = 1312; // ERROR_NO_SUCH_LOGON_SESSION: no store
 } // namespace CredError
 

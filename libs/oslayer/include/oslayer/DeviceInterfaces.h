@@ -25,7 +25,7 @@ public:
     bool isOpen() const { return !m_instanceId.empty(); }
     // DeviceIoControl: `output` gets at most `outputSize` bytes, `returned` their count.
     bool control(std::uint32_t code, const std::vector<std::uint8_t>& input, std::vector<std::uint8_t>& output,
-                 std::size_t outputSize, std::size_t& returned);
+        std::size_t outputSize, std::size_t& returned);
     std::uint32_t error() const { return m_error; }
 
 private:

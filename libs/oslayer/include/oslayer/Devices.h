@@ -24,7 +24,7 @@ constexpr std::uint32_t InsufficientBuffer = 122;
 constexpr std::uint32_t Busy = 170;
 constexpr std::uint32_t InvalidData = 13;
 constexpr std::uint32_t SectionNotFound = 0xE0000101; // an INF without [Version]
-constexpr std::uint32_t LineNotFound = 0xE0000102;    // [Version] without Class=
+constexpr std::uint32_t LineNotFound = 0xE0000102; // [Version] without Class=
 constexpr std::uint32_t DeviceInstanceExists = 0xE0000207;
 constexpr std::uint32_t NoSuchDevinst = 0xE000020B;
 } // namespace DeviceError
@@ -48,7 +48,7 @@ bool listPresentDevices(std::vector<DeviceRecord>& devices);
 // UTF-16LE (each id, its zero, one more zero). `required` gets the size it needs; a buffer too small
 // fails with ERROR_INSUFFICIENT_BUFFER. `type` is REG_MULTI_SZ (7).
 bool readHardwareIdProperty(const std::string& instanceId, std::uint8_t* buffer, std::size_t size,
-                            std::uint32_t& type, std::size_t& required);
+    std::uint32_t& type, std::size_t& required);
 
 // SetupDiGetINFClass: [Version] Class= and ClassGUID= of an INF (Windows path).
 bool infClass(const std::string& infPath, std::string& className, std::string& classGuid);
@@ -56,7 +56,7 @@ bool infClass(const std::string& infPath, std::string& className, std::string& c
 // SetupDiCreateDeviceInfo(DICD_GENERATE_ID) + the hardware-id property + DIF_REGISTERDEVICE, whole or
 // not at all: a present root-enumerated device "ROOT\<CLASS>\0000" (the first free number).
 bool createRootDevice(const std::string& className, const std::string& classGuid,
-                      const std::vector<std::string>& hardwareIds, std::string& instanceId);
+    const std::vector<std::string>& hardwareIds, std::string& instanceId);
 
 // DIF_REMOVE: the device and the drive letters attached to it go.
 bool removeDevice(const std::string& instanceId);

@@ -8,7 +8,7 @@ namespace zel::os {
 
 // One entry of a folder, as FindFirstFile/FindNextFile report it.
 struct FindEntry {
-    std::string name;             // UTF-8; "." and ".." are listed too, as on Windows
+    std::string name; // UTF-8; "." and ".." are listed too, as on Windows
     std::uint32_t attributes = 0; // FileAttribute bits (oslayer/Files.h)
 };
 

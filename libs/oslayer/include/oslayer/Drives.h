@@ -8,12 +8,12 @@ namespace zel::os {
 
 // What GetDriveType would answer for a drive of the table.
 enum class DriveKind {
-    Fixed,   // C:, Z: and the drives configured in ZEL_DRIVES
+    Fixed, // C:, Z: and the drives configured in ZEL_DRIVES
     Optical, // a mounted image below <system root>/mounts/<letter>/
 };
 
 struct DriveEntry {
-    char letter = 0;      // upper case, 'A'..'Z'
+    char letter = 0; // upper case, 'A'..'Z'
     std::string hostRoot; // host folder the drive's root stands for (no trailing slash, "/" for Z:)
     DriveKind kind = DriveKind::Fixed;
 };

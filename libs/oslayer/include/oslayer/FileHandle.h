@@ -12,7 +12,13 @@ class FileHandle {
 public:
     // "rb", "wb", "r+b", create-new; WriteNoFollow is "wb" that refuses a symbolic link in the last
     // component, for files written where an archive's names decide (never through a planted link).
-    enum class Access { Read, WriteTruncate, Update, CreateNew, WriteNoFollow };
+    enum class Access {
+        Read,
+        WriteTruncate,
+        Update,
+        CreateNew,
+        WriteNoFollow
+    };
 
     FileHandle() = default;
     ~FileHandle();

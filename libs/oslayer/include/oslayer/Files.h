@@ -14,11 +14,11 @@ namespace zel::os {
 
 // FILE_ATTRIBUTE_* bits as Windows reports them.
 namespace FileAttribute {
-constexpr std::uint32_t ReadOnly = 0x1;      // the file has no write permission bit
-constexpr std::uint32_t Hidden = 0x2;        // a leading dot, or set by setFileAttributes
-constexpr std::uint32_t System = 0x4;        // never reported here
+constexpr std::uint32_t ReadOnly = 0x1; // the file has no write permission bit
+constexpr std::uint32_t Hidden = 0x2; // a leading dot, or set by setFileAttributes
+constexpr std::uint32_t System = 0x4; // never reported here
 constexpr std::uint32_t Directory = 0x10;
-constexpr std::uint32_t Normal = 0x80;       // a file without any other attribute
+constexpr std::uint32_t Normal = 0x80; // a file without any other attribute
 constexpr std::uint32_t ReparsePoint = 0x400; // a symbolic link (the other bits are its target's)
 } // namespace FileAttribute
 
@@ -65,7 +65,7 @@ public:
 private:
     std::optional<std::string> m_host;
     bool m_listed = false;
-    std::vector<std::string> m_names;                           // exact names, sorted
+    std::vector<std::string> m_names; // exact names, sorted
     std::vector<std::pair<std::string, std::string>> m_folded; // ASCII-lowercased name, first entry
 };
 

@@ -17,11 +17,11 @@ constexpr HResult Abort = static_cast<HResult>(0x80004004);
 constexpr HResult Fail = static_cast<HResult>(0x80004005);
 constexpr HResult Unexpected = static_cast<HResult>(0x8000FFFF);
 constexpr HResult InvalidArg = static_cast<HResult>(0x80070057);
-constexpr HResult ClassNotRegistered = static_cast<HResult>(0x80040154);  // REGDB_E_CLASSNOTREG
-constexpr HResult ServerExecFailure = static_cast<HResult>(0x80080005);   // CO_E_SERVER_EXEC_FAILURE
-constexpr HResult Disconnected = static_cast<HResult>(0x80010108);        // RPC_E_DISCONNECTED
-constexpr HResult ObjectNotRunning = static_cast<HResult>(0x800401E3);    // MK_E_UNAVAILABLE
-constexpr HResult FilenameTooLong = static_cast<HResult>(0x800700CE);     // HRESULT_FROM_WIN32(206)
+constexpr HResult ClassNotRegistered = static_cast<HResult>(0x80040154); // REGDB_E_CLASSNOTREG
+constexpr HResult ServerExecFailure = static_cast<HResult>(0x80080005); // CO_E_SERVER_EXEC_FAILURE
+constexpr HResult Disconnected = static_cast<HResult>(0x80010108); // RPC_E_DISCONNECTED
+constexpr HResult ObjectNotRunning = static_cast<HResult>(0x800401E3); // MK_E_UNAVAILABLE
+constexpr HResult FilenameTooLong = static_cast<HResult>(0x800700CE); // HRESULT_FROM_WIN32(206)
 } // namespace hr
 
 // HRESULT_FROM_WIN32 as SetupAPI callers use it: a value that is zero or negative as a signed

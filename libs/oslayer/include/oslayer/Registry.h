@@ -14,11 +14,17 @@ namespace zel::os {
 // enumeration is by name. Every call answers a Windows error code (below); lastRegistryError() tells
 // the detail of the calling thread's last failure.
 
-enum class Hive { CurrentUser, LocalMachine };
+enum class Hive {
+    CurrentUser,
+    LocalMachine
+};
 
 // HKLM has a 64-bit and a 32-bit view; the 32-bit view of HKLM\SOFTWARE\... lives at
 // HKLM\SOFTWARE\WOW6432Node\... as on Windows. The view has no effect on HKCU.
-enum class RegistryView { View64, View32 };
+enum class RegistryView {
+    View64,
+    View32
+};
 
 // Value types, with the numbers Windows gives them.
 namespace RegType {
@@ -34,11 +40,11 @@ constexpr std::uint32_t Qword = 11;
 // Windows error codes the registry calls answer.
 namespace RegError {
 constexpr long Success = 0;
-constexpr long FileNotFound = 2;     // no such key or value
-constexpr long AccessDenied = 5;     // store unreadable, or deleting a key that has subkeys
+constexpr long FileNotFound = 2; // no such key or value
+constexpr long AccessDenied = 5; // store unreadable, or deleting a key that has subkeys
 constexpr long InvalidParameter = 87;
-constexpr long Busy = 170;           // the store stayed locked by another process
-constexpr long BadDatabase = 1009;   // the store is corrupt
+constexpr long Busy = 170; // the store stayed locked by another process
+constexpr long BadDatabase = 1009; // the store is corrupt
 constexpr long RegistryIoFailed = 1016;
 } // namespace RegError
 

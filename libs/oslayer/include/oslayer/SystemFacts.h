@@ -29,7 +29,12 @@ bool windowsVersionAtLeast(std::uint32_t major, std::uint32_t minor, std::uint32
 // GetLogicalProcessorInformation, from /proc/cpuinfo: one core entry per (package, core) with the
 // mask of its logical processors, one package entry per physical package. Masks number the logical
 // processors of the system from bit 0 (processors beyond 63 wrap, as a processor group would).
-enum class ProcessorRelation { ProcessorCore = 0, NumaNode = 1, Cache = 2, ProcessorPackage = 3 };
+enum class ProcessorRelation {
+    ProcessorCore = 0,
+    NumaNode = 1,
+    Cache = 2,
+    ProcessorPackage = 3
+};
 struct ProcessorEntry {
     ProcessorRelation relation = ProcessorRelation::ProcessorCore;
     std::uint64_t processorMask = 0;
@@ -65,8 +70,8 @@ struct PowerCapabilities {
     bool upsPresent = false;
 };
 bool powerCapabilities(PowerCapabilities& capabilities,
-                       const std::string& powerSupplyFolder = "/sys/class/power_supply",
-                       const std::string& lidFolder = "/proc/acpi/button/lid");
+    const std::string& powerSupplyFolder = "/sys/class/power_supply",
+    const std::string& lidFolder = "/proc/acpi/button/lid");
 
 // The graphics adapters as DXGI's EnumAdapters lists them: every DRM card of the folder in the order
 // of its number ("<driver> <vendor>:<device>", dedicated memory from mem_info_vram_total when the

@@ -34,7 +34,8 @@ public:
     std::uint32_t detach();
 
 private:
-    explicit VirtualDisk(std::string imageHostPath) : m_image(std::move(imageHostPath)) {}
+    explicit VirtualDisk(std::string imageHostPath)
+        : m_image(std::move(imageHostPath)) {}
 
     std::string m_image;
     char m_letter = 0;
@@ -44,9 +45,9 @@ private:
 // One volume as FindFirstVolume/FindNextVolume, the storage query, IOCTL_STORAGE_GET_DEVICE_NUMBER and
 // GetVolumePathNamesForVolumeName report it: every drive of the drive table.
 struct VolumeRecord {
-    std::string volumeName;          // "\\?\Volume{...}\"
-    std::string productId;           // "Virtual DVD-ROM" for an attached image
-    std::uint32_t deviceNumber = 0;  // the n of "\\.\CDROM<n>" for optical drives
+    std::string volumeName; // "\\?\Volume{...}\"
+    std::string productId; // "Virtual DVD-ROM" for an attached image
+    std::uint32_t deviceNumber = 0; // the n of "\\.\CDROM<n>" for optical drives
     std::vector<std::string> pathNames; // "E:\"
 };
 std::vector<VolumeRecord> listVolumes();

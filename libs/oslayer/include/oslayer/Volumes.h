@@ -56,8 +56,8 @@ std::optional<std::uint32_t> volumeFileSystemFlags(const std::string& rootText);
 // NTFS folder is its own volume).
 struct PathVolume {
     std::string volumePathName; // "C:\\", or "C:\\Scratch\\" for a volume mounted on that folder
-    std::string device;         // the volume's device name (the mount's source: "/dev/sda2", "tmpfs")
-    std::string label;          // empty when the volume has none
+    std::string device; // the volume's device name (the mount's source: "/dev/sda2", "tmpfs")
+    std::string label; // empty when the volume has none
     std::string fileSystemName; // as volumeFileSystemName gives it: "NTFS", "FAT32", "exFAT", "UDF"
     std::uint64_t freeBytesAvailable = 0; // to the caller; 0 on a mounted image
     std::uint64_t totalBytes = 0;

@@ -36,7 +36,7 @@ TEST_F(CorruptContainer, TruncatedFilesFailWithoutCrashing)
 {
     const std::string bytes = good();
     for (std::size_t cut : {std::size_t(10), std::size_t(255), std::size_t(300), std::size_t(600), std::size_t(700),
-                            std::size_t(800), bytes.size() - 3}) {
+             std::size_t(800), bytes.size() - 3}) {
         putFile("C:\\t.ctr", bytes.substr(0, cut));
         FileStream stream;
         EXPECT_FALSE(stream.open(filePath("C:\\t.ctr<b"), OpenRead, LockNone)) << "cut at " << cut;

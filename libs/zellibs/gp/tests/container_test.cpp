@@ -66,7 +66,7 @@ TEST_F(ContainerTest, ItemsByNameIdAndNestedSubPath)
     for (const auto& c : cases) {
         EXPECT_EQ(readItem(c.subPath), c.content) << c.subPath;
         EXPECT_EQ(filePath("C:\\lib\\Lib.ctr" + std::string(c.subPath)).exists(),
-                  std::string(c.content) != "<not opened>")
+            std::string(c.content) != "<not opened>")
             << c.subPath;
     }
     EXPECT_EQ(filePath("C:\\lib\\Lib.ctr<b.txt").size(), 6u);
@@ -222,8 +222,7 @@ TEST_F(ContainerTest, ListsItsItemsSectionBySection)
     std::vector<std::string> names;
     for (const ContainerItem& item : items)
         names.push_back(item.name + "/" + std::to_string(item.size));
-    EXPECT_EQ(names, (std::vector<std::string>{"a.txt/5", "patch/2", "inner.ctr/" + std::to_string(items[2].size), "b.txt/6",
-                                               "patch/2"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt/5", "patch/2", "inner.ctr/" + std::to_string(items[2].size), "b.txt/6", "patch/2"}));
     container.close();
 
     // Cut short inside its data, the tables of contents cannot be read: no list.

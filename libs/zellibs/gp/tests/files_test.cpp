@@ -41,8 +41,8 @@ TEST_F(FileOperations, ExistenceTests)
     } cases[] = {
         {"C:\\Data\\a.txt", true, true},
         {"c:\\DATA\\A.TXT", true, true}, // names that differ only in case are found
-        {"C:\\Data", true, true},        // the folder itself, found as a plain name
-        {"C:\\Data\\", false, true},     // a folder path never "exists" as a file
+        {"C:\\Data", true, true}, // the folder itself, found as a plain name
+        {"C:\\Data\\", false, true}, // a folder path never "exists" as a file
         {"C:\\Data\\*.txt", false, true},
         {"C:\\Data\\a?txt", false, true},
         {"C:\\Missing\\a.txt", false, false},
@@ -132,7 +132,7 @@ TEST_F(FileOperations, CopyWithAndWithoutFailIfExists)
 TEST_F(FileOperations, RemovesFilesAndEmptyFolders)
 {
     EXPECT_FALSE(Path("C:\\Data\\").removeDirectory()); // not empty
-    EXPECT_FALSE(Path("C:\\Data").remove());            // a folder is no file
+    EXPECT_FALSE(Path("C:\\Data").remove()); // a folder is no file
     EXPECT_TRUE(Path("C:\\Data\\a.txt").remove());
     EXPECT_TRUE(Path("C:\\Data\\b.txt").remove());
     EXPECT_FALSE(Path("C:\\Data\\b.txt").remove());

@@ -46,7 +46,7 @@ TEST_F(LibraryStart, VersionMismatchesReportTheirLine)
     };
     for (const auto& c : cases) {
         EXPECT_EXIT(initialize(fourCC("Orva"), "Orvane", c.interfaceVersion, c.libraryVersion),
-                    ::testing::ExitedWithCode(1), std::string("\\[Velmora\\] ") + c.report + "\n$")
+            ::testing::ExitedWithCode(1), std::string("\\[Velmora\\] ") + c.report + "\n$")
             << c.report;
         EXPECT_EXIT(checkLibraryVersion(c.interfaceVersion, c.libraryVersion), ::testing::ExitedWithCode(1), c.report);
     }
@@ -62,7 +62,7 @@ TEST_F(LibraryStart, StartsStopsAndStartsAgain)
     EXPECT_EQ(applicationCode(), 0x4F727661u);
     EXPECT_STREQ(companyName(), "Velmora");
     EXPECT_EXIT(initialize(fourCC("Orva"), nullptr, kInterfaceVersion, kLibraryVersion), ::testing::ExitedWithCode(1),
-                "Error src/common/init_gp:62");
+        "Error src/common/init_gp:62");
     terminate();
     EXPECT_FALSE(isInitialized());
     ASSERT_TRUE(initialize(fourCC("Orva"), "Orvane", kInterfaceVersion, kLibraryVersion));
@@ -95,8 +95,7 @@ TEST_F(LibraryStart, AStepThatThrowsAnythingUndoesTheStart)
 // that another static freed first fails it with a report on its error output.
 TEST(LibraryExit, AProgramMayExitWithoutStoppingTheLibrary)
 {
-    const std::string output
-        = zel::test::commandOutput("ASAN_OPTIONS=detect_leaks=0 '" GP_EXIT_PROBE "' 2>&1; echo \"exit $?\"");
+    const std::string output = zel::test::commandOutput("ASAN_OPTIONS=detect_leaks=0 '" GP_EXIT_PROBE "' 2>&1; echo \"exit $?\"");
     EXPECT_EQ(output, "exit 0\n");
 }
 
@@ -121,12 +120,12 @@ TEST(Assertion, ReportsFileLineAndText)
 {
     EXPECT_EXIT(assertionFailed("src/x.cpp", 12), ::testing::ExitedWithCode(1), "\\] Error src/x.cpp:12\n$");
     EXPECT_EXIT(assertionFailed("src/x.cpp", 12, "broken"), ::testing::ExitedWithCode(1),
-                "\\] Error src/x.cpp:12\n\nbroken\n$");
+        "\\] Error src/x.cpp:12\n\nbroken\n$");
     // An empty text is a text: the two line feeds still follow.
     EXPECT_EXIT(assertionFailed("f", 1, ""), ::testing::ExitedWithCode(1), "\\] Error f:1\n\n\n$");
     // A non-ASCII file name counts as absent; line and text still show.
     EXPECT_EXIT(assertionFailed("C:\\M\xC3\xBCsik\\x.cpp", 7, "text"), ::testing::ExitedWithCode(1),
-                "\\] Error :7\n\ntext\n$");
+        "\\] Error :7\n\ntext\n$");
     // A huge text is absent, never written past a buffer.
     const std::string huge(5000, 'y');
     EXPECT_EXIT(assertionFailed("f", 1, huge.c_str()), ::testing::ExitedWithCode(1), "\\] Error f:1\n$");
@@ -155,6 +154,5 @@ TEST(DebugOutput, TagsDecideAndNameTheLine)
     debugOutput(nullptr, "bare", 4);
     debugOutput("+", "plus only", 9);
     zel::os::setDebugOutputHook({});
-    EXPECT_EQ(lines, (std::vector<std::string>{"GP.VolumeInfo.rescanInternal: unknown DriveType: 7\n", "bare\n",
-                                               "plus only\n"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"GP.VolumeInfo.rescanInternal: unknown DriveType: 7\n", "bare\n", "plus only\n"}));
 }

@@ -30,7 +30,7 @@ TEST_F(PathTest, SplitsTextIntoItsParts)
         {"C:\\", "C:\\", "C:", "\\", "", "", "", Path::Directory, 1},
         {"C:/Users/x/file.txt", "C:\\Users\\x\\file.txt", "C:", "\\Users\\x\\", "file", ".txt", "", Path::File, -1},
         {"\\\\server\\share\\folder\\file.txt", "\\\\server\\share\\folder\\file.txt", "\\\\server\\share", "\\folder\\",
-         "file", ".txt", "", Path::File, -1},
+            "file", ".txt", "", Path::File, -1},
         {"\\\\server", "\\\\server", "\\\\server", "", "", "", "", Path::Drive, 2},
         {"\\\\server\\share", "\\\\server\\share", "\\\\server\\share", "", "", "", "", Path::Drive, 2},
         // An empty share name splits at the second separator.
@@ -45,13 +45,13 @@ TEST_F(PathTest, SplitsTextIntoItsParts)
         // Malformed UTF-8 is dropped, as the round trip through UTF-16 does.
         {"C:\\a\xff"
          "b.txt",
-         "C:\\ab.txt", "C:", "\\", "ab", ".txt", "", Path::File, -1},
+            "C:\\ab.txt", "C:", "\\", "ab", ".txt", "", Path::File, -1},
         // A whole new text keeps nothing of the path it replaces.
         {"C:\\b\\new.txt", "C:\\b\\new.txt", "C:", "\\b\\", "new", ".txt", "", Path::File, -1, "C:\\a\\lib.fcn<item"},
         {"C:\\b\\new.txt", "C:\\b\\new.txt", "C:", "\\b\\", "new", ".txt", "", Path::File, -1, "C:\\a\\"},
         // Long parts are kept whole.
         {nullptr, "C:\\" + longName + "\\" + longName + ".x", "C:", "\\" + longName + "\\", longName, ".x", "", Path::File,
-         -1},
+            -1},
     };
     for (const auto& c : cases) {
         const std::string text = c.text ? c.text : c.fullText;
@@ -123,8 +123,13 @@ TEST_F(PathTest, DetectsTheTypeThatClaimsTheExtension)
         const char* text;
         int expected; // -1: keeps the type held before
     } cases[] = {
-        {"C:\\pic\\PHOTO.JPG", 12}, {"C:\\a.wav", 3}, {"C:\\a.Xml", 15}, {"C:\\noext", -1},
-        {"C:\\folder\\", -1},       {"C:\\a.qqq", -1}, {"C:\\a.*", -1},
+        {"C:\\pic\\PHOTO.JPG", 12},
+        {"C:\\a.wav", 3},
+        {"C:\\a.Xml", 15},
+        {"C:\\noext", -1},
+        {"C:\\folder\\", -1},
+        {"C:\\a.qqq", -1},
+        {"C:\\a.*", -1},
     };
     for (const auto& c : cases) {
         Path path(c.text);

@@ -8,9 +8,9 @@
 
 #include <cstring>
 
-using ZEL::UIA::Picture;
 using gptest::PngImage;
 using zel::test::BlockStream;
+using ZEL::UIA::Picture;
 
 namespace {
 
@@ -44,14 +44,14 @@ std::vector<DecodeCase> decodeCases()
 {
     std::vector<DecodeCase> cases;
     cases.push_back({"RGBA", image(2, PNG_COLOR_TYPE_RGB_ALPHA, 8, {0x10, 0x20, 0x30, 0x40, 1, 2, 3, 255}),
-                     true, {0x40102030, 0xFF010203}, true});
+        true, {0x40102030, 0xFF010203}, true});
     cases.push_back({"RGBA all opaque", image(1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {9, 8, 7, 255}), true,
-                     {0xFF090807}, false});
+        {0xFF090807}, false});
     cases.push_back({"RGBA 16-bit",
-                     image(1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0x80, 0x00}),
-                     true, {0x8012569A}, true});
+        image(1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0x80, 0x00}),
+        true, {0x8012569A}, true});
     cases.push_back({"RGB", image(2, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6}), true,
-                     {0xFF010203, 0xFF040506}, false});
+        {0xFF010203, 0xFF040506}, false});
     PngImage keyed = image(2, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6});
     keyed.trnsColor = true;
     keyed.trnsRed = 4;
@@ -64,12 +64,12 @@ std::vector<DecodeCase> decodeCases()
     palette.trnsAlpha = {255, 0};
     cases.push_back({"palette with tRNS", palette, true, {0xFFFF0000, 0x0000FF00, 0xFF0000FF}, true});
     cases.push_back({"palette with tRNS, not detected", palette, false, {0xFFFF0000, 0x0000FF00, 0xFF0000FF},
-                     false});
+        false});
     cases.push_back({"gray 1-bit", image(3, PNG_COLOR_TYPE_GRAY, 1, {0b01000000}), true,
-                     {0xFF000000, 0xFFFFFFFF, 0xFF000000}, false});
+        {0xFF000000, 0xFFFFFFFF, 0xFF000000}, false});
     cases.push_back({"gray 16-bit", image(1, PNG_COLOR_TYPE_GRAY, 16, {0xAB, 0xCD}), true, {0xFFABABAB}, false});
     cases.push_back({"gray with alpha", image(2, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {0x11, 0x80, 0x22, 0xFF}), true,
-                     {0x80111111, 0xFF222222}, true});
+        {0x80111111, 0xFF222222}, true});
     return cases;
 }
 

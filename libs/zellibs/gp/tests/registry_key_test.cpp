@@ -27,7 +27,7 @@ const RegKeyPath kMachine64 = place(Hive::LocalMachine, RegistryView::View64);
 const RegKeyPath kMachine32 = place(Hive::LocalMachine, RegistryView::View32);
 
 void putValue(const RegKeyPath& key, const std::string& name, std::uint32_t type,
-              std::vector<std::uint8_t> data)
+    std::vector<std::uint8_t> data)
 {
     ASSERT_EQ(zel::os::regCreateKey(key), zel::os::RegError::Success);
     RegValue value;
@@ -49,8 +49,8 @@ bool hasValue(const RegKeyPath& key, const std::string& name)
 
 struct FlagCase {
     std::uint32_t flags;
-    RegKeyPath place;    // where the key lives
-    bool creates;        // opens a missing key by creating it
+    RegKeyPath place; // where the key lives
+    bool creates; // opens a missing key by creating it
     bool writable;
     std::uint32_t hive;
 };
@@ -103,16 +103,16 @@ constexpr std::uint32_t V32 = RegistryKey::View32;
 
 INSTANTIATE_TEST_SUITE_P(AllCallerFlags, RegistryKeyFlags,
     ::testing::Values(FlagCase{9, kUser, false, false, RegistryKey::UserSlot},
-                      FlagCase{11, kUser, false, true, RegistryKey::UserSlot},
-                      FlagCase{15, kUser, true, true, RegistryKey::UserSlot},
-                      FlagCase{17, kMachine64, false, false, RegistryKey::Machine64Slot},
-                      FlagCase{19, kMachine64, false, true, RegistryKey::Machine64Slot},
-                      FlagCase{23, kMachine64, true, true, RegistryKey::Machine64Slot},
-                      FlagCase{17 | V32, kMachine32, false, false, RegistryKey::Machine32Slot},
-                      FlagCase{19 | V32, kMachine32, false, true, RegistryKey::Machine32Slot},
-                      FlagCase{23 | V32, kMachine32, true, true, RegistryKey::Machine32Slot},
-                      // The view has no meaning for the user hive.
-                      FlagCase{15 | V32, kUser, true, true, RegistryKey::UserSlot}));
+        FlagCase{11, kUser, false, true, RegistryKey::UserSlot},
+        FlagCase{15, kUser, true, true, RegistryKey::UserSlot},
+        FlagCase{17, kMachine64, false, false, RegistryKey::Machine64Slot},
+        FlagCase{19, kMachine64, false, true, RegistryKey::Machine64Slot},
+        FlagCase{23, kMachine64, true, true, RegistryKey::Machine64Slot},
+        FlagCase{17 | V32, kMachine32, false, false, RegistryKey::Machine32Slot},
+        FlagCase{19 | V32, kMachine32, false, true, RegistryKey::Machine32Slot},
+        FlagCase{23 | V32, kMachine32, true, true, RegistryKey::Machine32Slot},
+        // The view has no meaning for the user hive.
+        FlagCase{15 | V32, kUser, true, true, RegistryKey::UserSlot}));
 
 TEST(RegistryKey, OpenWithoutHiveFails)
 {
@@ -186,9 +186,9 @@ TEST(RegistryKey, ReadsOnlyFittingTypesAndSizes)
         {"string", RegType::String, zel::os::regStringBytes("Grüße"), false, 0, true, "Grüße"},
         {"empty string", RegType::String, {}, false, 0, true, ""},
         {"expand string", RegType::ExpandString, zel::os::regStringBytes("%TEMP%\\x"), false, 0, true,
-         "%TEMP%\\x"},
+            "%TEMP%\\x"},
         {"multi string", RegType::MultiString, zel::os::regMultiStringBytes({"first", "second"}), false,
-         0, true, "first"},
+            0, true, "first"},
         {"no final NUL", RegType::String, noFinalNul, false, 0, true, "ab"},
     };
     for (const ReadCase& c : cases)

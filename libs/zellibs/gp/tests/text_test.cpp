@@ -25,7 +25,11 @@ std::string decodeError(const std::string& text)
 TEST(Base64, EncodesAndDecodesRfcVectors)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foobar", "Zm9vYmFy"},
         {std::string("\0\xFF\xFE", 3), "AP/+"},
     };
     for (const auto& [plain, encoded] : cases) {
@@ -71,8 +75,8 @@ TEST(Case, ConvertsByCodePointAndMayChangeLength)
         std::string lower;
     } cases[] = {
         {"xml", "XML", "xml"},
-        {"\xC3\xA4pfel", "\xC3\x84PFEL", "\xC3\xA4pfel"},        // ä keeps its two bytes
-        {"\xC4\xB1", "I", "\xC4\xB1"},                           // dotless i: two bytes become one
+        {"\xC3\xA4pfel", "\xC3\x84PFEL", "\xC3\xA4pfel"}, // ä keeps its two bytes
+        {"\xC4\xB1", "I", "\xC4\xB1"}, // dotless i: two bytes become one
         {"é", "É", "é"},
         {"αβγ ωσ", "ΑΒΓ ΩΣ", "αβγ ωσ"},
         {"жизнь", "ЖИЗНЬ", "жизнь"},
@@ -89,11 +93,14 @@ TEST(Case, ConvertsByCodePointAndMayChangeLength)
             EXPECT_EQ(lower, c.lower);
         }
     }
-    std::string partial = "abc\xC3\xA4" "def";
+    std::string partial = "abc\xC3\xA4"
+                          "def";
     toUpperRange(partial, 2, 3);
-    EXPECT_EQ(partial, "abC\xC3\x84" "def");
+    EXPECT_EQ(partial, "abC\xC3\x84"
+                       "def");
     toUpperRange(partial, 6, 100);
-    EXPECT_EQ(partial, "abC\xC3\x84" "dEF");
+    EXPECT_EQ(partial, "abC\xC3\x84"
+                       "dEF");
 }
 
 TEST(Case, MalformedUtf8Throws)
@@ -113,9 +120,9 @@ TEST(Compare, OrdersByCodePoint)
         bool caseSensitive;
         int expected;
     } cases[] = {
-        {"xml", "XML", false, 0},   {"xml", "XML", true, 1},       {"abc", "abcd", false, -1},
-        {"abcd", "abc", false, 1},  {"", "", true, 0},              {"\xC3\xA4", "\xC3\x84", false, 0},
-        {"a", "b", false, -1},      {"_", "a", false, 1}, // "_" lies above "A" once upper-cased
+        {"xml", "XML", false, 0}, {"xml", "XML", true, 1}, {"abc", "abcd", false, -1},
+        {"abcd", "abc", false, 1}, {"", "", true, 0}, {"\xC3\xA4", "\xC3\x84", false, 0},
+        {"a", "b", false, -1}, {"_", "a", false, 1}, // "_" lies above "A" once upper-cased
     };
     for (const auto& c : cases)
         EXPECT_EQ(compareUtf8(c.a, c.b, c.caseSensitive), c.expected) << c.a << " vs " << c.b;
@@ -143,7 +150,7 @@ TEST(Edits, TrimAndReplace)
         bool keep;
         const char* expected;
     } cuts[] = {{"name_1_2", true, true, "name_1"}, {"name_1_2", false, true, "name_1_"},
-                {"plain", true, true, "plain"},     {"plain", true, false, ""}};
+        {"plain", true, true, "plain"}, {"plain", true, false, ""}};
     for (const auto& c : cuts) {
         std::string cut = c.input;
         trimAfterLast(cut, '_', c.drop, c.keep);
@@ -185,7 +192,9 @@ TEST(Edits, TrimWhitespaceBySet)
 TEST(Ascii, StripNonAsciiIsAllOrNothing)
 {
     EXPECT_EQ(stripNonAscii("plain text"), "plain text");
-    EXPECT_EQ(stripNonAscii("gr\xC3\xBC\xC3\x9F" "e"), "");
+    EXPECT_EQ(stripNonAscii("gr\xC3\xBC\xC3\x9F"
+                            "e"),
+        "");
     EXPECT_EQ(stripNonAscii(std::string("a\0b", 3)), "");
     EXPECT_EQ(stripNonAscii(""), "");
     EXPECT_EQ(codePageText("Caf\xE9 \x80"), "Café €");

@@ -24,7 +24,7 @@ protected:
     {
         StartedLibrary::SetUp();
         for (const char* file : {"a.xml", "b.XML", "c.txt", ".hidden.xml", "Sub\\d.xml", "Sub\\Deeper\\e.wav",
-                                 ".secret\\f.xml", "Marked\\g.xml", "shy.xml"})
+                 ".secret\\f.xml", "Marked\\g.xml", "shy.xml"})
             ASSERT_TRUE(zel::test::writeFile(host(std::string("C:\\Tree\\") + file), "x"));
         ASSERT_TRUE(zel::os::setFileAttributes("C:\\Tree\\Marked", zel::os::FileAttribute::Hidden));
         ASSERT_TRUE(zel::os::setFileAttributes("C:\\Tree\\shy.xml", zel::os::FileAttribute::Hidden));
@@ -60,8 +60,8 @@ TEST_F(DirectoryWalk, FiltersByTypeWithAndWithoutDescending)
         {0, 0, {t + "a.xml", t + "b.XML", t + "c.txt", t + "Sub\\", t + "Link\\"}},
         {3, DirectoryIterator::Descend, {t + "Sub\\Deeper\\e.wav"}},
         {0, DirectoryIterator::Descend,
-         {t + "a.xml", t + "b.XML", t + "c.txt", t + "Sub\\", t + "Sub\\d.xml", t + "Sub\\Deeper\\",
-          t + "Sub\\Deeper\\e.wav", t + "Link\\"}},
+            {t + "a.xml", t + "b.XML", t + "c.txt", t + "Sub\\", t + "Sub\\d.xml", t + "Sub\\Deeper\\",
+                t + "Sub\\Deeper\\e.wav", t + "Link\\"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(asSet(walk(c.filterSlot, t, c.options)), c.expected) << "filter " << c.filterSlot;
@@ -83,10 +83,9 @@ TEST_F(DirectoryWalk, ReturnsAFolderBeforeItsContents)
     while (walker.next(entry)) {
         if (entry.kind != Path::File)
             continue;
-        EXPECT_EQ(entry.fileType, entry.extension == ".wav" ? FileType::byIndex(3)
-                                          : entry.extension == ".txt" ? nullptr
-                                                                      : FileType::byIndex(15))
-                << entry.fullText;
+        EXPECT_EQ(entry.fileType, entry.extension == ".wav" ? FileType::byIndex(3) : entry.extension == ".txt" ? nullptr
+                                                                                                               : FileType::byIndex(15))
+            << entry.fullText;
     }
 }
 

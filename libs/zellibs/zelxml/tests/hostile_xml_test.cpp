@@ -50,14 +50,13 @@ TEST(HostileXml, RefusedLikeMalformedXmlWithoutReadingWhatTheyName)
     const Case cases[] = {
         {"nested entity expansion", nestedEntities()},
         {"external general entity",
-         "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY e SYSTEM \"" + url + "\">]><d>&e;</d>"},
+            "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY e SYSTEM \"" + url + "\">]><d>&e;</d>"},
         {"external entity by relative name",
-         "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY e SYSTEM \"secret.txt\">]><d>&e;</d>"},
+            "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY e SYSTEM \"secret.txt\">]><d>&e;</d>"},
         {"external parameter entity",
-         "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY % p SYSTEM \"" + url + "\"> %p;]><d/>"},
+            "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY % p SYSTEM \"" + url + "\"> %p;]><d/>"},
         {"external entity in an attribute default",
-         "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY e SYSTEM \"" + url +
-             "\"><!ATTLIST d a CDATA \"&e;\">]><d/>"},
+            "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY e SYSTEM \"" + url + "\"><!ATTLIST d a CDATA \"&e;\">]><d/>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -10,7 +10,8 @@ namespace ploom {
 // the reporting function and never holds a user name or password.
 class Exception : public std::exception {
 public:
-    explicit Exception(std::string message) : m_message(std::move(message)) {}
+    explicit Exception(std::string message)
+        : m_message(std::move(message)) {}
     const char* what() const noexcept override { return m_message.c_str(); }
 
 private:

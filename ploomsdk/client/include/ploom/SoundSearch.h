@@ -10,8 +10,17 @@ namespace ploom {
 // Search criteria for the daemon's sound search. The enumerations hold the daemon's own values;
 // a value outside them is refused when the request is built.
 struct SoundSearchRequest {
-    enum class MyLibrary : int { off = 0, saved = 1, downloaded = 2, not_downloaded = 3 };
-    enum class Type : int { none = 0, one_shot = 1, loop = 2 };
+    enum class MyLibrary : int {
+        off = 0,
+        saved = 1,
+        downloaded = 2,
+        not_downloaded = 3
+    };
+    enum class Type : int {
+        none = 0,
+        one_shot = 1,
+        loop = 2
+    };
 
     std::string keyword;
     std::string key;
@@ -45,7 +54,7 @@ struct Release {
 };
 
 struct SoundSearchResponse {
-    std::vector<Sound> sounds;                 // in reply order
+    std::vector<Sound> sounds; // in reply order
     std::map<std::uint64_t, Release> releases; // by id; a repeated id keeps its last entry
     std::uint32_t totalResults = 0;
 };

@@ -19,7 +19,8 @@ class TaskFuture {
 public:
     TaskFuture() = default;
     TaskFuture(std::future<T> future, std::shared_ptr<TaskPool::Job> job = nullptr)
-        : m_future(std::move(future)), m_job(std::move(job))
+        : m_future(std::move(future))
+        , m_job(std::move(job))
     {
     }
     TaskFuture(TaskFuture&&) noexcept = default;

@@ -29,7 +29,11 @@ namespace internal {
 
 class HttpHeader {
 public:
-    enum ParseState { Complete = 0, InProgress = 1, Failed = 2 };
+    enum ParseState {
+        Complete = 0,
+        InProgress = 1,
+        Failed = 2
+    };
 
     virtual ~HttpHeader() = default;
     virtual void reset();
@@ -71,7 +75,13 @@ public:
 
 class Connection {
 public:
-    enum State { ReadHeader = 0, ReadBody = 1, Execute = 2, WriteResponse = 3, Closed = 4 };
+    enum State {
+        ReadHeader = 0,
+        ReadBody = 1,
+        Execute = 2,
+        WriteResponse = 3,
+        Closed = 4
+    };
     static constexpr std::size_t headBufferSize = 2048;
     static constexpr std::size_t maximumBodyLength = 1000000;
 
@@ -101,7 +111,11 @@ public:
     State state() const { return state_; }
 
 protected:
-    enum class Step { Done, Waiting, Failed };
+    enum class Step {
+        Done,
+        Waiting,
+        Failed
+    };
 
     virtual bool readHead() = 0;
     virtual bool readBody();

@@ -10,7 +10,9 @@ namespace anyrpc {
 class AnyRpcException {
 public:
     AnyRpcException(int code, std::string message, std::int64_t offset = 0)
-        : code_(code), message_(std::move(message)), offset_(offset)
+        : code_(code)
+        , message_(std::move(message))
+        , offset_(offset)
     {
     }
 

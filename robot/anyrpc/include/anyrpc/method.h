@@ -12,7 +12,9 @@ namespace anyrpc {
 class Method {
 public:
     Method(std::string name, std::string help, bool owned = true)
-        : name_(std::move(name)), help_(std::move(help)), owned_(owned)
+        : name_(std::move(name))
+        , help_(std::move(help))
+        , owned_(owned)
     {
     }
     virtual ~Method() = default;
@@ -50,7 +52,8 @@ private:
 class MethodInternal : public Method {
 public:
     MethodInternal(std::string name, std::string help, MethodManager* manager)
-        : Method(std::move(name), std::move(help), true), manager_(manager)
+        : Method(std::move(name), std::move(help), true)
+        , manager_(manager)
     {
     }
 

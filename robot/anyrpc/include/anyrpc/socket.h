@@ -42,7 +42,12 @@ public:
     unsigned short localPort() const;
     zel::os::SocketHandle accept();
 
-    enum class Io { Done, NoData, EndOfInput, Failed };
+    enum class Io {
+        Done,
+        NoData,
+        EndOfInput,
+        Failed
+    };
     // Receives what is there into buffer (at most length bytes); received gets the count.
     Io receive(char* buffer, std::size_t length, std::size_t& received);
     // Sends what the socket takes now; sent gets the count. NoData when it takes nothing.

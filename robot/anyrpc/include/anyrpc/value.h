@@ -171,7 +171,7 @@ private:
     void release();
     void copyFrom(const Value& other);
     void setBytes(const char* data, std::size_t length, bool copy, std::uint32_t kindFlags, ValueType type,
-                  bool zeroTerminate);
+        bool zeroTerminate);
     const char* bytes() const;
     std::size_t byteLength() const;
     void growArray();

@@ -8,7 +8,8 @@ namespace anyrpc {
 // Writes XML-RPC value text for handler events; values are written with Value::traverse(writer).
 class XmlWriter : public Handler {
 public:
-    explicit XmlWriter(Stream& stream) : stream_(stream) {}
+    explicit XmlWriter(Stream& stream)
+        : stream_(stream) {}
 
     void nullValue() override;
     void boolTrue() override;

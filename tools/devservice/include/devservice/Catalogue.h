@@ -16,11 +16,9 @@ namespace zel::devservice {
 /// The sample data the service answers from: accounts with their products, resources, toggles,
 /// changelogs, download metadata and the served files that metalinks describe. Loaded from a JSON data file; accounts
 /// created through the service are added in memory, and kept in a file when one is given.
-class Catalogue
-{
+class Catalogue {
 public:
-    struct User
-    {
+    struct User {
         std::string username;
         std::string password;
         std::string userId;
@@ -34,8 +32,7 @@ public:
     using Mapping = zel::cloud::api::product::resource_all_list::ServerToClient_UpidResourceMapping;
     using Toggles = std::vector<std::pair<std::string, std::string>>;
     /// A metalink that the service builds at start from one of its served files.
-    struct ServedMetalink
-    {
+    struct ServedMetalink {
         /// The path after "/download" that answers it.
         std::string path;
         /// Relative to the served folder; its base name is the file name the metalink gives.

@@ -24,11 +24,9 @@ namespace zel::devservice {
 class NotificationChannel;
 class FileServer;
 
-class DevService
-{
+class DevService {
 public:
-    struct Options
-    {
+    struct Options {
         std::string dataFile;
         /// 0 picks a free port; read it back with port().
         int port = 0;

@@ -14,11 +14,9 @@ namespace zel::devservice {
 /// `Range` (206, 416), `ETag`, `Last-Modified` and `If-Range`; bodies are streamed from disk.
 /// The control operations shape what the next answers look like, so that tests can lose
 /// connections, slow bodies down or corrupt them; they are safe to call from any thread.
-class FileServer
-{
+class FileServer {
 public:
-    struct Options
-    {
+    struct Options {
         std::string root;
         /// 0 picks a free port; read it back with port().
         int port = 0;
@@ -28,8 +26,7 @@ public:
     };
 
     /// One answered request as the log keeps it.
-    struct Request
-    {
+    struct Request {
         std::string method;
         std::string path;
         /// The first byte asked by a `Range` header, whether or not it was honoured.

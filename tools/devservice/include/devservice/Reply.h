@@ -7,8 +7,7 @@
 namespace zel::devservice {
 
 /// One HTTP reply of the development service.
-struct Reply
-{
+struct Reply {
     int status = 200;
     std::vector<unsigned char> body;
     std::string contentType = "application/x-protobuf";
@@ -19,8 +18,7 @@ struct Reply
 };
 
 /// What the service saw of one request (header names in lower case).
-struct RecordedRequest
-{
+struct RecordedRequest {
     std::string method;
     std::string path;
     std::map<std::string, std::string> headers;

@@ -12,12 +12,11 @@ namespace zel::devservice {
 
 /// The per-endpoint knobs and records of the service: call counts, the last request seen,
 /// reply delays and canned replies that replace the real answer. Thread-safe.
-class ServiceControl
-{
+class ServiceControl {
 public:
     /// Counts the call and records the request; returns the delay and the canned reply to use.
     std::pair<std::chrono::milliseconds, std::optional<Reply>> enter(const std::string& endpoint,
-                                                                     const RecordedRequest& request);
+        const RecordedRequest& request);
 
     int callCount(const std::string& endpoint) const;
     void resetCallCounts();
@@ -37,8 +36,7 @@ private:
     std::map<std::string, RecordedRequest> m_lastRequests;
     std::map<std::string, std::chrono::milliseconds> m_delays;
     std::map<std::string, Reply> m_canned;
-    struct Hold
-    {
+    struct Hold {
         int calls;
         std::chrono::steady_clock::time_point until;
     };

@@ -19,13 +19,16 @@ namespace zel::devservice {
 /// path), recording each raw body with its decoded events. Each upload is answered as planned:
 /// 200, 503, after a stall (it answers 200 only once `stallTime` has passed or the service
 /// stops) or by closing the connection without an answer.
-class TelemetryService
-{
+class TelemetryService {
 public:
-    enum class Answer { Ok, Unavailable, Stall, Close };
+    enum class Answer {
+        Ok,
+        Unavailable,
+        Stall,
+        Close
+    };
 
-    struct Upload
-    {
+    struct Upload {
         std::string path;
         std::string contentType;
         std::string body;

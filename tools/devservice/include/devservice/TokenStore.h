@@ -11,13 +11,15 @@ namespace zel::devservice {
 /// Access and refresh tokens that the service has issued, with the knobs tests turn: expire
 /// access tokens now or after a number of uses, refuse refresh tokens. Tokens are known by their
 /// SHA-256 only, so that a kept state file holds nothing that signs anyone in.
-class TokenStore
-{
+class TokenStore {
 public:
-    enum class Check { Valid, Expired, Unknown };
+    enum class Check {
+        Valid,
+        Expired,
+        Unknown
+    };
 
-    struct Pair
-    {
+    struct Pair {
         std::string access;
         std::string refresh;
     };
@@ -41,8 +43,7 @@ public:
     void rejectAllRefreshTokens(bool reject);
 
 private:
-    struct AccessToken
-    {
+    struct AccessToken {
         std::string username;
         bool expired = false;
         std::optional<int> usesLeft;

@@ -23,7 +23,11 @@ bool itemKeyNumber(std::uint32_t seed, std::uint64_t n, std::uint32_t& out);
 std::string itemKeyText(std::uint64_t n);
 
 // The columns of a resource item table and where their key indexes lie: 5 × seqidx + offset.
-enum ResourceItemColumn : std::uint32_t { ItemValueColumn = 0, ItemNameColumn = 1, ItemLocationColumn = 2 };
+enum ResourceItemColumn : std::uint32_t {
+    ItemValueColumn = 0,
+    ItemNameColumn = 1,
+    ItemLocationColumn = 2
+};
 constexpr std::uint64_t resourceItemKeyIndex(std::uint64_t seqidx, ResourceItemColumn column)
 {
     return 5 * seqidx + column;

@@ -26,7 +26,14 @@ struct Null {
 // The kinds, numbered as the index of the variant: 0 text, 1 number, 2 boolean, 3 null, 4 object,
 // 5 array. A default value is an empty text.
 using Value = std::variant<std::string, double, bool, Null, std::shared_ptr<Object>, std::shared_ptr<Array>>;
-enum Kind : std::int32_t { TextKind = 0, NumberKind = 1, BoolKind = 2, NullKind = 3, ObjectKind = 4, ArrayKind = 5 };
+enum Kind : std::int32_t {
+    TextKind = 0,
+    NumberKind = 1,
+    BoolKind = 2,
+    NullKind = 3,
+    ObjectKind = 4,
+    ArrayKind = 5
+};
 inline Kind kindOf(const Value& value) { return Kind(value.index()); }
 
 // A container: its enclosing container (never owning; null for a root) and the member name that
@@ -34,7 +41,8 @@ inline Kind kindOf(const Value& value) { return Kind(value.index()); }
 class ObjectBase {
 public:
     explicit ObjectBase(ObjectBase* parent = nullptr, std::string name = std::string())
-        : parent(parent), name(std::move(name))
+        : parent(parent)
+        , name(std::move(name))
     {
     }
     virtual ~ObjectBase() = default;

@@ -26,7 +26,8 @@ public:
 class NeedImageNotificationData : public NotificationData {
 public:
     NeedImageNotificationData(ZEL::UIA::Picture* picture, std::string imageName)
-        : picture(picture), imageName(std::move(imageName))
+        : picture(picture)
+        , imageName(std::move(imageName))
     {
     }
 
@@ -46,7 +47,8 @@ template <class T>
 class tData : public tDataBase {
 public:
     tData() = default;
-    explicit tData(std::shared_ptr<T> value) : value(std::move(value)) {}
+    explicit tData(std::shared_ptr<T> value)
+        : value(std::move(value)) {}
 
     // A payload without a value copies to nothing.
     tData* clone() const override { return value ? new tData(std::make_shared<T>(*value)) : nullptr; }
@@ -60,11 +62,15 @@ class OperationData {
 public:
     OperationData() = default;
     OperationData(std::int32_t code, std::string text, std::unique_ptr<tDataBase> payload = nullptr)
-        : code(code), text(std::move(text)), payload(std::move(payload))
+        : code(code)
+        , text(std::move(text))
+        , payload(std::move(payload))
     {
     }
     OperationData(const OperationData& other)
-        : code(other.code), text(other.text), payload(other.payload ? other.payload->clone() : nullptr)
+        : code(other.code)
+        , text(other.text)
+        , payload(other.payload ? other.payload->clone() : nullptr)
     {
     }
     OperationData& operator=(const OperationData& other)
@@ -118,7 +124,8 @@ public:
 
 class MsgErrorData : public MessageData {
 public:
-    explicit MsgErrorData(std::shared_ptr<ErrorStack> stack) : stack(std::move(stack)) {}
+    explicit MsgErrorData(std::shared_ptr<ErrorStack> stack)
+        : stack(std::move(stack)) {}
     std::shared_ptr<ErrorStack> stack; // may be null
 };
 
@@ -126,7 +133,10 @@ public:
 class MsgProgressData : public MessageData {
 public:
     MsgProgressData(std::uint64_t total, std::uint64_t done, std::uint64_t files, std::uint64_t filesDone)
-        : total(total), done(done), files(files), filesDone(filesDone)
+        : total(total)
+        , done(done)
+        , files(files)
+        , filesDone(filesDone)
     {
     }
     std::uint64_t total;
@@ -137,7 +147,8 @@ public:
 
 class MsgDownloadCompletedData : public MessageData {
 public:
-    explicit MsgDownloadCompletedData(ZEL::GP::Path path) : path(std::move(path)) {}
+    explicit MsgDownloadCompletedData(ZEL::GP::Path path)
+        : path(std::move(path)) {}
     ZEL::GP::Path path; // the (first) finished file
 };
 

@@ -9,6 +9,6 @@ struct tProgressData {
     std::uint64_t total = 0;
     std::uint64_t counter3 = 0; // files in the job, for downloads
     std::uint64_t counter4 = 0; // files done, for downloads
-    std::int32_t phase = 0;     // 1 connecting, 2 transferring, 3 finalizing, else 0
+    std::int32_t phase = 0; // 1 connecting, 2 transferring, 3 finalizing, else 0
     std::int32_t state = 0;
 };

@@ -24,10 +24,10 @@ const VersionNumber& runningOsVersion();
 class Requirement {
 public:
     explicit Requirement(std::uint32_t targets = 255, const VersionNumber& minVersion = {},
-                         const VersionNumber& maxVersion = {}, std::int32_t platform = 0,
-                         const VersionNumber& minOsVersionWin = {}, const VersionNumber& maxOsVersionWin = {},
-                         const VersionNumber& minOsVersionMac = {}, const VersionNumber& maxOsVersionMac = {},
-                         const VersionNumber& minOsVersionLinux = {}, const VersionNumber& maxOsVersionLinux = {});
+        const VersionNumber& maxVersion = {}, std::int32_t platform = 0,
+        const VersionNumber& minOsVersionWin = {}, const VersionNumber& maxOsVersionWin = {},
+        const VersionNumber& minOsVersionMac = {}, const VersionNumber& maxOsVersionMac = {},
+        const VersionNumber& minOsVersionLinux = {}, const VersionNumber& maxOsVersionLinux = {});
 
     void setMinVersion(const std::string& text);
     void setMaxVersion(const std::string& text);

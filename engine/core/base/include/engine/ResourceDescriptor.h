@@ -14,8 +14,8 @@ namespace ZEL::PX3 {
 struct ResourceDescriptor {
     zel::commons::VersionNumber version;
     std::string vendor; // empty for the maker's own products
-    std::string name;   // product name
-    std::string type;   // resource type text
+    std::string name; // product name
+    std::string type; // resource type text
 
     // Makes the document anew: "resource" with "version" (four numbers), "vendor" when there is
     // one, "name" and "type". False when no root element came of it.

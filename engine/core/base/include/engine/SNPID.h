@@ -11,7 +11,8 @@ struct SNPID {
     static constexpr std::uint32_t limit = 50736; // 4080 + 36 * 36 * 36
 
     SNPID() = default;
-    SNPID(std::uint32_t number) : value(number < limit ? number : 0) {}
+    SNPID(std::uint32_t number)
+        : value(number < limit ? number : 0) {}
 
     operator std::uint32_t() const { return value; }
 

@@ -19,8 +19,8 @@ bool debugTagEnabled(const char* tag);
 
 } // namespace ZEL::GP
 
-#define ZEL_GP_CHECK(condition, text)                                                                 \
-    do {                                                                                             \
-        if (!(condition))                                                                            \
-            ::ZEL::GP::assertionFailed(__FILE__, __LINE__, text);                                    \
+#define ZEL_GP_CHECK(condition, text)                             \
+    do {                                                          \
+        if (!(condition))                                         \
+            ::ZEL::GP::assertionFailed(__FILE__, __LINE__, text); \
     } while (false)

@@ -8,7 +8,11 @@
 namespace ZEL::GP {
 
 // Digest kinds used by every digest operation of the library.
-enum DigestKind : std::int32_t { DigestMd5 = 1, DigestRipemd160 = 2, DigestSha256 = 3 };
+enum DigestKind : std::int32_t {
+    DigestMd5 = 1,
+    DigestRipemd160 = 2,
+    DigestSha256 = 3
+};
 
 // Digest of size bytes at data (null = no bytes); an unknown kind gives an empty vector.
 std::vector<std::uint8_t> digestOfBytes(const void* data, std::size_t size, std::int32_t kind);

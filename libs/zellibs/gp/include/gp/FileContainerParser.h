@@ -50,7 +50,7 @@ public:
     static constexpr const char* kRootName = "/\\/\\";
 
     FileContainerParser(FileContainerStorage* storage, const ContainerItem& item, std::uint64_t rangeOffset,
-                        std::uint64_t rangeLength, const std::string& componentText);
+        std::uint64_t rangeLength, const std::string& componentText);
     virtual ~FileContainerParser();
     FileContainerParser(const FileContainerParser&) = delete;
     FileContainerParser& operator=(const FileContainerParser&) = delete;
@@ -97,7 +97,7 @@ private:
     struct Match;
     bool findItem(const Match& match, std::uint32_t version, ContainerItem& item);
     bool scanSection(const TocRecord& toc, std::size_t entrySize, const Match& match, std::uint32_t version,
-                     ContainerItem& best, bool& found, bool& exact);
+        ContainerItem& best, bool& found, bool& exact);
 
     FileContainerStorage* m_storage;
     FileContainerParser* m_parent = nullptr;

@@ -30,7 +30,7 @@ public:
     // Flags with the writable bit make the container writable (mode 3), else mode 1. The path's
     // container sub-path selects a content. A plain file opens as a one-part storage.
     bool open(const Path& path, std::int32_t flags, std::int32_t ignored = 0,
-              std::uint64_t maxPartSize = kUnlimited);
+        std::uint64_t maxPartSize = kUnlimited);
     void close() override;
     void flush() override;
 

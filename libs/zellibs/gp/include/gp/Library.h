@@ -19,7 +19,7 @@ constexpr std::uint32_t fourCC(const char (&code)[5])
 // A second call without terminate() is a failed check (the error box ends the process).
 // Answers false (after tearing down again) when a start step fails.
 bool initialize(std::uint32_t applicationCode, const char* companyName, std::uint32_t interfaceVersion,
-                std::uint32_t libraryVersion);
+    std::uint32_t libraryVersion);
 
 // Tears down what initialize() built; runs on the main thread after the other threads have ended.
 void terminate();

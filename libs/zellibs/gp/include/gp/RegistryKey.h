@@ -19,17 +19,22 @@ public:
     // Open flags, combined by OR; other bits have no meaning.
     enum Flags : std::uint32_t {
         Read = 0x01,
-        Write = 0x02,       // read and write access
-        Create = 0x04,      // create the key when it cannot be opened; all access
-        UserHive = 0x08,    // below HKEY_CURRENT_USER
+        Write = 0x02, // read and write access
+        Create = 0x04, // create the key when it cannot be opened; all access
+        UserHive = 0x08, // below HKEY_CURRENT_USER
         MachineHive = 0x10, // below HKEY_LOCAL_MACHINE
-        View32 = 0x40,      // the 32-bit view of the machine hive
-        AllHives = 0x80,    // with Read: one key read across the user hive and both machine views
+        View32 = 0x40, // the 32-bit view of the machine hive
+        AllHives = 0x80, // with Read: one key read across the user hive and both machine views
         MachineOnly = 0x100 // with Read and AllHives: leave the user hive out
     };
 
     // Which place a single key was opened in; NoHive when closed or reading across hives.
-    enum HiveSlot : std::uint32_t { UserSlot = 0, Machine64Slot = 1, Machine32Slot = 2, NoHive = 3 };
+    enum HiveSlot : std::uint32_t {
+        UserSlot = 0,
+        Machine64Slot = 1,
+        Machine32Slot = 2,
+        NoHive = 3
+    };
 
     RegistryKey() = default;
     ~RegistryKey();
@@ -66,7 +71,7 @@ public:
 private:
     bool readAcross() const { return m_readSlots[0] || m_readSlots[1] || m_readSlots[2]; }
     bool queryValue(const std::string& name, bool (*fits)(const zel::os::RegValue&),
-                    zel::os::RegValue& value) const;
+        zel::os::RegValue& value) const;
     bool setValue(const std::string& name, const zel::os::RegValue& value);
     void reset();
 

@@ -5,11 +5,29 @@
 namespace ZEL::GP {
 
 // Open modes; the value 2 is the writable bit.
-enum OpenMode : std::int32_t { OpenModeNone = 0, OpenRead = 1, OpenWrite = 2, OpenUpdate = 3 };
-enum StorageState : std::int32_t { StateClosed = 0, StateOk = 1, StateEndOfFile = 2, StateError = 3 };
-enum SeekOrigin : std::int32_t { SeekBegin = 0, SeekCurrent = 1, SeekEnd = 2 };
+enum OpenMode : std::int32_t {
+    OpenModeNone = 0,
+    OpenRead = 1,
+    OpenWrite = 2,
+    OpenUpdate = 3
+};
+enum StorageState : std::int32_t {
+    StateClosed = 0,
+    StateOk = 1,
+    StateEndOfFile = 2,
+    StateError = 3
+};
+enum SeekOrigin : std::int32_t {
+    SeekBegin = 0,
+    SeekCurrent = 1,
+    SeekEnd = 2
+};
 // Whole-file lock taken at open: none, exclusive or fail at once, exclusive waiting until granted.
-enum LockKind : std::int32_t { LockNone = 0, LockExclusiveNoWait = 1, LockExclusiveWait = 2 };
+enum LockKind : std::int32_t {
+    LockNone = 0,
+    LockExclusiveNoWait = 1,
+    LockExclusiveWait = 2
+};
 
 // A positioned byte source and sink with an open mode and a state. No operation throws: failures
 // show as a short or zero count, -1 from tell and the error state. One thread at a time.

@@ -12,7 +12,8 @@ namespace ZEL::GP {
 class Stream {
 public:
     Stream() = default;
-    explicit Stream(IStorage* storage) : m_storage(storage) {}
+    explicit Stream(IStorage* storage)
+        : m_storage(storage) {}
     virtual ~Stream() = default;
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;

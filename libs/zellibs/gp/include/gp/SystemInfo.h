@@ -20,8 +20,17 @@ void getOsVersion();
 // failing system call would have told stays 0, empty or null.
 class SystemInfo {
 public:
-    enum Architecture : std::uint32_t { Ia32 = 1, X64 = 2, Armv7 = 3, Armv8 = 4 };
-    enum FormFactor : std::uint32_t { Desktop = 1, Laptop = 2, Mobile = 3 };
+    enum Architecture : std::uint32_t {
+        Ia32 = 1,
+        X64 = 2,
+        Armv7 = 3,
+        Armv8 = 4
+    };
+    enum FormFactor : std::uint32_t {
+        Desktop = 1,
+        Laptop = 2,
+        Mobile = 3
+    };
 
     struct Facts {
         zel::commons::VersionNumber osVersion; // major, minor, service-pack major; no fourth number

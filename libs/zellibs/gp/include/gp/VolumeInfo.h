@@ -13,12 +13,12 @@ struct VolumeEntry {
         Unknown = 0,
         Fixed = 1,
         Optical = 2,
-        Floppy = 4,    // removable on A or B
+        Floppy = 4, // removable on A or B
         Removable = 8, // removable on any other letter
         Network = 16,
     };
 
-    std::string root;        // upper-case letter and colon, no backslash
+    std::string root; // upper-case letter and colon, no backslash
     std::int32_t type = Unknown;
     std::int32_t letter = 0; // character code of the upper-case letter
 

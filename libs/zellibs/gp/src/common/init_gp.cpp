@@ -35,7 +35,7 @@ void checkLibraryVersion(std::uint32_t interfaceVersion, std::uint32_t libraryVe
 }
 
 bool initialize(std::uint32_t applicationCode, const char* companyName, std::uint32_t interfaceVersion,
-                std::uint32_t libraryVersion)
+    std::uint32_t libraryVersion)
 {
     if (g_initialized)
         assertionFailed(kSource, 62);

@@ -19,7 +19,7 @@ constexpr std::size_t kHeaderNameSize = 66;
 constexpr std::size_t kHeaderType = 132;
 constexpr std::size_t kHeaderValue = 136;
 constexpr std::size_t kHeaderLength = 144; // metadata length (type 1) or part count (type 2)
-constexpr std::size_t kHeaderSkip = 148;   // data bytes that follow the block
+constexpr std::size_t kHeaderSkip = 148; // data bytes that follow the block
 constexpr std::uint32_t kNameBlock = 1;
 constexpr std::uint32_t kPartBlock = 2;
 

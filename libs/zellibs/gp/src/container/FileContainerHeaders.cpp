@@ -85,7 +85,7 @@ bool FileContainerStorage::writeHeaders(std::int64_t value, const std::string* n
     seek(std::int64_t(end), SeekBegin);
     written = write(partBlock.data(), kHeaderSize) == kHeaderSize && written;
     auto old = std::find_if(m_headerBlocks.begin(), m_headerBlocks.end(),
-                            [](const Block& b) { return isBlockOfType(b, kPartBlock); });
+        [](const Block& b) { return isBlockOfType(b, kPartBlock); });
     if (old != m_headerBlocks.end())
         *old = partBlock;
     else

@@ -17,10 +17,13 @@ struct FileContainerParser::Match {
 };
 
 FileContainerParser::FileContainerParser(FileContainerStorage* storage, const ContainerItem& item,
-                                         std::uint64_t rangeOffset, std::uint64_t rangeLength,
-                                         const std::string& componentText)
-    : m_item(item), m_rangeOffset(rangeOffset), m_rangeLength(rangeLength), m_componentText(componentText),
-      m_storage(storage)
+    std::uint64_t rangeOffset, std::uint64_t rangeLength,
+    const std::string& componentText)
+    : m_item(item)
+    , m_rangeOffset(rangeOffset)
+    , m_rangeLength(rangeLength)
+    , m_componentText(componentText)
+    , m_storage(storage)
 {
 }
 
@@ -120,7 +123,7 @@ namespace {
 
 // The item an entry describes; the offset of the entry after it ends its data (0: the data's end).
 ContainerItem itemOf(const std::uint8_t* entry, const std::uint8_t* next, std::size_t entrySize, const TocRecord& toc,
-                     std::uint64_t dataStart)
+    std::uint64_t dataStart)
 {
     const std::uint64_t offset = u64At(entry);
     const std::uint64_t nextOffset = u64At(next);
@@ -140,7 +143,7 @@ ContainerItem itemOf(const std::uint8_t* entry, const std::uint8_t* next, std::s
 
 // Reads entry k of a section (and the entry after it) through the storage.
 bool readEntryPair(FileContainerStorage& storage, std::uint64_t firstEntry, std::size_t entrySize, std::uint64_t k,
-                   std::vector<std::uint8_t>& pair)
+    std::vector<std::uint8_t>& pair)
 {
     pair.resize(2 * entrySize);
     storage.seek(std::int64_t(firstEntry + k * entrySize), SeekBegin);
@@ -150,7 +153,7 @@ bool readEntryPair(FileContainerStorage& storage, std::uint64_t firstEntry, std:
 } // namespace
 
 bool FileContainerParser::scanSection(const TocRecord& toc, std::size_t entrySize, const Match& match,
-                                      std::uint32_t version, ContainerItem& best, bool& found, bool& exact)
+    std::uint32_t version, ContainerItem& best, bool& found, bool& exact)
 {
     const std::uint64_t indexBytes = toc.hasIdIndex ? 8 * std::uint64_t(toc.count) : 0;
     const std::uint64_t firstEntry = toc.sectionStart + entrySize + indexBytes;
@@ -170,7 +173,7 @@ bool FileContainerParser::scanSection(const TocRecord& toc, std::size_t entrySiz
     std::vector<std::uint8_t> pair;
     if (match.byId && toc.hasIdIndex) {
         auto it = std::lower_bound(toc.idIndex.begin(), toc.idIndex.end(), match.id,
-                                   [](std::uint64_t v, std::uint32_t id) { return std::uint32_t(v >> 32) < id; });
+            [](std::uint64_t v, std::uint32_t id) { return std::uint32_t(v >> 32) < id; });
         if (it == toc.idIndex.end() || std::uint32_t(*it >> 32) != match.id)
             return true;
         std::uint32_t number = std::uint32_t(*it);
@@ -234,7 +237,7 @@ bool FileContainerParser::selectItemById(std::uint32_t id, std::uint32_t version
 }
 
 bool FileContainerParser::selectItemByName(const std::string& name, std::uint32_t version,
-                                           ContainerLocation& location)
+    ContainerLocation& location)
 {
     if (m_child || !findItemByName(name, version, m_item))
         return false;

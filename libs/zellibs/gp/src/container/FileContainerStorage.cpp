@@ -84,11 +84,11 @@ bool FileContainerStorage::open(const Path& path, std::int32_t flags, std::int32
     if (container) {
         m_headerBlocks = blocks;
         auto partBlock = std::find_if(blocks.begin(), blocks.end(),
-                                      [](const Block& b) { return u32At(b.data() + kHeaderType) == kPartBlock; });
+            [](const Block& b) { return u32At(b.data() + kHeaderType) == kPartBlock; });
         // A part count no file of this size could hold is corrupt; it must not size the slot list.
         if (partBlock != blocks.end())
             parts = std::int32_t(std::clamp<std::uint64_t>(u32At(partBlock->data() + kHeaderLength), 1,
-                                                           std::min<std::uint64_t>(plain.size(), 0x10000)));
+                std::min<std::uint64_t>(plain.size(), 0x10000)));
     }
     setPartCount(parts);
     if (m_baseName.empty())
@@ -272,8 +272,7 @@ bool FileContainerStorage::isContainerFile(const Path& path, std::vector<Block>*
     if (file.read(section.data(), kSmallEntry) != kSmallEntry)
         return false;
     std::size_t entrySize = entrySizeOf(section.data());
-    if (entrySize == kLargeEntry && file.read(section.data() + kSmallEntry, kLargeEntry - kSmallEntry)
-                                        != kLargeEntry - kSmallEntry)
+    if (entrySize == kLargeEntry && file.read(section.data() + kSmallEntry, kLargeEntry - kSmallEntry) != kLargeEntry - kSmallEntry)
         return false;
     return isSectionBlock(section.data());
 }

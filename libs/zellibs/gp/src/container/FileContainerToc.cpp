@@ -10,7 +10,7 @@ namespace ZEL::GP {
 using namespace container;
 
 bool FileContainerStorage::getAvailableTocsFromRange(std::vector<TocRecord>& records, std::uint64_t offset,
-                                                     std::uint64_t length)
+    std::uint64_t length)
 {
     if (!isOpen())
         return false;
@@ -30,7 +30,7 @@ bool FileContainerStorage::getAvailableTocsFromRange(std::vector<TocRecord>& rec
 }
 
 bool FileContainerStorage::scanTocs(std::vector<TocRecord>& records, std::uint64_t offset, std::uint64_t end,
-                                    const char*& reason)
+    const char*& reason)
 {
     seek(std::int64_t(offset), SeekBegin);
     if (!isUsable()) {

@@ -33,7 +33,7 @@ bool sameExtension(const std::string& a, const std::string& b)
 bool holds(const std::vector<std::string>& extensions, const std::string& wanted)
 {
     return std::any_of(extensions.begin(), extensions.end(),
-                       [&](const std::string& extension) { return sameExtension(extension, wanted); });
+        [&](const std::string& extension) { return sameExtension(extension, wanted); });
 }
 
 } // namespace
@@ -79,7 +79,7 @@ void FileType::addExtension(const std::string& extension, FileType* type)
 {
     std::lock_guard<std::mutex> lock(g_registryMutex);
     const bool registered = std::any_of(g_types.begin(), g_types.end(),
-                                        [&](const std::unique_ptr<FileType>& known) { return known.get() == type; });
+        [&](const std::unique_ptr<FileType>& known) { return known.get() == type; });
     if (registered)
         type->m_extensions.push_back(extension);
 }

@@ -14,7 +14,9 @@ bool isSeparator(char c) { return c == '\\' || c == '/'; }
 // Byte length of the UTF-8 character that begins with `lead`.
 std::size_t characterLength(unsigned char lead)
 {
-    return lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
+    return lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2
+        : (lead & 0xF0) == 0xE0                    ? 3
+                                                   : 4;
 }
 
 struct Parts {
@@ -116,7 +118,7 @@ void Path::split()
     extension = std::move(parts.extension);
 
     if (kind == Empty) {
-        kind = !name.empty()    ? File
+        kind = !name.empty()     ? File
             : !directory.empty() ? Directory
             : !drive.empty()     ? Drive
                                  : Empty;

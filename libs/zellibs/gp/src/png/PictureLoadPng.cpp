@@ -45,7 +45,11 @@ public:
     png_infop info = nullptr;
 };
 
-enum class Stage { Failed, Unsupported, Done };
+enum class Stage {
+    Failed,
+    Unsupported,
+    Done
+};
 
 // Asks for the transformations that turn every supported colour type into 8-bit BGRA.
 bool requestTransforms(png_structp png, int colorType, int bitDepth, bool hasTrns)
@@ -141,7 +145,7 @@ bool Picture::loadPng(ZEL::GP::Stream& stream, bool detectTransparency)
     const bool examined = colorType == PNG_COLOR_TYPE_PALETTE || colorType == PNG_COLOR_TYPE_GRAY_ALPHA
         || colorType == PNG_COLOR_TYPE_RGB_ALPHA;
     setTransparent(detectTransparency && examined && m_width > 0 && m_height > 0
-                   && anyTranslucentPixel(*this));
+        && anyTranslucentPixel(*this));
     return true;
 }
 

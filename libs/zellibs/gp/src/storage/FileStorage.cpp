@@ -10,7 +10,8 @@ namespace ZEL::GP {
 
 using zel::os::FileHandle;
 
-FileStorage::FileStorage() : m_file(std::make_unique<FileHandle>()) {}
+FileStorage::FileStorage()
+    : m_file(std::make_unique<FileHandle>()) {}
 
 FileStorage::~FileStorage()
 {

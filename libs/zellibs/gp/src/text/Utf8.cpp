@@ -48,7 +48,9 @@ char32_t decodeUtf8(const char* text, std::size_t length, std::size_t& position)
     return c;
 }
 
-std::size_t utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+std::size_t utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2
+        : c < 0x10000                                                ? 3
+                                                                     : 4; }
 
 void appendUtf8(std::string& out, char32_t c) { zel::os::appendUtf8(out, c); }
 

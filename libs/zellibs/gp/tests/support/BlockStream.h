@@ -12,7 +12,8 @@ namespace zel::test {
 // bytes (so that its data ends there). The block never grows.
 class BlockStream : public ZEL::GP::MemoryStream {
 public:
-    explicit BlockStream(std::vector<std::uint8_t> bytes, std::size_t limit = SIZE_MAX) : block(std::move(bytes))
+    explicit BlockStream(std::vector<std::uint8_t> bytes, std::size_t limit = SIZE_MAX)
+        : block(std::move(bytes))
     {
         memoryStorage().open(ZEL::GP::OpenUpdate, block.data(), std::min(limit, block.size()));
     }

@@ -47,7 +47,7 @@ std::string buildHeaders(const std::string& name, const std::string& metadata, s
 }
 
 std::string buildSectionHead(const ContainerSectionSpec& section, std::uint64_t dataLength,
-                             const std::vector<std::uint64_t>& offsets)
+    const std::vector<std::uint64_t>& offsets)
 {
     const std::size_t e = section.largeEntries ? 640 : 160;
     const auto count = std::uint32_t(section.items.size());

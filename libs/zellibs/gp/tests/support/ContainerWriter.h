@@ -35,6 +35,6 @@ std::string buildContainer(const ContainerSpec& spec);
 std::string buildHeaders(const std::string& name, const std::string& metadata, std::uint32_t partCount);
 // Section block, id index and entries of one section, for data placed elsewhere.
 std::string buildSectionHead(const ContainerSectionSpec& section, std::uint64_t dataLength,
-                             const std::vector<std::uint64_t>& offsets);
+    const std::vector<std::uint64_t>& offsets);
 
 } // namespace zel::test

@@ -25,7 +25,7 @@ void setAttribute(xercesc::DOMElement* element, const std::string& name, const s
 // Appends a new element (with a text child when `text` is given) and points `out` at it (none on
 // failure, for example a name that is no XML name).
 void createChildElement(xercesc::DOMNode* parent, const std::string& name, const std::string* text,
-                        xercesc::DOMElement*& out);
+    xercesc::DOMElement*& out);
 // The first text child takes the text; without one a new text child is appended.
 void setNodeText(xercesc::DOMNode* node, const std::string& text);
 

@@ -7,7 +7,9 @@ using namespace xercesc;
 
 namespace zelxml {
 
-ElementCursor::ElementCursor(DOMElement* element) : m_current(element), m_anchor(element) {}
+ElementCursor::ElementCursor(DOMElement* element)
+    : m_current(element)
+    , m_anchor(element) {}
 
 bool ElementCursor::toFirstChild(const char* name)
 {

@@ -10,7 +10,8 @@ namespace zelxml {
 // A Xerces format target that appends what it is given to the caller's byte vector.
 class VectorFormatTarget : public xercesc::XMLFormatTarget {
 public:
-    explicit VectorFormatTarget(std::vector<std::uint8_t>& out) : m_out(out) {}
+    explicit VectorFormatTarget(std::vector<std::uint8_t>& out)
+        : m_out(out) {}
 
     void writeChars(const XMLByte* const toWrite, const XMLSize_t count, xercesc::XMLFormatter* const) override
     {

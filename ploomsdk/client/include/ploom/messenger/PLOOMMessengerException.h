@@ -8,7 +8,8 @@ namespace ploom::messenger {
 // Failures of the messenger; the text names the failing step.
 class PLOOMMessengerException : public std::exception {
 public:
-    explicit PLOOMMessengerException(std::string message) : m_message(std::move(message)) {}
+    explicit PLOOMMessengerException(std::string message)
+        : m_message(std::move(message)) {}
     const char* what() const noexcept override { return m_message.c_str(); }
 
 private:
