@@ -48,8 +48,12 @@ QString run(const QString& program, const QStringList& arguments)
 
 void ChildProcess::setupChildProcess()
 {
-    // Runs in the child between fork and exec, after the standard channels are in place.
-    ::closefrom(3);
+    // Runs in the child between fork and exec, after the standard channels are in place. The
+    // descriptors past them are marked to close at the exec rather than closed here: the process's
+    // own channel that reports a failed exec stays open until then, so such a failure shows as a
+    // program that did not start, with its reason, not as one that started and exited at once.
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
+        ::closefrom(3);
 }
 
 bool waitUntil(const std::function<bool()>& condition, int ms)

@@ -183,8 +183,14 @@ TEST_F(Reinstall, AProductWhoseFolderWasMovedAwayIsRelocatedToWhereItNowIs)
     ASSERT_TRUE(chooserPlace.isValid());
     client->clickOnScreen(chooserPlace.bottomLeft() + QPoint(chooserPlace.width() / 2, -62));
     ASSERT_TRUE(waitUntil([&] { return client->focusedWindow() == chooser; })) << "the folder chooser lost the keyboard";
+    // The chooser follows a typed path as it grows: each folder passed on the way is selected in
+    // its list, and while its completion popup holds the keyboard those selections stay and become
+    // the field's text ("Moved" "Grainfield"). A path behind a stray first character names nothing
+    // on the way; deleting that character then gives the field the whole path in one change.
     client->key("ctrl+a");
-    client->type(moved);
+    client->type("#" + moved);
+    client->key("Home");
+    client->key("Delete");
     client->screenshot("f-folder-typed");
     // The chooser's completion may show a popup of its own while the path is typed, or only later,
     // once it has read the folders: a Return that meets the popup just closes it (its one entry is
