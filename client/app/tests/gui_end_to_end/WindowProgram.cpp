@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <iostream>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -47,8 +48,12 @@ QString run(const QString& program, const QStringList& arguments)
 
 void ChildProcess::setupChildProcess()
 {
-    // Runs in the child between fork and exec, after the standard channels are in place.
-    ::closefrom(3);
+    // Runs in the child between fork and exec, after the standard channels are in place. The
+    // descriptors past them are marked to close at the exec rather than closed here: the process's
+    // own channel that reports a failed exec stays open until then, so such a failure shows as a
+    // program that did not start, with its reason, not as one that started and exited at once.
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
+        ::closefrom(3);
 }
 
 bool waitUntil(const std::function<bool()>& condition, int ms)
@@ -102,16 +107,43 @@ QString WindowProgram::log()
 bool WindowProgram::ready()
 {
     static const QRegularExpression listening(QStringLiteral("Robot RPC server listening on 127\\.0\\.0\\.1:(\\d+)"));
+    // The program's own line that its keywords answer, or its end: the state it shows is what the
+    // process did, never a state read before its start has even been reported.
     const bool started = waitUntil([&] {
         const auto match = listening.match(log());
         if (match.hasMatch())
             m_robotPort = match.captured(1).toInt();
-        return m_robotPort != 0 || !running();
-    });
-    if (!started || m_robotPort == 0)
+        return m_robotPort != 0 || m_process.state() == QProcess::NotRunning;
+    },
+        int(zel::test::kHangLimit.count()));
+    if (!started || m_robotPort == 0) {
+        std::cerr << "The program did not come up: " << howItEnded().toStdString() << "\n";
         return false;
+    }
     startBridge();
-    return waitUntil([&] { return geometry().isValid() && keyword("qmlMainForm.visible").passed(); });
+    const bool shown = waitUntil([&] {
+        return !running() || (geometry().isValid() && keyword("qmlMainForm.visible").passed());
+    },
+        int(zel::test::kHangLimit.count()));
+    if (!shown || !running()) {
+        std::cerr << "The window did not show: " << howItEnded().toStdString() << "\n";
+        return false;
+    }
+    return true;
+}
+
+QString WindowProgram::howItEnded()
+{
+    if (m_process.state() != QProcess::NotRunning)
+        return QStringLiteral("still running (state %1), no sign of its window").arg(int(m_process.state()));
+    // Whatever it wrote before it ended is still in its channels.
+    log();
+    if (m_process.error() == QProcess::FailedToStart)
+        return QStringLiteral("it did not start: %1").arg(m_process.errorString());
+    const QString how = m_process.exitStatus() == QProcess::CrashExit
+        ? QStringLiteral("it was ended by signal %1").arg(m_process.exitCode())
+        : QStringLiteral("it exited with status %1").arg(m_process.exitCode());
+    return how + QStringLiteral("; its output:\n") + (m_log.isEmpty() ? QStringLiteral("(none)") : m_log);
 }
 
 void WindowProgram::startBridge()

@@ -59,8 +59,12 @@ public:
     WindowProgram(const WindowProgram&) = delete;
     WindowProgram& operator=(const WindowProgram&) = delete;
 
-    // Waits until the window is on the screen and its keywords answer.
+    // Waits until the window is on the screen and its keywords answer; when it never does, says
+    // on the test's error output whether the program is still running or how it ended.
     bool ready();
+    // Whether the program runs, or how it ended: its exit status or why it did not start, and
+    // everything it wrote.
+    QString howItEnded();
     // Ends the program as the desktop session's end does; its exit code, or -1.
     int terminate();
     bool running() const { return m_process.state() != QProcess::NotRunning; }

@@ -183,26 +183,38 @@ TEST_F(Reinstall, AProductWhoseFolderWasMovedAwayIsRelocatedToWhereItNowIs)
     ASSERT_TRUE(chooserPlace.isValid());
     client->clickOnScreen(chooserPlace.bottomLeft() + QPoint(chooserPlace.width() / 2, -62));
     ASSERT_TRUE(waitUntil([&] { return client->focusedWindow() == chooser; })) << "the folder chooser lost the keyboard";
+    // The chooser follows a typed path as it grows: each folder passed on the way is selected in
+    // its list, and while its completion popup holds the keyboard those selections stay and become
+    // the field's text ("Moved" "Grainfield"). A path behind a stray first character names nothing
+    // on the way; deleting that character then gives the field the whole path in one change.
     client->key("ctrl+a");
-    client->type(moved);
-    // The chooser's completion may show a popup of its own while the path is typed.
+    client->type("#" + moved);
+    client->key("Home");
+    client->key("Delete");
+    client->screenshot("f-folder-typed");
+    // The chooser's completion may show a popup of its own while the path is typed, or only later,
+    // once it has read the folders: a Return that meets the popup just closes it (its one entry is
+    // the typed folder), one that meets no popup takes the path. So Return, while the chooser is
+    // open and has the keyboard, or its popup shows, until it closes. Each one waits for a keyword's
+    // answer from the program's event loop first, which by then has the key sent before in hand:
+    // no Return piles up behind one that closes the chooser.
     const auto popupShown = [&] {
         const QStringList shown = client->windows();
         return std::any_of(shown.begin(), shown.end(), [&](const QString& id) { return id != chooser && !windowsBefore.contains(id); });
     };
-    client->screenshot("f-folder-typed");
-    // Return takes the path. A Return that meets the completion popup as it comes up may only
-    // close the popup: the chooser, still open and with the focus, gets another.
-    client->key("Return");
-    for (int again = 0; again < 2; ++again) {
-        ASSERT_TRUE(waitUntil([&] {
-            return !client->windows().contains(chooser) || (!popupShown() && client->focusedWindow() == chooser);
-        })) << "the folder chooser neither closed nor took the keyboard back";
+    int returns = 0;
+    const bool closed = waitUntil([&] {
         if (!client->windows().contains(chooser))
-            break;
-        client->key("Return");
-    }
-    ASSERT_TRUE(waitUntil([&] { return !client->windows().contains(chooser); })) << "the folder chooser took no path";
+            return true;
+        if (client->focusedWindow() == chooser || popupShown()) {
+            client->key("Return");
+            ++returns;
+            client->keyword("qmlMainForm.visible");
+        }
+        return false;
+    });
+    ASSERT_TRUE(closed) << "the folder chooser took no path after " << returns << " Returns; windows "
+                        << client->windows().join(' ').toStdString() << ", focus on " << client->focusedWindow().toStdString();
     EXPECT_EQ(client->windows().size(), windowsBefore.size());
     client->screenshot("f-relocate-chosen");
     // RELOCATE, 30 pixels from the dialog's right edge and 24 from its bottom.
