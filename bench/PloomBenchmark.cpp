@@ -12,6 +12,7 @@
 #include <zmq.h>
 
 #include <chrono>
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -97,8 +98,13 @@ void BM_Application(benchmark::State& state, bool ping)
 {
     ploom::Application& client = *bench().client;
     for (auto _ : state) {
-        const bool answer = ping ? client.pingDaemon().future.get() : client.isLoggedIn().future.get();
-        benchmark::DoNotOptimize(answer);
+        try {
+            const bool answer = ping ? client.pingDaemon().future.get() : client.isLoggedIn().future.get();
+            benchmark::DoNotOptimize(answer);
+        } catch (const std::exception& failure) {
+            state.SkipWithError(failure.what());
+            break;
+        }
     }
 }
 

@@ -26,10 +26,20 @@ std::string frontEndEndpointOf(const void* instance)
         + std::to_string(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(instance)));
 }
 
+// Each request has a REQ socket of its own, and closed sockets are reaped in the background: a burst
+// of requests from several callers can hold more than ZeroMQ's default of 1023 sockets at once. The
+// limit must be set before the first socket is made.
+zmq::context_t contextWithRoomForBursts()
+{
+    zmq::context_t context;
+    context.set(zmq::ctxopt::max_sockets, 16384);
+    return context;
+}
+
 } // namespace
 
 Application::Impl::Impl(const std::string& endpoint, PathProvider pathProvider)
-    : m_context()
+    : m_context(contextWithRoomForBursts())
     , m_connectionFactory([frontEnd = frontEndEndpointOf(this)](zmq::context_t& context) {
         return std::make_shared<messenger::ZMQConnection>(context, frontEnd, ZMQ_REQ);
     })
