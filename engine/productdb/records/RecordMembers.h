@@ -9,7 +9,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace ZEL::PX3 {
 
@@ -76,62 +78,29 @@ private:
         return slot == unknown || (m_present >> slot & 1) != 0;
     }
 
-    // The names told apart by length first, so that a name costs one to three short compares.
+    // The names told apart by length first, so that a name costs one to seven short compares.
     static unsigned slotOf(const char* name, std::size_t size)
     {
-        auto is = [name](const char* candidate, std::size_t length) { return std::memcmp(name, candidate, length) == 0; };
-        switch (size) {
-        case 4:
-            return is("Item", 4) ? 0 : is("hash", 4) ? 1
-                : is("Name", 4)                      ? 2
-                : is("Logo", 4)                      ? 3
-                : is("UPID", 4)                      ? 4
-                : is("Type", 4)                      ? 5
-                : is("Icon", 4)                      ? 6
-                                                     : unknown;
-        case 5:
-            return is("Value", 5) ? 7 : is("SNPID", 5) ? 8
-                                                       : unknown;
-        case 6:
-            return is("Vendor", 6) ? 9 : is("Header", 6) ? 10
-                : is("RegKey", 6)                        ? 11
-                                                         : unknown;
-        case 7:
-            return is("Version", 7) ? 12 : is("BinName", 7) ? 13
-                : is("Members", 7)                          ? 14
-                : is("Company", 7)                          ? 15
-                : is("Website", 7)                          ? 16
-                : is("Flavour", 7)                          ? 35
-                                                            : unknown;
-        case 8:
-            return is("ShopLink", 8) ? 17 : is("ScanMode", 8) ? 18
-                : is("Flavours", 8)                           ? 19
-                : is("HostMode", 8)                           ? 20
-                : is("PluginID", 8)                           ? 36
-                                                              : unknown;
-        case 9:
-            return is("Timestamp", 9) ? 21 : is("Relevance", 9) ? 22
-                : is("PoweredBy", 9)                            ? 23
-                : is("AuthAppID", 9)                            ? 24
-                : is("PluginIDs", 9)                            ? 25
-                                                                : unknown;
-        case 10:
-            return is("ZPLEnabled", 10) ? 26 : is("Visibility", 10) ? 27
-                                                                    : unknown;
-        case 11:
-            return is("BundleValue", 11) ? 28 : unknown;
-        case 12:
-            return is("InternalName", 12) ? 29 : is("Supersession", 12) ? 30
-                                                                        : unknown;
-        case 13:
-            return is("ProductFamily", 13) ? 31 : is("FileExtension", 13) ? 32
-                                                                          : unknown;
-        case 14:
-            return is("FactoryLibrary", 14) ? 33 : unknown;
-        case 15:
-            return is("ProductSpecific", 15) ? 34 : unknown;
-        default:
+        auto among = [name, size](std::initializer_list<std::pair<const char*, unsigned>> names) {
+            for (const auto& [text, slot] : names)
+                if (std::memcmp(name, text, size) == 0)
+                    return slot;
             return unknown;
+        };
+        switch (size) {
+        case 4: return among({{"Item", 0}, {"hash", 1}, {"Name", 2}, {"Logo", 3}, {"UPID", 4}, {"Type", 5}, {"Icon", 6}});
+        case 5: return among({{"Value", 7}, {"SNPID", 8}});
+        case 6: return among({{"Vendor", 9}, {"Header", 10}, {"RegKey", 11}});
+        case 7: return among({{"Version", 12}, {"BinName", 13}, {"Members", 14}, {"Company", 15}, {"Website", 16}, {"Flavour", 35}});
+        case 8: return among({{"ShopLink", 17}, {"ScanMode", 18}, {"Flavours", 19}, {"HostMode", 20}, {"PluginID", 36}});
+        case 9: return among({{"Timestamp", 21}, {"Relevance", 22}, {"PoweredBy", 23}, {"AuthAppID", 24}, {"PluginIDs", 25}});
+        case 10: return among({{"ZPLEnabled", 26}, {"Visibility", 27}});
+        case 11: return among({{"BundleValue", 28}});
+        case 12: return among({{"InternalName", 29}, {"Supersession", 30}});
+        case 13: return among({{"ProductFamily", 31}, {"FileExtension", 32}});
+        case 14: return among({{"FactoryLibrary", 33}});
+        case 15: return among({{"ProductSpecific", 34}});
+        default: return unknown;
         }
     }
 
