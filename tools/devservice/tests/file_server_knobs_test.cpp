@@ -4,10 +4,7 @@
 #include <devservice/FileServer.h>
 #include <testsupport/TempDir.h>
 
-#include <boost/asio/connect.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/read.hpp>
-#include <boost/asio/write.hpp>
+#include "PlainGet.h"
 
 #include <gtest/gtest.h>
 
@@ -17,33 +14,12 @@
 
 namespace {
 
-namespace asio = boost::asio;
+using devservice_test::Answer;
 
-struct Answer {
-    int status = 0;
-    std::string body;
-};
-
-// One plain GET on its own connection; `range` is the Range header's value, if any.
+// `range` is the Range header's value, if any.
 Answer get(int port, const std::string& path, const std::string& range = {})
 {
-    asio::io_context io;
-    asio::ip::tcp::socket socket(io);
-    socket.connect({asio::ip::address_v4::loopback(), static_cast<unsigned short>(port)});
-    std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
-    if (!range.empty())
-        request += "Range: " + range + "\r\n";
-    asio::write(socket, asio::buffer(request + "\r\n"));
-    std::string whole;
-    boost::system::error_code error;
-    asio::read(socket, asio::dynamic_buffer(whole), error);
-    Answer answer;
-    const std::size_t end = whole.find("\r\n\r\n");
-    if (end == std::string::npos)
-        return answer;
-    std::istringstream(whole.substr(9, 3)) >> answer.status;
-    answer.body = whole.substr(end + 4);
-    return answer;
+    return devservice_test::plainGet(port, path, range.empty() ? std::vector<std::string>{} : std::vector<std::string>{"Range: " + range});
 }
 
 std::vector<std::string> lines(const std::string& hostFile)

@@ -4,14 +4,12 @@
 // unchanged static files current, so a client's copies stay valid.
 #include <devservice/DevService.h>
 
+#include "PlainGet.h"
 #include "velmo/api/product/proto/resource_all_list.pb.h"
 
 #include <QColor>
 #include <QImage>
 
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/read.hpp>
-#include <boost/asio/write.hpp>
 #include <openssl/evp.h>
 
 #include <gtest/gtest.h>
@@ -24,51 +22,16 @@
 
 namespace {
 
-namespace asio = boost::asio;
+using devservice_test::Answer;
 
-struct Answer {
-    int status = 0;
-    std::map<std::string, std::string> headers;
-    std::string body;
-};
-
-// One plain GET on its own connection; header names in lower case.
 Answer get(int port, const std::string& path, const std::string& bearer = {}, const std::string& ifNoneMatch = {})
 {
-    asio::io_context io;
-    asio::ip::tcp::socket socket(io);
-    socket.connect({asio::ip::address_v4::loopback(), static_cast<unsigned short>(port)});
-    std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    std::vector<std::string> headers;
     if (!bearer.empty())
-        request += "Authorization: Bearer " + bearer + "\r\n";
+        headers.push_back("Authorization: Bearer " + bearer);
     if (!ifNoneMatch.empty())
-        request += "If-None-Match: " + ifNoneMatch + "\r\n";
-    asio::write(socket, asio::buffer(request + "\r\n"));
-    std::string whole;
-    boost::system::error_code error;
-    asio::read(socket, asio::dynamic_buffer(whole), error);
-    Answer answer;
-    const std::size_t end = whole.find("\r\n\r\n");
-    if (end == std::string::npos)
-        return answer;
-    std::istringstream head(whole.substr(0, end));
-    std::string line;
-    std::getline(head, line);
-    std::istringstream(line.substr(9, 3)) >> answer.status;
-    while (std::getline(head, line)) {
-        const std::size_t colon = line.find(':');
-        if (colon == std::string::npos)
-            continue;
-        std::string name = line.substr(0, colon);
-        for (char& c : name)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        std::string value = line.substr(colon + 1);
-        value.erase(0, value.find_first_not_of(' '));
-        value.erase(value.find_last_not_of("\r ") + 1);
-        answer.headers[name] = value;
-    }
-    answer.body = whole.substr(end + 4);
-    return answer;
+        headers.push_back("If-None-Match: " + ifNoneMatch);
+    return devservice_test::plainGet(port, path, headers);
 }
 
 std::string md5Of(const std::string& bytes)
