@@ -6,6 +6,7 @@
 #include <gp/Text.h>
 #include <oslayer/FileVersion.h>
 
+#include <atomic>
 #include <cstdio>
 
 #ifndef ORVANE_MAKER_WEB_ADDRESS
@@ -39,7 +40,19 @@ bool commonFolder(bool x86, const std::string& subFolder, std::string& out)
     return true;
 }
 
+std::atomic<std::uint64_t> stateRevision{0};
+
 } // namespace
+
+std::uint64_t productStateRevision()
+{
+    return stateRevision.load(std::memory_order_relaxed);
+}
+
+void productStateChanged()
+{
+    stateRevision.fetch_add(1, std::memory_order_relaxed);
+}
 
 const UPID& family11ProductUpid()
 {
@@ -158,7 +171,7 @@ bool Product::readTargetDir(ZEL::GP::RegistryKey& key, std::int32_t target, cons
 void Product::scanInstalledVersions()
 {
     log("Product::scanInstalledVersions: " + (record ? record->Name : std::string()), 5);
-    for (auto& entry : targets)
+    for (auto& entry : targets.edit())
         entry.second.version = VersionNumber();
     switch (record ? record->Type : 0) {
     case 1:
@@ -182,8 +195,9 @@ void Product::scanInstalledVersions()
 
 bool Product::getBinaryVersion(std::int32_t target)
 {
-    const auto found = targets.find(target);
-    if (found == targets.end()) {
+    auto& table = targets.edit();
+    const auto found = table.find(target);
+    if (found == table.end()) {
         log(targetText("getBinaryVersion: target %d not installed", target), 7);
         return false;
     }

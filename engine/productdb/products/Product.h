@@ -22,6 +22,32 @@ const zel::commons::UPID& family11ProductUpid();
 // The maker's web address, absolute and ending in "/" (a build setting).
 const std::string& makerWebAddress();
 
+// Counts every change, anywhere in the process, of a product's members that the product store keeps
+// packed copies of (its installation state, superseded flag and targets): a copy taken at one count
+// still stands while the count stays.
+std::uint64_t productStateRevision();
+void productStateChanged();
+
+// A product member whose every assignment counts as such a change.
+template <typename T>
+class CountedMember {
+public:
+    CountedMember(T value = T())
+        : m_value(value) {}
+    CountedMember(const CountedMember&) = default;
+    CountedMember& operator=(T value)
+    {
+        m_value = value;
+        productStateChanged();
+        return *this;
+    }
+    CountedMember& operator=(const CountedMember& other) { return *this = other.m_value; }
+    operator T() const { return m_value; }
+
+private:
+    T m_value;
+};
+
 // The engine's view of one product on this computer, built from its product-info record: where
 // it is installed per binary target, which versions, its content folder and its installation
 // state, read from the maker's registry keys and the binaries' version resources.
@@ -42,6 +68,36 @@ public:
     struct TargetInstallation {
         zel::commons::VersionNumber version;
         std::string folder; // ends in a backslash when set
+    };
+    // Target number -> its installation. Read freely; every way of writing it counts as a change
+    // of the product (productStateChanged), as the first target's version selects the relevance
+    // entry that the store keeps a copy of. A reference taken for writing is used at once.
+    class TargetTable {
+    public:
+        using Map = std::map<std::int32_t, TargetInstallation>;
+        using const_iterator = Map::const_iterator;
+
+        bool empty() const { return m_map.empty(); }
+        std::size_t size() const { return m_map.size(); }
+        const_iterator begin() const { return m_map.begin(); }
+        const_iterator end() const { return m_map.end(); }
+        const_iterator find(std::int32_t target) const { return m_map.find(target); }
+        std::size_t count(std::int32_t target) const { return m_map.count(target); }
+
+        // Made on first use, as the map's own operator.
+        TargetInstallation& operator[](std::int32_t target)
+        {
+            productStateChanged();
+            return m_map[target];
+        }
+        Map& edit()
+        {
+            productStateChanged();
+            return m_map;
+        }
+
+    private:
+        Map m_map;
     };
 
     // The record is not owned; the product-info database outlives every product.
@@ -114,23 +170,6 @@ public:
     // neither the record, its table nor the own version changed: the store's queries ask it of
     // every product, many times between two changes.
     const RelevanceTable::Applications& ownApplications() const { return *resolvedRelevance().applications; }
-    // Asks for the lines a relevance query reads of this product ahead of the visit, so that a
-    // walk over many products waits for their loads together rather than one after another.
-    void prefetchQueryState() const
-    {
-#if defined(__GNUC__)
-        __builtin_prefetch(&m_relevance);
-        __builtin_prefetch(&installState);
-#endif
-    }
-    // The same for the record's line holding its relevance table's revision; the product itself
-    // must be present by then, as its record pointer is read.
-    void prefetchRecordRevision() const
-    {
-#if defined(__GNUC__)
-        __builtin_prefetch(reinterpret_cast<const char*>(&record->Relevance) + sizeof(RelevanceTable) - 1);
-#endif
-    }
     const SupportsSupersession::Declarations& getSupersessions() const;
     bool supersedes(const zel::commons::UPID& upid, const zel::commons::VersionNumber& own,
         const zel::commons::VersionNumber& other) const;
@@ -153,7 +192,8 @@ public:
     // A moved folder's value: into the system keys, or the user key for a product found there only.
     bool writeFolderValue(const std::string& name, const std::string& value);
 
-    ProductInfo* record = nullptr;
+    // Set once: the store's packed copies of the record's facts rely on it.
+    ProductInfo* const record;
 
 private:
     struct ResolvedRelevance {
@@ -190,12 +230,12 @@ private:
     const ResolvedRelevance& resolveRelevance() const;
     bool isTheFamily11Product() const;
 
-    // Read by the store's queries for every product: kept together, next to the record pointer.
+    // Kept next to the record pointer; the store's packed copies are taken from it.
     mutable ResolvedRelevance m_relevance;
 
 public:
-    std::int32_t installState = NotInstalled;
-    bool superseded = false;
+    CountedMember<std::int32_t> installState = NotInstalled;
+    CountedMember<bool> superseded = false;
     ZEL::GP::RegistryKey systemKey;
     ZEL::GP::RegistryKey systemWowKey;
     ZEL::GP::RegistryKey userKey;
@@ -206,7 +246,7 @@ public:
     bool legacyBundle = false;
     std::string registryKeyPath;
     std::string contentDir;
-    std::map<std::int32_t, TargetInstallation> targets;
+    TargetTable targets;
     std::set<Product*> members;
     zel::commons::VersionNumber contentVersion;
     std::set<Product*> supersededProducts;

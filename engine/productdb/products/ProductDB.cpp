@@ -719,22 +719,25 @@ void ProductDB::getRelevantProducts(std::uint32_t family, const VersionNumber& v
     log("ProductDB::getRelevantProducts", 5);
     out.clear();
     const std::vector<NameOrderEntry>& order = nameOrder();
-    // Products are asked for a few visits ahead, their records' lines half as far ahead (by then
-    // the product's own line, holding the record pointer, has arrived).
-    constexpr std::size_t ahead = 16;
-    const std::size_t count = order.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i + ahead < count)
-            order[i + ahead].product->prefetchQueryState();
-        if (i + ahead / 2 < count)
-            order[i + ahead / 2].product->prefetchRecordRevision();
-        const NameOrderEntry& entry = order[i];
-        // Family 11 is the older product-management tool, to which every product is relevant.
-        if (entry.type != 4 && entry.type != 0 && family != 11)
+    const std::uint32_t* families = m_relevantFamilies.data();
+    for (const NameOrderEntry& entry : order) {
+        if (!entry.installed || (entry.superseded && !includeSuperseded))
             continue;
-        const Product* product = entry.product;
-        if (product->isInstalled(true) && (includeSuperseded || !product->superseded) && product->isRelevantFor(family, version))
-            out.push_back(product->record->UPID);
+        // Family 11 is the older product-management tool: every type is asked, and it stands for
+        // one product only.
+        if (family == 11) {
+            if (entry.family11)
+                out.push_back(entry.upid);
+            continue;
+        }
+        if (entry.type != 4 && entry.type != 0)
+            continue;
+        const std::uint32_t end = entry.firstApplication + entry.applicationCount;
+        for (std::uint32_t i = entry.firstApplication; i != end; ++i)
+            if (families[i] == family && m_relevantRanges[i].contains(version)) {
+                out.push_back(entry.upid);
+                break;
+            }
     }
 }
 
@@ -819,11 +822,8 @@ ZEL::PA::eError ProductDB::getInstalledProducts(std::vector<Product*>& out) cons
 std::size_t ProductDB::getNumInstalledProducts(bool includeSuperseded) const
 {
     std::size_t count = 0;
-    for (const NameOrderEntry& entry : nameOrder()) {
-        const Product* product = entry.product;
-        if (product->isInstalled(true) && (includeSuperseded || !product->superseded))
-            ++count;
-    }
+    for (const NameOrderEntry& entry : nameOrder())
+        count += entry.installed && (includeSuperseded || !entry.superseded);
     return count;
 }
 
@@ -842,10 +842,37 @@ const std::vector<ProductDB::NameOrderEntry>& ProductDB::nameOrder() const
         m_nameOrder.clear();
         m_nameOrder.reserve(products.size());
         for (const ProductRef& product : products.get<ByName>())
-            m_nameOrder.push_back({product.get(), product->record->Type});
+            m_nameOrder.push_back({product.get(), product->record->UPID, product->record->Type, 0, 0, false, false, false});
         m_nameOrderStale = false;
+        takeProductFacts();
+    } else if (m_factsStateRevision != productStateRevision() || m_factsTableRevision != RelevanceTable::latestRevision()) {
+        takeProductFacts();
     }
     return m_nameOrder;
+}
+
+void ProductDB::takeProductFacts() const
+{
+    // Taken before the facts: nothing read here changes them.
+    m_factsStateRevision = productStateRevision();
+    m_factsTableRevision = RelevanceTable::latestRevision();
+    m_relevantFamilies.clear();
+    m_relevantRanges.clear();
+    for (NameOrderEntry& entry : m_nameOrder) {
+        const Product& product = *entry.product;
+        entry.installed = product.isInstalled(true);
+        entry.superseded = product.superseded;
+        entry.family11 = product.installState == Product::Installed && entry.upid == family11ProductUpid();
+        entry.firstApplication = static_cast<std::uint32_t>(m_relevantFamilies.size());
+        entry.applicationCount = 0;
+        if (entry.type != 4 && entry.type != 0)
+            continue;
+        for (const RelevantApplication& application : product.ownApplications()) {
+            m_relevantFamilies.push_back(application.family);
+            m_relevantRanges.push_back(application.range);
+        }
+        entry.applicationCount = static_cast<std::uint32_t>(m_relevantFamilies.size()) - entry.firstApplication;
+    }
 }
 
 std::vector<Product*> ProductDB::productsByUpid() const

@@ -155,17 +155,27 @@ private:
     int matchLocation(const ZEL::GP::Path& location, const std::function<bool(const ProductInfo&)>& expected, ProductInfo*& record,
         zel::commons::VersionNumber& version);
     // The stored products in display-name order as a plain array, for the queries that visit
-    // every product: walking it lets the loads of one product overlap those of the next, which
-    // the tree's links do not. Rebuilt from the name index on first use after storeChanged(),
-    // which every change of the store's members or of their name order calls.
-    // Beside each product its record's type, which the relevance query tests first: products of
-    // other types are passed over without a visit. Records change in place only through the
-    // product-info store, which tells recordReplaced(), so the copy stays true.
+    // every product. Rebuilt from the name index on first use after storeChanged(), which every
+    // change of the store's members or of their name order calls.
+    // Beside each product the facts those queries ask of it, so that they walk this array and
+    // the applications below in order and visit no product: its record's type and UPID (records
+    // change in place only through the product-info store, which tells recordReplaced(), and a
+    // stored record keeps its UPID), its state, and the host applications of its relevance entry.
+    // These are taken again on first use after any product's state or targets changed
+    // (productStateRevision) or any relevance table did (RelevanceTable::latestRevision).
     struct NameOrderEntry {
         Product* product;
+        zel::commons::UPID upid;
         std::uint32_t type;
+        // Its relevance entry's applications: m_relevantFamilies / m_relevantRanges from first on.
+        std::uint32_t firstApplication;
+        std::uint32_t applicationCount;
+        bool installed; // state 3 or 6
+        bool superseded;
+        bool family11; // the one product relevance family 11 stands for, installed
     };
     const std::vector<NameOrderEntry>& nameOrder() const;
+    void takeProductFacts() const;
     void storeChanged() { m_nameOrderStale = true; }
     // Stores the product; false (product destroyed) when its UPID is already stored.
     bool storeProduct(Product* product);
@@ -199,6 +209,12 @@ private:
     std::uint64_t m_replacedListener = 0;
     mutable std::vector<NameOrderEntry> m_nameOrder;
     mutable bool m_nameOrderStale = true;
+    // The families first, so the relevance query reads a range only for the family asked about.
+    mutable std::vector<std::uint32_t> m_relevantFamilies;
+    mutable std::vector<VersionRange> m_relevantRanges;
+    // The counts the facts were taken at.
+    mutable std::uint64_t m_factsStateRevision = 0;
+    mutable std::uint64_t m_factsTableRevision = 0;
     std::map<std::string, std::uint32_t> m_imageNames;
     std::map<std::uint32_t, PictureRef> m_imageCache;
 };

@@ -22,12 +22,18 @@ const RelevanceTable::Applications& noApplications()
     return none;
 }
 
+std::atomic<std::uint64_t> lastRevision{0};
+
 } // namespace
 
 std::uint64_t RelevanceTable::nextRevision()
 {
-    static std::atomic<std::uint64_t> last{0};
-    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+    return lastRevision.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+std::uint64_t RelevanceTable::latestRevision()
+{
+    return lastRevision.load(std::memory_order_relaxed);
 }
 
 bool RelevantApplication::readXml(const xercesc::DOMElement* element)

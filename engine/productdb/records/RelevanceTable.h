@@ -79,6 +79,8 @@ public:
     // Differs between any two states of any two tables of the process (never 0), so a reader
     // that kept an answer of applicationsFor can tell whether it still stands.
     std::uint64_t revision() const { return m_revision; }
+    // The revision handed out last, to any table: while it stays, no table of the process changed.
+    static std::uint64_t latestRevision();
 
     friend bool operator==(const RelevanceTable& a, const RelevanceTable& b) { return a.m_entries == b.m_entries; }
 
