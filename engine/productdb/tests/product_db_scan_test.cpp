@@ -500,6 +500,13 @@ TEST_F(ProductDBScan, QueriesSeeEachChangeOfTheStoreAndOfItsProducts)
     EXPECT_EQ(relevant(false), (std::vector<UPID>{a}));
     byUpid(10)->setInstalledVersion(1, VersionNumber::fromString("1.5"));
     EXPECT_EQ(relevant(false), (std::vector<UPID>{a, z}));
+    // A rescan that finds a higher content version in its key; then back.
+    registry("KeyZeta10", {{"ContentVersion", "2.0"}});
+    db->scanSingleProduct(z);
+    ASSERT_EQ(byUpid(10)->getInstalledVersion(1), VersionNumber::fromString("2.0"));
+    EXPECT_EQ(relevant(false), (std::vector<UPID>{a}));
+    byUpid(10)->setInstalledVersion(1, VersionNumber::fromString("1.5"));
+    EXPECT_EQ(relevant(false), (std::vector<UPID>{a, z}));
 
     // Its record, changed in place.
     zeta->Relevance.clear();
@@ -536,6 +543,34 @@ TEST_F(ProductDBScan, QueriesSeeEachChangeOfTheStoreAndOfItsProducts)
     EXPECT_EQ(relevant(false), (std::vector<UPID>{a2, a}));
     EXPECT_EQ(namesInOrder(), (std::vector<std::string>{"Alpha", "Yak", "Zeta"}));
     EXPECT_EQ(db->getNumInstalledProducts(false), 3u);
+
+    // Family 11 stands for its one product, of any type, while that is installed (state 3).
+    ProductInfo* manager = infos->pool().allocate();
+    {
+        Xml xml;
+        ASSERT_TRUE(manager->readXml(xml.parse("<Product version='1'><UPID>" + family11ProductUpid().toString() + "</UPID><Name>Manager</Name>"
+                                                                                                           "<Type>app</Type><RegKey>NoKeyManager</RegKey></Product>")));
+        infos->addProductInfo(manager, false);
+    }
+    Product* managed = db->createProductWithState(manager, Product::Installed);
+    ASSERT_NE(managed, nullptr);
+    auto relevantTo11 = [&](bool includeSuperseded) {
+        std::vector<UPID> upids;
+        db->getRelevantProducts(11, VersionNumber(), upids, includeSuperseded);
+        return upids;
+    };
+    const std::vector<UPID> onlyManager{family11ProductUpid()};
+    EXPECT_EQ(relevantTo11(false), onlyManager);
+    EXPECT_EQ(relevant(false), (std::vector<UPID>{a2, a}));
+    managed->superseded = true;
+    EXPECT_TRUE(relevantTo11(false).empty());
+    EXPECT_EQ(relevantTo11(true), onlyManager);
+    managed->superseded = false;
+    managed->installState = Product::FactoryLibrary;
+    EXPECT_TRUE(relevantTo11(true).empty());
+    EXPECT_EQ(db->getNumInstalledProducts(false), 4u);
+    managed->installState = Product::Installed;
+    EXPECT_EQ(relevantTo11(true), onlyManager);
     db->clear();
     EXPECT_TRUE(relevant(true).empty());
     EXPECT_TRUE(namesInOrder().empty());
