@@ -547,9 +547,10 @@ TEST_F(ProductDBScan, QueriesSeeEachChangeOfTheStoreAndOfItsProducts)
     // Family 11 stands for its one product, of any type, while that is installed (state 3).
     ProductInfo* manager = infos->pool().allocate();
     {
+        const std::string upid = family11ProductUpid().toString();
+        const std::string text = "<Product version='1'><UPID>" + upid + "</UPID><Name>Manager</Name><Type>app</Type><RegKey>NoKeyManager</RegKey></Product>";
         Xml xml;
-        ASSERT_TRUE(manager->readXml(xml.parse("<Product version='1'><UPID>" + family11ProductUpid().toString() + "</UPID><Name>Manager</Name>"
-                                                                                                           "<Type>app</Type><RegKey>NoKeyManager</RegKey></Product>")));
+        ASSERT_TRUE(manager->readXml(xml.parse(text)));
         infos->addProductInfo(manager, false);
     }
     Product* managed = db->createProductWithState(manager, Product::Installed);
