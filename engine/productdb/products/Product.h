@@ -167,8 +167,8 @@ public:
     bool hasNativeContentForVersionsFrom(std::uint32_t family, const zel::commons::VersionNumber& version) const;
     bool relevanceFamilies(std::vector<std::uint32_t>& families) const;
     // The record's relevance entry for the product's own version. Kept from the last call while
-    // neither the record, its table nor the own version changed: the store's queries ask it of
-    // every product, many times between two changes.
+    // neither the record, its table nor the own version changed: the store copies it for its
+    // queries, the engine asks it of one product many times between two changes.
     const RelevanceTable::Applications& ownApplications() const { return *resolvedRelevance().applications; }
     const SupportsSupersession::Declarations& getSupersessions() const;
     bool supersedes(const zel::commons::UPID& upid, const zel::commons::VersionNumber& own,
