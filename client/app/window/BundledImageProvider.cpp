@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QImageReader>
+#include <QMutex>
 #include <QQuickTextureFactory>
 #include <QQuickWindow>
 #include <QSGTexture>
@@ -18,19 +19,35 @@ void readAsPng(QImageReader& reader)
     reader.setAutoDetectImageFormat(false);
 }
 
-// Decodes when a texture is made, so that no decoded copy stays beside the texture; the texture
-// drops its own once it is uploaded.
+QImage decodePng(const QString& path, const QSize& size)
+{
+    QImageReader reader(path);
+    readAsPng(reader);
+    if (reader.size() != size)
+        reader.setScaledSize(size);
+    return reader.read();
+}
+
+// Holds the decoded picture until its texture is made and hands it over: the texture drops it once
+// uploaded, so no decoded copy stays beside the texture. Asked for the picture again later (a
+// window made anew), it decodes it again.
 class PngTextureFactory : public QQuickTextureFactory {
 public:
-    PngTextureFactory(const QString& path, const QSize& size)
+    PngTextureFactory(const QString& path, const QSize& size, QImage picture)
         : m_path(path)
         , m_size(size)
+        , m_picture(std::move(picture))
     {
     }
 
     QSGTexture* createTexture(QQuickWindow* window) const override
     {
-        const QImage picture = image();
+        QImage picture;
+        {
+            QMutexLocker lock(&m_mutex);
+            picture = m_picture.isNull() ? decode() : m_picture;
+            m_picture = QImage();
+        }
         return picture.isNull() ? nullptr : window->createTextureFromImage(picture);
     }
 
@@ -39,16 +56,17 @@ public:
 
     QImage image() const override
     {
-        QImageReader reader(m_path);
-        readAsPng(reader);
-        if (reader.size() != m_size)
-            reader.setScaledSize(m_size);
-        return reader.read();
+        QMutexLocker lock(&m_mutex);
+        return m_picture.isNull() ? decode() : m_picture;
     }
+
+    QImage decode() const { return decodePng(m_path, m_size); }
 
 private:
     QString m_path;
     QSize m_size;
+    mutable QMutex m_mutex;
+    mutable QImage m_picture;
 };
 
 // The size to decode at: the one asked for, the missing side kept in proportion.
@@ -86,7 +104,8 @@ QQuickTextureFactory* BundledImageProvider::requestTexture(const QString& id, QS
         return nullptr;
     if (size)
         *size = natural;
-    return new PngTextureFactory(path, sizeFor(natural, requestedSize));
+    const QSize wanted = sizeFor(natural, requestedSize);
+    return new PngTextureFactory(path, wanted, decodePng(path, wanted));
 }
 
 } // namespace zel::cloud::client
