@@ -16,7 +16,7 @@ Item {
         sourceComponent: Item {
             Image {
                 anchors.fill: parent
-                source: "qrc:/images/background.png"
+                source: "image://bundle/images/background.png"
                 sourceSize.width: 1500
                 fillMode: Image.PreserveAspectCrop
             }

@@ -2,6 +2,7 @@
 
 #include "DownloadListModel.h"
 #include "views/ViewModels.h"
+#include "window/BundledImageProvider.h"
 
 #include <QDebug>
 #include <QQmlContext>
@@ -68,6 +69,7 @@ void UnconnectedMainWindow::registerContextProperties()
     qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/ClientStyle.qml")), "com.velmora.client.Style", 1, 0, "ClientStyle");
     // Taken once: a later move to a screen of another scale keeps it.
     context->setContextProperty(QStringLiteral("px"), devicePixelRatio());
+    engine()->addImageProvider(BundledImageProvider::kName, new BundledImageProvider);
 }
 
 void UnconnectedMainWindow::load()

@@ -308,11 +308,11 @@ void WindowProgram::moveTo(const QPoint& inWindow)
     run("xdotool", {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
 }
 
-void WindowProgram::click(const QPoint& inWindow)
+void WindowProgram::click(const QPoint& inWindow, int button, int times)
 {
     geometry();
     moveTo(inWindow);
-    run("xdotool", {"click", "1"});
+    run("xdotool", {"click", "--repeat", QString::number(times), QString::number(button)});
 }
 
 void WindowProgram::type(const QString& text)

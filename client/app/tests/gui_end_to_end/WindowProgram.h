@@ -34,6 +34,9 @@ constexpr int kStepMs = 60000;
 
 // Handles the test's own events (the service's replies need none) until the condition holds.
 bool waitUntil(const std::function<bool()>& condition, int ms = kStepMs);
+// The middle of the sign-in form's fields, in a window of the given place.
+QPoint userNameField(const QRect& window);
+QPoint passwordField(const QRect& window);
 
 // The answer of one keyword: its status ("PASS", "FAIL", or "FAULT" for an XML-RPC fault) and value.
 struct KeywordResult {
@@ -109,8 +112,8 @@ public:
     QRect windowGeometry(const QString& id);
     // A click at a point of the screen.
     void clickOnScreen(const QPoint& at);
-    // Pointer and keys, at a point inside the window.
-    void click(const QPoint& inWindow);
+    // Pointer and keys, at a point inside the window (a click of the left button by default).
+    void click(const QPoint& inWindow, int button = 1, int times = 1);
     void moveTo(const QPoint& inWindow);
     void type(const QString& text);
     void key(const QString& keySequence);

@@ -34,6 +34,42 @@ TEST_F(WindowSuite, AFreshMachineWelcomesThenRefusesAWrongSignInThenSignsTheDemo
     expectNoFaults(client);
 }
 
+// The sign-in fields under the user's hands: typing, a word picked by double-click, the clipboard
+// through the keys, and the edit menu on the right button, which Escape closes.
+TEST_F(WindowSuite, TheSignInFieldsPassAPickedWordThroughTheClipboardAndOpenTheirEditMenu)
+{
+    setStoredValue("HideWelcomeScreen", true);
+    WindowProgram client(*service);
+    ASSERT_TRUE(client.ready()) << client.log().toStdString();
+    ASSERT_TRUE(client.waitForValue("qmlLoginFormTxtUsername.visible", true)) << client.log().toStdString();
+    const QRect window = client.geometry();
+
+    client.click(userNameField(window));
+    client.type("alpha beta");
+    ASSERT_TRUE(client.waitForValue("qmlLoginFormTxtUsername.text", "alpha beta"));
+    // The first word, a few pixels into the text, which starts 12 pixels into the 368 wide field.
+    client.click(userNameField(window) - QPoint(368 / 2 - 16, 0), 1, 2);
+    ASSERT_TRUE(client.waitForValue("qmlLoginFormTxtUsername.selectedText", "alpha"));
+    client.key("ctrl+c");
+    client.click(passwordField(window));
+    ASSERT_TRUE(client.waitForValue("qmlLoginFormTxtPassword.activeFocus", true));
+    client.key("ctrl+v");
+    ASSERT_TRUE(client.waitForValue("qmlLoginFormTxtPassword.text", "alpha"));
+    EXPECT_EQ(client.text("qmlLoginFormTxtPassword.displayText"), QString(5, QChar(0x25CF)));
+
+    const int windows = client.windowCount();
+    client.click(userNameField(window), 3);
+    ASSERT_TRUE(waitUntil([&] { return client.windowCount() == windows + 1; })) << client.windows().join(' ').toStdString();
+    // Drawn: white where the menu covers the backdrop, between an entry's text and its keys.
+    EXPECT_TRUE(client.waitForColour(userNameField(window) + QPoint(150, 130), QColor("#ffffff")));
+    client.screenshot("c-field-edit-menu");
+    client.key("Escape");
+    ASSERT_TRUE(waitUntil([&] { return client.windowCount() == windows; }));
+    EXPECT_EQ(client.text("qmlLoginFormTxtUsername.text"), "alpha beta");
+    EXPECT_EQ(client.terminate(), 0);
+    expectNoFaults(client);
+}
+
 TEST_F(WindowSuite, LogOutAndInAgainListsTheProductsOnceAndALaterStartIsSignedInFromTheKeptSignIn)
 {
     ASSERT_TRUE(secrets.ready());

@@ -36,7 +36,7 @@ QList<QQuickItem*> imagesIn(QQuickItem* item)
 QQuickItem* backdropOf(QQuickItem* layout)
 {
     for (QQuickItem* image : imagesIn(layout)) {
-        if (image->property("source").toUrl() == QUrl(QStringLiteral("qrc:/images/background.png")))
+        if (image->property("source").toUrl() == QUrl(QStringLiteral("image://bundle/images/background.png")))
             return image;
     }
     return nullptr;

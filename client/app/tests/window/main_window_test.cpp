@@ -5,9 +5,11 @@
 #include "testsupport/QtWaitUntil.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QFile>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
@@ -66,6 +68,56 @@ TEST_F(MainWindowTest, UpToDateShowsTheSignInPageWithFocusWhereTheUserTypesNext)
         EXPECT_TRUE(waitFor([&] { return property(c.focused, "activeFocus").toBool(); })) << c.focused;
         screenshot(QStringLiteral("sign-in%1").arg(*c.lastUser ? "-known-user" : ""));
     }
+}
+
+// The sign-in fields as a user handles them: keys, a word picked by double-click, the clipboard
+// through the keys, and the edit menu on the right button (Escape closes it).
+TEST_F(MainWindowTest, TheSignInFieldsTakeTypingSelectionTheClipboardAndTheEditMenu)
+{
+    makeUpToDate();
+    open();
+    ASSERT_TRUE(waitFor([&] { return property("qmlLoginFormTxtUsername", "activeFocus").toBool(); }));
+    QGuiApplication::clipboard()->clear();
+    for (const QChar character : QStringLiteral("alpha beta"))
+        QTest::keyClick(window.get(), character.toLatin1());
+    EXPECT_EQ(property("qmlLoginFormTxtUsername", "text").toString(), "alpha beta");
+
+    QQuickItem* username = item("qmlLoginFormTxtUsername");
+    // The first word: a few pixels into the text, which starts 12 pixels in.
+    const QPoint firstWord = username->mapToScene(QPointF(16, username->height() / 2)).toPoint();
+    QTest::mouseDClick(window.get(), Qt::LeftButton, Qt::NoModifier, firstWord);
+    EXPECT_TRUE(waitFor([&] { return property("qmlLoginFormTxtUsername", "selectedText").toString() == "alpha"; }))
+        << property("qmlLoginFormTxtUsername", "selectedText").toString().toStdString();
+    QTest::keyClick(window.get(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(waitFor([] { return QGuiApplication::clipboard()->text() == "alpha"; }));
+
+    click("qmlLoginFormTxtPassword");
+    EXPECT_TRUE(waitFor([&] { return property("qmlLoginFormTxtPassword", "activeFocus").toBool(); }));
+    QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(waitFor([&] { return property("qmlLoginFormTxtPassword", "text").toString() == "alpha"; }));
+    EXPECT_EQ(property("qmlLoginFormTxtPassword", "displayText").toString(), QString(5, QChar(0x25CF)));
+    QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(property("qmlLoginFormTxtPassword", "selectedText").toString(), "alpha");
+
+    // The edit menu is made at the first right-click and shown where the pointer is.
+    auto editMenu = [&]() -> QObject* {
+        for (QObject* child : username->children())
+            if (QString::fromLatin1(child->metaObject()->className()).startsWith("TextFieldEditMenu"))
+                return child;
+        return nullptr;
+    };
+    EXPECT_EQ(editMenu(), nullptr);
+    QTest::mouseClick(window.get(), Qt::RightButton, Qt::NoModifier, firstWord);
+    ASSERT_TRUE(waitFor([&] { return editMenu() && editMenu()->property("__popupVisible").toBool(); }));
+    EXPECT_TRUE(property("qmlLoginFormTxtUsername", "activeFocus").toBool());
+    // The menu's own window takes the keys; it is gone once Escape is pressed.
+    QPointer<QWindow> popup = QGuiApplication::focusWindow();
+    ASSERT_NE(popup, nullptr);
+    QTest::keyPress(popup, Qt::Key_Escape);
+    if (popup)
+        QTest::keyRelease(popup, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return !editMenu()->property("__popupVisible").toBool(); }));
+    EXPECT_EQ(property("qmlLoginFormTxtUsername", "text").toString(), "alpha beta");
 }
 
 TEST_F(MainWindowTest, LogInHandsOnTheTrimmedNameOnce)
