@@ -134,7 +134,36 @@ bool ScanFolders::hostFile(const std::vector<std::string>& parts, std::string& o
     return true;
 }
 
+std::string SetFolderEntries::foldedName(const std::string& name) { return foldedAscii(name); }
+
+bool SetFolderEntries::hostPath(const std::string& name, std::string& out)
+{
+    if (!m_entries.hostPath(name, out))
+        return false;
+    const auto changed = m_changed.find(foldedAscii(name));
+    if (changed != m_changed.end())
+        out.resize(out.rfind('/') + 1), out.append(changed->second ? *changed->second : name);
+    return true;
+}
+
+bool SetFolderEntries::exists(const std::string& name)
+{
+    const auto changed = m_changed.find(foldedAscii(name));
+    if (changed != m_changed.end())
+        return changed->second.has_value();
+    return m_entries.attributes(name).has_value();
+}
+
 bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& target, const ResourceDescriptor& descriptor)
+{
+    const std::string targetText = target.getDirectory() + target.name + target.extension;
+    const std::string targetBare = withoutTrailingBackslash(targetText);
+    SetFolderEntries parent(targetBare.substr(0, targetBare.rfind('\\') + 1));
+    return installResourceFolder(source, target, descriptor, parent);
+}
+
+bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& target, const ResourceDescriptor& descriptor,
+    SetFolderEntries& parent)
 {
     const std::string targetText = target.getDirectory() + target.name + target.extension;
     const std::string targetFolder = withoutTrailingBackslash(targetText) + "\\";
@@ -150,7 +179,6 @@ bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& tar
     if (cut == std::string::npos)
         return false;
     const std::string targetName = targetBare.substr(cut + 1);
-    zel::os::FolderEntries parent(targetBare.substr(0, cut + 1));
     std::string stagingHost;
     std::string targetHost;
     if (!parent.hostPath(withoutTrailingBackslash(staging).substr(cut + 1), stagingHost)
@@ -160,9 +188,10 @@ bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& tar
     // A staging folder made here holds only what this install puts there: its names are matched
     // from that record. One left from an earlier attempt is asked on disk.
     const std::string stagingName = withoutTrailingBackslash(staging).substr(cut + 1);
-    ScanFolders folders = parent.attributes(stagingName) ? ScanFolders() : ScanFolders(staging, stagingHost);
+    ScanFolders folders = parent.exists(stagingName) ? ScanFolders() : ScanFolders(staging, stagingHost);
     if (!zel::os::createHostFolderPath(stagingHost))
         return false;
+    parent.made(stagingHost.substr(stagingHost.rfind('/') + 1));
     folders.made(staging);
     const auto partsOf = [](const std::string& safeRelative) {
         std::vector<std::string> parts;
@@ -212,8 +241,11 @@ bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& tar
     // An old target of another case goes; the new one takes the case given.
     if (!zel::os::deleteHostTree(targetHost))
         return false;
+    parent.removed(targetName);
     if (!zel::os::moveHostEntry(stagingHost, renamedHost))
         return false;
+    parent.removed(stagingName);
+    parent.made(targetName);
 
     zelxml::Document document;
     if (!descriptor.writeXml(document))
@@ -260,8 +292,9 @@ void extractResourceItem(const ZEL::GP::Path& container, const std::string& item
 
 bool ResourceManager::scanMonolith(const ZEL::GP::Path& container)
 {
+    const Session session(*this);
     ZEL::GP::Path temp;
-    if (!m_engine.getPath(10, temp)) {
+    if (!tempFolder(temp)) {
         log("ResourceManager::scanMonolith : Unable to get TEMP folder location", 1);
         return false;
     }

@@ -209,11 +209,46 @@ bool ResourceManager::readMeta(const ZEL::GP::Path& meta, ResourceDescriptor& de
     return true;
 }
 
+ResourceManager::Session::Session(ResourceManager& manager)
+    : m_manager(manager)
+{
+    std::lock_guard<std::mutex> lock(m_manager.m_updateMutex);
+    ++m_manager.m_sessions;
+}
+
+ResourceManager::Session::~Session()
+{
+    std::lock_guard<std::mutex> lock(m_manager.m_updateMutex);
+    if (--m_manager.m_sessions > 0)
+        return;
+    // Whatever changes after the last scan is seen by the next one.
+    m_manager.m_tempFolder.reset();
+    m_manager.m_setFolders.clear();
+}
+
+bool ResourceManager::tempFolder(ZEL::GP::Path& out)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_updateMutex);
+        if (m_tempFolder) {
+            out = *m_tempFolder;
+            return true;
+        }
+    }
+    if (!m_engine.getPath(10, out))
+        return false;
+    std::lock_guard<std::mutex> lock(m_updateMutex);
+    if (m_sessions > 0)
+        m_tempFolder = out;
+    return true;
+}
+
 bool ResourceManager::scan(const ZEL::GP::Path& folder)
 {
     const ZEL::GP::Path root = folderPath(folder.getDirectory() + folder.name + folder.extension);
     if (!root.directoryExists())
         return true;
+    const Session session(*this);
     log("ResourceManager::scan : " + root.fullText + " ", 5);
     const EngineDB::Batch batch(m_engineDB.get());
 
@@ -297,8 +332,21 @@ bool ResourceManager::updateResources(const ZEL::GP::Path& source, const Resourc
             5);
         return true;
     }
-    const ZEL::GP::Path target = folderPath(m_commonFolder + descriptor.type + "\\" + resourceFolderPath(descriptor));
-    if (!installResourceFolder(source, target, descriptor)) {
+    const std::string targetText = m_commonFolder + descriptor.type + "\\" + resourceFolderPath(descriptor);
+    const ZEL::GP::Path target = folderPath(targetText);
+    // The folder holding the set: the type's, or the vendor's below it.
+    const std::string parentText = targetText.substr(0, targetText.rfind('\\', targetText.size() - 2) + 1);
+    bool installed = false;
+    if (m_sessions > 0) {
+        auto parent = m_setFolders.try_emplace(parentText, parentText).first;
+        installed = installResourceFolder(source, target, descriptor, parent->second);
+        // What a failed install left there is not known: listed again when needed.
+        if (!installed)
+            m_setFolders.erase(parent);
+    } else {
+        installed = installResourceFolder(source, target, descriptor);
+    }
+    if (!installed) {
         log("ResourceManager::updateResources : ERROR - could not update resources for " + set, 1);
         return false;
     }

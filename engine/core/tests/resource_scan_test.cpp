@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <tuple>
 
 using namespace ZEL::PX3;
 using resource_test::ResourceTest;
@@ -378,21 +379,49 @@ TEST_F(ResourceScan, ProductFoldersAndTheirVersionRecords)
     EXPECT_TRUE(logged("ProductResourceScan::perform : end of product resource scan"));
 }
 
+// One scan keeps the listing of the folder its sets go into: a set met again later in the scan
+// replaces what the scan put there, also where the folder held the set under another case.
+TEST_F(ResourceScan, ASetMetAgainInOneScanReplacesWhatTheScanInstalled)
+{
+    putFile(target("image\\Keys\\old.png"), "from before");
+    std::vector<ResourceScanProduct> products;
+    for (const auto& [folder, version, bytes] : {std::tuple<std::string, std::string, std::string>{"Old", "1.0", "first"},
+             {"New", "2.0", "second"}}) {
+        putFile("C:\\Content\\" + folder + "\\PAResources\\image\\Keys\\Keys.meta", meta(version, "", "Keys", "image"));
+        putFile("C:\\Content\\" + folder + "\\PAResources\\image\\Keys\\logo.png", bytes);
+        ResourceScanProduct p = product(("00000000-0000-0000-0000-00000000000" + std::to_string(products.size() + 1)).c_str(), 2);
+        p.contentDir = "C:\\Content\\" + folder + "\\";
+        products.push_back(p);
+    }
+    ProductResourceScan(products, engineDB, manager, Engine::instance()).perform();
+
+    EXPECT_TRUE(logged("ResourceManager::updateResources : updating Keys(image) to v.1.0.0.0"));
+    EXPECT_TRUE(logged("ResourceManager::updateResources : updating Keys(image) to v.2.0.0.0"));
+    EXPECT_FALSE(logged("ERROR"));
+    EXPECT_EQ(entriesOf(target("image\\")), std::set<std::string>{"keys"});
+    EXPECT_EQ(entriesOf(target("image\\keys\\")), (std::set<std::string>{"keys.meta", "logo.png"}));
+    EXPECT_EQ(zel::test::readFile(hostOf(target("image\\keys\\logo.png"))), "second");
+    EXPECT_EQ(cachedVersion("Keys", "image"), "2.0.0.0");
+}
+
 namespace {
 
-// The engine's services, ending the process the n-th time a scan asks for the common program
-// folder: a crash between one product and the next, with the scan's batch still open.
-struct DyingServices : EngineServices {
-    explicit DyingServices(int calls)
-        : callsLeft(calls) {}
-    bool getPath(std::int32_t kind, ZEL::GP::Path& path, bool flag) override
+// A resource scan that ends the process when it logs a line holding `text`: a crash in the middle
+// of the scan, with its batch still open.
+struct DyingScan : ProductResourceScan {
+    DyingScan(std::vector<ResourceScanProduct> products, std::shared_ptr<EngineDB> db,
+        std::shared_ptr<ResourceManager> resources, std::string text)
+        : ProductResourceScan(std::move(products), std::move(db), std::move(resources), Engine::instance())
+        , dyingAt(std::move(text))
     {
-        if (kind == 8 && --callsLeft == 0)
-            ::_exit(0);
-        return Engine::instance().getPath(kind, path, flag);
     }
-    const VersionNumber& engineVersion() const override { return Engine::instance().engineVersion(); }
-    int callsLeft;
+    void log(const std::string& text, unsigned level) const override
+    {
+        if (text.find(dyingAt) != std::string::npos)
+            ::_exit(0);
+        ProductResourceScan::log(text, level);
+    }
+    std::string dyingAt;
 };
 
 } // namespace
@@ -429,10 +458,10 @@ TEST_F(ResourceScan, AFailingOrInterruptedScanLeavesTheEngineDatabaseConsistent)
     const pid_t child = ::fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
-        DyingServices dying(2);
         auto db = std::make_shared<EngineDB>("C:\\State\\pal.db");
-        auto resources = std::make_shared<ResourceManager>(db, manager->commonFolder(), dying);
-        ProductResourceScan(products, db, resources, dying).perform();
+        auto resources = std::make_shared<ResourceManager>(db, manager->commonFolder(), Engine::instance());
+        // After the second product's set was copied, when its shared folder is looked for.
+        DyingScan(products, db, resources, products[1].name + "\\ does not exist").perform();
         ::_exit(3);
     }
     int status = 0;
