@@ -1,6 +1,7 @@
 #include "ResourceFixture.h"
 
 #include "engine/ProductResourceScan.h"
+#include "engine/ResourceFinder.h"
 #include "engine/ResourceTypeDescriptor.h"
 
 #include <gp/Path.h>
@@ -251,6 +252,50 @@ TEST_F(ResourceScan, ContainersAreExtractedScannedAndRemoved)
     EXPECT_EQ(zel::test::readFile(hostOf(target("image\\box\\pics\\icon.png"))), "icon");
     EXPECT_TRUE(logged("ResourceManager::scanMonolith : 2 out of 2 resource files extracted from Box.zelcnt"));
     EXPECT_EQ(entriesOf(temp()), before);
+}
+
+// Hidden entries are passed over as a folder walk passes them: a hidden type or product folder, a
+// hidden meta file (its folder then holds no set) and a hidden container are no sources; entries
+// that only look alike (other extensions, a folder named like a meta file) are no sets either.
+TEST_F(ResourceScan, HiddenEntriesAreNoSources)
+{
+    struct Case {
+        const char* name;
+        const char* hidden; // below the content folder; none when empty
+        bool inContainer;
+        bool collected;
+    };
+    const Case cases[] = {
+        {"Shown", "", false, true},
+        {"TypeHidden", "PAResources\\image", false, false},
+        {"ProductHidden", "PAResources\\image\\ProductHidden", false, false},
+        {"MetaHidden", "PAResources\\image\\MetaHidden\\MetaHidden.meta", false, false},
+        {"BoxShown", "", true, true},
+        {"BoxHidden", "BoxHidden.zelcnt", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string content = std::string("C:\\Content\\") + c.name + "\\";
+        const std::string set = content + "PAResources\\image\\" + c.name + "\\";
+        if (c.inContainer) {
+            putFile(content + c.name + ".zelcnt",
+                container({{std::string(".PAResources|image|") + c.name + "|" + c.name + ".meta", meta("1.0", "", c.name, "image")},
+                    {std::string(".PAResources|image|") + c.name + "|logo.png", "logo"}}));
+        } else {
+            putFile(set + c.name + ".meta", meta("1.0", "", c.name, "image"));
+            putFile(set + "logo.png", "logo");
+            // Neither is a meta file of the set.
+            putFile(set + c.name + ".meta.txt", meta("9.0", "", c.name, "image"));
+            ASSERT_TRUE(zel::os::createFolderPath(set + "folder.meta"));
+        }
+        if (*c.hidden) {
+            ASSERT_TRUE(zel::os::setFileAttributes(content + c.hidden, zel::os::FileAttribute::Hidden));
+        }
+        EXPECT_TRUE(scan(content));
+        EXPECT_EQ(cachedVersion(c.name, "image"), c.collected ? "1.0.0.0" : "");
+        EXPECT_EQ(exists(target(std::string("image\\") + lowerKeyText(c.name) + "\\logo.png")), c.collected);
+        EXPECT_EQ(logged(std::string("extracted from ") + c.name + ".zelcnt"), c.inContainer && c.collected);
+    }
 }
 
 // Names are matched as Windows matches them, ignoring case: a resources folder of another case

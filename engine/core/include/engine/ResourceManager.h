@@ -102,8 +102,8 @@ public:
 private:
     // Holding m_mutex.
     void fillCache();
-    // The set's ".meta" file (found by the scan) read into the descriptor.
-    bool readMeta(const ZEL::GP::Path& meta, ResourceDescriptor& descriptor) const;
+    // The set's ".meta" file (found by the scan, by its host path) read into the descriptor.
+    bool readMeta(const std::string& metaHost, ResourceDescriptor& descriptor) const;
     // The engine's temporary folder, asked once per session.
     bool tempFolder(ZEL::GP::Path& out);
 
