@@ -10,12 +10,14 @@
 #include <gp/Path.h>
 #include <gp/Text.h>
 #include <oslayer/FileHandle.h>
+#include <oslayer/HostEntryRemoval.h>
 #include <oslayer/Files.h>
 #include <oslayer/HostPath.h>
 #include <oslayer/PrivateFolder.h>
 #include <oslayer/Random.h>
 #include <zelxml/Document.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -121,16 +123,34 @@ bool ScanFolders::hostFile(const std::vector<std::string>& parts, std::string& o
         key += (i == 0 ? "" : "\\") + foldedAscii(parts[i]);
         const auto known = m_hosts.find(key);
         if (known != m_hosts.end()) {
-            host = known->second;
+            host = known->second.host;
             continue;
         }
         // The first case a name was made in is the one it keeps.
         host += "/" + parts[i];
-        if ((folder || i + 1 < parts.size()) && !zel::os::createHostFolderPath(host))
+        const bool isFolder = folder || i + 1 < parts.size();
+        if (isFolder && !zel::os::createHostFolderPath(host))
             return false;
-        m_hosts.emplace(key, host);
+        m_hosts.emplace(key, Made{host, isFolder});
     }
     out = host;
+    return true;
+}
+
+bool ScanFolders::removeMade() const
+{
+    if (m_hostRoot.empty())
+        return false;
+    // What lies below a folder has a longer path than the folder.
+    std::vector<const Made*> made;
+    for (const auto& [key, entry] : m_hosts)
+        made.push_back(&entry);
+    std::stable_sort(made.begin(), made.end(), [](const Made* a, const Made* b) {
+        return a->folder != b->folder ? !a->folder : a->host.size() > b->host.size();
+    });
+    for (const Made* entry : made)
+        if (!(entry->folder ? zel::os::removeEmptyHostFolder(entry->host) : zel::os::removeHostFile(entry->host)))
+            return false;
     return true;
 }
 
@@ -309,12 +329,12 @@ bool ResourceManager::scanMonolith(const ZEL::GP::Path& container)
     std::uint32_t resources = 0;
     std::uint32_t extracted = 0;
     bool listed = false;
+    ScanFolders folders(extraction, extractionHost);
     {
         ZEL::GP::FileContainerStorage storage;
         std::vector<ZEL::GP::ContainerItem> items;
         if (storage.open(container, ZEL::GP::OpenRead))
             listed = storage.listItems(items);
-        ScanFolders folders(extraction, extractionHost);
         for (const ZEL::GP::ContainerItem& item : items)
             extractResourceItem(container, item.name, extraction, resources, extracted, folders);
     }
@@ -330,7 +350,10 @@ bool ResourceManager::scanMonolith(const ZEL::GP::Path& container)
     } else {
         log("ResourceManager::scanMonolith : Unable to extract part of the content of " + container.fullText + " ", 1);
     }
-    zel::os::deleteTree(withoutTrailingBackslash(extraction));
+    // The scan only reads the folder: taking away what the extraction made empties it. Anything
+    // else found there goes with the whole tree.
+    if (!folders.removeMade() || !zel::os::removeEmptyHostFolder(extractionHost))
+        zel::os::deleteTree(withoutTrailingBackslash(extraction));
     return result;
 }
 

@@ -146,12 +146,19 @@ public:
     // With a host root: the host path of the file whose parts below the root are `parts` (the last
     // one the file's name), its folders created; false when a folder cannot be made.
     bool hostFile(const std::vector<std::string>& parts, std::string& out, bool folder = false);
+    // With a host root: removes every file and folder hostFile made below it, deepest first;
+    // false at the first that would not go.
+    bool removeMade() const;
 
 private:
     std::set<std::string> m_made;
     std::string m_windowsRoot;
     std::string m_hostRoot;
-    std::map<std::string, std::string> m_hosts; // ASCII-lowercased relative text -> host path
+    struct Made {
+        std::string host;
+        bool folder = false;
+    };
+    std::map<std::string, Made> m_hosts; // ASCII-lowercased relative text -> what was made there
 };
 
 // Builds the staging folder "<target without its backslash>_<version>\" from the source's files
