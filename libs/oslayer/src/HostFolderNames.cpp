@@ -9,7 +9,8 @@ namespace zel::os {
 
 std::unique_ptr<HostFolderNames> HostFolderNames::open(const std::string& hostFolder)
 {
-    DIR* dir = ::opendir(hostFolder.empty() ? "/" : hostFolder.c_str());
+    // No text names no folder (the root is "/").
+    DIR* dir = hostFolder.empty() ? nullptr : ::opendir(hostFolder.c_str());
     if (!dir)
         return nullptr;
     return std::unique_ptr<HostFolderNames>(new HostFolderNames(dir, hostFolder == "/" ? std::string() : hostFolder));

@@ -55,4 +55,5 @@ TEST(HostFolderNames, EntriesGiveWhatTheFullListingReports)
 
     EXPECT_EQ(HostFolderNames::open(folder + "/missing"), nullptr);
     EXPECT_EQ(HostFolderNames::open(folder + "/plain.txt"), nullptr);
+    EXPECT_EQ(HostFolderNames::open(""), nullptr);
 }

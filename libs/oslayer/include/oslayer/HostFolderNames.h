@@ -23,7 +23,7 @@ struct NamedEntry {
 // what DirectoryListing would have reported of them. "." and ".." are left out.
 class HostFolderNames {
 public:
-    // Null when the folder cannot be listed (missing, not a folder).
+    // Null when the folder cannot be listed (missing, not a folder, an empty text).
     static std::unique_ptr<HostFolderNames> open(const std::string& hostFolder);
     ~HostFolderNames();
     HostFolderNames(const HostFolderNames&) = delete;
