@@ -3,6 +3,8 @@
 // std::filesystem copy of the same folder sets, and against the honest floors: the same copy with
 // the containers' resource items extracted (and the extraction removed again) and every set's
 // ".meta" file parsed and written anew; for the up-to-date run the extraction and the parse alone.
+// Both floors look through the folders the scan must list to find the sets: each resources
+// folder's type folders and their entries, a vendor's folder, and the extraction folder's tree.
 // Both floors also do the engine database's part: each set's version looked up (and, when copied,
 // written), each product's installed version written.
 // And 10,000 cached resource look-ups against a plain std::map find of the same keys.
@@ -106,9 +108,18 @@ struct Fixture {
     std::vector<SetKey> containerKeys; // beside containers: each holds one set
 };
 
+// Lists a folder the scan must look through, asking each entry's kind.
+void listFolder(const std::string& folder)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        benchmark::DoNotOptimize(entry.is_directory(error));
+}
+
 // What the scan asks of every product's folders before it finds a set: the content and install
-// folders (is it there, its entries for containers, its "PAResources" folder) and the candidates
-// of its folder below the maker's common files, each probed once.
+// folders (is it there, its entries for containers, its "PAResources" folder with the type folders
+// in it, and their entries: the product folders) and the candidates of its folder below the
+// maker's common files, each probed once.
 void probeProducts(Fixture& f)
 {
     static const std::string common = [] {
@@ -126,7 +137,11 @@ void probeProducts(Fixture& f)
                 continue;
             for (const auto& entry : std::filesystem::directory_iterator(at, error))
                 benchmark::DoNotOptimize(entry.path().extension() == ".zelcnt");
-            benchmark::DoNotOptimize(std::filesystem::is_directory(at + "/PAResources", error));
+            if (!std::filesystem::is_directory(at + "/PAResources", error))
+                continue;
+            for (const auto& type : std::filesystem::directory_iterator(at + "/PAResources", error))
+                if (type.is_directory(error))
+                    listFolder(type.path().string());
         }
         for (const std::string* name : {&product.name, &product.internalName, &product.recordName})
             if (std::filesystem::is_directory(common + "/" + *name, error))
@@ -314,6 +329,24 @@ bool extractPlain(const std::string& container, const std::string& to, std::vect
     return true;
 }
 
+// A set below a vendor: the scan looks through the vendor's folder (no meta file there) for it.
+void listVendorFolder(const SetKey& key, const std::string& set)
+{
+    if (key.level.find('|') != std::string::npos)
+        listFolder(std::filesystem::path(set).parent_path().string());
+}
+
+// The extraction folder as the scan of it must see it: its entries (for containers), then the
+// sets below its "PAResources" folder, each visited with its folder.
+template <class Visit>
+void forEachExtractedSet(const std::string& extraction, Visit visit)
+{
+    listFolder(extraction);
+    for (const auto& type : std::filesystem::directory_iterator(extraction + "/PAResources"))
+        for (const auto& set : std::filesystem::directory_iterator(type.path()))
+            visit(set.path().string());
+}
+
 // Copies a set's files but its ".meta" into `to`, and writes the ".meta" there anew after parsing it.
 bool copySet(const std::string& set, const std::string& to)
 {
@@ -353,6 +386,7 @@ void BM_PlainCopyWithContainersAndMeta(benchmark::State& state)
         probeProducts(f);
         std::size_t n = 0;
         for (std::size_t i = 0; i < f.plainSets.size(); ++i) {
+            listVendorFolder(f.plainKeys[i], f.plainSets[i]);
             if (db.upToDate(f.plainKeys[i]))
                 state.SkipWithError("a set was up to date");
             if (!copySet(f.plainSets[i], target + "/" + std::to_string(n++)) || !db.setResource(f.plainKeys[i]))
@@ -362,14 +396,12 @@ void BM_PlainCopyWithContainersAndMeta(benchmark::State& state)
             std::vector<std::string> metas;
             if (!extractPlain(f.containers[i], extraction, metas))
                 state.SkipWithError("a container did not extract");
-            for (const auto& type : std::filesystem::directory_iterator(extraction + "/PAResources"))
-                for (const auto& set : std::filesystem::directory_iterator(type.path())) {
-                    if (db.upToDate(f.containerKeys[i]))
-                        state.SkipWithError("an extracted set was up to date");
-                    if (!copySet(set.path().string(), target + "/" + std::to_string(n++))
-                        || !db.setResource(f.containerKeys[i]))
-                        state.SkipWithError("an extracted set did not copy");
-                }
+            forEachExtractedSet(extraction, [&](const std::string& set) {
+                if (db.upToDate(f.containerKeys[i]))
+                    state.SkipWithError("an extracted set was up to date");
+                if (!copySet(set, target + "/" + std::to_string(n++)) || !db.setResource(f.containerKeys[i]))
+                    state.SkipWithError("an extracted set did not copy");
+            });
             std::filesystem::remove_all(extraction);
         }
         if (!recordProducts(f, db) || !db.commit())
@@ -393,21 +425,34 @@ void BM_PlainUpToDateWithContainersAndMeta(benchmark::State& state)
             db.setResource(key);
     recordProducts(f, db);
     db.commit();
+    // A set's meta file found in its folder, parsed, and its version looked up; how many were found.
+    const auto upToDateSet = [&](const std::string& set, const SetKey& key) {
+        std::size_t found = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(set))
+            if (entry.path().extension() == ".meta") {
+                ++found;
+                if (!parseMeta(readAll(entry.path().string())) || !db.upToDate(key))
+                    state.SkipWithError("a meta file did not parse or its set was not up to date");
+            }
+        return found;
+    };
     for (auto _ : state) {
         db.begin();
         probeProducts(f);
-        for (std::size_t i = 0; i < f.plainSets.size(); ++i)
-            for (const auto& entry : std::filesystem::directory_iterator(f.plainSets[i]))
-                if (entry.path().extension() == ".meta"
-                    && (!parseMeta(readAll(entry.path().string())) || !db.upToDate(f.plainKeys[i])))
-                    state.SkipWithError("a meta file did not parse or its set was not up to date");
+        for (std::size_t i = 0; i < f.plainSets.size(); ++i) {
+            listVendorFolder(f.plainKeys[i], f.plainSets[i]);
+            upToDateSet(f.plainSets[i], f.plainKeys[i]);
+        }
         for (std::size_t i = 0; i < f.containers.size(); ++i) {
             std::vector<std::string> metas;
             if (!extractPlain(f.containers[i], extraction, metas))
                 state.SkipWithError("a container did not extract");
-            for (const std::string& meta : metas)
-                if (!parseMeta(meta) || !db.upToDate(f.containerKeys[i]))
-                    state.SkipWithError("a meta item did not parse or its set was not up to date");
+            // The extracted meta files are read where the extraction put them, as the scan of the
+            // extraction folder finds them.
+            std::size_t read = 0;
+            forEachExtractedSet(extraction, [&](const std::string& set) { read += upToDateSet(set, f.containerKeys[i]); });
+            if (read != metas.size())
+                state.SkipWithError("an extracted meta file was not found");
             std::filesystem::remove_all(extraction);
         }
         if (!recordProducts(f, db) || !db.commit())

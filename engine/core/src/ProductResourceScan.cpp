@@ -120,12 +120,14 @@ void ProductResourceScan::scanProducts()
     // The scan's rows in few commits. A product's version row follows its sets' rows, so no
     // commit holds a product without the sets it was recorded with.
     const EngineDB::Batch batch(m_engineDB.get());
-    // The common folder's listing serves the whole scan while the engine names the same folder.
-    std::string listed;
+    if (!m_resources)
+        return;
+    const ResourceManager::Session session(*m_resources);
+    // The maker's common folder is asked for once, and listed once, for the whole scan.
+    ZEL::GP::Path common;
+    const bool hasCommon = m_engine.getPath(8, common);
     std::unique_ptr<zel::os::FolderEntries> commonEntries;
     for (const ResourceScanProduct& product : m_products) {
-        if (!m_resources)
-            break;
         bool scanned = true;
         if (!product.contentDir.empty()) {
             log("ProductResourceScan::perform : [content dir] " + product.contentDir, 5);
@@ -139,12 +141,9 @@ void ProductResourceScan::scanProducts()
             folder.setDirectory(product.installDir);
             scanned = m_resources->scan(folder) && scanned;
         }
-        ZEL::GP::Path common;
-        if (m_engine.getPath(8, common)) {
-            if (!commonEntries || listed != common.fullText) {
+        if (hasCommon) {
+            if (!commonEntries)
                 commonEntries = std::make_unique<zel::os::FolderEntries>(common.fullText);
-                listed = common.fullText;
-            }
             scanned = scanSharedFolder(product, common, *commonEntries) && scanned;
         }
         if (scanned && !product.upid.isNull() && !product.randomUpid && m_engineDB)

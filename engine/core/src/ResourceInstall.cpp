@@ -10,12 +10,14 @@
 #include <gp/Path.h>
 #include <gp/Text.h>
 #include <oslayer/FileHandle.h>
+#include <oslayer/HostEntryRemoval.h>
 #include <oslayer/Files.h>
 #include <oslayer/HostPath.h>
 #include <oslayer/PrivateFolder.h>
 #include <oslayer/Random.h>
 #include <zelxml/Document.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -121,20 +123,67 @@ bool ScanFolders::hostFile(const std::vector<std::string>& parts, std::string& o
         key += (i == 0 ? "" : "\\") + foldedAscii(parts[i]);
         const auto known = m_hosts.find(key);
         if (known != m_hosts.end()) {
-            host = known->second;
+            host = known->second.host;
             continue;
         }
         // The first case a name was made in is the one it keeps.
         host += "/" + parts[i];
-        if ((folder || i + 1 < parts.size()) && !zel::os::createHostFolderPath(host))
+        const bool isFolder = folder || i + 1 < parts.size();
+        if (isFolder && !zel::os::createHostFolderPath(host))
             return false;
-        m_hosts.emplace(key, host);
+        m_hosts.emplace(key, Made{host, isFolder});
     }
     out = host;
     return true;
 }
 
+bool ScanFolders::removeMade() const
+{
+    if (m_hostRoot.empty())
+        return false;
+    // What lies below a folder has a longer path than the folder.
+    std::vector<const Made*> made;
+    for (const auto& [key, entry] : m_hosts)
+        made.push_back(&entry);
+    std::stable_sort(made.begin(), made.end(), [](const Made* a, const Made* b) {
+        return a->folder != b->folder ? !a->folder : a->host.size() > b->host.size();
+    });
+    for (const Made* entry : made)
+        if (!(entry->folder ? zel::os::removeEmptyHostFolder(entry->host) : zel::os::removeHostFile(entry->host)))
+            return false;
+    return true;
+}
+
+std::string SetFolderEntries::foldedName(const std::string& name) { return foldedAscii(name); }
+
+bool SetFolderEntries::hostPath(const std::string& name, std::string& out)
+{
+    if (!m_entries.hostPath(name, out))
+        return false;
+    const auto changed = m_changed.find(foldedAscii(name));
+    if (changed != m_changed.end())
+        out.resize(out.rfind('/') + 1), out.append(changed->second ? *changed->second : name);
+    return true;
+}
+
+bool SetFolderEntries::exists(const std::string& name)
+{
+    const auto changed = m_changed.find(foldedAscii(name));
+    if (changed != m_changed.end())
+        return changed->second.has_value();
+    return m_entries.attributes(name).has_value();
+}
+
 bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& target, const ResourceDescriptor& descriptor)
+{
+    const std::string targetText = target.getDirectory() + target.name + target.extension;
+    const std::string targetBare = withoutTrailingBackslash(targetText);
+    SetFolderEntries parent(targetBare.substr(0, targetBare.rfind('\\') + 1));
+    return installResourceFolder(source, target, descriptor, parent);
+}
+
+bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& target, const ResourceDescriptor& descriptor,
+    SetFolderEntries& parent)
 {
     const std::string targetText = target.getDirectory() + target.name + target.extension;
     const std::string targetFolder = withoutTrailingBackslash(targetText) + "\\";
@@ -150,7 +199,6 @@ bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& tar
     if (cut == std::string::npos)
         return false;
     const std::string targetName = targetBare.substr(cut + 1);
-    zel::os::FolderEntries parent(targetBare.substr(0, cut + 1));
     std::string stagingHost;
     std::string targetHost;
     if (!parent.hostPath(withoutTrailingBackslash(staging).substr(cut + 1), stagingHost)
@@ -160,9 +208,10 @@ bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& tar
     // A staging folder made here holds only what this install puts there: its names are matched
     // from that record. One left from an earlier attempt is asked on disk.
     const std::string stagingName = withoutTrailingBackslash(staging).substr(cut + 1);
-    ScanFolders folders = parent.attributes(stagingName) ? ScanFolders() : ScanFolders(staging, stagingHost);
+    ScanFolders folders = parent.exists(stagingName) ? ScanFolders() : ScanFolders(staging, stagingHost);
     if (!zel::os::createHostFolderPath(stagingHost))
         return false;
+    parent.made(stagingHost.substr(stagingHost.rfind('/') + 1));
     folders.made(staging);
     const auto partsOf = [](const std::string& safeRelative) {
         std::vector<std::string> parts;
@@ -212,8 +261,11 @@ bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& tar
     // An old target of another case goes; the new one takes the case given.
     if (!zel::os::deleteHostTree(targetHost))
         return false;
+    parent.removed(targetName);
     if (!zel::os::moveHostEntry(stagingHost, renamedHost))
         return false;
+    parent.removed(stagingName);
+    parent.made(targetName);
 
     zelxml::Document document;
     if (!descriptor.writeXml(document))
@@ -260,8 +312,9 @@ void extractResourceItem(const ZEL::GP::Path& container, const std::string& item
 
 bool ResourceManager::scanMonolith(const ZEL::GP::Path& container)
 {
+    const Session session(*this);
     ZEL::GP::Path temp;
-    if (!m_engine.getPath(10, temp)) {
+    if (!tempFolder(temp)) {
         log("ResourceManager::scanMonolith : Unable to get TEMP folder location", 1);
         return false;
     }
@@ -276,12 +329,12 @@ bool ResourceManager::scanMonolith(const ZEL::GP::Path& container)
     std::uint32_t resources = 0;
     std::uint32_t extracted = 0;
     bool listed = false;
+    ScanFolders folders(extraction, extractionHost);
     {
         ZEL::GP::FileContainerStorage storage;
         std::vector<ZEL::GP::ContainerItem> items;
         if (storage.open(container, ZEL::GP::OpenRead))
             listed = storage.listItems(items);
-        ScanFolders folders(extraction, extractionHost);
         for (const ZEL::GP::ContainerItem& item : items)
             extractResourceItem(container, item.name, extraction, resources, extracted, folders);
     }
@@ -297,7 +350,10 @@ bool ResourceManager::scanMonolith(const ZEL::GP::Path& container)
     } else {
         log("ResourceManager::scanMonolith : Unable to extract part of the content of " + container.fullText + " ", 1);
     }
-    zel::os::deleteTree(withoutTrailingBackslash(extraction));
+    // The scan only reads the folder: taking away what the extraction made empties it. Anything
+    // else found there goes with the whole tree.
+    if (!folders.removeMade() || !zel::os::removeEmptyHostFolder(extractionHost))
+        zel::os::deleteTree(withoutTrailingBackslash(extraction));
     return result;
 }
 

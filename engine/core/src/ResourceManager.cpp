@@ -5,11 +5,12 @@
 #include <productdb/infodb/EngineServices.h>
 #include <productdb/statedb/EngineDB.h>
 
-#include <gp/DirectoryIterator.h>
 #include <gp/FileContainerStorage.h>
 #include <gp/Path.h>
-#include <oslayer/DirectoryListing.h>
+#include <oslayer/FileHandle.h>
 #include <oslayer/Files.h>
+#include <oslayer/HostFolderNames.h>
+#include <oslayer/HostPath.h>
 #include <zelxml/Document.h>
 
 #include <cctype>
@@ -47,33 +48,6 @@ std::string extensionOf(const ZEL::GP::Path& path)
     return lowerKeyText(!extension.empty() && extension.front() == '.' ? extension.substr(1) : extension);
 }
 
-// The entries directly in a folder: folders only, or files only.
-template <class Visit>
-void forEachEntry(const ZEL::GP::Path& folder, bool folders, Visit visit)
-{
-    ZEL::GP::DirectoryIterator walker(nullptr, folder, 0);
-    ZEL::GP::Path entry;
-    while (walker.next(entry)) {
-        if ((entry.kind == ZEL::GP::Path::Directory) != folders)
-            continue;
-        if (!visit(entry))
-            return;
-    }
-}
-
-bool firstMetaFile(const ZEL::GP::Path& folder, ZEL::GP::Path& meta)
-{
-    bool found = false;
-    forEachEntry(folder, false, [&](const ZEL::GP::Path& entry) {
-        if (extensionOf(entry) != "meta")
-            return true;
-        meta = entry;
-        found = true;
-        return false;
-    });
-    return found;
-}
-
 bool equalIgnoringAsciiCase(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())
@@ -90,6 +64,86 @@ ZEL::GP::Path folderPath(const std::string& text)
     ZEL::GP::Path path;
     path.setDirectory(text);
     return path;
+}
+
+// A folder the scan lists: its path and its host path, which its entries' host paths extend (no
+// conversion of each).
+struct ListedFolder {
+    ZEL::GP::Path path;
+    std::string host;
+};
+
+// The host path of an entry of `folder` whose path came out as `path`: the listed name's, unless
+// the path's text dropped or changed some of the name, whose host form is then what the path
+// names (as when it was converted itself).
+std::string entryHost(const zel::os::HostFolderNames& names, const std::string& name, const std::string& expected,
+    const ZEL::GP::Path& path)
+{
+    if (path.fullText == expected)
+        return names.pathOf(name);
+    return zel::os::toHostPath(path.fullText).value_or(std::string());
+}
+
+// Whether the name may have the (dotted, lower-case) extension as a path splits names: names a
+// path would read otherwise (bytes outside ASCII, "<", "\") are left to the path.
+bool mayHaveExtension(const std::string& name, const std::string& dotted)
+{
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '<' || c == '\\')
+            return true;
+    return name.size() > dotted.size() && equalIgnoringAsciiCase(name.substr(name.size() - dotted.size()), dotted);
+}
+
+// Whether an entry is a folder, or a file, that a folder walk returns (hidden ones are not),
+// asking the disk only as far as the listing does not tell.
+bool isVisible(const zel::os::HostFolderNames& names, const zel::os::NamedEntry& entry, bool folder)
+{
+    using Kind = zel::os::NamedEntry::Kind;
+    if (entry.kind != Kind::Other)
+        return (entry.kind == Kind::Folder) == folder && !names.hidden(entry);
+    const auto attributes = names.attributes(entry);
+    return attributes && ((*attributes & zel::os::FileAttribute::Directory) != 0) == folder
+        && (*attributes & zel::os::FileAttribute::Hidden) == 0;
+}
+
+// The folders directly in a folder that a folder walk returns, in the listing's order.
+template <class Visit>
+void forEachFolder(const ListedFolder& folder, Visit visit)
+{
+    const auto names = zel::os::HostFolderNames::open(folder.host);
+    if (!names)
+        return;
+    zel::os::NamedEntry entry;
+    while (names->next(entry)) {
+        if (entry.kind == zel::os::NamedEntry::Kind::File || !isVisible(*names, entry, true))
+            continue;
+        const std::string text = folder.path.fullText + entry.name + "\\";
+        ListedFolder child{folderPath(text), std::string()};
+        child.host = entryHost(*names, entry.name, text, child.path);
+        if (!visit(child))
+            return;
+    }
+}
+
+// The first file directly in the folder, of those a folder walk returns, with the extension "meta".
+bool firstMetaFile(const ListedFolder& folder, std::string& metaHost)
+{
+    const auto names = zel::os::HostFolderNames::open(folder.host);
+    if (!names)
+        return false;
+    zel::os::NamedEntry entry;
+    while (names->next(entry)) {
+        if (entry.kind == zel::os::NamedEntry::Kind::Folder || !mayHaveExtension(entry.name, ".meta"))
+            continue;
+        ZEL::GP::Path file;
+        file.setDirectory(folder.path.fullText);
+        file.setFileName(entry.name, true);
+        if (extensionOf(file) != "meta" || !isVisible(*names, entry, false))
+            continue;
+        metaHost = entryHost(*names, entry.name, folder.path.fullText + entry.name, file);
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -196,10 +250,20 @@ std::size_t ResourceManager::cacheSize() const
     return m_cache.size();
 }
 
-bool ResourceManager::readMeta(const ZEL::GP::Path& meta, ResourceDescriptor& descriptor) const
+bool ResourceManager::readMeta(const std::string& metaHost, ResourceDescriptor& descriptor) const
 {
+    // The whole file parsed, as the XML layer loads a file; one beyond 4 GiB is refused as there.
+    zel::os::FileHandle file;
+    if (!file.open(metaHost, zel::os::FileHandle::Access::Read))
+        return false;
+    const std::int64_t size = file.size();
+    if (size <= 0 || size > std::int64_t(0xFFFFFFFFu))
+        return false;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (file.read(bytes.data(), bytes.size()) != bytes.size())
+        return false;
     zelxml::Document document;
-    if (!zelxml::loadFromFile(document, meta))
+    if (!document.parse(bytes))
         return false;
     ResourceDescriptor read = descriptor;
     // A version of 0.0.0.0 is no version: such a set would never count as copied.
@@ -209,12 +273,54 @@ bool ResourceManager::readMeta(const ZEL::GP::Path& meta, ResourceDescriptor& de
     return true;
 }
 
+ResourceManager::Session::Session(ResourceManager& manager)
+    : m_manager(manager)
+{
+    std::lock_guard<std::mutex> lock(m_manager.m_updateMutex);
+    ++m_manager.m_sessions;
+}
+
+ResourceManager::Session::~Session()
+{
+    std::lock_guard<std::mutex> lock(m_manager.m_updateMutex);
+    if (--m_manager.m_sessions > 0)
+        return;
+    // Whatever changes after the last scan is seen by the next one.
+    m_manager.m_tempFolder.reset();
+    m_manager.m_setFolders.clear();
+}
+
+bool ResourceManager::tempFolder(ZEL::GP::Path& out)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_updateMutex);
+        if (m_tempFolder) {
+            out = *m_tempFolder;
+            return true;
+        }
+    }
+    if (!m_engine.getPath(10, out))
+        return false;
+    std::lock_guard<std::mutex> lock(m_updateMutex);
+    if (m_sessions > 0)
+        m_tempFolder = out;
+    return true;
+}
+
 bool ResourceManager::scan(const ZEL::GP::Path& folder)
 {
     const ZEL::GP::Path root = folderPath(folder.getDirectory() + folder.name + folder.extension);
-    if (!root.directoryExists())
+    // The folder is converted once; everything the scan lists below it extends that host path.
+    const auto rootHost = zel::os::toHostPath(root.fullText);
+    const auto rootNames = rootHost ? zel::os::HostFolderNames::open(*rootHost) : nullptr;
+    if (!rootNames) {
+        // A folder that exists but cannot be listed holds nothing to collect either.
+        if (root.directoryExists())
+            log("ResourceManager::scan : " + root.fullText + " ", 5);
         return true;
+    }
     log("ResourceManager::scan : " + root.fullText + " ", 5);
+    const Session session(*this);
     const EngineDB::Batch batch(m_engineDB.get());
 
     // One listing of the folder finds its containers and its resources folder. The resources
@@ -224,30 +330,31 @@ bool ResourceManager::scan(const ZEL::GP::Path& folder)
     std::string resourcesFound;
     bool resourcesExact = false;
     std::vector<ZEL::GP::Path> containers;
-    if (auto listing = zel::os::DirectoryListing::open(root.fullText)) {
-        zel::os::FindEntry entry;
-        while (listing->next(entry)) {
-            if (entry.name == "." || entry.name == "..")
-                continue;
-            if ((entry.attributes & zel::os::FileAttribute::Directory) != 0) {
-                if (!resourcesExact && entry.name == resourcesName) {
-                    resourcesFound = entry.name;
-                    resourcesExact = true;
-                } else if (resourcesFound.empty() && equalIgnoringAsciiCase(entry.name, resourcesName)) {
-                    resourcesFound = entry.name;
-                }
-                continue;
+    zel::os::NamedEntry entry;
+    while (rootNames->next(entry)) {
+        std::optional<std::uint32_t> attributes;
+        if (entry.kind == zel::os::NamedEntry::Kind::Other && !(attributes = rootNames->attributes(entry)))
+            continue; // gone meanwhile
+        const bool isFolder = entry.kind == zel::os::NamedEntry::Kind::Folder
+            || (attributes && (*attributes & zel::os::FileAttribute::Directory) != 0);
+        if (isFolder) {
+            if (!resourcesExact && entry.name == resourcesName) {
+                resourcesFound = entry.name;
+                resourcesExact = true;
+            } else if (resourcesFound.empty() && equalIgnoringAsciiCase(entry.name, resourcesName)) {
+                resourcesFound = entry.name;
             }
-            if ((entry.attributes & zel::os::FileAttribute::Hidden) != 0)
-                continue;
-            ZEL::GP::Path file;
-            file.setDirectory(root.fullText);
-            file.setFileName(entry.name, true);
-            if (extensionOf(file) != "zelcnt")
-                continue;
-            file.detectFileType();
-            containers.push_back(std::move(file));
+            continue;
         }
+        if (!mayHaveExtension(entry.name, ".zelcnt"))
+            continue;
+        ZEL::GP::Path file;
+        file.setDirectory(root.fullText);
+        file.setFileName(entry.name, true);
+        if (extensionOf(file) != "zelcnt" || !isVisible(*rootNames, entry, false))
+            continue;
+        file.detectFileType();
+        containers.push_back(std::move(file));
     }
     for (const ZEL::GP::Path& container : containers)
         if (!scanMonolith(container))
@@ -255,27 +362,27 @@ bool ResourceManager::scan(const ZEL::GP::Path& folder)
 
     if (resourcesFound.empty())
         return true;
-    const ZEL::GP::Path resources = folderPath(root.fullText + resourcesFound);
+    const ListedFolder resources{folderPath(root.fullText + resourcesFound), rootNames->pathOf(resourcesFound)};
     bool updated = true;
-    forEachEntry(resources, true, [&](const ZEL::GP::Path& typeFolder) {
-        const std::string type = folderName(typeFolder);
+    forEachFolder(resources, [&](const ListedFolder& typeFolder) {
+        const std::string type = folderName(typeFolder.path);
         // Type names become folder, file and table names: only the names a type may have.
         if (!validTypeName(type))
             return true;
-        forEachEntry(typeFolder, true, [&](const ZEL::GP::Path& productFolder) {
-            ZEL::GP::Path meta;
+        forEachFolder(typeFolder, [&](const ListedFolder& productFolder) {
+            std::string meta;
             if (firstMetaFile(productFolder, meta)) {
-                ResourceDescriptor descriptor{{}, std::string(), folderName(productFolder), type};
-                if (readMeta(meta, descriptor) && !updateResources(productFolder, descriptor))
+                ResourceDescriptor descriptor{{}, std::string(), folderName(productFolder.path), type};
+                if (readMeta(meta, descriptor) && !updateResources(productFolder.path, descriptor))
                     updated = false;
                 return updated;
             }
-            forEachEntry(productFolder, true, [&](const ZEL::GP::Path& vendorProduct) {
-                ResourceDescriptor descriptor{{}, folderName(productFolder), folderName(vendorProduct), type};
-                ZEL::GP::Path vendorMeta;
+            forEachFolder(productFolder, [&](const ListedFolder& vendorProduct) {
+                ResourceDescriptor descriptor{{}, folderName(productFolder.path), folderName(vendorProduct.path), type};
+                std::string vendorMeta;
                 if (!firstMetaFile(vendorProduct, vendorMeta))
                     return updated;
-                if (readMeta(vendorMeta, descriptor) && !updateResources(vendorProduct, descriptor))
+                if (readMeta(vendorMeta, descriptor) && !updateResources(vendorProduct.path, descriptor))
                     updated = false;
                 return updated;
             });
@@ -297,8 +404,21 @@ bool ResourceManager::updateResources(const ZEL::GP::Path& source, const Resourc
             5);
         return true;
     }
-    const ZEL::GP::Path target = folderPath(m_commonFolder + descriptor.type + "\\" + resourceFolderPath(descriptor));
-    if (!installResourceFolder(source, target, descriptor)) {
+    const std::string targetText = m_commonFolder + descriptor.type + "\\" + resourceFolderPath(descriptor);
+    const ZEL::GP::Path target = folderPath(targetText);
+    // The folder holding the set: the type's, or the vendor's below it.
+    const std::string parentText = targetText.substr(0, targetText.rfind('\\', targetText.size() - 2) + 1);
+    bool installed = false;
+    if (m_sessions > 0) {
+        auto parent = m_setFolders.try_emplace(parentText, parentText).first;
+        installed = installResourceFolder(source, target, descriptor, parent->second);
+        // What a failed install left there is not known: listed again when needed.
+        if (!installed)
+            m_setFolders.erase(parent);
+    } else {
+        installed = installResourceFolder(source, target, descriptor);
+    }
+    if (!installed) {
         log("ResourceManager::updateResources : ERROR - could not update resources for " + set, 1);
         return false;
     }

@@ -1,6 +1,7 @@
 #include "ResourceFixture.h"
 
 #include "engine/ProductResourceScan.h"
+#include "engine/ResourceFinder.h"
 #include "engine/ResourceTypeDescriptor.h"
 
 #include <gp/Path.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <tuple>
 
 using namespace ZEL::PX3;
 using resource_test::ResourceTest;
@@ -252,6 +254,50 @@ TEST_F(ResourceScan, ContainersAreExtractedScannedAndRemoved)
     EXPECT_EQ(entriesOf(temp()), before);
 }
 
+// Hidden entries are passed over as a folder walk passes them: a hidden type or product folder, a
+// hidden meta file (its folder then holds no set) and a hidden container are no sources; entries
+// that only look alike (other extensions, a folder named like a meta file) are no sets either.
+TEST_F(ResourceScan, HiddenEntriesAreNoSources)
+{
+    struct Case {
+        const char* name;
+        const char* hidden; // below the content folder; none when empty
+        bool inContainer;
+        bool collected;
+    };
+    const Case cases[] = {
+        {"Shown", "", false, true},
+        {"TypeHidden", "PAResources\\image", false, false},
+        {"ProductHidden", "PAResources\\image\\ProductHidden", false, false},
+        {"MetaHidden", "PAResources\\image\\MetaHidden\\MetaHidden.meta", false, false},
+        {"BoxShown", "", true, true},
+        {"BoxHidden", "BoxHidden.zelcnt", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string content = std::string("C:\\Content\\") + c.name + "\\";
+        const std::string set = content + "PAResources\\image\\" + c.name + "\\";
+        if (c.inContainer) {
+            putFile(content + c.name + ".zelcnt",
+                container({{std::string(".PAResources|image|") + c.name + "|" + c.name + ".meta", meta("1.0", "", c.name, "image")},
+                    {std::string(".PAResources|image|") + c.name + "|logo.png", "logo"}}));
+        } else {
+            putFile(set + c.name + ".meta", meta("1.0", "", c.name, "image"));
+            putFile(set + "logo.png", "logo");
+            // Neither is a meta file of the set.
+            putFile(set + c.name + ".meta.txt", meta("9.0", "", c.name, "image"));
+            ASSERT_TRUE(zel::os::createFolderPath(set + "folder.meta"));
+        }
+        if (*c.hidden) {
+            ASSERT_TRUE(zel::os::setFileAttributes(content + c.hidden, zel::os::FileAttribute::Hidden));
+        }
+        EXPECT_TRUE(scan(content));
+        EXPECT_EQ(cachedVersion(c.name, "image"), c.collected ? "1.0.0.0" : "");
+        EXPECT_EQ(exists(target(std::string("image\\") + lowerKeyText(c.name) + "\\logo.png")), c.collected);
+        EXPECT_EQ(logged(std::string("extracted from ") + c.name + ".zelcnt"), c.inContainer && c.collected);
+    }
+}
+
 // Names are matched as Windows matches them, ignoring case: a resources folder of another case
 // is the resources folder, and container items whose folders differ only in case share them.
 TEST_F(ResourceScan, NamesThatDifferOnlyInCaseAreOneEntry)
@@ -378,21 +424,49 @@ TEST_F(ResourceScan, ProductFoldersAndTheirVersionRecords)
     EXPECT_TRUE(logged("ProductResourceScan::perform : end of product resource scan"));
 }
 
+// One scan keeps the listing of the folder its sets go into: a set met again later in the scan
+// replaces what the scan put there, also where the folder held the set under another case.
+TEST_F(ResourceScan, ASetMetAgainInOneScanReplacesWhatTheScanInstalled)
+{
+    putFile(target("image\\Keys\\old.png"), "from before");
+    std::vector<ResourceScanProduct> products;
+    for (const auto& [folder, version, bytes] : {std::tuple<std::string, std::string, std::string>{"Old", "1.0", "first"},
+             {"New", "2.0", "second"}}) {
+        putFile("C:\\Content\\" + folder + "\\PAResources\\image\\Keys\\Keys.meta", meta(version, "", "Keys", "image"));
+        putFile("C:\\Content\\" + folder + "\\PAResources\\image\\Keys\\logo.png", bytes);
+        ResourceScanProduct p = product(("00000000-0000-0000-0000-00000000000" + std::to_string(products.size() + 1)).c_str(), 2);
+        p.contentDir = "C:\\Content\\" + folder + "\\";
+        products.push_back(p);
+    }
+    ProductResourceScan(products, engineDB, manager, Engine::instance()).perform();
+
+    EXPECT_TRUE(logged("ResourceManager::updateResources : updating Keys(image) to v.1.0.0.0"));
+    EXPECT_TRUE(logged("ResourceManager::updateResources : updating Keys(image) to v.2.0.0.0"));
+    EXPECT_FALSE(logged("ERROR"));
+    EXPECT_EQ(entriesOf(target("image\\")), std::set<std::string>{"keys"});
+    EXPECT_EQ(entriesOf(target("image\\keys\\")), (std::set<std::string>{"keys.meta", "logo.png"}));
+    EXPECT_EQ(zel::test::readFile(hostOf(target("image\\keys\\logo.png"))), "second");
+    EXPECT_EQ(cachedVersion("Keys", "image"), "2.0.0.0");
+}
+
 namespace {
 
-// The engine's services, ending the process the n-th time a scan asks for the common program
-// folder: a crash between one product and the next, with the scan's batch still open.
-struct DyingServices : EngineServices {
-    explicit DyingServices(int calls)
-        : callsLeft(calls) {}
-    bool getPath(std::int32_t kind, ZEL::GP::Path& path, bool flag) override
+// A resource scan that ends the process when it logs a line holding `text`: a crash in the middle
+// of the scan, with its batch still open.
+struct DyingScan : ProductResourceScan {
+    DyingScan(std::vector<ResourceScanProduct> products, std::shared_ptr<EngineDB> db,
+        std::shared_ptr<ResourceManager> resources, std::string text)
+        : ProductResourceScan(std::move(products), std::move(db), std::move(resources), Engine::instance())
+        , dyingAt(std::move(text))
     {
-        if (kind == 8 && --callsLeft == 0)
-            ::_exit(0);
-        return Engine::instance().getPath(kind, path, flag);
     }
-    const VersionNumber& engineVersion() const override { return Engine::instance().engineVersion(); }
-    int callsLeft;
+    void log(const std::string& text, unsigned level) const override
+    {
+        if (text.find(dyingAt) != std::string::npos)
+            ::_exit(0);
+        ProductResourceScan::log(text, level);
+    }
+    std::string dyingAt;
 };
 
 } // namespace
@@ -429,10 +503,10 @@ TEST_F(ResourceScan, AFailingOrInterruptedScanLeavesTheEngineDatabaseConsistent)
     const pid_t child = ::fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
-        DyingServices dying(2);
         auto db = std::make_shared<EngineDB>("C:\\State\\pal.db");
-        auto resources = std::make_shared<ResourceManager>(db, manager->commonFolder(), dying);
-        ProductResourceScan(products, db, resources, dying).perform();
+        auto resources = std::make_shared<ResourceManager>(db, manager->commonFolder(), Engine::instance());
+        // After the second product's set was copied, when its shared folder is looked for.
+        DyingScan(products, db, resources, products[1].name + "\\ does not exist").perform();
         ::_exit(3);
     }
     int status = 0;

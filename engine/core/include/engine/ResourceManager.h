@@ -6,23 +6,49 @@
 #include <engine/ResourceDescriptor.h>
 #include <engine/SupportsLogging.h>
 
+#include <gp/Path.h>
+#include <oslayer/Files.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
-
-namespace ZEL::GP {
-class Path;
-}
 
 namespace ZEL::PX3 {
 
 class EngineDB;
 class EngineServices;
 class ResourceFinder;
+
+// The entries of a folder of the common resource folder that holds sets (a type's folder, or a
+// vendor's below it), listed once for a whole scan and kept up to date with what the scan's own
+// installs make, remove and rename there: each set would list the whole folder again otherwise.
+class SetFolderEntries {
+public:
+    explicit SetFolderEntries(const std::string& windowsFolder)
+        : m_entries(windowsFolder)
+    {
+    }
+
+    // zel::os::FolderEntries::hostPath with the changes below applied.
+    bool hostPath(const std::string& name, std::string& out);
+    // Whether an entry of that name (in any case) is there.
+    bool exists(const std::string& name);
+    // The entry `name` was made in exactly that case; every case of `name` was removed.
+    void made(const std::string& name) { m_changed[foldedName(name)] = name; }
+    void removed(const std::string& name) { m_changed[foldedName(name)] = std::nullopt; }
+
+private:
+    static std::string foldedName(const std::string& name);
+
+    zel::os::FolderEntries m_entries;
+    // ASCII-lowercased name -> the name the entry has now; none when it is gone.
+    std::map<std::string, std::optional<std::string>> m_changed;
+};
 
 // The engine's resources: one finder per resource type answering look-ups (cached), and the
 // collection of the resource sets that products ship into the common resource folder, each set's
@@ -54,6 +80,20 @@ public:
     // Copies the set from `source` unless the engine database holds its version or a newer one.
     bool updateResources(const ZEL::GP::Path& source, const ResourceDescriptor& descriptor);
 
+    // While one lives, scans keep what they resolve once: the temporary folder and the listings
+    // of the folders that sets are installed into (changed only by the installs, which see each
+    // other's changes). A scan holds one itself; a caller running many scans holds one for all.
+    class Session {
+    public:
+        explicit Session(ResourceManager& manager);
+        ~Session();
+        Session(const Session&) = delete;
+        Session& operator=(const Session&) = delete;
+
+    private:
+        ResourceManager& m_manager;
+    };
+
     const std::string& commonFolder() const { return m_commonFolder; }
     const std::string& localFolder() const { return m_localFolder; }
     bool cacheFilled() const;
@@ -62,14 +102,20 @@ public:
 private:
     // Holding m_mutex.
     void fillCache();
-    // The set's ".meta" file (found by the scan) read into the descriptor.
-    bool readMeta(const ZEL::GP::Path& meta, ResourceDescriptor& descriptor) const;
+    // The set's ".meta" file (found by the scan, by its host path) read into the descriptor.
+    bool readMeta(const std::string& metaHost, ResourceDescriptor& descriptor) const;
+    // The engine's temporary folder, asked once per session.
+    bool tempFolder(ZEL::GP::Path& out);
 
     std::shared_ptr<EngineDB> m_engineDB;
     EngineServices& m_engine;
     mutable std::mutex m_mutex;
-    // One set is updated at a time: two resource scans may meet on the same set.
+    // One set is updated at a time: two resource scans may meet on the same set. Also guards
+    // what sessions keep.
     std::mutex m_updateMutex;
+    int m_sessions = 0;
+    std::optional<ZEL::GP::Path> m_tempFolder;
+    std::map<std::string, SetFolderEntries> m_setFolders; // by folder text
     std::map<std::string, std::shared_ptr<ResourceFinder>> m_finders;
     std::map<std::string, std::string> m_cache;
     std::string m_commonFolder;
@@ -100,12 +146,19 @@ public:
     // With a host root: the host path of the file whose parts below the root are `parts` (the last
     // one the file's name), its folders created; false when a folder cannot be made.
     bool hostFile(const std::vector<std::string>& parts, std::string& out, bool folder = false);
+    // With a host root: removes every file and folder hostFile made below it, deepest first;
+    // false at the first that would not go.
+    bool removeMade() const;
 
 private:
     std::set<std::string> m_made;
     std::string m_windowsRoot;
     std::string m_hostRoot;
-    std::map<std::string, std::string> m_hosts; // ASCII-lowercased relative text -> host path
+    struct Made {
+        std::string host;
+        bool folder = false;
+    };
+    std::map<std::string, Made> m_hosts; // ASCII-lowercased relative text -> what was made there
 };
 
 // Builds the staging folder "<target without its backslash>_<version>\" from the source's files
@@ -113,6 +166,10 @@ private:
 // writes the set's meta file "<safe name>.meta" into it. False at the first step that fails.
 bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& target,
     const ResourceDescriptor& descriptor);
+// The same with the listing of the target's folder that the caller keeps (changes made are
+// recorded in it; after a failure it may be wrong).
+bool installResourceFolder(const ZEL::GP::Path& source, const ZEL::GP::Path& target,
+    const ResourceDescriptor& descriptor, SetFolderEntries& targetFolder);
 
 // Copies one container item named ".PAResources|..." to <target>PAResources\... and counts it as
 // a resource file (`resources`) and, once written, as extracted (`extracted`). An item becomes a
