@@ -26,19 +26,27 @@ PloomMessage ZMQMessenger::deserialize(const zmq::message_t& frame)
 zmq::message_t ZMQMessenger::receive(zmq::socket_t& socket, int timeoutMs)
 {
     try {
-        // A receive bounded by the socket's own time-out waits exactly as long as a poll for
-        // readability followed by a receive, without asking the socket for its state before and
-        // after the wait (several system calls each, on every request).
-        socket.set(zmq::sockopt::rcvtimeo, timeoutMs);
-        zmq::message_t frame;
-        if (zmq_msg_recv(frame.handle(), socket.handle(), 0) >= 0)
-            return frame;
-        const int error = zmq_errno();
-        if (error == EAGAIN) {
-            // Nothing arrived within the time-out.
+        zmq::pollitem_t item{socket.handle(), 0, ZMQ_POLLIN, 0};
+        const int count = zmq_poll(&item, 1, timeoutMs);
+        if (count < 0)
+            throw CommunicationException("ZMQMessenger::receive(): " + zmqErrorText(zmq_errno()));
+        if (count == 0) {
+            // errno says nothing after a poll that simply found nothing: this is the time-out.
             throw TimeoutException("ZMQMessenger::receive() calling zmq::poll(): " + zmqErrorText(EAGAIN));
         }
-        throw CommunicationException("ZMQMessenger::receive(): " + zmqErrorText(error));
+        if (item.revents & ZMQ_POLLIN) {
+            zmq::message_t frame;
+            if (zmq_msg_recv(frame.handle(), socket.handle(), 0) < 0) {
+                const int error = zmq_errno();
+                if (error == EAGAIN)
+                    throw CommunicationException("ZMQMessenger::receive(): No Message was received.");
+                throw CommunicationException("ZMQMessenger::receive(): " + zmqErrorText(error));
+            }
+            return frame;
+        }
+        if (item.revents & ZMQ_POLLERR)
+            throw CommunicationException("ZMQMessenger::receive(): Socket error.");
+        throw CommunicationException("ZMQMessenger::receive(): Unexpected poll item.");
     } catch (const zmq::error_t& error) {
         throw CommunicationException("ZMQMessenger::receive(): " + zmqErrorText(error.num()));
     }
