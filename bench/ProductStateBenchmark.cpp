@@ -9,6 +9,7 @@
 #include "productdb/statedb/EngineDB.h"
 
 #include <gp/Library.h>
+#include <gp/Text.h>
 #include <oslayer/HostPath.h>
 #include <testsupport/ScopedSystemRoot.h>
 #include <zelxml/Document.h>
@@ -20,6 +21,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 using namespace ZEL::PX3;
 using zel::commons::UPID;
@@ -84,11 +86,16 @@ struct PlainDatabase {
     }
     static void run(sqlite3_stmt* statement, std::initializer_list<std::string> values)
     {
+        run(statement, values, [](sqlite3_stmt* row) { benchmark::DoNotOptimize(sqlite3_column_text(row, 0)); });
+    }
+    template <class OnRow>
+    static void run(sqlite3_stmt* statement, std::initializer_list<std::string> values, OnRow onRow)
+    {
         int n = 1;
         for (const std::string& value : values)
             sqlite3_bind_text(statement, n++, value.c_str(), -1, SQLITE_TRANSIENT);
         while (sqlite3_step(statement) == SQLITE_ROW)
-            benchmark::DoNotOptimize(sqlite3_column_text(statement, 0));
+            onRow(statement);
         sqlite3_reset(statement);
     }
     sqlite3* db = nullptr;
@@ -127,9 +134,18 @@ void GetInstalledVersion_Floor(benchmark::State& state)
 {
     auto& f = fixture();
     PlainDatabase db("C:\\Data\\pal.db");
+    VersionNumber version;
     for (auto _ : state)
-        for (const UPID& upid : f.upids)
-            PlainDatabase::run(db.get, {upid.toString()});
+        for (const UPID& upid : f.upids) {
+            bool first = true;
+            // The stored text is read back as the engine reads it: stripped to ASCII, then parsed.
+            PlainDatabase::run(db.get, {upid.toString()}, [&](sqlite3_stmt* row) {
+                if (std::exchange(first, false))
+                    version = VersionNumber::fromString(ZEL::GP::stripNonAscii(
+                        reinterpret_cast<const char*>(sqlite3_column_text(row, 0)), std::size_t(sqlite3_column_bytes(row, 0))));
+            });
+            benchmark::DoNotOptimize(version);
+        }
 }
 
 void ResourceCache(benchmark::State& state)

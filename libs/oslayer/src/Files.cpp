@@ -176,7 +176,10 @@ FolderEntries::FolderEntries(const std::string& windowsFolder)
 
 bool FolderEntries::hostPath(const std::string& name, std::string& out)
 {
-    if (!m_host || name.empty() || name.find_first_of("*?\\/") != std::string::npos || name == "." || name == "..")
+    // One pass over the name: a set of many parts asks this for every part.
+    const bool unfindable = std::any_of(
+        name.begin(), name.end(), [](char c) { return c == '*' || c == '?' || c == '\\' || c == '/'; });
+    if (!m_host || name.empty() || unfindable || name == "." || name == "..")
         return false;
     if (!m_listed) {
         m_listed = true;

@@ -49,20 +49,27 @@ void TaskPool::work()
         m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
         if (m_jobs.empty())
             return; // stopping
-        --m_idle;
         std::shared_ptr<Job> job = std::move(m_jobs.front());
         m_jobs.pop_front();
+        if (!job->claim()) {
+            // Its reader runs it (the usual case for a caller that reads the result at once): this
+            // worker stays idle and goes back to waiting without letting go of the lock twice.
+            if (job.use_count() == 1) {
+                lock.unlock();
+                job.reset(); // what the job holds goes before the next wait
+                lock.lock();
+            }
+            continue;
+        }
+        --m_idle;
         lock.unlock();
-        const bool mine = job->claim();
-        if (mine)
-            job->execute();
+        job->execute();
         // Idle again before the result is out: the next request of a caller that waited for this
         // one finds this worker instead of starting another.
         lock.lock();
         ++m_idle;
         lock.unlock();
-        if (mine)
-            job->publish();
+        job->publish();
         job.reset(); // what the job holds goes before the next wait
         lock.lock();
     }

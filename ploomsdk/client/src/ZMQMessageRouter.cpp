@@ -80,50 +80,80 @@ ZMQMessageRouter::~ZMQMessageRouter()
 
 void ZMQMessageRouter::run()
 {
-    zmq::pollitem_t items[4] = {
-        {m_frontEnd.socket().handle(), 0, ZMQ_POLLIN, 0},
-        {m_backEnd.socket().handle(), 0, ZMQ_POLLIN, 0},
-        {m_control.handle(), 0, ZMQ_POLLIN, 0},
-        {m_backEndEvents.handle(), 0, ZMQ_POLLIN, 0},
-    };
-    for (;;) {
-        long timeoutMs = -1;
-        if (m_renewBackEndAt) {
-            const auto left = *m_renewBackEndAt - std::chrono::steady_clock::now();
-            timeoutMs = std::max(0L, static_cast<long>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+    // One poll serves both directions, the control socket and the back end's events. It waits on
+    // the sockets' own signalling descriptors, which ZeroMQ raises once when something new arrives
+    // (edge-triggered): a socket is read until it has nothing left before the thread sleeps, and
+    // read again after anything else was done on it (a send there may take in its new arrival's
+    // notice). Polling the sockets themselves would ask each of them for its state twice per poll,
+    // several system calls each, and the router thread is the one every request passes through.
+    zmq::pollitem_t items[4] = {};
+    try {
+        zmq::socket_t* sockets[4] = {&m_frontEnd.socket(), &m_backEnd.socket(), &m_control, &m_backEndEvents};
+        for (int i = 0; i < 4; ++i) {
+            items[i].fd = sockets[i]->get(zmq::sockopt::fd);
+            items[i].events = ZMQ_POLLIN;
         }
-        if (zmq_poll(items, 4, timeoutMs) < 0) {
-            const int error = zmq_errno();
-            if (error == ETERM)
-                return;
-            std::fprintf(stderr, "%s\n", zmq_strerror(error));
-            continue;
-        }
-        if (items[2].revents & ZMQ_POLLIN)
+    } catch (const zmq::error_t& error) {
+        if (error.num() == ETERM)
             return;
+        throw;
+    }
+    // Whatever came before the thread ran has raised no new signal: everything is looked at once.
+    bool drain[2] = {true, true};
+    bool controlSignalled = true;
+    bool eventsSignalled = true;
+    for (;;) {
         try {
-            if (items[3].revents & ZMQ_POLLIN)
+            if (controlSignalled && (m_control.get(zmq::sockopt::events) & ZMQ_POLLIN))
+                return;
+            if (eventsSignalled)
                 watchBackEnd();
-            if (m_renewBackEndAt && std::chrono::steady_clock::now() >= *m_renewBackEndAt)
+            if (m_renewBackEndAt && std::chrono::steady_clock::now() >= *m_renewBackEndAt) {
                 renewBackEnd();
+                drain[1] = true;
+            }
         } catch (const zmq::error_t& error) {
             if (error.num() == ETERM)
                 return;
             std::fprintf(stderr, "%s\n", error.what());
         }
-        for (int i = 0; i < 2; ++i) {
-            if (items[i].revents & ZMQ_POLLIN) {
+        // Forwarding on one route sends on the other route's source.
+        while (drain[0] || drain[1]) {
+            for (int i = 0; i < 2; ++i) {
+                if (!drain[i])
+                    continue;
+                drain[i] = false;
                 try {
-                    forward(m_routes[i]);
+                    if (forward(m_routes[i]))
+                        drain[1 - i] = true;
                 } catch (const zmq::error_t& error) {
                     if (error.num() == ETERM)
                         return;
                     std::fprintf(stderr, "%s\n", error.what());
+                    drain[1 - i] = true;
                 }
-            } else if (items[i].revents & ZMQ_POLLERR) {
-                std::fprintf(stderr, "ZMQMessenger::receive(): Socket error.\n");
             }
         }
+        long timeoutMs = -1;
+        if (m_renewBackEndAt) {
+            const auto left = *m_renewBackEndAt - std::chrono::steady_clock::now();
+            timeoutMs = std::max(0L, static_cast<long>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+        }
+        for (zmq::pollitem_t& item : items)
+            item.revents = 0;
+        if (zmq_poll(items, 4, timeoutMs) < 0) {
+            const int error = zmq_errno();
+            if (error == ETERM)
+                return;
+            std::fprintf(stderr, "%s\n", zmq_strerror(error));
+        }
+        for (int i = 0; i < 2; ++i) {
+            drain[i] = (items[i].revents & ZMQ_POLLIN) != 0;
+            if (items[i].revents & ZMQ_POLLERR)
+                std::fprintf(stderr, "ZMQMessenger::receive(): Socket error.\n");
+        }
+        controlSignalled = (items[2].revents & ZMQ_POLLIN) != 0;
+        eventsSignalled = (items[3].revents & ZMQ_POLLIN) != 0;
     }
 }
 
@@ -161,12 +191,13 @@ void ZMQMessageRouter::renewBackEnd()
     m_backEnd.socket().connect(endpoint);
 }
 
-void ZMQMessageRouter::forward(Route& route)
+bool ZMQMessageRouter::forward(Route& route)
 {
+    bool sent = false;
     for (;;) {
         zmq::message_t frame;
         if (!route.source->socket().recv(frame, zmq::recv_flags::dontwait))
-            return;
+            return sent;
         const bool last = !frame.more();
         if (route.state == 0) {
             if (frame.size() == 0)
@@ -182,6 +213,7 @@ void ZMQMessageRouter::forward(Route& route)
         // dropped whole here, so that its frames never run on into the next message.
         if (route.state == 1 && route.framesAfterDelimiter == 1) {
             flush(route);
+            sent = true;
         } else {
             std::fprintf(stderr, "ZMQMessageRouter: dropped a malformed message (%s)\n",
                 route.state == 0 ? "no delimiter" : route.framesAfterDelimiter == 0 ? "no body"

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 using nlohmann::json;
 using ploomtest::FakeDaemon;
@@ -196,6 +198,41 @@ TEST(PloomApplication, ConcurrentRequestsGetTheirOwnRepliesInAnyOrder)
     EXPECT_EQ(second.future.get(), "second");
     EXPECT_EQ(first.future.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
     EXPECT_EQ(first.future.get(), "first");
+}
+
+// Many callers at once keep the router busy in both directions while request sockets come and go:
+// every request still gets its own reply (one lost wake-up of the router would leave a request
+// waiting for its time-out instead).
+TEST(PloomApplication, ManyCallersAtOnceEachGetTheirOwnReplies)
+{
+    FakeDaemon daemon(json{
+        {"17", {{{"fields", {{"url", "url"}}}}}},
+        {"23", {{{"fields", {{"path", "path"}}}}}},
+    });
+    ploom::Application::Impl client(daemon.endpoint(), notInstalled());
+    constexpr int kCallers = 8;
+    constexpr int kRequests = 100;
+    std::vector<std::vector<std::string>> answers(kCallers);
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kCallers; ++c)
+        callers.emplace_back([&, c] {
+            for (int i = 0; i < kRequests; ++i) {
+                try {
+                    answers[c].push_back((i + c) % 2 ? client.soundDownloadUrl(4).future.get()
+                                                     : client.downloadProductInfoXml().future.get());
+                } catch (const ploom::Exception& e) {
+                    answers[c].push_back(e.what());
+                }
+            }
+        });
+    for (std::thread& caller : callers)
+        caller.join();
+    for (int c = 0; c < kCallers; ++c) {
+        ASSERT_EQ(answers[c].size(), std::size_t(kRequests));
+        for (int i = 0; i < kRequests; ++i)
+            EXPECT_EQ(answers[c][i], (i + c) % 2 ? "url" : "path") << "caller " << c << ", request " << i;
+    }
+    EXPECT_EQ(daemon.requests().size(), std::size_t(kCallers * kRequests));
 }
 
 TEST(PloomApplication, ALateReplyIsDroppedAndTheNextRequestGetsItsOwn)

@@ -47,7 +47,7 @@ SQLiteDatabase::~SQLiteDatabase()
     finalizeIdle();
 }
 
-SQLiteDatabase::Idle SQLiteDatabase::take(const std::string& sql, bool& kept)
+SQLiteDatabase::Idle SQLiteDatabase::take(std::string_view sql, bool& kept)
 {
     kept = true;
     {
@@ -62,7 +62,7 @@ SQLiteDatabase::Idle SQLiteDatabase::take(const std::string& sql, bool& kept)
             }
     }
     kept = false;
-    return Idle{sql, prepare(sql)};
+    return Idle{std::string(sql), prepare(sql)};
 }
 
 void SQLiteDatabase::giveBack(Idle idle)
@@ -142,12 +142,12 @@ bool SQLiteDatabase::close()
     return true;
 }
 
-sqlite3_stmt* SQLiteDatabase::prepare(const std::string& sql)
+sqlite3_stmt* SQLiteDatabase::prepare(std::string_view sql)
 {
     if (!m_open)
         return nullptr;
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(m_db.get(), sql.c_str(), int(sql.size() + 1), &statement, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(m_db.get(), sql.data(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
         finalizeStatement(statement);
         return nullptr;
     }
@@ -172,7 +172,7 @@ bool SQLiteDatabase::bind(sqlite3_stmt* statement, const SQLiteBindings& values)
 }
 
 template <class OnStart, class OnRow>
-int SQLiteDatabase::run(const std::string& sql, const SQLiteBindings& values, int columns, OnStart onStart, OnRow onRow)
+int SQLiteDatabase::run(std::string_view sql, const SQLiteBindings& values, int columns, OnStart onStart, OnRow onRow)
 {
     bool kept = false;
     Idle idle = take(sql, kept);
@@ -208,14 +208,14 @@ int SQLiteDatabase::run(const std::string& sql, const SQLiteBindings& values, in
     return result;
 }
 
-bool SQLiteDatabase::execute(const std::string& sql, const SQLiteBindings& values)
+bool SQLiteDatabase::execute(std::string_view sql, const SQLiteBindings& values)
 {
     return run(
                sql, values, -1, [] {}, [](sqlite3_stmt*) {})
         == SQLITE_DONE;
 }
 
-bool SQLiteDatabase::queryInt(const std::string& sql, std::int32_t& out, const SQLiteBindings& values)
+bool SQLiteDatabase::queryInt(std::string_view sql, std::int32_t& out, const SQLiteBindings& values)
 {
     int rows = 0;
     std::int32_t value = 0;
@@ -229,14 +229,14 @@ bool SQLiteDatabase::queryInt(const std::string& sql, std::int32_t& out, const S
     return true;
 }
 
-bool SQLiteDatabase::queryStrings(const std::string& sql, std::vector<std::string>& out, const SQLiteBindings& values)
+bool SQLiteDatabase::queryStrings(std::string_view sql, std::vector<std::string>& out, const SQLiteBindings& values)
 {
     return run(
                sql, values, 1, [&] { out.clear(); }, [&](sqlite3_stmt* s) { out.push_back(columnText(s, 0)); })
         == SQLITE_DONE;
 }
 
-bool SQLiteDatabase::queryItemRows(const std::string& sql, std::vector<SQLiteItemRow>& out,
+bool SQLiteDatabase::queryItemRows(std::string_view sql, std::vector<SQLiteItemRow>& out,
     const SQLiteBindings& values)
 {
     return run(

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -49,16 +50,16 @@ public:
     sqlite3* handle() const { return m_db.get(); }
 
     // A prepared statement (finalise it with finalizeStatement), or null.
-    sqlite3_stmt* prepare(const std::string& sql);
+    sqlite3_stmt* prepare(std::string_view sql);
 
     // Steps the statement to its end; true when it ended with SQLITE_DONE.
-    bool execute(const std::string& sql, const SQLiteBindings& values = {});
+    bool execute(std::string_view sql, const SQLiteBindings& values = {});
     // True only for one column and exactly one row; the out value is untouched otherwise.
-    bool queryInt(const std::string& sql, std::int32_t& out, const SQLiteBindings& values = {});
+    bool queryInt(std::string_view sql, std::int32_t& out, const SQLiteBindings& values = {});
     // One column; the list is emptied, then every row's text appended.
-    bool queryStrings(const std::string& sql, std::vector<std::string>& out, const SQLiteBindings& values = {});
+    bool queryStrings(std::string_view sql, std::vector<std::string>& out, const SQLiteBindings& values = {});
     // Four columns (Location, Name, Value, seqidx); the list is emptied first.
-    bool queryItemRows(const std::string& sql, std::vector<SQLiteItemRow>& out, const SQLiteBindings& values = {});
+    bool queryItemRows(std::string_view sql, std::vector<SQLiteItemRow>& out, const SQLiteBindings& values = {});
 
 private:
     struct Closer {
@@ -71,7 +72,7 @@ private:
         std::string sql;
         sqlite3_stmt* statement = nullptr;
     };
-    Idle take(const std::string& sql, bool& kept);
+    Idle take(std::string_view sql, bool& kept);
     void giveBack(Idle idle);
     void finalizeIdle();
     bool bind(sqlite3_stmt* statement, const SQLiteBindings& values);
@@ -79,7 +80,7 @@ private:
     // prepared or bound, or does not yield `columns` columns when that is not -1); else `onStart`,
     // `onRow` for every row and the last step's answer.
     template <class OnStart, class OnRow>
-    int run(const std::string& sql, const SQLiteBindings& values, int columns, OnStart onStart, OnRow onRow);
+    int run(std::string_view sql, const SQLiteBindings& values, int columns, OnStart onStart, OnRow onRow);
 
     std::unique_ptr<sqlite3, Closer> m_db;
     bool m_open = false;

@@ -42,6 +42,8 @@ public:
     std::uint64_t writeLarge(const void* buffer, std::uint64_t n);
     // File name of part i ("B.X" or "B" for part 0, "B.part<i>" after it); empty when not open.
     std::string partFileName(std::int32_t i) const;
+    // The same into a buffer the caller keeps (a set of many parts names every part in turn).
+    void partFileName(std::int32_t i, std::string& out) const;
     std::string partPath(std::int32_t i) const;
     bool fillLocation(const ContainerItem& item, ContainerLocation& location);
 
@@ -86,6 +88,7 @@ private:
     // The part files' folder, converted to its host path once per open; the parts' sizes are still
     // asked from the disk each time.
     std::unique_ptr<zel::os::FolderEntries> m_partFolder;
+    std::string m_partName; // a buffer for the file name of one part
     std::string m_partHost; // a buffer for the host path of one part
 };
 

@@ -5,6 +5,7 @@
 #include "oslayer/Files.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace ZEL::GP {
 
@@ -135,11 +136,25 @@ void FileContainerStorage::flush()
 
 std::string FileContainerStorage::partFileName(std::int32_t i) const
 {
+    std::string name;
+    partFileName(i, name);
+    return name;
+}
+
+void FileContainerStorage::partFileName(std::int32_t i, std::string& out) const
+{
+    out.clear();
     if (!isOpen())
-        return {};
-    if (i == 0)
-        return m_extension.empty() ? m_baseName : m_baseName + "." + m_extension;
-    return m_baseName + ".part" + std::to_string(i);
+        return;
+    out.append(m_baseName);
+    if (i == 0) {
+        if (!m_extension.empty())
+            out.append(1, '.').append(m_extension);
+        return;
+    }
+    char digits[12];
+    const auto written = std::to_chars(digits, digits + sizeof digits, i);
+    out.append(".part").append(digits, written.ptr);
 }
 
 std::string FileContainerStorage::partPath(std::int32_t i) const
@@ -177,7 +192,8 @@ std::uint64_t FileContainerStorage::partFileSize(std::int32_t i)
         return 0;
     if (!m_partFolder)
         m_partFolder = std::make_unique<zel::os::FolderEntries>(m_folder);
-    if (!m_partFolder->hostPath(partFileName(i), m_partHost))
+    partFileName(i, m_partName);
+    if (!m_partFolder->hostPath(m_partName, m_partHost))
         return 0;
     return zel::os::hostFileSize(m_partHost).value_or(0);
 }

@@ -39,7 +39,8 @@ private:
     void run();
     void watchBackEnd();
     void renewBackEnd();
-    void forward(Route& route);
+    // Moves every message the source holds; true when it sent anything to the target.
+    bool forward(Route& route);
     void flush(Route& route);
     static void reset(Route& route);
 
