@@ -234,31 +234,33 @@ bool ProductInfo::readJson(const JSON::Object& object)
     log("ProductInfo::<<", 5);
     clear();
     const RecordMembers members(object);
-    std::string item;
-    if (!members.has("Item") || !object.getString("Item", item) || item != "Product") {
+    const JSON::Value* item = members.find("Item");
+    const auto* itemText = item ? std::get_if<std::string>(item) : nullptr;
+    if (!itemText || *itemText != "Product") {
         log("Not a valid Product object!", 1);
         return false;
     }
-    if (members.has("Timestamp"))
-        readTimestamp(object);
+    if (const JSON::Value* timestamp = members.find("Timestamp"))
+        readTimestamp(*timestamp);
     else
         log("No timestamp in json declaration!", 2);
     version = 0;
     readPlatformValue(members, "Version", version);
-    if (members.has("hash"))
-        object.getString("hash", hash);
+    if (const JSON::Value* checksum = members.find("hash"); checksum && std::holds_alternative<std::string>(*checksum))
+        hash = std::get<std::string>(*checksum);
     if (!readBaseJson(members))
         return false;
     return readProductMembers(nullptr, members);
 }
 
-void ProductInfo::readTimestamp(const JSON::Object& object)
+void ProductInfo::readTimestamp(const JSON::Value& member)
 {
-    std::string text;
-    if (!object.getString("Timestamp", text)) {
+    const auto* found = std::get_if<std::string>(&member);
+    if (!found) {
         log("No timestamp in json declaration!", 2);
         return;
     }
+    const std::string& text = *found;
     try {
         const std::size_t blank = text.find(' ');
         if (blank == std::string::npos)
@@ -284,15 +286,12 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const R
     // The part readers are asked only for members the record has.
     const JSON::Object* object = element ? nullptr : &members.object();
     auto has = [&members](const char* name) { return members.has(name); };
-    auto text = [&](const char* name, std::string& out) {
-        return members.has(name) && (element ? readPlatformValue(element, name, out) : readPlatformValue(*object, name, out));
+    auto read = [&](const char* name, auto& out) {
+        return element ? readPlatformValue(IndexedElement{element, members}, name, out) : readPlatformValue(members, name, out);
     };
-    auto number = [&](const char* name, std::uint32_t& out) {
-        return members.has(name) && (element ? readPlatformValue(element, name, out) : readPlatformValue(*object, name, out));
-    };
-    auto image = [&](const char* name, ImageSource& out) {
-        return members.has(name) && (element ? readPlatformValue(element, name, out) : readPlatformValue(*object, name, out));
-    };
+    auto text = [&read](const char* name, std::string& out) { return read(name, out); };
+    auto number = [&read](const char* name, std::uint32_t& out) { return read(name, out); };
+    auto image = [&read](const char* name, ImageSource& out) { return read(name, out); };
 
     std::string upidText;
     if (text("UPID", upidText) && !upidText.empty()) {
@@ -315,7 +314,7 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const R
     text("InternalName", InternalName);
     if (has("ProductFamily")) {
         if (!element)
-            readPlatformValue(*object, "ProductFamily", ProductFamily);
+            readPlatformValue(members, "ProductFamily", ProductFamily);
         else if (const auto* family = lastPlatformElement(element, "ProductFamily"))
             ProductFamily.readXml(family);
     }
@@ -326,8 +325,8 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const R
 
     if (element && members.has(RegKey.xmlName))
         RegKey.readXml(element);
-    else if (!element && members.has(RegKey.name))
-        RegKey.readJson(*object);
+    else if (!element)
+        RegKey.readJsonMember(members.find(RegKey.name.c_str()));
     if (!RegKey.hasResolvedValue && Type != Driver) {
         log("No RegKey given for product " + Name, 2);
         RegKey.resolvedValue = Name;
@@ -464,8 +463,8 @@ void ProductInfo::deriveVisibilityAndRelevance(const xercesc::DOMElement* elemen
                                                         : readPoweredByJson(members.object());
     if (element && members.has(Visibility.xmlName))
         Visibility.readXml(element);
-    else if (!element && members.has(Visibility.name))
-        Visibility.readJson(members.object());
+    else if (!element)
+        Visibility.readJsonMember(members.find(Visibility.name.c_str()));
     for (const auto& entry : Visibility.entries) {
         if (entry.value == 0)
             continue;

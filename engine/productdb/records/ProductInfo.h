@@ -92,7 +92,7 @@ public:
 
 private:
     bool readProductMembers(const xercesc::DOMElement* element, const RecordMembers& members);
-    void readTimestamp(const JSON::Object& object);
+    void readTimestamp(const JSON::Value& member);
     void checkFlavourNumbers();
     void deriveVisibilityAndRelevance(const xercesc::DOMElement* element, const RecordMembers& members);
     void repointFlavours();

@@ -54,8 +54,7 @@ void readFrom(BundleMemberTable& table, const IndexedElement& source, const Reco
 }
 void readFrom(Property<std::string>& property, const RecordMembers& members)
 {
-    if (members.has(property.name))
-        property.readJson(members.object());
+    property.readJsonMember(members.find(property.name.c_str()));
 }
 void readFrom(BundleMemberTable& table, const RecordMembers& members, const RecordReporter& reporter)
 {

@@ -38,14 +38,56 @@ bool valueFromJson(const JSON::Value& value, std::uint32_t& out)
     return number && jsonNumberToUInt32(*number, out);
 }
 
+// The setters of the version bounds a condition may carry, in the order they are applied.
+using BoundSetter = void (Requirement::*)(const std::string&);
+constexpr std::pair<const char*, BoundSetter> bounds[] = {
+    {"minVersion", &Requirement::setMinVersion},
+    {"maxVersion", &Requirement::setMaxVersion},
+    {"minOSVersionWin", &Requirement::setMinOsVersionWin},
+    {"maxOSVersionWin", &Requirement::setMaxOsVersionWin},
+    {"minOSVersionMac", &Requirement::setMinOsVersionMac},
+    {"maxOSVersionMac", &Requirement::setMaxOsVersionMac},
+    {"minOSVersionLinux", &Requirement::setMinOsVersionLinux},
+    {"maxOSVersionLinux", &Requirement::setMaxOsVersionLinux},
+};
+constexpr std::size_t boundCount = sizeof bounds / sizeof bounds[0];
+
+// What a conditioned value holds, found in one walk over its few members rather than a search of
+// them for each of the dozen names a condition may use.
+struct ConditionMembers {
+    explicit ConditionMembers(const JSON::Object& object)
+    {
+        for (const auto& [name, member] : object.members()) {
+            if (name == "Value") {
+                value = &member;
+            } else if (name == "target") {
+                target = std::get_if<std::string>(&member);
+            } else if (name == "platform" || name == "os_max" || name == "os_min") {
+                platform = true;
+            } else {
+                for (std::size_t i = 0; i < boundCount; ++i)
+                    if (name == bounds[i].first)
+                        bound[i] = std::get_if<std::string>(&member);
+            }
+        }
+    }
+
+    const JSON::Value* value = nullptr;
+    const std::string* target = nullptr;
+    const std::string* bound[boundCount] = {};
+    // Any of the members the platform reader reads.
+    bool platform = false;
+};
+
 // The JSON form of a condition carries what Requirement::writeJson writes; the platform reader
 // alone would drop the targets and the version bounds, so a per-target value written back would
 // read as one value for every target.
-void readConditionMembers(const JSON::Object& object, Requirement& requirement)
+void readConditionMembers(const JSON::Object& object, const ConditionMembers& members, Requirement& requirement)
 {
-    requirement.readPlatformJson(object);
-    std::string text;
-    if (object.getString("target", text)) {
+    if (members.platform)
+        requirement.readPlatformJson(object);
+    if (const std::string* target = members.target) {
+        const std::string& text = *target;
         requirement.targets = 0;
         std::string name;
         for (std::size_t i = 0; i <= text.size(); ++i) {
@@ -58,19 +100,9 @@ void readConditionMembers(const JSON::Object& object, Requirement& requirement)
             }
         }
     }
-    const std::pair<const char*, void (Requirement::*)(const std::string&)> bounds[] = {
-        {"minVersion", &Requirement::setMinVersion},
-        {"maxVersion", &Requirement::setMaxVersion},
-        {"minOSVersionWin", &Requirement::setMinOsVersionWin},
-        {"maxOSVersionWin", &Requirement::setMaxOsVersionWin},
-        {"minOSVersionMac", &Requirement::setMinOsVersionMac},
-        {"maxOSVersionMac", &Requirement::setMaxOsVersionMac},
-        {"minOSVersionLinux", &Requirement::setMinOsVersionLinux},
-        {"maxOSVersionLinux", &Requirement::setMaxOsVersionLinux},
-    };
-    for (const auto& [member, setter] : bounds)
-        if (object.getString(member, text))
-            (requirement.*setter)(text);
+    for (std::size_t i = 0; i < boundCount; ++i)
+        if (members.bound[i])
+            (requirement.*bounds[i].second)(*members.bound[i]);
 }
 
 std::string valueText(const std::string& value) { return value; }
@@ -102,15 +134,20 @@ bool Property<T>::readXml(const xercesc::DOMElement* element)
 template <typename T>
 bool Property<T>::readJson(const JSON::Object& object)
 {
-    const JSON::Value* value = object.find(name);
+    return readJsonMember(object.find(name));
+}
+
+template <typename T>
+bool Property<T>::readJsonMember(const JSON::Value* value)
+{
     if (!value)
         return false;
     auto readEntry = [this](const JSON::Object& conditioned) {
         Entry entry{Requirement(), T{}};
-        const JSON::Value* entryValue = conditioned.find("Value");
-        if (!entryValue || !valueFromJson(*entryValue, entry.value))
+        const ConditionMembers members(conditioned);
+        if (!members.value || !valueFromJson(*members.value, entry.value))
             return;
-        readConditionMembers(conditioned, entry.requirement);
+        readConditionMembers(conditioned, members, entry.requirement);
         entries.push_back(std::move(entry));
     };
     if (const auto* object = std::get_if<std::shared_ptr<JSON::Object>>(value)) {
@@ -199,9 +236,9 @@ bool PlatformProperty::readXml(const xercesc::DOMElement* element)
     return true;
 }
 
-bool PlatformProperty::readJson(const JSON::Object& object)
+bool PlatformProperty::readJsonMember(const JSON::Value* value)
 {
-    if (!Property<std::string>::readJson(object))
+    if (!Property<std::string>::readJsonMember(value))
         return false;
     resolve();
     return true;

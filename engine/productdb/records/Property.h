@@ -33,6 +33,8 @@ public:
     // when the member or child is missing.
     virtual bool readJson(const JSON::Object& object);
     virtual bool readXml(const xercesc::DOMElement* element);
+    // readJson on the member already found (none: false).
+    virtual bool readJsonMember(const JSON::Value* value);
 
     // One element per entry into `parent`. JSON: nothing without entries, a plain value for one
     // unconditioned entry, an object for one conditioned entry, an array for more.
@@ -60,7 +62,7 @@ class PlatformProperty : public Property<std::string> {
 public:
     using Property<std::string>::Property;
 
-    bool readJson(const JSON::Object& object) override;
+    bool readJsonMember(const JSON::Value* value) override;
     bool readXml(const xercesc::DOMElement* element) override;
     void clear() override;
 
