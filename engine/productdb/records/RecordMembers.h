@@ -9,9 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 #include <string>
-#include <utility>
 
 namespace ZEL::PX3 {
 
@@ -78,33 +76,51 @@ private:
         return slot == unknown || (m_present >> slot & 1) != 0;
     }
 
+    struct Known {
+        const char* text;
+        unsigned slot;
+    };
+
     // The names of one length compared at that length, known to the compiler, so that each
     // compare is a load or two rather than a call.
-    template <std::size_t N>
-    static unsigned among(const char* name, std::initializer_list<std::pair<const char (&)[N + 1], unsigned>> names)
+    template <std::size_t N, std::size_t M>
+    static unsigned among(const char* name, const Known (&names)[M])
     {
-        for (const auto& [text, slot] : names)
-            if (std::memcmp(name, text, N) == 0)
-                return slot;
+        for (const Known& known : names)
+            if (std::memcmp(name, known.text, N) == 0)
+                return known.slot;
         return unknown;
     }
 
     // The names told apart by length first, so that a name costs one to seven short compares.
     static unsigned slotOf(const char* name, std::size_t size)
     {
+        static constexpr Known four[] = {{"Item", 0}, {"hash", 1}, {"Name", 2}, {"Logo", 3}, {"UPID", 4}, {"Type", 5}, {"Icon", 6}};
+        static constexpr Known five[] = {{"Value", 7}, {"SNPID", 8}};
+        static constexpr Known six[] = {{"Vendor", 9}, {"Header", 10}, {"RegKey", 11}};
+        static constexpr Known seven[] = {{"Version", 12}, {"BinName", 13}, {"Members", 14}, {"Company", 15}, {"Website", 16},
+            {"Flavour", 35}, {"Upgrade", 37}};
+        static constexpr Known eight[] = {{"ShopLink", 17}, {"ScanMode", 18}, {"Flavours", 19}, {"HostMode", 20}, {"PluginID", 36}};
+        static constexpr Known nine[] = {{"Timestamp", 21}, {"Relevance", 22}, {"PoweredBy", 23}, {"AuthAppID", 24}, {"PluginIDs", 25}};
+        static constexpr Known ten[] = {{"ZPLEnabled", 26}, {"Visibility", 27}};
+        static constexpr Known eleven[] = {{"BundleValue", 28}};
+        static constexpr Known twelve[] = {{"InternalName", 29}, {"Supersession", 30}, {"FlavourValue", 38}};
+        static constexpr Known thirteen[] = {{"ProductFamily", 31}, {"FileExtension", 32}};
+        static constexpr Known fourteen[] = {{"FactoryLibrary", 33}};
+        static constexpr Known fifteen[] = {{"ProductSpecific", 34}};
         switch (size) {
-        case 4: return among<4>(name, {{"Item", 0}, {"hash", 1}, {"Name", 2}, {"Logo", 3}, {"UPID", 4}, {"Type", 5}, {"Icon", 6}});
-        case 5: return among<5>(name, {{"Value", 7}, {"SNPID", 8}});
-        case 6: return among<6>(name, {{"Vendor", 9}, {"Header", 10}, {"RegKey", 11}});
-        case 7: return among<7>(name, {{"Version", 12}, {"BinName", 13}, {"Members", 14}, {"Company", 15}, {"Website", 16}, {"Flavour", 35}, {"Upgrade", 37}});
-        case 8: return among<8>(name, {{"ShopLink", 17}, {"ScanMode", 18}, {"Flavours", 19}, {"HostMode", 20}, {"PluginID", 36}});
-        case 9: return among<9>(name, {{"Timestamp", 21}, {"Relevance", 22}, {"PoweredBy", 23}, {"AuthAppID", 24}, {"PluginIDs", 25}});
-        case 10: return among<10>(name, {{"ZPLEnabled", 26}, {"Visibility", 27}});
-        case 11: return among<11>(name, {{"BundleValue", 28}});
-        case 12: return among<12>(name, {{"InternalName", 29}, {"Supersession", 30}, {"FlavourValue", 38}});
-        case 13: return among<13>(name, {{"ProductFamily", 31}, {"FileExtension", 32}});
-        case 14: return among<14>(name, {{"FactoryLibrary", 33}});
-        case 15: return among<15>(name, {{"ProductSpecific", 34}});
+        case 4: return among<4>(name, four);
+        case 5: return among<5>(name, five);
+        case 6: return among<6>(name, six);
+        case 7: return among<7>(name, seven);
+        case 8: return among<8>(name, eight);
+        case 9: return among<9>(name, nine);
+        case 10: return among<10>(name, ten);
+        case 11: return among<11>(name, eleven);
+        case 12: return among<12>(name, twelve);
+        case 13: return among<13>(name, thirteen);
+        case 14: return among<14>(name, fourteen);
+        case 15: return among<15>(name, fifteen);
         default: return unknown;
         }
     }
