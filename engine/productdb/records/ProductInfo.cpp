@@ -34,14 +34,22 @@ enum : std::uint32_t {
     Bundle = 32
 };
 
-// The last child of that name that admits the running system (the single-value rule).
-const xercesc::DOMElement* lastPlatformElement(const xercesc::DOMElement* element, const char* name)
+// The last of the children that admits the running system (the single-value rule).
+const xercesc::DOMElement* lastPlatformElement(const NamedChildren& children)
 {
     const xercesc::DOMElement* last = nullptr;
-    for (const auto* child = firstChildElement(element, name); child; child = nextSiblingElement(child, name))
+    for (const auto* child = children.first; child; child = children.more ? nextSiblingElement(child, children.name) : nullptr)
         if (admitsRunningSystem(child))
             last = child;
     return last;
+}
+
+// Each of the children in document order.
+template <typename Visit>
+void forEachChild(const NamedChildren& children, Visit visit)
+{
+    for (const auto* child = children.first; child; child = children.more ? nextSiblingElement(child, children.name) : nullptr)
+        visit(child);
 }
 
 bool digitsAt(const std::string& text, std::size_t at, std::size_t count, int& out)
@@ -315,7 +323,7 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const R
     if (has("ProductFamily")) {
         if (!element)
             readPlatformValue(members, "ProductFamily", ProductFamily);
-        else if (const auto* family = lastPlatformElement(element, "ProductFamily"))
+        else if (const auto* family = lastPlatformElement(members.children("ProductFamily")))
             ProductFamily.readXml(family);
     }
     text("Company", Company);
@@ -323,8 +331,8 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const R
     image("Icon", Icon);
     image("Header", Header);
 
-    if (element && members.has(RegKey.xmlName))
-        RegKey.readXml(element);
+    if (element)
+        RegKey.readXmlChildren(members.children(RegKey.xmlName.c_str()));
     else if (!element)
         RegKey.readJsonMember(members.find(RegKey.name.c_str()));
     if (!RegKey.hasResolvedValue && Type != Driver) {
@@ -340,12 +348,11 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const R
     }
 
     if (element) {
-        if (has("Flavour"))
-            for (const auto* child = firstChildElement(element, "Flavour"); child; child = nextSiblingElement(child, "Flavour")) {
-                Flavours.emplace_back(this);
-                if (!Flavours.back().readXml(child))
-                    Flavours.pop_back();
-            }
+        forEachChild(members.children("Flavour"), [this](const xercesc::DOMElement* child) {
+            Flavours.emplace_back(this);
+            if (!Flavours.back().readXml(child))
+                Flavours.pop_back();
+        });
         if (has("ProductSpecific"))
             readProductSpecificXml(element);
     } else {
@@ -371,7 +378,7 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const R
         if (element) {
             if (has("Relevance"))
                 Relevance.readXml(element);
-            if (const auto* zpl = has("ZPLEnabled") ? firstChildElement(element, "ZPLEnabled") : nullptr)
+            if (const auto* zpl = members.children("ZPLEnabled").first)
                 ZPLEnabled << zpl;
         } else {
             if (has("Relevance"))
@@ -408,10 +415,7 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const R
         if (element) {
             if (has("PluginID"))
                 readPluginIdsXml(element);
-            if (has("FactoryLibrary"))
-                for (const auto* library = firstChildElement(element, "FactoryLibrary"); library;
-                     library = nextSiblingElement(library, "FactoryLibrary"))
-                    readFactoryLibraryXml(library);
+            forEachChild(members.children("FactoryLibrary"), [this](const xercesc::DOMElement* library) { readFactoryLibraryXml(library); });
         } else {
             if (has("PluginIDs"))
                 readPluginIdsJson(*object);
@@ -461,8 +465,8 @@ void ProductInfo::deriveVisibilityAndRelevance(const xercesc::DOMElement* elemen
     }
     PoweredBy = !members.has("PoweredBy") ? 0 : element ? readPoweredByXml(element)
                                                         : readPoweredByJson(members.object());
-    if (element && members.has(Visibility.xmlName))
-        Visibility.readXml(element);
+    if (element)
+        Visibility.readXmlChildren(members.children(Visibility.xmlName.c_str()));
     else if (!element)
         Visibility.readJsonMember(members.find(Visibility.name.c_str()));
     for (const auto& entry : Visibility.entries) {

@@ -44,8 +44,7 @@ namespace {
 
 void readFrom(Property<std::string>& property, const IndexedElement& source)
 {
-    if (source.members.has(property.xmlName))
-        property.readXml(source.element);
+    property.readXmlChildren(source.members.children(property.xmlName.c_str()));
 }
 void readFrom(BundleMemberTable& table, const IndexedElement& source, const RecordReporter& reporter)
 {

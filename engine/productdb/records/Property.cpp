@@ -116,10 +116,16 @@ void addJsonValue(JSON::Object& object, const std::string& name, std::uint32_t v
 template <typename T>
 bool Property<T>::readXml(const xercesc::DOMElement* element)
 {
-    const xercesc::DOMElement* child = firstChildElement(element, xmlName.c_str());
+    return readXmlChildren(namedChildren(element, xmlName.c_str()));
+}
+
+template <typename T>
+bool Property<T>::readXmlChildren(const NamedChildren& children)
+{
+    const xercesc::DOMElement* child = children.first;
     if (!child)
         return false;
-    for (; child; child = nextSiblingElement(child, xmlName.c_str())) {
+    for (; child; child = children.more ? nextSiblingElement(child, children.name) : nullptr) {
         std::string text;
         Entry entry{Requirement(), T{}};
         if (!elementTextNode(child, text) || !valueFromText(text, entry.value))
@@ -228,9 +234,9 @@ void Property<T>::set(const T& value)
 template class Property<std::uint32_t>;
 template class Property<std::string>;
 
-bool PlatformProperty::readXml(const xercesc::DOMElement* element)
+bool PlatformProperty::readXmlChildren(const NamedChildren& children)
 {
-    if (!Property<std::string>::readXml(element))
+    if (!Property<std::string>::readXmlChildren(children))
         return false;
     resolve();
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "productdb/records/PlatformValues.h"
+
 #include <engine/JSON.h>
 #include <engine/Requirement.h>
 
@@ -33,8 +35,9 @@ public:
     // when the member or child is missing.
     virtual bool readJson(const JSON::Object& object);
     virtual bool readXml(const xercesc::DOMElement* element);
-    // readJson on the member already found (none: false).
+    // readJson on the member already found (none: false), readXml on the children already found.
     virtual bool readJsonMember(const JSON::Value* value);
+    virtual bool readXmlChildren(const NamedChildren& children);
 
     // One element per entry into `parent`. JSON: nothing without entries, a plain value for one
     // unconditioned entry, an object for one conditioned entry, an array for more.
@@ -63,7 +66,7 @@ public:
     using Property<std::string>::Property;
 
     bool readJsonMember(const JSON::Value* value) override;
-    bool readXml(const xercesc::DOMElement* element) override;
+    bool readXmlChildren(const NamedChildren& children) override;
     void clear() override;
 
     bool hasResolvedValue = false;

@@ -17,8 +17,8 @@ namespace ZEL::PX3 {
 // record element) holds, found in one walk over them. A look-up in the object is a search of its
 // member map by a newly built text, one in the element a walk over all its children, and most of
 // the names a reader asks for are members a given record does not have; this answers those
-// without a search. Names the index does not know are reported present, so that the record is
-// asked.
+// without a search, and finds the member (the first child of the name) where there is one. Names
+// the index does not know are reported present, so that the record is asked.
 class RecordMembers {
 public:
     explicit RecordMembers(const JSON::Object& object)
@@ -30,6 +30,7 @@ public:
     }
 
     explicit RecordMembers(const xercesc::DOMElement* element)
+        : m_element(element)
     {
         char name[16];
         for (const xercesc::DOMNode* child = element->getFirstChild(); child; child = child->getNextSibling()) {
@@ -44,7 +45,14 @@ public:
                 name[size] = static_cast<char>(text[size]);
             }
             if (text && size < sizeof name && text[size] == 0)
-                mark(name, size);
+                if (const unsigned slot = slotOf(name, size); slot != unknown) {
+                    const std::uint64_t bit = std::uint64_t(1) << slot;
+                    if (m_present & bit)
+                        m_several |= bit;
+                    else
+                        m_elements[slot] = static_cast<const xercesc::DOMElement*>(child);
+                    m_present |= bit;
+                }
         }
     }
 
@@ -55,6 +63,15 @@ public:
     {
         const unsigned slot = slotOf(name, std::strlen(name));
         return slot == unknown ? m_object->find(name) : m_values[slot];
+    }
+    // The element's children of that name, their first found without a walk when the index knows
+    // the name; only for an index made from an element.
+    NamedChildren children(const char* name) const
+    {
+        const unsigned slot = slotOf(name, std::strlen(name));
+        if (slot == unknown)
+            return namedChildren(m_element, name);
+        return NamedChildren{m_elements[slot], name, (m_several >> slot & 1) != 0};
     }
     bool has(const char* name) const { return has(name, std::strlen(name)); }
     bool has(const std::string& name) const { return has(name.data(), name.size()); }
@@ -128,8 +145,11 @@ private:
     static constexpr unsigned slots = 39;
 
     const JSON::Object* m_object = nullptr;
+    const xercesc::DOMElement* m_element = nullptr;
     std::uint64_t m_present = 0;
+    std::uint64_t m_several = 0;
     std::array<const JSON::Value*, slots> m_values{};
+    std::array<const xercesc::DOMElement*, slots> m_elements{};
 };
 
 // The per-platform readers on the index: an absent member is answered without a search.
@@ -148,7 +168,7 @@ struct IndexedElement {
 template <typename T>
 bool readPlatformValue(const IndexedElement& source, const char* name, T& out)
 {
-    return source.members.has(name) && readPlatformValue(source.element, name, out);
+    return readPlatformValue(source.members.children(name), out);
 }
 
 } // namespace ZEL::PX3
