@@ -62,7 +62,9 @@ public:
     const JSON::Value* find(const char* name) const
     {
         const unsigned slot = slotOf(name, std::strlen(name));
-        return slot == unknown ? m_object->find(name) : m_values[slot];
+        if (slot == unknown)
+            return m_object->find(name);
+        return (m_present >> slot & 1) != 0 ? m_values[slot] : nullptr;
     }
     // The element's children of that name, their first found without a walk when the index knows
     // the name; only for an index made from an element.
@@ -71,7 +73,8 @@ public:
         const unsigned slot = slotOf(name, std::strlen(name));
         if (slot == unknown)
             return namedChildren(m_element, name);
-        return NamedChildren{m_elements[slot], name, (m_several >> slot & 1) != 0};
+        const bool present = (m_present >> slot & 1) != 0;
+        return NamedChildren{present ? m_elements[slot] : nullptr, name, (m_several >> slot & 1) != 0};
     }
     bool has(const char* name) const { return has(name, std::strlen(name)); }
     bool has(const std::string& name) const { return has(name.data(), name.size()); }
@@ -148,8 +151,10 @@ private:
     const xercesc::DOMElement* m_element = nullptr;
     std::uint64_t m_present = 0;
     std::uint64_t m_several = 0;
-    std::array<const JSON::Value*, slots> m_values{};
-    std::array<const xercesc::DOMElement*, slots> m_elements{};
+    // A slot holds something only while its bit in m_present is set: the index is made for each
+    // record read, and leaving the slots unset saves clearing them.
+    std::array<const JSON::Value*, slots> m_values;
+    std::array<const xercesc::DOMElement*, slots> m_elements;
 };
 
 // The per-platform readers on the index: an absent member is answered without a search.

@@ -150,6 +150,7 @@ void RelevanceTable::readJson(const JSON::Object& object)
         if (!list || !*list)
             continue;
         Applications& applications = m_entries[range];
+        applications.reserve(applications.size() + (*list)->elements.size());
         for (const JSON::Value& listed : (*list)->elements) {
             const auto* applicationObject = std::get_if<std::shared_ptr<JSON::Object>>(&listed);
             RelevantApplication read;
