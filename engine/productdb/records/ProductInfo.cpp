@@ -94,6 +94,14 @@ bool plainTimestamp(const std::string& text, std::size_t blank, boost::gregorian
     return true;
 }
 
+// The container a member holds, or none for a member of another kind or none at all.
+template <typename Container>
+const Container* containerOf(const JSON::Value* member)
+{
+    const auto* held = member ? std::get_if<std::shared_ptr<Container>>(member) : nullptr;
+    return held ? held->get() : nullptr;
+}
+
 UPID upidOrNull(const std::string& text)
 {
     try {
@@ -356,10 +364,8 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const R
         if (has("ProductSpecific"))
             readProductSpecificXml(element);
     } else {
-        if (has("Flavours"))
-            readFlavoursJson(*object);
-        if (has("ProductSpecific"))
-            readProductSpecificJson(*object);
+        readFlavoursJson(members.find("Flavours"));
+        readProductSpecificJson(members.find("ProductSpecific"));
     }
     checkFlavourNumbers();
     if (has("Supersession")) {
@@ -381,10 +387,9 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const R
             if (const auto* zpl = members.children("ZPLEnabled").first)
                 ZPLEnabled << zpl;
         } else {
-            if (has("Relevance"))
-                Relevance.readJson(*object);
-            if (has("ZPLEnabled"))
-                readZPLEnabledJson(*object);
+            if (const JSON::Value* relevance = members.find("Relevance"))
+                Relevance.readJsonMember(relevance);
+            readZPLEnabledJson(members.find("ZPLEnabled"));
         }
         deriveVisibilityAndRelevance(element, members);
         return true;
@@ -417,8 +422,7 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const R
                 readPluginIdsXml(element);
             forEachChild(members.children("FactoryLibrary"), [this](const xercesc::DOMElement* library) { readFactoryLibraryXml(library); });
         } else {
-            if (has("PluginIDs"))
-                readPluginIdsJson(*object);
+            readPluginIdsJson(members.find("PluginIDs"));
             if (has("FactoryLibrary"))
                 readFactoryLibraryJson(*object);
         }
@@ -464,7 +468,7 @@ void ProductInfo::deriveVisibilityAndRelevance(const xercesc::DOMElement* elemen
         return;
     }
     PoweredBy = !members.has("PoweredBy") ? 0 : element ? readPoweredByXml(element)
-                                                        : readPoweredByJson(members.object());
+                                                        : readPoweredByJson(members.find("PoweredBy"));
     if (element)
         Visibility.readXmlChildren(members.children(Visibility.xmlName.c_str()));
     else if (!element)
@@ -502,12 +506,12 @@ std::uint32_t ProductInfo::readPoweredByXml(const xercesc::DOMElement* element)
     return productFamilyTable().numberOf(key);
 }
 
-std::uint32_t ProductInfo::readPoweredByJson(const JSON::Object& object)
+std::uint32_t ProductInfo::readPoweredByJson(const JSON::Value* member)
 {
     if (!Relevance.empty())
         return 0;
     std::string key;
-    return readPlatformValue(object, "PoweredBy", key) ? productFamilyTable().numberOf(key) : 0;
+    return readPlatformValue(member, key) ? productFamilyTable().numberOf(key) : 0;
 }
 
 void ProductInfo::readProductSpecificXml(const xercesc::DOMElement* element)
@@ -524,10 +528,10 @@ void ProductInfo::readProductSpecificXml(const xercesc::DOMElement* element)
     }
 }
 
-void ProductInfo::readProductSpecificJson(const JSON::Object& object)
+void ProductInfo::readProductSpecificJson(const JSON::Value* member)
 {
-    std::shared_ptr<JSON::Object> specific;
-    if (!object.getObject("ProductSpecific", specific) || !specific)
+    const JSON::Object* specific = containerOf<JSON::Object>(member);
+    if (!specific)
         return;
     for (const std::string& key : specific->memberOrder()) {
         ProductSpecificValue value;
@@ -547,10 +551,10 @@ void ProductInfo::readPluginIdsXml(const xercesc::DOMElement* element)
     }
 }
 
-void ProductInfo::readPluginIdsJson(const JSON::Object& object)
+void ProductInfo::readPluginIdsJson(const JSON::Value* member)
 {
-    std::shared_ptr<JSON::Array> ids;
-    if (!object.getArray("PluginIDs", ids) || !ids)
+    const JSON::Array* ids = containerOf<JSON::Array>(member);
+    if (!ids)
         return;
     for (std::size_t i = 0; i < ids->size(); ++i) {
         std::shared_ptr<JSON::Object> entry;
@@ -564,17 +568,16 @@ void ProductInfo::readPluginIdsJson(const JSON::Object& object)
     }
 }
 
-void ProductInfo::readZPLEnabledJson(const JSON::Object& object)
+void ProductInfo::readZPLEnabledJson(const JSON::Value* member)
 {
-    std::shared_ptr<JSON::Object> zpl;
-    if (object.getObject("ZPLEnabled", zpl) && zpl)
+    if (const JSON::Object* zpl = containerOf<JSON::Object>(member))
         ZPLEnabled.readJson(*zpl);
 }
 
-void ProductInfo::readFlavoursJson(const JSON::Object& object)
+void ProductInfo::readFlavoursJson(const JSON::Value* member)
 {
-    std::shared_ptr<JSON::Array> flavours;
-    if (!object.getArray("Flavours", flavours) || !flavours)
+    const JSON::Array* flavours = containerOf<JSON::Array>(member);
+    if (!flavours)
         return;
     for (std::size_t i = 0; i < flavours->size(); ++i) {
         std::shared_ptr<JSON::Object> entry;

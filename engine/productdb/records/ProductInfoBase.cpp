@@ -57,8 +57,7 @@ void readFrom(Property<std::string>& property, const RecordMembers& members)
 }
 void readFrom(BundleMemberTable& table, const RecordMembers& members, const RecordReporter& reporter)
 {
-    if (members.has("Members"))
-        table.readJson(members.object(), reporter);
+    table.readJsonMember(members.find("Members"), reporter);
 }
 
 } // namespace

@@ -123,8 +123,12 @@ void RelevanceTable::readXml(const xercesc::DOMElement* element)
 
 void RelevanceTable::readJson(const JSON::Object& object)
 {
+    readJsonMember(object.find("Relevance"));
+}
+
+void RelevanceTable::readJsonMember(const JSON::Value* found)
+{
     changed();
-    const JSON::Value* found = object.find("Relevance");
     const auto* relevance = found ? std::get_if<std::shared_ptr<JSON::Array>>(found) : nullptr;
     if (!relevance || !*relevance)
         return;
