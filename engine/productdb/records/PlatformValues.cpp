@@ -113,6 +113,11 @@ bool readPlatformValue(const JSON::Object& object, const std::string& name, Prod
     return readValue(object, name, out);
 }
 
+const xercesc::DOMElement* NamedChildren::after(const xercesc::DOMElement* child) const
+{
+    return more ? nextSiblingElement(child, name) : nullptr;
+}
+
 NamedChildren namedChildren(const xercesc::DOMElement* element, const char* name)
 {
     return NamedChildren{firstChildElement(element, name), name, true};
@@ -121,7 +126,7 @@ NamedChildren namedChildren(const xercesc::DOMElement* element, const char* name
 bool readPlatformText(const NamedChildren& children, std::string& out)
 {
     bool found = false;
-    for (const auto* child = children.first; child; child = children.more ? nextSiblingElement(child, children.name) : nullptr) {
+    for (const auto* child = children.first; child; child = children.after(child)) {
         if (!admitsRunningSystem(child))
             continue;
         out = elementText(child);
@@ -157,7 +162,7 @@ bool readPlatformValue(const NamedChildren& children, ImageSource& out)
 {
     const xercesc::DOMElement* picture = children.first;
     while (picture && !admitsRunningSystem(picture))
-        picture = children.more ? nextSiblingElement(picture, children.name) : nullptr;
+        picture = children.after(picture);
     if (picture)
         out.readXml(picture);
     return picture != nullptr;

@@ -36,6 +36,9 @@ struct NamedChildren {
     const xercesc::DOMElement* first;
     const char* name;
     bool more;
+
+    // The next child of the name after `child`; none at the end.
+    const xercesc::DOMElement* after(const xercesc::DOMElement* child) const;
 };
 NamedChildren namedChildren(const xercesc::DOMElement* element, const char* name);
 

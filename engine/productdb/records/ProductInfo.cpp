@@ -38,7 +38,7 @@ enum : std::uint32_t {
 const xercesc::DOMElement* lastPlatformElement(const NamedChildren& children)
 {
     const xercesc::DOMElement* last = nullptr;
-    for (const auto* child = children.first; child; child = children.more ? nextSiblingElement(child, children.name) : nullptr)
+    for (const auto* child = children.first; child; child = children.after(child))
         if (admitsRunningSystem(child))
             last = child;
     return last;
@@ -48,7 +48,7 @@ const xercesc::DOMElement* lastPlatformElement(const NamedChildren& children)
 template <typename Visit>
 void forEachChild(const NamedChildren& children, Visit visit)
 {
-    for (const auto* child = children.first; child; child = children.more ? nextSiblingElement(child, children.name) : nullptr)
+    for (const auto* child = children.first; child; child = children.after(child))
         visit(child);
 }
 

@@ -125,7 +125,7 @@ bool Property<T>::readXmlChildren(const NamedChildren& children)
     const xercesc::DOMElement* child = children.first;
     if (!child)
         return false;
-    for (; child; child = children.more ? nextSiblingElement(child, children.name) : nullptr) {
+    for (; child; child = children.after(child)) {
         std::string text;
         Entry entry{Requirement(), T{}};
         if (!elementTextNode(child, text) || !valueFromText(text, entry.value))
