@@ -1,6 +1,7 @@
 #include "productdb/records/Property.h"
 
 #include "productdb/records/PlatformValues.h"
+#include "productdb/records/RecordMembers.h"
 #include "productdb/values/JsonValues.h"
 #include "productdb/values/XmlElements.h"
 
@@ -58,13 +59,13 @@ struct ConditionMembers {
     explicit ConditionMembers(const JSON::Object& object)
     {
         for (const auto& [name, member] : object.members()) {
-            if (name == "Value") {
+            if (memberNamed(name, "Value")) {
                 value = &member;
-            } else if (name == "target") {
+            } else if (memberNamed(name, "target")) {
                 target = std::get_if<std::string>(&member);
-            } else if (name == "platform" || name == "os_max" || name == "os_min") {
+            } else if (memberNamed(name, "platform") || memberNamed(name, "os_max") || memberNamed(name, "os_min")) {
                 platform = true;
-            } else {
+            } else if (name.size() >= 10) { // the shortest bound's name
                 for (std::size_t i = 0; i < boundCount; ++i)
                     if (name == bounds[i].first)
                         bound[i] = std::get_if<std::string>(&member);
@@ -160,10 +161,12 @@ bool Property<T>::readJsonMember(const JSON::Value* value)
         if (*object)
             readEntry(**object);
     } else if (const auto* array = std::get_if<std::shared_ptr<JSON::Array>>(value)) {
-        if (*array)
+        if (*array) {
+            entries.reserve(entries.size() + (*array)->elements.size());
             for (const JSON::Value& element : (*array)->elements)
                 if (const auto* conditioned = std::get_if<std::shared_ptr<JSON::Object>>(&element); conditioned && *conditioned)
                     readEntry(**conditioned);
+        }
     } else {
         Entry entry{Requirement(), T{}};
         if (valueFromJson(*value, entry.value))

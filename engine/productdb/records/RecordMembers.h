@@ -157,6 +157,15 @@ private:
     std::array<const xercesc::DOMElement*, slots> m_elements;
 };
 
+// Whether a member's name is that name: told by the length first, then compared at a length the
+// compiler knows, where a comparison of the texts would call a compare of their bytes for every
+// name a walk passes.
+template <std::size_t N>
+bool memberNamed(const std::string& name, const char (&text)[N])
+{
+    return name.size() == N - 1 && std::memcmp(name.data(), text, N - 1) == 0;
+}
+
 // The per-platform readers on the index: an absent member is answered without a search.
 template <typename T>
 bool readPlatformValue(const RecordMembers& members, const char* name, T& out)

@@ -1,6 +1,7 @@
 #include "productdb/records/RelevanceTable.h"
 
 #include "productdb/families/ProductFamilyTable.h"
+#include "productdb/records/RecordMembers.h"
 #include "productdb/values/JsonValues.h"
 #include "productdb/values/TextCase.h"
 #include "productdb/values/XmlElements.h"
@@ -50,13 +51,13 @@ bool RelevantApplication::readJson(const JSON::Object& object)
     const JSON::Value* native = nullptr;
     const JSON::Value* value = nullptr;
     for (const auto& [name, member] : object.members()) {
-        if (name == "value")
+        if (memberNamed(name, "value"))
             value = &member;
-        else if (name == "minVersion")
+        else if (memberNamed(name, "minVersion"))
             minValue = &member;
-        else if (name == "maxVersion")
+        else if (memberNamed(name, "maxVersion"))
             maxValue = &member;
-        else if (name == "nativeContent")
+        else if (memberNamed(name, "nativeContent"))
             native = &member;
     }
     if (!range.readJsonBounds(minValue, maxValue))
@@ -140,11 +141,11 @@ void RelevanceTable::readJsonMember(const JSON::Value* found)
         const JSON::Value* maxValue = nullptr;
         const JSON::Value* listValue = nullptr;
         for (const auto& [name, member] : (*entry)->members()) {
-            if (name == "Application")
+            if (memberNamed(name, "Application"))
                 listValue = &member;
-            else if (name == "minVersion")
+            else if (memberNamed(name, "minVersion"))
                 minValue = &member;
-            else if (name == "maxVersion")
+            else if (memberNamed(name, "maxVersion"))
                 maxValue = &member;
         }
         VersionRange range;
