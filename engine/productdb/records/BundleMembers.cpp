@@ -63,10 +63,15 @@ void BundleMemberTable::readXml(const xercesc::DOMElement* element, const Record
 
 void BundleMemberTable::readJson(const JSON::Object& object, const RecordReporter& reporter, int depth)
 {
-    std::shared_ptr<JSON::Array> members;
-    if (!object.getArray("Members", members) || !members)
+    readJsonMember(object.find("Members"), reporter, depth);
+}
+
+void BundleMemberTable::readJsonMember(const JSON::Value* member, const RecordReporter& reporter, int depth)
+{
+    const auto* members = member ? std::get_if<std::shared_ptr<JSON::Array>>(member) : nullptr;
+    if (!members || !*members)
         return;
-    for (const JSON::Value& value : members->elements) {
+    for (const JSON::Value& value : (*members)->elements) {
         if (const auto* text = std::get_if<std::string>(&value)) {
             if (!text->empty())
                 add(BundleMember{*text, nullptr});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <engine/JSON.h>
+
 #include <xercesc/dom/DOMElement.hpp>
 
 #include <cstdint>
@@ -11,9 +13,6 @@ namespace ZEL::PX3 {
 
 class RecordReporter;
 struct NestedBundleDeclaration;
-namespace JSON {
-class Object;
-}
 
 // One member of a bundle: a product named by its member text (its three-character product
 // number), or a nested bundle.
@@ -32,6 +31,8 @@ public:
     // The first "Members" child of the element / the "Members" array of the object.
     void readXml(const xercesc::DOMElement* element, const RecordReporter& reporter, int depth = 0);
     void readJson(const JSON::Object& object, const RecordReporter& reporter, int depth = 0);
+    // The "Members" member already found (none: nothing).
+    void readJsonMember(const JSON::Value* member, const RecordReporter& reporter, int depth = 0);
     // Both forms keep every member, nested bundles included, in the form the readers read.
     void writeXml(xercesc::DOMElement* element) const;
     void writeJson(JSON::Object& object) const;

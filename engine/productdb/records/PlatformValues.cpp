@@ -113,10 +113,20 @@ bool readPlatformValue(const JSON::Object& object, const std::string& name, Prod
     return readValue(object, name, out);
 }
 
-bool readPlatformText(const xercesc::DOMElement* element, const char* childName, std::string& out)
+const xercesc::DOMElement* NamedChildren::after(const xercesc::DOMElement* child) const
+{
+    return more ? nextSiblingElement(child, name) : nullptr;
+}
+
+NamedChildren namedChildren(const xercesc::DOMElement* element, const char* name)
+{
+    return NamedChildren{firstChildElement(element, name), name, true};
+}
+
+bool readPlatformText(const NamedChildren& children, std::string& out)
 {
     bool found = false;
-    for (const auto* child = firstChildElement(element, childName); child; child = nextSiblingElement(child, childName)) {
+    for (const auto* child = children.first; child; child = children.after(child)) {
         if (!admitsRunningSystem(child))
             continue;
         out = elementText(child);
@@ -125,35 +135,62 @@ bool readPlatformText(const xercesc::DOMElement* element, const char* childName,
     return found;
 }
 
-bool readPlatformValue(const xercesc::DOMElement* element, const char* childName, std::string& out)
+bool readPlatformValue(const NamedChildren& children, std::string& out)
 {
-    return readPlatformText(element, childName, out);
+    return readPlatformText(children, out);
 }
 
-bool readPlatformValue(const xercesc::DOMElement* element, const char* childName, std::int32_t& out)
+bool readPlatformValue(const NamedChildren& children, std::int32_t& out)
 {
     std::string text;
-    if (!readPlatformText(element, childName, text))
+    if (!readPlatformText(children, text))
         return false;
     out = numberOfText(text);
     return true;
 }
 
-bool readPlatformValue(const xercesc::DOMElement* element, const char* childName, std::uint32_t& out)
+bool readPlatformValue(const NamedChildren& children, std::uint32_t& out)
 {
     std::string text;
-    if (!readPlatformText(element, childName, text))
+    if (!readPlatformText(children, text))
         return false;
     out = unsignedOfText(text);
     return true;
 }
 
-bool readPlatformValue(const xercesc::DOMElement* element, const char* childName, ImageSource& out)
+bool readPlatformValue(const NamedChildren& children, ImageSource& out)
 {
-    const xercesc::DOMElement* picture = firstPlatformElement(element, childName);
+    const xercesc::DOMElement* picture = children.first;
+    while (picture && !admitsRunningSystem(picture))
+        picture = children.after(picture);
     if (picture)
         out.readXml(picture);
     return picture != nullptr;
+}
+
+bool readPlatformText(const xercesc::DOMElement* element, const char* childName, std::string& out)
+{
+    return readPlatformText(namedChildren(element, childName), out);
+}
+
+bool readPlatformValue(const xercesc::DOMElement* element, const char* childName, std::string& out)
+{
+    return readPlatformValue(namedChildren(element, childName), out);
+}
+
+bool readPlatformValue(const xercesc::DOMElement* element, const char* childName, std::int32_t& out)
+{
+    return readPlatformValue(namedChildren(element, childName), out);
+}
+
+bool readPlatformValue(const xercesc::DOMElement* element, const char* childName, std::uint32_t& out)
+{
+    return readPlatformValue(namedChildren(element, childName), out);
+}
+
+bool readPlatformValue(const xercesc::DOMElement* element, const char* childName, ImageSource& out)
+{
+    return readPlatformValue(namedChildren(element, childName), out);
 }
 
 bool parseUnsigned(const std::string& text, std::uint32_t& out)

@@ -1,6 +1,7 @@
 #include "productdb/records/ProductFlavour.h"
 
 #include "productdb/records/PlatformValues.h"
+#include "productdb/records/RecordMembers.h"
 #include "productdb/values/XmlElements.h"
 
 #include <engine/JSON.h>
@@ -41,13 +42,16 @@ bool ProductFlavour::readXml(const xercesc::DOMElement* element)
 
 bool ProductFlavour::readJson(const JSON::Object& object)
 {
-    readPlatformValue(object, "FlavourValue", Value);
+    const RecordMembers members(object);
+    readPlatformValue(members, "FlavourValue", Value);
     std::string upgrade;
-    if (readPlatformValue(object, "Upgrade", upgrade))
+    if (readPlatformValue(members, "Upgrade", upgrade))
         readUpgrade(upgrade);
-    readFactoryLibraryJson(object);
-    readSupersessionJson(object, *this, Name);
-    return ProductInfoBase::readJson(object);
+    if (members.has("FactoryLibrary"))
+        readFactoryLibraryJson(object);
+    if (members.has("Supersession"))
+        readSupersessionJson(object, *this, Name);
+    return readBaseJson(members);
 }
 
 void ProductFlavour::writeXml(xercesc::DOMElement* element) const

@@ -34,14 +34,22 @@ enum : std::uint32_t {
     Bundle = 32
 };
 
-// The last child of that name that admits the running system (the single-value rule).
-const xercesc::DOMElement* lastPlatformElement(const xercesc::DOMElement* element, const char* name)
+// The last of the children that admits the running system (the single-value rule).
+const xercesc::DOMElement* lastPlatformElement(const NamedChildren& children)
 {
     const xercesc::DOMElement* last = nullptr;
-    for (const auto* child = firstChildElement(element, name); child; child = nextSiblingElement(child, name))
+    for (const auto* child = children.first; child; child = children.after(child))
         if (admitsRunningSystem(child))
             last = child;
     return last;
+}
+
+// Each of the children in document order.
+template <typename Visit>
+void forEachChild(const NamedChildren& children, Visit visit)
+{
+    for (const auto* child = children.first; child; child = children.after(child))
+        visit(child);
 }
 
 bool digitsAt(const std::string& text, std::size_t at, std::size_t count, int& out)
@@ -84,6 +92,14 @@ bool plainTimestamp(const std::string& text, std::size_t blank, boost::gregorian
         static_cast<unsigned short>(day));
     time = boost::posix_time::time_duration(hours, minutes, seconds);
     return true;
+}
+
+// The container a member holds, or none for a member of another kind or none at all.
+template <typename Container>
+const Container* containerOf(const JSON::Value* member)
+{
+    const auto* held = member ? std::get_if<std::shared_ptr<Container>>(member) : nullptr;
+    return held ? held->get() : nullptr;
 }
 
 UPID upidOrNull(const std::string& text)
@@ -234,31 +250,33 @@ bool ProductInfo::readJson(const JSON::Object& object)
     log("ProductInfo::<<", 5);
     clear();
     const RecordMembers members(object);
-    std::string item;
-    if (!members.has("Item") || !object.getString("Item", item) || item != "Product") {
+    const JSON::Value* item = members.find("Item");
+    const auto* itemText = item ? std::get_if<std::string>(item) : nullptr;
+    if (!itemText || *itemText != "Product") {
         log("Not a valid Product object!", 1);
         return false;
     }
-    if (members.has("Timestamp"))
-        readTimestamp(object);
+    if (const JSON::Value* timestamp = members.find("Timestamp"))
+        readTimestamp(*timestamp);
     else
         log("No timestamp in json declaration!", 2);
     version = 0;
     readPlatformValue(members, "Version", version);
-    if (members.has("hash"))
-        object.getString("hash", hash);
+    if (const JSON::Value* checksum = members.find("hash"); checksum && std::holds_alternative<std::string>(*checksum))
+        hash = std::get<std::string>(*checksum);
     if (!readBaseJson(members))
         return false;
     return readProductMembers(nullptr, members);
 }
 
-void ProductInfo::readTimestamp(const JSON::Object& object)
+void ProductInfo::readTimestamp(const JSON::Value& member)
 {
-    std::string text;
-    if (!object.getString("Timestamp", text)) {
+    const auto* found = std::get_if<std::string>(&member);
+    if (!found) {
         log("No timestamp in json declaration!", 2);
         return;
     }
+    const std::string& text = *found;
     try {
         const std::size_t blank = text.find(' ');
         if (blank == std::string::npos)
@@ -284,15 +302,12 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const R
     // The part readers are asked only for members the record has.
     const JSON::Object* object = element ? nullptr : &members.object();
     auto has = [&members](const char* name) { return members.has(name); };
-    auto text = [&](const char* name, std::string& out) {
-        return members.has(name) && (element ? readPlatformValue(element, name, out) : readPlatformValue(*object, name, out));
+    auto read = [&](const char* name, auto& out) {
+        return element ? readPlatformValue(IndexedElement{element, members}, name, out) : readPlatformValue(members, name, out);
     };
-    auto number = [&](const char* name, std::uint32_t& out) {
-        return members.has(name) && (element ? readPlatformValue(element, name, out) : readPlatformValue(*object, name, out));
-    };
-    auto image = [&](const char* name, ImageSource& out) {
-        return members.has(name) && (element ? readPlatformValue(element, name, out) : readPlatformValue(*object, name, out));
-    };
+    auto text = [&read](const char* name, std::string& out) { return read(name, out); };
+    auto number = [&read](const char* name, std::uint32_t& out) { return read(name, out); };
+    auto image = [&read](const char* name, ImageSource& out) { return read(name, out); };
 
     std::string upidText;
     if (text("UPID", upidText) && !upidText.empty()) {
@@ -315,8 +330,8 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const R
     text("InternalName", InternalName);
     if (has("ProductFamily")) {
         if (!element)
-            readPlatformValue(*object, "ProductFamily", ProductFamily);
-        else if (const auto* family = lastPlatformElement(element, "ProductFamily"))
+            readPlatformValue(members, "ProductFamily", ProductFamily);
+        else if (const auto* family = lastPlatformElement(members.children("ProductFamily")))
             ProductFamily.readXml(family);
     }
     text("Company", Company);
@@ -324,10 +339,10 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const R
     image("Icon", Icon);
     image("Header", Header);
 
-    if (element && members.has(RegKey.xmlName))
-        RegKey.readXml(element);
-    else if (!element && members.has(RegKey.name))
-        RegKey.readJson(*object);
+    if (element)
+        RegKey.readXmlChildren(members.children(RegKey.xmlName.c_str()));
+    else if (!element)
+        RegKey.readJsonMember(members.find(RegKey.name.c_str()));
     if (!RegKey.hasResolvedValue && Type != Driver) {
         log("No RegKey given for product " + Name, 2);
         RegKey.resolvedValue = Name;
@@ -341,19 +356,16 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const R
     }
 
     if (element) {
-        if (has("Flavour"))
-            for (const auto* child = firstChildElement(element, "Flavour"); child; child = nextSiblingElement(child, "Flavour")) {
-                Flavours.emplace_back(this);
-                if (!Flavours.back().readXml(child))
-                    Flavours.pop_back();
-            }
+        forEachChild(members.children("Flavour"), [this](const xercesc::DOMElement* child) {
+            Flavours.emplace_back(this);
+            if (!Flavours.back().readXml(child))
+                Flavours.pop_back();
+        });
         if (has("ProductSpecific"))
             readProductSpecificXml(element);
     } else {
-        if (has("Flavours"))
-            readFlavoursJson(*object);
-        if (has("ProductSpecific"))
-            readProductSpecificJson(*object);
+        readFlavoursJson(members.find("Flavours"));
+        readProductSpecificJson(members.find("ProductSpecific"));
     }
     checkFlavourNumbers();
     if (has("Supersession")) {
@@ -372,13 +384,12 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const R
         if (element) {
             if (has("Relevance"))
                 Relevance.readXml(element);
-            if (const auto* zpl = has("ZPLEnabled") ? firstChildElement(element, "ZPLEnabled") : nullptr)
+            if (const auto* zpl = members.children("ZPLEnabled").first)
                 ZPLEnabled << zpl;
         } else {
-            if (has("Relevance"))
-                Relevance.readJson(*object);
-            if (has("ZPLEnabled"))
-                readZPLEnabledJson(*object);
+            if (const JSON::Value* relevance = members.find("Relevance"))
+                Relevance.readJsonMember(relevance);
+            readZPLEnabledJson(members.find("ZPLEnabled"));
         }
         deriveVisibilityAndRelevance(element, members);
         return true;
@@ -409,13 +420,9 @@ bool ProductInfo::readProductMembers(const xercesc::DOMElement* element, const R
         if (element) {
             if (has("PluginID"))
                 readPluginIdsXml(element);
-            if (has("FactoryLibrary"))
-                for (const auto* library = firstChildElement(element, "FactoryLibrary"); library;
-                     library = nextSiblingElement(library, "FactoryLibrary"))
-                    readFactoryLibraryXml(library);
+            forEachChild(members.children("FactoryLibrary"), [this](const xercesc::DOMElement* library) { readFactoryLibraryXml(library); });
         } else {
-            if (has("PluginIDs"))
-                readPluginIdsJson(*object);
+            readPluginIdsJson(members.find("PluginIDs"));
             if (has("FactoryLibrary"))
                 readFactoryLibraryJson(*object);
         }
@@ -461,11 +468,11 @@ void ProductInfo::deriveVisibilityAndRelevance(const xercesc::DOMElement* elemen
         return;
     }
     PoweredBy = !members.has("PoweredBy") ? 0 : element ? readPoweredByXml(element)
-                                                        : readPoweredByJson(members.object());
-    if (element && members.has(Visibility.xmlName))
-        Visibility.readXml(element);
-    else if (!element && members.has(Visibility.name))
-        Visibility.readJson(members.object());
+                                                        : readPoweredByJson(members.find("PoweredBy"));
+    if (element)
+        Visibility.readXmlChildren(members.children(Visibility.xmlName.c_str()));
+    else if (!element)
+        Visibility.readJsonMember(members.find(Visibility.name.c_str()));
     for (const auto& entry : Visibility.entries) {
         if (entry.value == 0)
             continue;
@@ -499,12 +506,12 @@ std::uint32_t ProductInfo::readPoweredByXml(const xercesc::DOMElement* element)
     return productFamilyTable().numberOf(key);
 }
 
-std::uint32_t ProductInfo::readPoweredByJson(const JSON::Object& object)
+std::uint32_t ProductInfo::readPoweredByJson(const JSON::Value* member)
 {
     if (!Relevance.empty())
         return 0;
     std::string key;
-    return readPlatformValue(object, "PoweredBy", key) ? productFamilyTable().numberOf(key) : 0;
+    return readPlatformValue(member, key) ? productFamilyTable().numberOf(key) : 0;
 }
 
 void ProductInfo::readProductSpecificXml(const xercesc::DOMElement* element)
@@ -521,10 +528,10 @@ void ProductInfo::readProductSpecificXml(const xercesc::DOMElement* element)
     }
 }
 
-void ProductInfo::readProductSpecificJson(const JSON::Object& object)
+void ProductInfo::readProductSpecificJson(const JSON::Value* member)
 {
-    std::shared_ptr<JSON::Object> specific;
-    if (!object.getObject("ProductSpecific", specific) || !specific)
+    const JSON::Object* specific = containerOf<JSON::Object>(member);
+    if (!specific)
         return;
     for (const std::string& key : specific->memberOrder()) {
         ProductSpecificValue value;
@@ -544,10 +551,10 @@ void ProductInfo::readPluginIdsXml(const xercesc::DOMElement* element)
     }
 }
 
-void ProductInfo::readPluginIdsJson(const JSON::Object& object)
+void ProductInfo::readPluginIdsJson(const JSON::Value* member)
 {
-    std::shared_ptr<JSON::Array> ids;
-    if (!object.getArray("PluginIDs", ids) || !ids)
+    const JSON::Array* ids = containerOf<JSON::Array>(member);
+    if (!ids)
         return;
     for (std::size_t i = 0; i < ids->size(); ++i) {
         std::shared_ptr<JSON::Object> entry;
@@ -561,17 +568,16 @@ void ProductInfo::readPluginIdsJson(const JSON::Object& object)
     }
 }
 
-void ProductInfo::readZPLEnabledJson(const JSON::Object& object)
+void ProductInfo::readZPLEnabledJson(const JSON::Value* member)
 {
-    std::shared_ptr<JSON::Object> zpl;
-    if (object.getObject("ZPLEnabled", zpl) && zpl)
+    if (const JSON::Object* zpl = containerOf<JSON::Object>(member))
         ZPLEnabled.readJson(*zpl);
 }
 
-void ProductInfo::readFlavoursJson(const JSON::Object& object)
+void ProductInfo::readFlavoursJson(const JSON::Value* member)
 {
-    std::shared_ptr<JSON::Array> flavours;
-    if (!object.getArray("Flavours", flavours) || !flavours)
+    const JSON::Array* flavours = containerOf<JSON::Array>(member);
+    if (!flavours)
         return;
     for (std::size_t i = 0; i < flavours->size(); ++i) {
         std::shared_ptr<JSON::Object> entry;

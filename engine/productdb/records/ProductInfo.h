@@ -47,13 +47,14 @@ public:
 
     // Part readers, called by readXml / readJson.
     void readProductSpecificXml(const xercesc::DOMElement* element);
-    void readProductSpecificJson(const JSON::Object& object);
+    // The JSON readers take their member of the record object, already found (none: nothing).
+    void readProductSpecificJson(const JSON::Value* member);
     void readPluginIdsXml(const xercesc::DOMElement* element);
-    void readPluginIdsJson(const JSON::Object& object);
-    void readZPLEnabledJson(const JSON::Object& object);
-    void readFlavoursJson(const JSON::Object& object);
+    void readPluginIdsJson(const JSON::Value* member);
+    void readZPLEnabledJson(const JSON::Value* member);
+    void readFlavoursJson(const JSON::Value* member);
     std::uint32_t readPoweredByXml(const xercesc::DOMElement* element);
-    std::uint32_t readPoweredByJson(const JSON::Object& object);
+    std::uint32_t readPoweredByJson(const JSON::Value* member);
 
     // 40 lower-case hexadecimal digits of RIPEMD-160 over the record's identifying fields.
     std::string computeChecksum() const;
@@ -92,7 +93,7 @@ public:
 
 private:
     bool readProductMembers(const xercesc::DOMElement* element, const RecordMembers& members);
-    void readTimestamp(const JSON::Object& object);
+    void readTimestamp(const JSON::Value& member);
     void checkFlavourNumbers();
     void deriveVisibilityAndRelevance(const xercesc::DOMElement* element, const RecordMembers& members);
     void repointFlavours();

@@ -44,8 +44,7 @@ namespace {
 
 void readFrom(Property<std::string>& property, const IndexedElement& source)
 {
-    if (source.members.has(property.xmlName))
-        property.readXml(source.element);
+    property.readXmlChildren(source.members.children(property.xmlName.c_str()));
 }
 void readFrom(BundleMemberTable& table, const IndexedElement& source, const RecordReporter& reporter)
 {
@@ -54,13 +53,11 @@ void readFrom(BundleMemberTable& table, const IndexedElement& source, const Reco
 }
 void readFrom(Property<std::string>& property, const RecordMembers& members)
 {
-    if (members.has(property.name))
-        property.readJson(members.object());
+    property.readJsonMember(members.find(property.name.c_str()));
 }
 void readFrom(BundleMemberTable& table, const RecordMembers& members, const RecordReporter& reporter)
 {
-    if (members.has("Members"))
-        table.readJson(members.object(), reporter);
+    table.readJsonMember(members.find("Members"), reporter);
 }
 
 } // namespace

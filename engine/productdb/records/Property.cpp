@@ -1,6 +1,7 @@
 #include "productdb/records/Property.h"
 
 #include "productdb/records/PlatformValues.h"
+#include "productdb/records/RecordMembers.h"
 #include "productdb/values/JsonValues.h"
 #include "productdb/values/XmlElements.h"
 
@@ -38,14 +39,56 @@ bool valueFromJson(const JSON::Value& value, std::uint32_t& out)
     return number && jsonNumberToUInt32(*number, out);
 }
 
+// The setters of the version bounds a condition may carry, in the order they are applied.
+using BoundSetter = void (Requirement::*)(const std::string&);
+constexpr std::pair<const char*, BoundSetter> bounds[] = {
+    {"minVersion", &Requirement::setMinVersion},
+    {"maxVersion", &Requirement::setMaxVersion},
+    {"minOSVersionWin", &Requirement::setMinOsVersionWin},
+    {"maxOSVersionWin", &Requirement::setMaxOsVersionWin},
+    {"minOSVersionMac", &Requirement::setMinOsVersionMac},
+    {"maxOSVersionMac", &Requirement::setMaxOsVersionMac},
+    {"minOSVersionLinux", &Requirement::setMinOsVersionLinux},
+    {"maxOSVersionLinux", &Requirement::setMaxOsVersionLinux},
+};
+constexpr std::size_t boundCount = sizeof bounds / sizeof bounds[0];
+
+// What a conditioned value holds, found in one walk over its few members rather than a search of
+// them for each of the dozen names a condition may use.
+struct ConditionMembers {
+    explicit ConditionMembers(const JSON::Object& object)
+    {
+        for (const auto& [name, member] : object.members()) {
+            if (memberNamed(name, "Value")) {
+                value = &member;
+            } else if (memberNamed(name, "target")) {
+                target = std::get_if<std::string>(&member);
+            } else if (memberNamed(name, "platform") || memberNamed(name, "os_max") || memberNamed(name, "os_min")) {
+                platform = true;
+            } else if (name.size() >= 10) { // the shortest bound's name
+                for (std::size_t i = 0; i < boundCount; ++i)
+                    if (name == bounds[i].first)
+                        bound[i] = std::get_if<std::string>(&member);
+            }
+        }
+    }
+
+    const JSON::Value* value = nullptr;
+    const std::string* target = nullptr;
+    const std::string* bound[boundCount] = {};
+    // Any of the members the platform reader reads.
+    bool platform = false;
+};
+
 // The JSON form of a condition carries what Requirement::writeJson writes; the platform reader
 // alone would drop the targets and the version bounds, so a per-target value written back would
 // read as one value for every target.
-void readConditionMembers(const JSON::Object& object, Requirement& requirement)
+void readConditionMembers(const JSON::Object& object, const ConditionMembers& members, Requirement& requirement)
 {
-    requirement.readPlatformJson(object);
-    std::string text;
-    if (object.getString("target", text)) {
+    if (members.platform)
+        requirement.readPlatformJson(object);
+    if (const std::string* target = members.target) {
+        const std::string& text = *target;
         requirement.targets = 0;
         std::string name;
         for (std::size_t i = 0; i <= text.size(); ++i) {
@@ -58,19 +101,9 @@ void readConditionMembers(const JSON::Object& object, Requirement& requirement)
             }
         }
     }
-    const std::pair<const char*, void (Requirement::*)(const std::string&)> bounds[] = {
-        {"minVersion", &Requirement::setMinVersion},
-        {"maxVersion", &Requirement::setMaxVersion},
-        {"minOSVersionWin", &Requirement::setMinOsVersionWin},
-        {"maxOSVersionWin", &Requirement::setMaxOsVersionWin},
-        {"minOSVersionMac", &Requirement::setMinOsVersionMac},
-        {"maxOSVersionMac", &Requirement::setMaxOsVersionMac},
-        {"minOSVersionLinux", &Requirement::setMinOsVersionLinux},
-        {"maxOSVersionLinux", &Requirement::setMaxOsVersionLinux},
-    };
-    for (const auto& [member, setter] : bounds)
-        if (object.getString(member, text))
-            (requirement.*setter)(text);
+    for (std::size_t i = 0; i < boundCount; ++i)
+        if (members.bound[i])
+            (requirement.*bounds[i].second)(*members.bound[i]);
 }
 
 std::string valueText(const std::string& value) { return value; }
@@ -84,10 +117,16 @@ void addJsonValue(JSON::Object& object, const std::string& name, std::uint32_t v
 template <typename T>
 bool Property<T>::readXml(const xercesc::DOMElement* element)
 {
-    const xercesc::DOMElement* child = firstChildElement(element, xmlName.c_str());
+    return readXmlChildren(namedChildren(element, xmlName.c_str()));
+}
+
+template <typename T>
+bool Property<T>::readXmlChildren(const NamedChildren& children)
+{
+    const xercesc::DOMElement* child = children.first;
     if (!child)
         return false;
-    for (; child; child = nextSiblingElement(child, xmlName.c_str())) {
+    for (; child; child = children.after(child)) {
         std::string text;
         Entry entry{Requirement(), T{}};
         if (!elementTextNode(child, text) || !valueFromText(text, entry.value))
@@ -102,25 +141,32 @@ bool Property<T>::readXml(const xercesc::DOMElement* element)
 template <typename T>
 bool Property<T>::readJson(const JSON::Object& object)
 {
-    const JSON::Value* value = object.find(name);
+    return readJsonMember(object.find(name));
+}
+
+template <typename T>
+bool Property<T>::readJsonMember(const JSON::Value* value)
+{
     if (!value)
         return false;
     auto readEntry = [this](const JSON::Object& conditioned) {
         Entry entry{Requirement(), T{}};
-        const JSON::Value* entryValue = conditioned.find("Value");
-        if (!entryValue || !valueFromJson(*entryValue, entry.value))
+        const ConditionMembers members(conditioned);
+        if (!members.value || !valueFromJson(*members.value, entry.value))
             return;
-        readConditionMembers(conditioned, entry.requirement);
+        readConditionMembers(conditioned, members, entry.requirement);
         entries.push_back(std::move(entry));
     };
     if (const auto* object = std::get_if<std::shared_ptr<JSON::Object>>(value)) {
         if (*object)
             readEntry(**object);
     } else if (const auto* array = std::get_if<std::shared_ptr<JSON::Array>>(value)) {
-        if (*array)
+        if (*array) {
+            entries.reserve(entries.size() + (*array)->elements.size());
             for (const JSON::Value& element : (*array)->elements)
                 if (const auto* conditioned = std::get_if<std::shared_ptr<JSON::Object>>(&element); conditioned && *conditioned)
                     readEntry(**conditioned);
+        }
     } else {
         Entry entry{Requirement(), T{}};
         if (valueFromJson(*value, entry.value))
@@ -191,17 +237,17 @@ void Property<T>::set(const T& value)
 template class Property<std::uint32_t>;
 template class Property<std::string>;
 
-bool PlatformProperty::readXml(const xercesc::DOMElement* element)
+bool PlatformProperty::readXmlChildren(const NamedChildren& children)
 {
-    if (!Property<std::string>::readXml(element))
+    if (!Property<std::string>::readXmlChildren(children))
         return false;
     resolve();
     return true;
 }
 
-bool PlatformProperty::readJson(const JSON::Object& object)
+bool PlatformProperty::readJsonMember(const JSON::Value* value)
 {
-    if (!Property<std::string>::readJson(object))
+    if (!Property<std::string>::readJsonMember(value))
         return false;
     resolve();
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "productdb/records/PlatformValues.h"
+
 #include <engine/JSON.h>
 #include <engine/Requirement.h>
 
@@ -33,6 +35,9 @@ public:
     // when the member or child is missing.
     virtual bool readJson(const JSON::Object& object);
     virtual bool readXml(const xercesc::DOMElement* element);
+    // readJson on the member already found (none: false), readXml on the children already found.
+    virtual bool readJsonMember(const JSON::Value* value);
+    virtual bool readXmlChildren(const NamedChildren& children);
 
     // One element per entry into `parent`. JSON: nothing without entries, a plain value for one
     // unconditioned entry, an object for one conditioned entry, an array for more.
@@ -60,8 +65,8 @@ class PlatformProperty : public Property<std::string> {
 public:
     using Property<std::string>::Property;
 
-    bool readJson(const JSON::Object& object) override;
-    bool readXml(const xercesc::DOMElement* element) override;
+    bool readJsonMember(const JSON::Value* value) override;
+    bool readXmlChildren(const NamedChildren& children) override;
     void clear() override;
 
     bool hasResolvedValue = false;

@@ -1,6 +1,7 @@
 #include "productdb/records/RelevanceTable.h"
 
 #include "productdb/families/ProductFamilyTable.h"
+#include "productdb/records/RecordMembers.h"
 #include "productdb/values/JsonValues.h"
 #include "productdb/values/TextCase.h"
 #include "productdb/values/XmlElements.h"
@@ -56,13 +57,13 @@ bool RelevantApplication::readJson(const JSON::Object& object)
     const JSON::Value* native = nullptr;
     const JSON::Value* value = nullptr;
     for (const auto& [name, member] : object.members()) {
-        if (name == "value")
+        if (memberNamed(name, "value"))
             value = &member;
-        else if (name == "minVersion")
+        else if (memberNamed(name, "minVersion"))
             minValue = &member;
-        else if (name == "maxVersion")
+        else if (memberNamed(name, "maxVersion"))
             maxValue = &member;
-        else if (name == "nativeContent")
+        else if (memberNamed(name, "nativeContent"))
             native = &member;
     }
     if (!range.readJsonBounds(minValue, maxValue))
@@ -129,8 +130,12 @@ void RelevanceTable::readXml(const xercesc::DOMElement* element)
 
 void RelevanceTable::readJson(const JSON::Object& object)
 {
+    readJsonMember(object.find("Relevance"));
+}
+
+void RelevanceTable::readJsonMember(const JSON::Value* found)
+{
     changed();
-    const JSON::Value* found = object.find("Relevance");
     const auto* relevance = found ? std::get_if<std::shared_ptr<JSON::Array>>(found) : nullptr;
     if (!relevance || !*relevance)
         return;
@@ -142,11 +147,11 @@ void RelevanceTable::readJson(const JSON::Object& object)
         const JSON::Value* maxValue = nullptr;
         const JSON::Value* listValue = nullptr;
         for (const auto& [name, member] : (*entry)->members()) {
-            if (name == "Application")
+            if (memberNamed(name, "Application"))
                 listValue = &member;
-            else if (name == "minVersion")
+            else if (memberNamed(name, "minVersion"))
                 minValue = &member;
-            else if (name == "maxVersion")
+            else if (memberNamed(name, "maxVersion"))
                 maxValue = &member;
         }
         VersionRange range;
@@ -156,6 +161,7 @@ void RelevanceTable::readJson(const JSON::Object& object)
         if (!list || !*list)
             continue;
         Applications& applications = m_entries[range];
+        applications.reserve(applications.size() + (*list)->elements.size());
         for (const JSON::Value& listed : (*list)->elements) {
             const auto* applicationObject = std::get_if<std::shared_ptr<JSON::Object>>(&listed);
             RelevantApplication read;

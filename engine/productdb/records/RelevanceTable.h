@@ -64,8 +64,9 @@ public:
 
     // The "Relevance" children of the element (the record, or a factory library).
     void readXml(const xercesc::DOMElement* element);
-    // The "Relevance" array of the record object.
+    // The "Relevance" array of the record object, or that member already found (none: nothing).
     void readJson(const JSON::Object& object);
+    void readJsonMember(const JSON::Value* member);
     void writeXml(xercesc::DOMElement* element) const;
     void writeJson(JSON::Object& object) const;
 

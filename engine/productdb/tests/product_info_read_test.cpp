@@ -168,6 +168,50 @@ TEST(ProductInfoRead, EveryXmlElementReachesItsField)
     }
 }
 
+// Elements of one name that come more than once, with other elements between them: the readers
+// find the first from the record's index of children and must still see every later one, take the
+// last admitted single value, the first admitted picture and every entry of a list.
+TEST(ProductInfoRead, RepeatedXmlElementsAreAllSeen)
+{
+    using Check = bool (*)(const ProductInfo&);
+    const struct {
+        const char* type;
+        const char* elements;
+        Check check;
+    } cases[] = {
+        {"app", "<Company>A</Company><Vendor>V</Vendor><Company>B</Company>", [](const ProductInfo& r) { return r.Company == "B"; }},
+        {"app", "<Company>A</Company><Vendor>V</Vendor><Company platform='Mac'>B</Company>",
+            [](const ProductInfo& r) { return r.Company == "A"; }},
+        {"app", "<Company platform='Mac'>A</Company><Vendor>V</Vendor>", [](const ProductInfo& r) { return r.Company.empty(); }},
+        {"app", "<Value>1</Value><Vendor>V</Vendor><Value>7</Value>", [](const ProductInfo& r) { return r.Value == 7; }},
+        {"app", "<Icon platform='Mac'>m.png</Icon><Vendor>V</Vendor><Icon>p.png</Icon><Icon>q.png</Icon>",
+            [](const ProductInfo& r) { return r.Icon.text() == "p.png"; }},
+        {"app", "<Icon platform='Mac'>m.png</Icon><Vendor>V</Vendor>", [](const ProductInfo& r) { return r.Icon.text().empty(); }},
+        {"app", "<BinName>a</BinName><Vendor>V</Vendor><BinName target='VST'>b</BinName>",
+            [](const ProductInfo& r) { return r.BinName.entries.size() == 2 && r.BinName.entries[1].value == "b"; }},
+        {"app", "<RegKey>K1</RegKey><Vendor>V</Vendor><RegKey>K2</RegKey>", [](const ProductInfo& r) { return r.RegKey.resolvedValue == "K2"; }},
+        {"app", "<ProductFamily><Name>FamA</Name></ProductFamily><Vendor>V</Vendor><ProductFamily><Name>FamB</Name></ProductFamily>",
+            [](const ProductInfo& r) { return r.ProductFamily.Name == "FamB"; }},
+        {"app", "<Flavour><Name>F</Name><SNPID>002</SNPID></Flavour><Vendor>V</Vendor><Flavour><Name>G</Name><SNPID>003</SNPID></Flavour>",
+            [](const ProductInfo& r) { return r.Flavours.size() == 2 && r.Flavours.back().Name == "G"; }},
+        {"app", "<InternalName>IndexRepeatApp</InternalName><AuthAppID>4300</AuthAppID><Vendor>V</Vendor><AuthAppID>4301</AuthAppID>",
+            [](const ProductInfo& r) { return r.AuthAppID == 4301; }},
+        {"app", "<InternalName>IndexRepeatLibraries</InternalName><AuthAppID>4302</AuthAppID>"
+                "<FactoryLibrary maxVersion='1.9'><Name>L1</Name><Directory mode='subdir'>D</Directory></FactoryLibrary><Vendor>V</Vendor>"
+                "<FactoryLibrary minVersion='2.0'><Name>L2</Name><Directory mode='subdir'>D</Directory></FactoryLibrary>",
+            [](const ProductInfo& r) { return r.factoryLibraries().size() == 2; }},
+        {"content", "<PoweredBy>5</PoweredBy><Visibility>1</Visibility><Website>w</Website><Visibility maxVersion='2'>3</Visibility>",
+            [](const ProductInfo& r) { return r.Visibility.entries.size() == 2; }},
+        {"content", "<ZPLEnabled>false</ZPLEnabled><Website>w</Website><ZPLEnabled>true</ZPLEnabled>",
+            [](const ProductInfo& r) { return !r.ZPLEnabled.flag; }},
+    };
+    for (const auto& c : cases) {
+        RecordingRecord record;
+        ASSERT_TRUE(record.readXmlText(std::string(upid) + "<Name>N</Name><Type>" + c.type + "</Type>" + c.elements)) << c.elements;
+        EXPECT_TRUE(c.check(record)) << c.elements;
+    }
+}
+
 TEST(ProductInfoRead, TypeNames)
 {
     const struct {

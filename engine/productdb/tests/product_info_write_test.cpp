@@ -122,6 +122,47 @@ TEST(ProductInfoWrite, PropertyForms)
     EXPECT_EQ(numbers.bestValue(1, VersionNumber(), 0), 7u); // equal weight: the later entry
 }
 
+TEST(ProductInfoWrite, ConditionMembersReadAsTheirAttributes)
+{
+    // One condition as attributes of an element and as members beside "Value": both forms give the
+    // same condition, every bound and the targets included; members of another kind are ignored.
+    const struct {
+        const char* attributes;
+        const char* members;
+    } cases[] = {
+        {"", ""},
+        {"", R"("minVersion":2,"target":7,"maxOSVersionWin":10,)"},
+        {" target='VST64 AAX64'", R"("target":"VST64 AAX64",)"},
+        {" minVersion='1.2' maxVersion='3.4'", R"("maxVersion":"3.4","minVersion":"1.2",)"},
+        {" minOSVersionWin='6.1' maxOSVersionWin='10.0'", R"("minOSVersionWin":"6.1","maxOSVersionWin":"10.0",)"},
+        {" platform='Mac' minOSVersionMac='10.14' maxOSVersionMac='13'",
+            R"("platform":"Mac_x64","minOSVersionMac":"10.14","maxOSVersionMac":"13",)"},
+        {" platform='Linux' minOSVersionLinux='5' maxOSVersionLinux='6.2'",
+            R"("platform":"Linux","minOSVersionLinux":"5","maxOSVersionLinux":"6.2",)"},
+        {" platform='Win' os_min='6.1' os_max='10.0'", R"("os_max":"10.0","platform":"Win","os_min":"6.1",)"},
+        {" os_min='2'", R"("os_min":"2",)"},
+        {" target='AAX' minVersion='1.5' platform='PC' maxOSVersionWin='11'",
+            R"("platform":"PC","maxOSVersionWin":"11","target":"AAX","minVersion":"1.5",)"},
+    };
+    auto fields = [](const Requirement& r) {
+        return std::vector<std::string>{std::to_string(r.targets), r.minVersion.toString(4), r.maxVersion.toString(4),
+            std::to_string(r.platform), r.minOsVersionWin.toString(4), r.maxOsVersionWin.toString(4),
+            r.minOsVersionMac.toString(4), r.maxOsVersionMac.toString(4), r.minOsVersionLinux.toString(4),
+            r.maxOsVersionLinux.toString(4)};
+    };
+    for (const auto& c : cases) {
+        Xml xml;
+        Property<std::string> fromXml("BinName");
+        ASSERT_TRUE(fromXml.readXml(xml.parse(std::string("<R><BinName") + c.attributes + ">a.dll</BinName></R>")));
+        Property<std::string> fromJson("BinName");
+        ASSERT_TRUE(fromJson.readJson(*productdb_test::parseJson(std::string(R"({"BinName":[{)") + c.members + R"("Value":"a.dll"}]})")));
+        ASSERT_EQ(fromXml.entries.size(), 1u) << c.attributes;
+        ASSERT_EQ(fromJson.entries.size(), 1u) << c.members;
+        EXPECT_EQ(fromJson.entries[0].value, "a.dll") << c.members;
+        EXPECT_EQ(fields(fromJson.entries[0].requirement), fields(fromXml.entries[0].requirement)) << c.members;
+    }
+}
+
 TEST(ProductInfoWrite, ParseUnsigned)
 {
     const struct {

@@ -190,7 +190,7 @@ TEST(XmlNumbers, PlainDigitsReadAsTheXmlLayerReadsThem)
     const std::vector<std::string> texts = {"0", "7", "007", "123456789", "999999999", "1234567890", "4294967295",
         "4294967296", "2147483647", "2147483648", "-1", "-0", "-123456789",
         "-2147483648", "-2147483649", "+5", " 5", "5 ", "5x", "x5", "", "-",
-        "1.5", "\xC3\xA4"};
+        "1.5", "\xC3\xA4", "Omega", "a", "Z9", "zeta 12", "\xC3\xA4\x31\x32", "A\xC3\xA4\x31\x32", "[5", "@5"};
     for (const std::string& text : texts) {
         EXPECT_EQ(numberOfText(text), zelxml::toInt(text)) << text;
         EXPECT_EQ(unsignedOfText(text), zelxml::toUInt(text)) << text;

@@ -73,14 +73,6 @@ bool admitsRunningSystem(const xercesc::DOMElement* element)
     return !element->hasAttributes() || matchesPlatformXml(runningOsVersion(), element);
 }
 
-const xercesc::DOMElement* firstPlatformElement(const xercesc::DOMElement* element, const char* name)
-{
-    for (const auto* child = firstChildElement(element, name); child; child = nextSiblingElement(child, name))
-        if (admitsRunningSystem(child))
-            return child;
-    return nullptr;
-}
-
 namespace {
 
 // The value of one to nine decimal digits from `at` to the end; false for any other text.
@@ -97,6 +89,13 @@ bool shortDigits(const std::string& text, std::size_t at, std::uint32_t& out)
     return true;
 }
 
+// A text that starts with an ASCII letter (a family key, a name) has no number in front.
+bool startsWithLetter(const std::string& text)
+{
+    const char c = text.empty() ? 0 : text[0];
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 } // namespace
 
 std::int32_t numberOfText(const std::string& text)
@@ -106,13 +105,14 @@ std::int32_t numberOfText(const std::string& text)
         return std::int32_t(value);
     if (!text.empty() && text[0] == '-' && shortDigits(text, 1, value))
         return -std::int32_t(value);
-    return zelxml::toInt(text);
+    return startsWithLetter(text) ? 0 : zelxml::toInt(text);
 }
 
 std::uint32_t unsignedOfText(const std::string& text)
 {
     std::uint32_t value = 0;
-    return shortDigits(text, 0, value) ? value : zelxml::toUInt(text);
+    return shortDigits(text, 0, value) ? value : startsWithLetter(text) ? 0
+                                                                        : zelxml::toUInt(text);
 }
 
 xercesc::DOMElement* addChildElement(xercesc::DOMElement* parent, const std::string& name)

@@ -19,9 +19,6 @@ std::string elementText(const xercesc::DOMElement* element);
 // Whether the element's platform attributes admit the running system; one without attributes
 // always does, and is answered without reading any.
 bool admitsRunningSystem(const xercesc::DOMElement* element);
-// The first child of that name whose platform attributes admit the running system (the rule of
-// pictures); none when no child does.
-const xercesc::DOMElement* firstPlatformElement(const xercesc::DOMElement* element, const char* name);
 // zelxml::toInt and zelxml::toUInt: the same numbers, a plain run of digits read directly.
 std::int32_t numberOfText(const std::string& text);
 std::uint32_t unsignedOfText(const std::string& text);

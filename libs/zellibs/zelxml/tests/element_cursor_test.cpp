@@ -166,4 +166,36 @@ TEST_F(Cursor, AttributesOnlyOnElementsAndInvalidNamesAreRefused)
     EXPECT_EQ(child, nullptr);
 }
 
+TEST_F(Cursor, AttributeAndElementNamesCompareExactlyAsUtf8)
+{
+    DOMElement* root = load("<Größe a='1' ab='2' größe='3' é='4' bé='5'/>");
+    const struct {
+        std::string name;
+        const char* value; // none: no such attribute
+    } cases[] = {
+        {"a", "1"},
+        {"ab", "2"},
+        {"abc", nullptr},
+        {"", nullptr},
+        {"A", nullptr},
+        {"größe", "3"},
+        {"grö", nullptr},
+        {"größer", nullptr},
+        {"gr", nullptr},
+        {"é", "4"},
+        {"e", nullptr},
+        {std::string("a\0", 2), nullptr},
+        {std::string("ab\0", 3), nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string value = "unchanged";
+        EXPECT_EQ(zelxml::attributeString(root, c.name, value), c.value != nullptr) << c.name;
+        EXPECT_EQ(value, c.value ? c.value : "unchanged") << c.name;
+    }
+    const std::pair<std::string, bool> elementNames[] = {
+        {"Größe", true}, {"größe", false}, {"Grö", false}, {"G", false}, {"", false}, {std::string("Größe\0", 8), false}};
+    for (const auto& [name, equal] : elementNames)
+        EXPECT_EQ(zelxml::nameEquals(root, name), equal) << name;
+}
+
 } // namespace

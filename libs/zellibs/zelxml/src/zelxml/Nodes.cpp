@@ -24,6 +24,26 @@ Number numberAtFront(const std::string& text)
     return in.fail() ? 0 : number;
 }
 
+// Whether a node's UTF-16 name, converted, equals the UTF-8 name. An ASCII name compares unit by
+// unit without converting: a unit that differs from the byte makes the converted text differ
+// there too (every other character converts to bytes above 127). Other names are converted.
+bool sameName(const XMLCh* nodeName, const std::string& name)
+{
+    if (!nodeName)
+        return name.empty();
+    std::size_t i = 0;
+    for (; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        if (byte == 0)
+            return false; // a converted name ends at its terminator
+        if (byte > 0x7F)
+            return detail::fromXml(nodeName) == name;
+        if (nodeName[i] != byte)
+            return false;
+    }
+    return nodeName[i] == 0;
+}
+
 } // namespace
 
 std::string nodeName(const DOMNode* node)
@@ -33,7 +53,7 @@ std::string nodeName(const DOMNode* node)
 
 bool nameEquals(const DOMNode* node, const std::string& name)
 {
-    return node && nodeName(node) == name;
+    return node && sameName(node->getNodeName(), name);
 }
 
 bool attributeValue(const DOMNode* element, const char* name, std::string& value)
@@ -50,7 +70,7 @@ bool attributeString(const DOMNode* element, const std::string& name, std::strin
         return false;
     for (XMLSize_t i = 0; i < attributes->getLength(); ++i) {
         const DOMNode* attribute = attributes->item(i);
-        if (nodeName(attribute) == name) {
+        if (sameName(attribute->getNodeName(), name)) {
             value = detail::fromXml(attribute->getNodeValue());
             return true;
         }
