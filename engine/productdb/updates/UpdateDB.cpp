@@ -5,7 +5,6 @@
 #include <engine/EngineLogStream.h>
 
 #include <algorithm>
-#include <cstring>
 #include <tuple>
 #include <utility>
 
@@ -25,14 +24,6 @@ Quad fourOf(const VersionNumber& v) { return {v.major, v.minor, v.micro, v.build
 bool isGroupedType(std::int32_t type) { return type == 1 || type == 2 || type == 6; }
 
 } // namespace
-
-std::size_t UpidWordsHash::operator()(const UPID& upid) const noexcept
-{
-    std::uint64_t low = 0, high = 0;
-    std::memcpy(&low, upid.bytes().data(), 8);
-    std::memcpy(&high, upid.bytes().data() + 8, 8);
-    return std::size_t((low ^ (high * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL >> 7);
-}
 
 // A version is below another when both have a fourth number and the four compare lower, or else
 // when the first three compare lower. So an entry is outdated exactly when its version is below

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "productdb/products/ProductUpidTable.h"
 #include "productdb/updates/UpdateList.h"
 
 #include <engine/EngineError.h>
@@ -15,12 +16,6 @@
 namespace ZEL::PX3 {
 
 class Product;
-
-// Update and product ids are random: two of their words mixed are hash enough, at a fraction of
-// the cost of hashing every byte.
-struct UpidWordsHash {
-    std::size_t operator()(const zel::commons::UPID& upid) const noexcept;
-};
 
 // True and the product when the product with that UPID is installed.
 using InstalledProductsProvider = std::function<bool(const zel::commons::UPID&, Product*&)>;
