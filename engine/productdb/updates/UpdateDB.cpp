@@ -605,6 +605,20 @@ void UpdateDB::UpdateFilter::postProcessUpdateList()
 UpdateDB::UpdateDB(InstalledProductsProvider provider)
     : m_provider(std::move(provider)) {}
 
+UpdateDB::~UpdateDB() { releaseRecords(); }
+
+void UpdateDB::releaseRecords()
+{
+    // Records freed in the order they were made free their memory far faster than in the random
+    // order of their ids, which the list's own teardown would take.
+    availableList.clear();
+    if (m_facts.entries.size() != rawList.size())
+        return;
+    for (const UpdateListFacts::Entry& facts : m_facts.entries)
+        // Not a key of either index: the entry may change it in place.
+        const_cast<UpdateListEntry*>(facts.entry)->info.reset();
+}
+
 void UpdateDB::addUpdateInfo(const UpdateInfo2& info)
 {
     // A copy is made only for a record that is taken.
@@ -747,6 +761,7 @@ std::shared_ptr<const PreparedUpdateList> UpdateDB::preparedRawList() const
 
 void UpdateDB::clear()
 {
+    releaseRecords();
     rawList.clear();
     availableList.clear();
     m_facts.clear();

@@ -147,6 +147,9 @@ public:
     };
 
     explicit UpdateDB(InstalledProductsProvider provider = {});
+    ~UpdateDB() override;
+    UpdateDB(const UpdateDB&) = delete;
+    UpdateDB& operator=(const UpdateDB&) = delete;
 
     void addUpdateInfo(const UpdateInfo2& info);
     // The same entry, the record moved into its shared copy rather than copied: for a caller that
@@ -170,6 +173,8 @@ private:
     // The raw list prepared for the filter, made again after it changed. The lists change only
     // through the members above.
     std::shared_ptr<const PreparedUpdateList> preparedRawList() const;
+    // Lets go of the lists' shares of the records, the raw list's in the order they were added.
+    void releaseRecords();
 
     InstalledProductsProvider m_provider;
     std::uint64_t m_added = 0;
