@@ -280,6 +280,12 @@ PreparedUpdateList::PreparedUpdateList(const UpdateListFacts& facts)
     firstProduct.reserve(count);
     requirementStart.reserve(count + 1);
     dependencyStart.reserve(count + 1);
+    // Sized once from the facts' arrays, which hold each entry's slices (and unused old product
+    // slices of entries that gained products): upper bounds.
+    requirementUpids.reserve(facts.requirements.size());
+    requirementConditions.reserve(facts.requirements.size());
+    dependencyUpids.reserve(facts.dependencies.size());
+    dependencyConditions.reserve(facts.dependencies.size());
     for (std::size_t i = 0; i < count; ++i) {
         const UpdateListFacts::Entry& entry = facts.entries[order[i]];
         entries.push_back(entry.entry);
@@ -308,6 +314,7 @@ PreparedUpdateList::PreparedUpdateList(const UpdateListFacts& facts)
 
     // The carriers of each number, counted first and then placed, in entry order.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> carried; // number, entry position
+    carried.reserve(facts.products.size());
     for (std::size_t i = 0; i < count; ++i) {
         const UpdateListFacts::Entry& entry = facts.entries[order[i]];
         for (std::uint32_t k = entry.productStart; k < entry.productEnd; ++k) {
