@@ -56,6 +56,18 @@ struct UpdateDB::UpdateFilter::GroupTop {
     }
 };
 
+// What the passes read of an installed product during one run: scans do not run while the
+// filter does, so the copies stay true.
+struct UpdateDB::UpdateFilter::InstalledFacts {
+    bool installed = false;
+    // Product types 1 and 8 are judged by every target, the others by target 1 alone.
+    bool everyTarget = false;
+    VersionNumber highest; // the installed version for target 4096
+    VersionNumber standalone; // for target 1
+    // For every target: the targets 1 to 254 but 128 with a version, ascending, in m_targetVersions.
+    std::uint32_t targetStart = 0, targetEnd = 0;
+};
+
 UpdateDB::UpdateFilter::UpdateFilter(UpdateList& list, InstalledProductsProvider provider)
     : m_view(list)
     , m_list(&list)
@@ -338,8 +350,9 @@ void UpdateDB::UpdateFilter::prepare()
 {
     if (!m_prepared)
         m_prepared = std::make_shared<PreparedUpdateList>(m_view);
-    m_numberProduct.assign(m_prepared->upids.size(), nullptr);
+    m_numberFacts.assign(m_prepared->upids.size(), InstalledFacts());
     m_numberAsked.assign(m_prepared->upids.size(), 0);
+    m_targetVersions.clear();
 }
 
 void UpdateDB::UpdateFilter::takeEntries()
@@ -400,18 +413,41 @@ Product* UpdateDB::UpdateFilter::installed(const UPID& upid)
     return product;
 }
 
-Product* UpdateDB::UpdateFilter::installedNumber(std::uint32_t number)
+const UpdateDB::UpdateFilter::InstalledFacts& UpdateDB::UpdateFilter::installedNumber(std::uint32_t number)
 {
+    static const InstalledFacts none;
     if (number == PreparedUpdateList::kNone)
-        return nullptr;
+        return none;
     if (!m_numberAsked[number]) {
         m_numberAsked[number] = 1;
         // Each number is asked once: no need to keep the answer by UPID as well.
         Product* product = nullptr;
         if (m_provider && m_provider(m_prepared->upids[number], product))
-            m_numberProduct[number] = product;
+            takeFacts(product, m_numberFacts[number]);
     }
-    return m_numberProduct[number];
+    return m_numberFacts[number];
+}
+
+void UpdateDB::UpdateFilter::takeFacts(Product* product, InstalledFacts& facts)
+{
+    facts = InstalledFacts();
+    if (!product)
+        return;
+    facts.installed = true;
+    const std::uint32_t productType = product->record ? product->record->Type : 0;
+    facts.everyTarget = productType == 1 || productType == 8;
+    facts.highest = product->getInstalledVersion(4096);
+    facts.targetStart = facts.targetEnd = std::uint32_t(m_targetVersions.size());
+    if (!facts.everyTarget) {
+        facts.standalone = product->getInstalledVersion(1);
+        return;
+    }
+    // The targets with a version, in ascending order: the same visits as asking 1 to 254. For
+    // these product types a target's installed version is its installation's.
+    for (const auto& [target, installation] : product->targets)
+        if (target >= 1 && target <= 254 && target != 128 && !installation.version.isNull())
+            m_targetVersions.emplace_back(target, installation.version);
+    facts.targetEnd = std::uint32_t(m_targetVersions.size());
 }
 
 bool UpdateDB::UpdateFilter::installedMatches(const UpdateDependency& dependency)
@@ -430,10 +466,19 @@ bool UpdateDB::UpdateFilter::isNewerThanInstalled(const UpdateListEntry& entry)
 
 bool UpdateDB::UpdateFilter::isNewerThanInstalled(const VersionNumber& updateVersion, Product* product)
 {
-    if (!product)
+    // The copies made for this question are dropped again.
+    const std::size_t targets = m_targetVersions.size();
+    InstalledFacts facts;
+    takeFacts(product, facts);
+    const bool newer = isNewerThanInstalled(updateVersion, facts);
+    m_targetVersions.resize(targets);
+    return newer;
+}
+
+bool UpdateDB::UpdateFilter::isNewerThanInstalled(const VersionNumber& updateVersion, const InstalledFacts& installed) const
+{
+    if (!installed.installed)
         return false;
-    const std::uint32_t productType = product->record ? product->record->Type : 0;
-    const bool everyTarget = productType == 1 || productType == 8;
     int withVersion = 0;
     bool target8Lower = false;
     auto visit = [&](std::int32_t target, const VersionNumber& version) {
@@ -449,20 +494,18 @@ bool UpdateDB::UpdateFilter::isNewerThanInstalled(const VersionNumber& updateVer
         target8Lower = true;
         return false;
     };
-    if (everyTarget) {
-        // The targets with a version, in ascending order: the same visits as asking 1 to 254. For
-        // these product types a target's installed version is its installation's.
-        for (const auto& [target, installation] : product->targets)
-            if (target >= 1 && target <= 254 && target != 128 && visit(target, installation.version))
+    if (installed.everyTarget) {
+        for (std::uint32_t k = installed.targetStart; k < installed.targetEnd; ++k)
+            if (visit(m_targetVersions[k].first, m_targetVersions[k].second))
                 return true;
-    } else if (visit(1, product->getInstalledVersion(1))) {
+    } else if (visit(1, installed.standalone)) {
         return true;
     }
     if (target8Lower && withVersion == 1)
         return true;
     if (withVersion > 0)
         return false;
-    return everyTarget;
+    return installed.everyTarget;
 }
 
 void UpdateDB::UpdateFilter::indexGroups()
@@ -523,8 +566,8 @@ bool UpdateDB::UpdateFilter::resolveDependenciesAt(std::size_t position, const U
     for (std::uint32_t at = prepared.dependencyStart[position]; at < prepared.dependencyStart[position + 1]; ++at) {
         const std::uint32_t number = prepared.dependencyUpids[at];
         const Requirement& condition = prepared.dependencyConditions[at];
-        Product* product = installedNumber(number);
-        if (product && matchesPlatform(condition, 1, product->getInstalledVersion(4096)))
+        const InstalledFacts& installed = installedNumber(number);
+        if (installed.installed && matchesPlatform(condition, 1, installed.highest))
             continue;
         bool met = false;
         for (std::uint32_t c = prepared.carrierStart[number]; c < prepared.carrierStart[number + 1]; ++c) {
@@ -556,11 +599,11 @@ void UpdateDB::UpdateFilter::postProcessUpdateList()
     const PreparedUpdateList& prepared = *m_prepared;
     auto requirementsMetAt = [&](std::size_t i) {
         for (std::uint32_t k = prepared.requirementStart[i]; k < prepared.requirementStart[i + 1]; ++k) {
-            Product* product = installedNumber(prepared.requirementUpids[k]);
-            if (!product)
+            const InstalledFacts& installed = installedNumber(prepared.requirementUpids[k]);
+            if (!installed.installed)
                 return false;
             const Requirement& condition = prepared.requirementConditions[k];
-            if (!isUnrestrictedPlatform(condition) && !matchesPlatform(condition, 1, product->getInstalledVersion(4096)))
+            if (!isUnrestrictedPlatform(condition) && !matchesPlatform(condition, 1, installed.highest))
                 return false;
         }
         return true;

@@ -112,11 +112,16 @@ public:
 
     private:
         struct GroupTop;
+        struct InstalledFacts;
 
         Product* installed(const zel::commons::UPID& upid);
-        Product* installedNumber(std::uint32_t number);
+        // What the passes read of the product of that number, asked of the provider once.
+        const InstalledFacts& installedNumber(std::uint32_t number);
+        // Copies what the passes read of an installed product (none for null).
+        void takeFacts(Product* product, InstalledFacts& facts);
         // The same for an update of that version, of type Update, the first product as given.
         bool isNewerThanInstalled(const zel::commons::VersionNumber& updateVersion, Product* product);
+        bool isNewerThanInstalled(const zel::commons::VersionNumber& updateVersion, const InstalledFacts& installed) const;
         // The same for the entry at that position of the run's entries.
         bool isLatestAt(std::size_t position, const UpdateListEntry& entry) const;
         bool resolveDependenciesAt(std::size_t position, const UpdateListEntry& entry);
@@ -130,9 +135,12 @@ public:
         UpdateList* m_list = nullptr;
         std::shared_ptr<const PreparedUpdateList> m_prepared;
         InstalledProductsProvider m_provider;
-        // The provider's answers by product number of the prepared list; asked once each.
-        std::vector<Product*> m_numberProduct;
+        // The provider's answers by product number of the prepared list, asked once each and kept
+        // as copies of what the passes read: a product's later visits read these, not its nodes.
+        std::vector<InstalledFacts> m_numberFacts;
         std::vector<char> m_numberAsked;
+        // The targets of the facts' installed versions, side by side.
+        std::vector<std::pair<std::int32_t, zel::commons::VersionNumber>> m_targetVersions;
         // The provider's answers for this run: scans do not run while the filter does.
         std::unordered_map<zel::commons::UPID, Product*, UpidWordsHash> m_installed;
         // The entries in update id order and which of them are still in the list: a removal is a
