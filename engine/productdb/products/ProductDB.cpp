@@ -487,7 +487,10 @@ void ProductDB::unindexProduct(Product* product)
 
 Product* ProductDB::findProduct(const UPID& upid) const
 {
-    return m_byUpidTable.find(upid);
+    // Never a product of another id, as the UPID index's own answer: the product-info database
+    // may give a stored record its real id in place, without telling the store.
+    Product* product = m_byUpidTable.find(upid);
+    return product && product->record->UPID == upid ? product : nullptr;
 }
 
 Product* ProductDB::findProductByNumber(std::uint32_t productNumber) const
