@@ -10,9 +10,9 @@
 #include <random>
 #include <vector>
 
+using zel::commons::UPID;
 using ZEL::PX3::Product;
 using ZEL::PX3::ProductUpidTable;
-using zel::commons::UPID;
 
 namespace {
 
