@@ -77,6 +77,7 @@ void ProductDB::clear()
     m_indexedNumbers.clear();
     m_indexedAuthApp.clear();
     products.clear();
+    m_byUpidTable.clear();
     storeChanged();
     for (ProductInfo* record : m_libraryRecords)
         productInfoDB->pool().release(record);
@@ -217,6 +218,7 @@ bool ProductDB::storeProduct(Product* product)
     log(message + record.InternalName, 6);
 
     products.insert(ProductRef(product));
+    m_byUpidTable.put(record.UPID, product);
     storeChanged();
     indexProduct(product);
     return true;
@@ -249,6 +251,7 @@ void ProductDB::recordReplaced(ProductInfo& record)
     Product* product = found->get();
     // The UPID stayed (records are merged by it), so re-keying cannot collide in the UPID index.
     byUpid.modify(found, [](ProductRef&) {});
+    m_byUpidTable.put(record.UPID, product);
     storeChanged();
     unindexProduct(product);
     indexProduct(product);
@@ -430,6 +433,7 @@ void ProductDB::eraseProduct(Product* product)
     hostProducts.erase(product);
     forgetProduct(product);
     ProductInfo* record = product->record;
+    m_byUpidTable.remove(product->record->UPID);
     byUpid.erase(found); // destroys the product
     storeChanged();
     if (m_libraryRecords.erase(record) != 0)
@@ -483,9 +487,10 @@ void ProductDB::unindexProduct(Product* product)
 
 Product* ProductDB::findProduct(const UPID& upid) const
 {
-    const auto& byUpid = products.get<ByUpid>();
-    auto found = byUpid.find(upid);
-    return found == byUpid.end() ? nullptr : found->get();
+    // Never a product of another id, as the UPID index's own answer: the product-info database
+    // may give a stored record its real id in place, without telling the store.
+    Product* product = m_byUpidTable.find(upid);
+    return product && product->record->UPID == upid ? product : nullptr;
 }
 
 Product* ProductDB::findProductByNumber(std::uint32_t productNumber) const

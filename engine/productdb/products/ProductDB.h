@@ -2,6 +2,7 @@
 
 #include "productdb/infodb/ProductInfoDB.h"
 #include "productdb/products/Product.h"
+#include "productdb/products/ProductUpidTable.h"
 #include "productdb/statedb/EngineDB.h"
 
 #include <commons/UPID.h>
@@ -192,6 +193,8 @@ private:
     std::shared_ptr<ProductInfoDB> productInfoDB;
     std::shared_ptr<EngineDB> engineDB;
     Store products;
+    // The stored products by UPID again, for findProduct.
+    ProductUpidTable m_byUpidTable;
     std::set<Product*> hostProducts;
     std::set<Product*> bundleProducts;
     std::string registryBase;

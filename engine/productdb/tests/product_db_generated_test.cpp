@@ -156,6 +156,8 @@ TEST_F(GeneratedMachine, CompleteScanFindsWhatWasInstalled)
     db.scanInstalledProducts(nullptr);
     EXPECT_EQ(db.size(), stored.size() + facts.factoryLibraries);
     EXPECT_EQ(infos->pool().inUse(), inUse);
+    for (Product* product : db.productsByUpid())
+        EXPECT_EQ(db.findProduct(product->record->UPID), product) << product->record->Name;
 }
 
 } // namespace

@@ -274,6 +274,47 @@ TEST(UpdateDatabase, AddKeepsTheFirstRecordAndMergesProducts)
     EXPECT_TRUE(db.availableList.empty());
 }
 
+TEST(UpdateDatabase, ClearingOrDestroyingLetsGoOfTheRecordsNoOneElseHolds)
+{
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "cleared");
+        auto db = std::make_unique<UpdateDB>();
+        for (unsigned id : {5u, 1u, 9u, 3u})
+            db->addUpdateInfo(update(id, 4, "1.0", {7}));
+        db->addUpdateInfo(update(1, 4, "2.0", {8})); // a repeat: the first record gains a product
+        db->postProcessUpdateList();
+        ASSERT_EQ(db->availableList.size(), 4u);
+        std::vector<std::weak_ptr<UpdateInfo2>> records;
+        for (const UpdateListEntry& entry : db->rawList)
+            records.push_back(entry.info);
+        std::shared_ptr<const UpdateInfo2> held;
+        ASSERT_EQ(db->getUpdateInfo(upid(9), held), ZEL::PA::ERROR_NO_ERROR);
+
+        if (destroy)
+            db.reset();
+        else
+            db->clear();
+        for (const auto& record : records)
+            EXPECT_EQ(record.expired(), record.lock() != held);
+        EXPECT_EQ(held.use_count(), 1);
+        EXPECT_EQ(held->title, titleOf(9));
+        EXPECT_EQ(held->products, std::set<UPID>{upid(7)});
+        if (destroy)
+            continue;
+
+        // A cleared database takes the same ids afresh; the held record stays as it was.
+        EXPECT_TRUE(db->rawList.empty());
+        EXPECT_TRUE(db->availableList.empty());
+        db->addUpdateInfo(update(9, 4, "3.0", {8}));
+        db->postProcessUpdateList();
+        std::shared_ptr<const UpdateInfo2> again;
+        ASSERT_EQ(db->getUpdateInfo(upid(9), again), ZEL::PA::ERROR_NO_ERROR);
+        EXPECT_EQ(again->version, v("3.0"));
+        EXPECT_EQ(held->version, v("1.0"));
+        EXPECT_EQ(db->availableList.size(), 1u);
+    }
+}
+
 TEST(UpdateDatabase, RecordsHandedOverByMoveGiveTheSameEntries)
 {
     // The engine hands each parsed record over by move; the entries must be those of copies.

@@ -5,7 +5,6 @@
 #include <engine/EngineLogStream.h>
 
 #include <algorithm>
-#include <cstring>
 #include <tuple>
 #include <utility>
 
@@ -25,14 +24,6 @@ Quad fourOf(const VersionNumber& v) { return {v.major, v.minor, v.micro, v.build
 bool isGroupedType(std::int32_t type) { return type == 1 || type == 2 || type == 6; }
 
 } // namespace
-
-std::size_t UpidWordsHash::operator()(const UPID& upid) const noexcept
-{
-    std::uint64_t low = 0, high = 0;
-    std::memcpy(&low, upid.bytes().data(), 8);
-    std::memcpy(&high, upid.bytes().data() + 8, 8);
-    return std::size_t((low ^ (high * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL >> 7);
-}
 
 // A version is below another when both have a fourth number and the four compare lower, or else
 // when the first three compare lower. So an entry is outdated exactly when its version is below
@@ -63,6 +54,18 @@ struct UpdateDB::UpdateFilter::GroupTop {
             return threeOf(v) < topThreeOfAll;
         return (anyWithBuild && fourOf(v) < topWithBuild) || (anyWithoutBuild && threeOf(v) < topThreeWithoutBuild);
     }
+};
+
+// What the passes read of an installed product during one run: scans do not run while the
+// filter does, so the copies stay true.
+struct UpdateDB::UpdateFilter::InstalledFacts {
+    bool installed = false;
+    // Product types 1 and 8 are judged by every target, the others by target 1 alone.
+    bool everyTarget = false;
+    VersionNumber highest; // the installed version for target 4096
+    VersionNumber standalone; // for target 1
+    // For every target: the targets 1 to 254 but 128 with a version, ascending, in m_targetVersions.
+    std::uint32_t targetStart = 0, targetEnd = 0;
 };
 
 UpdateDB::UpdateFilter::UpdateFilter(UpdateList& list, InstalledProductsProvider provider)
@@ -289,6 +292,12 @@ PreparedUpdateList::PreparedUpdateList(const UpdateListFacts& facts)
     firstProduct.reserve(count);
     requirementStart.reserve(count + 1);
     dependencyStart.reserve(count + 1);
+    // Sized once from the facts' arrays, which hold each entry's slices (and unused old product
+    // slices of entries that gained products): upper bounds.
+    requirementUpids.reserve(facts.requirements.size());
+    requirementConditions.reserve(facts.requirements.size());
+    dependencyUpids.reserve(facts.dependencies.size());
+    dependencyConditions.reserve(facts.dependencies.size());
     for (std::size_t i = 0; i < count; ++i) {
         const UpdateListFacts::Entry& entry = facts.entries[order[i]];
         entries.push_back(entry.entry);
@@ -317,6 +326,7 @@ PreparedUpdateList::PreparedUpdateList(const UpdateListFacts& facts)
 
     // The carriers of each number, counted first and then placed, in entry order.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> carried; // number, entry position
+    carried.reserve(facts.products.size());
     for (std::size_t i = 0; i < count; ++i) {
         const UpdateListFacts::Entry& entry = facts.entries[order[i]];
         for (std::uint32_t k = entry.productStart; k < entry.productEnd; ++k) {
@@ -340,8 +350,9 @@ void UpdateDB::UpdateFilter::prepare()
 {
     if (!m_prepared)
         m_prepared = std::make_shared<PreparedUpdateList>(m_view);
-    m_numberProduct.assign(m_prepared->upids.size(), nullptr);
+    m_numberFacts.assign(m_prepared->upids.size(), InstalledFacts());
     m_numberAsked.assign(m_prepared->upids.size(), 0);
+    m_targetVersions.clear();
 }
 
 void UpdateDB::UpdateFilter::takeEntries()
@@ -402,18 +413,41 @@ Product* UpdateDB::UpdateFilter::installed(const UPID& upid)
     return product;
 }
 
-Product* UpdateDB::UpdateFilter::installedNumber(std::uint32_t number)
+const UpdateDB::UpdateFilter::InstalledFacts& UpdateDB::UpdateFilter::installedNumber(std::uint32_t number)
 {
+    static const InstalledFacts none;
     if (number == PreparedUpdateList::kNone)
-        return nullptr;
+        return none;
     if (!m_numberAsked[number]) {
         m_numberAsked[number] = 1;
         // Each number is asked once: no need to keep the answer by UPID as well.
         Product* product = nullptr;
         if (m_provider && m_provider(m_prepared->upids[number], product))
-            m_numberProduct[number] = product;
+            takeFacts(product, m_numberFacts[number]);
     }
-    return m_numberProduct[number];
+    return m_numberFacts[number];
+}
+
+void UpdateDB::UpdateFilter::takeFacts(Product* product, InstalledFacts& facts)
+{
+    facts = InstalledFacts();
+    if (!product)
+        return;
+    facts.installed = true;
+    const std::uint32_t productType = product->record ? product->record->Type : 0;
+    facts.everyTarget = productType == 1 || productType == 8;
+    facts.highest = product->getInstalledVersion(4096);
+    facts.targetStart = facts.targetEnd = std::uint32_t(m_targetVersions.size());
+    if (!facts.everyTarget) {
+        facts.standalone = product->getInstalledVersion(1);
+        return;
+    }
+    // The targets with a version, in ascending order: the same visits as asking 1 to 254. For
+    // these product types a target's installed version is its installation's.
+    for (const auto& [target, installation] : product->targets)
+        if (target >= 1 && target <= 254 && target != 128 && !installation.version.isNull())
+            m_targetVersions.emplace_back(target, installation.version);
+    facts.targetEnd = std::uint32_t(m_targetVersions.size());
 }
 
 bool UpdateDB::UpdateFilter::installedMatches(const UpdateDependency& dependency)
@@ -432,10 +466,19 @@ bool UpdateDB::UpdateFilter::isNewerThanInstalled(const UpdateListEntry& entry)
 
 bool UpdateDB::UpdateFilter::isNewerThanInstalled(const VersionNumber& updateVersion, Product* product)
 {
-    if (!product)
+    // The copies made for this question are dropped again.
+    const std::size_t targets = m_targetVersions.size();
+    InstalledFacts facts;
+    takeFacts(product, facts);
+    const bool newer = isNewerThanInstalled(updateVersion, facts);
+    m_targetVersions.resize(targets);
+    return newer;
+}
+
+bool UpdateDB::UpdateFilter::isNewerThanInstalled(const VersionNumber& updateVersion, const InstalledFacts& installed) const
+{
+    if (!installed.installed)
         return false;
-    const std::uint32_t productType = product->record ? product->record->Type : 0;
-    const bool everyTarget = productType == 1 || productType == 8;
     int withVersion = 0;
     bool target8Lower = false;
     auto visit = [&](std::int32_t target, const VersionNumber& version) {
@@ -451,20 +494,18 @@ bool UpdateDB::UpdateFilter::isNewerThanInstalled(const VersionNumber& updateVer
         target8Lower = true;
         return false;
     };
-    if (everyTarget) {
-        // The targets with a version, in ascending order: the same visits as asking 1 to 254. For
-        // these product types a target's installed version is its installation's.
-        for (const auto& [target, installation] : product->targets)
-            if (target >= 1 && target <= 254 && target != 128 && visit(target, installation.version))
+    if (installed.everyTarget) {
+        for (std::uint32_t k = installed.targetStart; k < installed.targetEnd; ++k)
+            if (visit(m_targetVersions[k].first, m_targetVersions[k].second))
                 return true;
-    } else if (visit(1, product->getInstalledVersion(1))) {
+    } else if (visit(1, installed.standalone)) {
         return true;
     }
     if (target8Lower && withVersion == 1)
         return true;
     if (withVersion > 0)
         return false;
-    return everyTarget;
+    return installed.everyTarget;
 }
 
 void UpdateDB::UpdateFilter::indexGroups()
@@ -525,8 +566,8 @@ bool UpdateDB::UpdateFilter::resolveDependenciesAt(std::size_t position, const U
     for (std::uint32_t at = prepared.dependencyStart[position]; at < prepared.dependencyStart[position + 1]; ++at) {
         const std::uint32_t number = prepared.dependencyUpids[at];
         const Requirement& condition = prepared.dependencyConditions[at];
-        Product* product = installedNumber(number);
-        if (product && matchesPlatform(condition, 1, product->getInstalledVersion(4096)))
+        const InstalledFacts& installed = installedNumber(number);
+        if (installed.installed && matchesPlatform(condition, 1, installed.highest))
             continue;
         bool met = false;
         for (std::uint32_t c = prepared.carrierStart[number]; c < prepared.carrierStart[number + 1]; ++c) {
@@ -558,11 +599,11 @@ void UpdateDB::UpdateFilter::postProcessUpdateList()
     const PreparedUpdateList& prepared = *m_prepared;
     auto requirementsMetAt = [&](std::size_t i) {
         for (std::uint32_t k = prepared.requirementStart[i]; k < prepared.requirementStart[i + 1]; ++k) {
-            Product* product = installedNumber(prepared.requirementUpids[k]);
-            if (!product)
+            const InstalledFacts& installed = installedNumber(prepared.requirementUpids[k]);
+            if (!installed.installed)
                 return false;
             const Requirement& condition = prepared.requirementConditions[k];
-            if (!isUnrestrictedPlatform(condition) && !matchesPlatform(condition, 1, product->getInstalledVersion(4096)))
+            if (!isUnrestrictedPlatform(condition) && !matchesPlatform(condition, 1, installed.highest))
                 return false;
         }
         return true;
@@ -613,6 +654,20 @@ void UpdateDB::UpdateFilter::postProcessUpdateList()
 
 UpdateDB::UpdateDB(InstalledProductsProvider provider)
     : m_provider(std::move(provider)) {}
+
+UpdateDB::~UpdateDB() { releaseRecords(); }
+
+void UpdateDB::releaseRecords()
+{
+    // Records freed in the order they were made free their memory far faster than in the random
+    // order of their ids, which the list's own teardown would take.
+    availableList.clear();
+    if (m_facts.entries.size() != rawList.size())
+        return;
+    for (const UpdateListFacts::Entry& facts : m_facts.entries)
+        // Not a key of either index: the entry may change it in place.
+        const_cast<UpdateListEntry*>(facts.entry)->info.reset();
+}
 
 void UpdateDB::addUpdateInfo(const UpdateInfo2& info)
 {
@@ -756,6 +811,7 @@ std::shared_ptr<const PreparedUpdateList> UpdateDB::preparedRawList() const
 
 void UpdateDB::clear()
 {
+    releaseRecords();
     rawList.clear();
     availableList.clear();
     m_facts.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "productdb/products/ProductUpidTable.h"
 #include "productdb/updates/UpdateList.h"
 
 #include <engine/EngineError.h>
@@ -15,12 +16,6 @@
 namespace ZEL::PX3 {
 
 class Product;
-
-// Update and product ids are random: two of their words mixed are hash enough, at a fraction of
-// the cost of hashing every byte.
-struct UpidWordsHash {
-    std::size_t operator()(const zel::commons::UPID& upid) const noexcept;
-};
 
 // True and the product when the product with that UPID is installed.
 using InstalledProductsProvider = std::function<bool(const zel::commons::UPID&, Product*&)>;
@@ -117,11 +112,16 @@ public:
 
     private:
         struct GroupTop;
+        struct InstalledFacts;
 
         Product* installed(const zel::commons::UPID& upid);
-        Product* installedNumber(std::uint32_t number);
+        // What the passes read of the product of that number, asked of the provider once.
+        const InstalledFacts& installedNumber(std::uint32_t number);
+        // Copies what the passes read of an installed product (none for null).
+        void takeFacts(Product* product, InstalledFacts& facts);
         // The same for an update of that version, of type Update, the first product as given.
         bool isNewerThanInstalled(const zel::commons::VersionNumber& updateVersion, Product* product);
+        bool isNewerThanInstalled(const zel::commons::VersionNumber& updateVersion, const InstalledFacts& installed) const;
         // The same for the entry at that position of the run's entries.
         bool isLatestAt(std::size_t position, const UpdateListEntry& entry) const;
         bool resolveDependenciesAt(std::size_t position, const UpdateListEntry& entry);
@@ -135,9 +135,12 @@ public:
         UpdateList* m_list = nullptr;
         std::shared_ptr<const PreparedUpdateList> m_prepared;
         InstalledProductsProvider m_provider;
-        // The provider's answers by product number of the prepared list; asked once each.
-        std::vector<Product*> m_numberProduct;
+        // The provider's answers by product number of the prepared list, asked once each and kept
+        // as copies of what the passes read: a product's later visits read these, not its nodes.
+        std::vector<InstalledFacts> m_numberFacts;
         std::vector<char> m_numberAsked;
+        // The targets of the facts' installed versions, side by side.
+        std::vector<std::pair<std::int32_t, zel::commons::VersionNumber>> m_targetVersions;
         // The provider's answers for this run: scans do not run while the filter does.
         std::unordered_map<zel::commons::UPID, Product*, UpidWordsHash> m_installed;
         // The entries in update id order and which of them are still in the list: a removal is a
@@ -152,6 +155,9 @@ public:
     };
 
     explicit UpdateDB(InstalledProductsProvider provider = {});
+    ~UpdateDB() override;
+    UpdateDB(const UpdateDB&) = delete;
+    UpdateDB& operator=(const UpdateDB&) = delete;
 
     void addUpdateInfo(const UpdateInfo2& info);
     // The same entry, the record moved into its shared copy rather than copied: for a caller that
@@ -175,6 +181,8 @@ private:
     // The raw list prepared for the filter, made again after it changed. The lists change only
     // through the members above.
     std::shared_ptr<const PreparedUpdateList> preparedRawList() const;
+    // Lets go of the lists' shares of the records, the raw list's in the order they were added.
+    void releaseRecords();
 
     InstalledProductsProvider m_provider;
     std::uint64_t m_added = 0;
