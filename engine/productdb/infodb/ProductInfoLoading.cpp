@@ -90,7 +90,9 @@ bool ProductInfoDB::readProductInfo(const ZEL::GP::Path& file, int mode)
 {
     if (logs(5))
         log("ProductInfoDB::readProductInfo - File: " + file.fullText, 5);
-    if (checkFileInfo(file) && mode == 1) {
+    // The check takes the file's last-write time; the records read from the file carry that time.
+    boost::posix_time::ptime modified;
+    if (checkFileInfo(file, modified) && mode == 1) {
         if (logs(6))
             log("Update mode - info file already known", 6);
         return true;
@@ -108,7 +110,7 @@ bool ProductInfoDB::readProductInfo(const ZEL::GP::Path& file, int mode)
                     log("could not open info xml file!", 1);
                     return false;
                 }
-                return readProductInfoXml(document, lastWriteTime(file), nullptr, false, false);
+                return readProductInfoXml(document, modified, nullptr, false, false);
             }
             if (extension == "json" || extension == "db") {
                 JSON::ObjectBase* root = nullptr;
@@ -136,6 +138,12 @@ bool ProductInfoDB::readProductInfo(const ZEL::GP::Path& file, int mode)
 
 bool ProductInfoDB::checkFileInfo(const ZEL::GP::Path& file)
 {
+    boost::posix_time::ptime modified;
+    return checkFileInfo(file, modified);
+}
+
+bool ProductInfoDB::checkFileInfo(const ZEL::GP::Path& file, boost::posix_time::ptime& modified)
+{
     // Asked once per file at every load: the fixed texts are made only when their level is logged.
     const bool detailed = logs(7);
     auto found = m_fileStates.find(file.fullText);
@@ -145,7 +153,7 @@ bool ProductInfoDB::checkFileInfo(const ZEL::GP::Path& file)
         found = m_fileStates.emplace(file.fullText, InfoFileState()).first;
     }
     InfoFileState& state = found->second;
-    const auto modified = lastWriteTime(file);
+    modified = lastWriteTime(file);
     if (modified == state.lastWrite) {
         if (detailed)
             log("Known info file w/ unchanged timestamp", 7);
