@@ -190,10 +190,11 @@ void ColdLoadFiles_Floor(benchmark::State& state)
     PlainStore store;
     const std::string folder = hostFolderOf(state, f);
     for (auto _ : state) {
+        // What was read stays until the load ends, as the store keeps every record it read.
+        strings.clear();
+        converted.clear();
         benchmark::DoNotOptimize(listXmlFiles(folder));
         for (std::size_t i = 0; i < f.files.size(); ++i) {
-            strings.clear();
-            converted.clear();
             checkFile(f.files[i]);
             walkXmlFile(f.files[i], strings, converted);
             checkRecord(f.catalogue.records[i], 2);
