@@ -4,8 +4,9 @@
 // its values in, and the RIPEMD-160 of each record's field text wherever a record carries a hash
 // (twice for XML, which the file reader checks and the store checks again; once for the
 // database, which only the store checks), and each record filed in the store's ordered lookups
-// (by UPID, by internal name, by registry key); in update mode the layer asked for each file's
-// last-write time, and MD5 of the files that changed.
+// (by UPID, by internal name, by registry key), and for the database the file states its file
+// infos prime; in update mode the layer asked for each file's last-write time, and MD5 of the
+// files that changed.
 #include "CatalogueFiles.h"
 #include "PlainRecords.h"
 
@@ -34,6 +35,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 using namespace ZEL::PX3;
 
@@ -65,6 +67,8 @@ struct Fixture {
         productdb_fixtures::writeJsonDatabase(catalogue, files, json);
         for (const auto& record : catalogue.records)
             upids.push_back(zel::commons::UPID::fromString(record.upid));
+        for (const auto& file : files)
+            digests.push_back(ZEL::GP::fileChecksum(file, 1));
     }
 
     zel::test::ScopedSystemRoot root;
@@ -74,6 +78,7 @@ struct Fixture {
     ZEL::GP::Path hints;
     ZEL::GP::Path json;
     std::vector<zel::commons::UPID> upids; // each record's, read once (the floors' reads convert it too)
+    std::vector<std::string> digests; // each file's MD5, as the database's file infos give it
 };
 
 // The store's ordered lookups that every stored record enters: by UPID, by internal name (equal
@@ -262,6 +267,8 @@ void ColdLoadJson_Floor(benchmark::State& state)
     double numbers = 0;
     plain::Converted converted;
     PlainStore store;
+    // The file states the database's file infos prime: by full path, its time and digest.
+    std::unordered_map<std::string, std::pair<std::uint64_t, std::string>> fileStates;
     for (auto _ : state) {
         checkFile(f.json);
         JSON::ObjectBase* root = nullptr;
@@ -275,8 +282,11 @@ void ColdLoadJson_Floor(benchmark::State& state)
             checkRecord(f.catalogue.records[i], 1);
             store.add(f, i);
         }
+        for (std::size_t i = 0; i < f.files.size(); ++i)
+            fileStates.try_emplace(f.files[i].fullText, i, f.digests[i]);
         benchmark::DoNotOptimize(strings.data());
         store.clear();
+        fileStates.clear();
     }
     benchmark::DoNotOptimize(converted.sum);
     reportPeak(state);
