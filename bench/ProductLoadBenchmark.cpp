@@ -3,8 +3,10 @@
 // the XML layer (the JSON reader for the database) and walked with the conversions a record holds
 // its values in, and the RIPEMD-160 of each record's field text wherever a record carries a hash
 // (twice for XML, which the file reader checks and the store checks again; once for the
-// database, which only the store checks); in update mode the layer asked for each file's
-// last-write time, and MD5 of the files that changed.
+// database, which only the store checks), and each record filed in the store's ordered lookups
+// (by UPID, by internal name, by registry key), and for the database the file states its file
+// infos prime; in update mode the layer asked for each file's last-write time, and MD5 of the
+// files that changed.
 #include "CatalogueFiles.h"
 #include "PlainRecords.h"
 
@@ -22,6 +24,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <commons/UPID.h>
+
 #include <oslayer/HostPath.h>
 
 #include <dirent.h>
@@ -29,7 +33,9 @@
 #include <sys/xattr.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <unordered_map>
 
 using namespace ZEL::PX3;
 
@@ -59,6 +65,10 @@ struct Fixture {
         data.localAppData(true, "Catalogue");
         json = fileIn(data, "products.json");
         productdb_fixtures::writeJsonDatabase(catalogue, files, json);
+        for (const auto& record : catalogue.records)
+            upids.push_back(zel::commons::UPID::fromString(record.upid));
+        for (const auto& file : files)
+            digests.push_back(ZEL::GP::fileChecksum(file, 1));
     }
 
     zel::test::ScopedSystemRoot root;
@@ -67,6 +77,29 @@ struct Fixture {
     std::vector<ZEL::GP::Path> files;
     ZEL::GP::Path hints;
     ZEL::GP::Path json;
+    std::vector<zel::commons::UPID> upids; // each record's, read once (the floors' reads convert it too)
+    std::vector<std::string> digests; // each file's MD5, as the database's file infos give it
+};
+
+// The store's ordered lookups that every stored record enters: by UPID, by internal name (equal
+// names kept) and by registry key; the records' product numbers are in the conversions' set.
+struct PlainStore {
+    std::map<zel::commons::UPID, std::size_t> byUpid;
+    std::multimap<std::string, std::size_t> byName;
+    std::map<std::string, std::size_t> byRegistryKey;
+
+    void add(const Fixture& f, std::size_t i)
+    {
+        byUpid.emplace(f.upids[i], i);
+        byName.emplace(f.catalogue.records[i].name, i);
+        byRegistryKey.emplace(f.catalogue.records[i].regKey, i);
+    }
+    void clear()
+    {
+        byUpid.clear();
+        byName.clear();
+        byRegistryKey.clear();
+    }
 };
 
 Fixture& fixture()
@@ -159,17 +192,21 @@ void ColdLoadFiles_Floor(benchmark::State& state)
     zel::test::resetPeakResident();
     std::vector<std::string> strings;
     plain::Converted converted;
+    PlainStore store;
     const std::string folder = hostFolderOf(state, f);
     for (auto _ : state) {
+        // What was read stays until the load ends, as the store keeps every record it read.
+        strings.clear();
+        converted.clear();
         benchmark::DoNotOptimize(listXmlFiles(folder));
         for (std::size_t i = 0; i < f.files.size(); ++i) {
-            strings.clear();
-            converted.clear();
             checkFile(f.files[i]);
             walkXmlFile(f.files[i], strings, converted);
             checkRecord(f.catalogue.records[i], 2);
+            store.add(f, i);
             benchmark::DoNotOptimize(strings.data());
         }
+        store.clear();
     }
     benchmark::DoNotOptimize(converted.sum);
     reportPeak(state);
@@ -193,14 +230,18 @@ void ColdLoadHints_Floor(benchmark::State& state)
     zel::test::resetPeakResident();
     std::vector<std::string> strings;
     plain::Converted converted;
+    PlainStore store;
     for (auto _ : state) {
         strings.clear();
         converted.clear();
         checkFile(f.hints);
         walkXmlFile(f.hints, strings, converted);
-        for (const auto& record : f.catalogue.records)
-            checkRecord(record, 2);
+        for (std::size_t i = 0; i < f.catalogue.records.size(); ++i) {
+            checkRecord(f.catalogue.records[i], 2);
+            store.add(f, i);
+        }
         benchmark::DoNotOptimize(strings.data());
+        store.clear();
     }
     benchmark::DoNotOptimize(converted.sum);
     reportPeak(state);
@@ -225,6 +266,9 @@ void ColdLoadJson_Floor(benchmark::State& state)
     std::vector<std::string> strings;
     double numbers = 0;
     plain::Converted converted;
+    PlainStore store;
+    // The file states the database's file infos prime: by full path, its time and digest.
+    std::unordered_map<std::string, std::pair<std::uint64_t, std::string>> fileStates;
     for (auto _ : state) {
         checkFile(f.json);
         JSON::ObjectBase* root = nullptr;
@@ -234,9 +278,15 @@ void ColdLoadJson_Floor(benchmark::State& state)
         converted.clear();
         if (auto* object = dynamic_cast<JSON::Object*>(root))
             plain::readObject(*object, strings, numbers, converted);
-        for (const auto& record : f.catalogue.records)
-            checkRecord(record, 1);
+        for (std::size_t i = 0; i < f.catalogue.records.size(); ++i) {
+            checkRecord(f.catalogue.records[i], 1);
+            store.add(f, i);
+        }
+        for (std::size_t i = 0; i < f.files.size(); ++i)
+            fileStates.try_emplace(f.files[i].fullText, i, f.digests[i]);
         benchmark::DoNotOptimize(strings.data());
+        store.clear();
+        fileStates.clear();
     }
     benchmark::DoNotOptimize(converted.sum);
     reportPeak(state);

@@ -98,8 +98,11 @@ void ProductInfoDB::addProductInfo(ProductInfo*& record, bool writeFile)
         log("ProductInfoDB::addProductInfo: NULL ptr passed", 1);
         return;
     }
-    log("ProductInfoDB::addProductInfo: " + record->InternalName, 5);
-    if (!record->verifyChecksum())
+    // Asked for every record of a load: texts are made only when their level is logged.
+    const bool progress = logs(6);
+    if (logs(5))
+        log("ProductInfoDB::addProductInfo: " + record->InternalName, 5);
+    if (!record->verifyChecksum() && progress)
         log("Checksum verification failed", 6);
 
     auto refuse = [this, &record] {
@@ -109,7 +112,8 @@ void ProductInfoDB::addProductInfo(ProductInfo*& record, bool writeFile)
     auto& byUpid = m_store.get<ByUpid>();
     auto found = byUpid.find(record->UPID);
     if (found == byUpid.end()) {
-        log("UPID not in db yet", 6);
+        if (progress)
+            log("UPID not in db yet", 6);
         const int assigned = assignUpid(record);
         if (assigned == 2)
             return refuse();
@@ -117,8 +121,10 @@ void ProductInfoDB::addProductInfo(ProductInfo*& record, bool writeFile)
             // Numbers are checked before anything is stored, so a refused record leaves no trace.
             if (numbersTakenByOthers(*record, nullptr))
                 return refuse();
-            log("adding new product to db: " + record->UPID.toString(), 6);
-            log("storing known reg key: " + record->RegKey.resolvedValue, 6);
+            if (progress) {
+                log("adding new product to db: " + record->UPID.toString(), 6);
+                log("storing known reg key: " + record->RegKey.resolvedValue, 6);
+            }
             m_registryKeys[record->RegKey.resolvedValue] = record;
             insertRecord(record);
             m_knownPids.insert(record->SNPIDs.begin(), record->SNPIDs.end());

@@ -116,6 +116,8 @@ private:
     bool numbersTakenByOthers(const ProductInfo& record, const ProductInfo* self) const;
     void insertRecord(ProductInfo* record);
     void eraseRecord(ProductInfo* record);
+    // checkFileInfo, answering the last-write time it read (not-a-date-time when unreadable).
+    bool checkFileInfo(const ZEL::GP::Path& file, boost::posix_time::ptime& modified);
     bool readStoredTime(const std::string& text, boost::posix_time::ptime& out) const;
 
     // By full path; the paths share a long folder prefix, which a hash passes over once where an

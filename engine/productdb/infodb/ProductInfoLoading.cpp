@@ -39,9 +39,39 @@ std::string extensionOf(const ZEL::GP::Path& file)
                                                                                               : file.getName().rfind('.') + 1));
 }
 
+// "YYYY-MM-DD HH:MM:SS" with every field in its range, read by hand: a database primes one file
+// state per file with such a time. False for any other text.
+bool readPlainDatabaseTime(const std::string& text, boost::posix_time::ptime& out)
+{
+    static constexpr char shape[] = "dddd-dd-dd dd:dd:dd";
+    if (text.size() != sizeof shape - 1)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (shape[i] == 'd' ? (text[i] < '0' || text[i] > '9') : text[i] != shape[i])
+            return false;
+    const auto number = [&text](std::size_t at, std::size_t count) {
+        int value = 0;
+        for (std::size_t i = at; i < at + count; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const int hours = number(11, 2), minutes = number(14, 2), seconds = number(17, 2);
+    if (year < 1400 || month < 1 || month > 12 || day < 1 || hours > 23 || minutes > 59 || seconds > 59)
+        return false;
+    if (day > boost::gregorian::gregorian_calendar::end_of_month_day(static_cast<unsigned short>(year), static_cast<unsigned short>(month)))
+        return false;
+    out = boost::posix_time::ptime(boost::gregorian::date(static_cast<unsigned short>(year), static_cast<unsigned short>(month), static_cast<unsigned short>(day)),
+        boost::posix_time::time_duration(hours, minutes, seconds));
+    return true;
+}
+
 // "YYYY-MM-DD HH:MM:SS"; throws on a text that is no date and time.
 boost::posix_time::ptime parseDatabaseTime(const std::string& text)
 {
+    boost::posix_time::ptime plain;
+    if (readPlainDatabaseTime(text, plain))
+        return plain;
     const std::size_t blank = text.find(' ');
     if (blank == std::string::npos)
         throw std::invalid_argument("no time of day");
@@ -90,7 +120,9 @@ bool ProductInfoDB::readProductInfo(const ZEL::GP::Path& file, int mode)
 {
     if (logs(5))
         log("ProductInfoDB::readProductInfo - File: " + file.fullText, 5);
-    if (checkFileInfo(file) && mode == 1) {
+    // The check takes the file's last-write time; the records read from the file carry that time.
+    boost::posix_time::ptime modified;
+    if (checkFileInfo(file, modified) && mode == 1) {
         if (logs(6))
             log("Update mode - info file already known", 6);
         return true;
@@ -108,7 +140,7 @@ bool ProductInfoDB::readProductInfo(const ZEL::GP::Path& file, int mode)
                     log("could not open info xml file!", 1);
                     return false;
                 }
-                return readProductInfoXml(document, lastWriteTime(file), nullptr, false, false);
+                return readProductInfoXml(document, modified, nullptr, false, false);
             }
             if (extension == "json" || extension == "db") {
                 JSON::ObjectBase* root = nullptr;
@@ -136,6 +168,12 @@ bool ProductInfoDB::readProductInfo(const ZEL::GP::Path& file, int mode)
 
 bool ProductInfoDB::checkFileInfo(const ZEL::GP::Path& file)
 {
+    boost::posix_time::ptime modified;
+    return checkFileInfo(file, modified);
+}
+
+bool ProductInfoDB::checkFileInfo(const ZEL::GP::Path& file, boost::posix_time::ptime& modified)
+{
     // Asked once per file at every load: the fixed texts are made only when their level is logged.
     const bool detailed = logs(7);
     auto found = m_fileStates.find(file.fullText);
@@ -145,7 +183,7 @@ bool ProductInfoDB::checkFileInfo(const ZEL::GP::Path& file)
         found = m_fileStates.emplace(file.fullText, InfoFileState()).first;
     }
     InfoFileState& state = found->second;
-    const auto modified = lastWriteTime(file);
+    modified = lastWriteTime(file);
     if (modified == state.lastWrite) {
         if (detailed)
             log("Known info file w/ unchanged timestamp", 7);
@@ -175,12 +213,14 @@ bool ProductInfoDB::readProductHintsHeader(const zelxml::Document& document)
         log("invalid product hints file!", 1);
         return false;
     }
-    std::string version = "not set";
-    std::string spec = "not set";
-    zelxml::attributeValue(root, "version", version);
-    zelxml::attributeValue(root, "spec", spec);
-    log("Product hint file version:" + version, 8);
-    log("Product hint spec version:" + spec, 8);
+    if (logs(8)) {
+        std::string version = "not set";
+        std::string spec = "not set";
+        zelxml::attributeValue(root, "version", version);
+        zelxml::attributeValue(root, "spec", spec);
+        log("Product hint file version:" + version, 8);
+        log("Product hint spec version:" + spec, 8);
+    }
     if (firstChildElement(root, "Product"))
         return true;
     log("invalid product hints file!", 1);
@@ -282,7 +322,8 @@ bool ProductInfoDB::readProductInfoJson(const JSON::Object& object)
                 continue;
             }
             ZEL::GP::replaceCharInPlace(name, '/', '\\');
-            m_fileStates.emplace(name, InfoFileState{parseDatabaseTime(time), md5});
+            const auto lastWrite = parseDatabaseTime(time);
+            m_fileStates.try_emplace(std::move(name), InfoFileState{lastWrite, std::move(md5)});
         }
     return true;
 }

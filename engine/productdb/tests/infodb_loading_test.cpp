@@ -241,6 +241,50 @@ TEST_F(InfoLoading, JsonDatabaseAndItsFileInfos)
     EXPECT_TRUE(db.findProductInfo(UPID::fromString(upidC)));
 }
 
+// The time of a file state a database primes, in the forms its time texts take: the plain form
+// with every field in range, and the others the general reading accepts or refuses (a refused time
+// ends the read, and the states primed before it stay).
+TEST_F(InfoLoading, FileInfoTimesReadAsDatesAndTimes)
+{
+    using boost::posix_time::time_from_string;
+    const struct {
+        const char* text;
+        const char* expected; // null: the database does not read
+    } cases[] = {
+        {"2026-12-01 10:00:00", "2026-12-01 10:00:00"},
+        {"2024-02-29 23:59:59", "2024-02-29 23:59:59"},
+        {"1400-01-01 00:00:00", "1400-01-01 00:00:00"},
+        {"2026-Dec-01 10:00:00", "2026-12-01 10:00:00"},
+        {"2026/12/01 10:00:00", "2026-12-01 10:00:00"},
+        {"2026-12-01 25:00:00", "2026-12-02 01:00:00"},
+        {"2026-12-01 10:00", "2026-12-01 10:00:00"},
+        {"2026-12-01 10:00:00.5", "2026-12-01 10:00:00.500"},
+        {"2026-02-30 10:00:00", nullptr},
+        {"2026-13-01 00:00:00", nullptr},
+        {"1399-12-31 00:00:00", nullptr},
+        {"2026-12-01", nullptr},
+    };
+    for (const auto& c : cases) {
+        writeFile(fileIn(sharedFolder(), "times.json"),
+            std::string(R"({"Timestamp":"2026-12-01 10:00:00","ProductInfos":[],"FileInfos":[)")
+                + R"({"FileName":"C:/first.xml","Timestamp":"2020-01-01 00:00:00","MD5":"00"},)"
+                + R"({"FileName":"C:/dir/known.xml","Timestamp":")" + c.text + R"(","MD5":"ab"}]})");
+        RecordingInfoDB db;
+        EXPECT_EQ(db.readProductInfo(fileIn(sharedFolder(), "times.json"), 0), c.expected != nullptr) << c.text;
+        const auto& states = db.fileStates();
+        ASSERT_EQ(states.count("C:\\first.xml"), 1u) << c.text;
+        EXPECT_EQ(states.at("C:\\first.xml").lastWrite, time_from_string("2020-01-01 00:00:00")) << c.text;
+        if (!c.expected) {
+            EXPECT_TRUE(db.logged("not a valid product info file!")) << c.text;
+            EXPECT_EQ(states.count("C:\\dir\\known.xml"), 0u) << c.text;
+            continue;
+        }
+        ASSERT_EQ(states.count("C:\\dir\\known.xml"), 1u) << c.text;
+        EXPECT_EQ(states.at("C:\\dir\\known.xml").lastWrite, time_from_string(c.expected)) << c.text;
+        EXPECT_EQ(states.at("C:\\dir\\known.xml").md5, "ab") << c.text;
+    }
+}
+
 std::string containerWith(const std::string& metadata, const std::string& name)
 {
     zel::test::ContainerSpec spec;

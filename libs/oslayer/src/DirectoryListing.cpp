@@ -22,6 +22,7 @@ std::unique_ptr<DirectoryListing> DirectoryListing::open(const std::string& fold
 DirectoryListing::DirectoryListing(void* dir, std::string hostFolder)
     : m_dir(dir)
     , m_hostFolder(std::move(hostFolder))
+    , m_entryPath(m_hostFolder + "/")
 {
 }
 
@@ -30,7 +31,10 @@ DirectoryListing::~DirectoryListing() { ::closedir(static_cast<DIR*>(m_dir)); }
 bool DirectoryListing::next(FindEntry& out)
 {
     while (const dirent* entry = ::readdir(static_cast<DIR*>(m_dir))) {
-        const std::string path = m_hostFolder + "/" + entry->d_name;
+        // One text for every entry's host path: the folder part stays, only the name changes.
+        std::string& path = m_entryPath;
+        path.resize(m_hostFolder.size() + 1);
+        path += entry->d_name;
         // A real folder (no link) needs no look of its own: it is a folder and never read-only;
         // only whether it is hidden is asked.
         const auto attributes = entry->d_type == DT_DIR ? detail::folderAttributes(path) : detail::hostAttributes(path);

@@ -21,9 +21,9 @@ namespace {
 bool isHidden(const std::string& hostPath)
 {
     const std::size_t slash = hostPath.rfind('/');
-    const std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     char flag = 0;
-    return (!name.empty() && name[0] == '.') || ::lgetxattr(hostPath.c_str(), kHiddenXattr, &flag, 1) == 1;
+    return (nameStart < hostPath.size() && hostPath[nameStart] == '.') || ::lgetxattr(hostPath.c_str(), kHiddenXattr, &flag, 1) == 1;
 }
 
 } // namespace

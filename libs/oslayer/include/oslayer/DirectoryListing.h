@@ -29,6 +29,7 @@ private:
     DirectoryListing(void* dir, std::string hostFolder);
     void* m_dir;
     std::string m_hostFolder;
+    std::string m_entryPath;
 };
 
 } // namespace zel::os

@@ -111,3 +111,81 @@ TEST_F(DirectoryWalk, StopsAtTheDepthLimit)
         last += "d\\";
     EXPECT_EQ(seen.back(), last);
 }
+
+// Each entry is the path its folder's text and its host name make when set one after the other,
+// part for part: odd host names (dots, no extension, a container item's "<", a backslash, a
+// character beyond ASCII, malformed UTF-8) and entries of a folder whose own name is malformed.
+TEST_F(DirectoryWalk, EntriesAreThePathsTheirTextsMake)
+{
+    const std::string odd = host("C:\\Odd");
+    const std::string badFolder = "Dir\xfe";
+    const std::vector<std::string> files = {"plain.xml", "two.dots.XML", "noext", "end.", "name<item.xml",
+        "back\\slash.xml", "\xc3\xbc"
+                           "ber.xml",
+        "bad\xff.xml", "\xc3.xml", "dot.\xe2\x82", "Sub.d/inner.Xml", badFolder + "/x.xml"};
+    for (const auto& file : files)
+        ASSERT_TRUE(zel::test::writeFile(odd + "/" + file, "x")) << file;
+
+    struct Parts {
+        std::string fullText, drive, directory, name, extension, subPath;
+        FileType* fileType;
+        Path::Kind kind;
+        bool operator<(const Parts& other) const { return fullText < other.fullText; }
+        bool operator==(const Parts& other) const
+        {
+            return fullText == other.fullText && drive == other.drive && directory == other.directory && name == other.name
+                && extension == other.extension && subPath == other.subPath && fileType == other.fileType && kind == other.kind;
+        }
+    };
+    const auto partsOf = [](const Path& p) {
+        return Parts{p.fullText, p.drive, p.directory, p.name, p.extension, p.subPath, p.fileType, p.kind};
+    };
+    // What the entry's path must be: the folder's text, then the file's name (or the folder's text
+    // with its name as a new folder text).
+    const auto expectedFile = [&](const std::string& folder, const std::string& name) {
+        Path p;
+        p.setDirectory(folder);
+        p.setFileName(name, true);
+        p.detectFileType();
+        return partsOf(p);
+    };
+    const auto expectedFolder = [&](const std::string& folderText) {
+        Path p;
+        p.setDirectory(folderText);
+        return partsOf(p);
+    };
+    std::vector<Parts> top; // the folder's own entries
+    std::vector<Parts> below; // the entries of its folders
+    for (const auto& file : files) {
+        const std::size_t slash = file.find('/');
+        if (slash == std::string::npos) {
+            top.push_back(expectedFile("C:\\Odd\\", file));
+            continue;
+        }
+        const std::string sub = "C:\\Odd\\" + file.substr(0, slash) + "\\";
+        top.push_back(expectedFolder(sub));
+        below.push_back(expectedFile(sub, file.substr(slash + 1)));
+    }
+
+    for (const std::uint32_t options : {0u, DirectoryIterator::Descend}) {
+        DirectoryIterator walker(FileType::byIndex(0), Path("C:\\Odd\\"), options);
+        std::vector<Parts> seen;
+        Path entry;
+        while (walker.next(entry))
+            seen.push_back(partsOf(entry));
+        std::vector<Parts> wanted = top;
+        if (options == DirectoryIterator::Descend)
+            wanted.insert(wanted.end(), below.begin(), below.end());
+        std::sort(seen.begin(), seen.end());
+        std::sort(wanted.begin(), wanted.end());
+        ASSERT_EQ(seen.size(), wanted.size()) << "options " << options;
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_TRUE(seen[i] == wanted[i]) << seen[i].fullText << " | " << wanted[i].fullText << " name " << seen[i].name
+                                              << "/" << wanted[i].name << " ext " << seen[i].extension << "/"
+                                              << wanted[i].extension << " sub " << seen[i].subPath << "/"
+                                              << wanted[i].subPath;
+        }
+    }
+    // The XML files among them keep their type.
+    EXPECT_EQ(walk(15, "C:\\Odd\\", 0).size(), 5u);
+}

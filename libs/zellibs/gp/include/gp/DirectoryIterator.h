@@ -36,6 +36,8 @@ private:
     bool returnsFolders() const;
     bool returnsAnyFile() const;
     void leaveLevel();
+    // Splits the folder now listed into m_folder, which each of its entries' paths starts from.
+    void enterFolder();
 
     std::uint32_t m_options;
     FileType* m_filterType;
@@ -43,6 +45,8 @@ private:
     std::array<std::unique_ptr<zel::os::DirectoryListing>, kMaxLevels> m_handles;
     std::array<bool, kMaxLevels> m_mustStart{};
     std::string m_currentFolder;
+    Path m_folder;
+    zel::os::FindEntry m_entry;
 };
 
 } // namespace ZEL::GP

@@ -1,5 +1,7 @@
 #include "gp/DirectoryIterator.h"
 
+#include "paths/PathText.h"
+
 #include "oslayer/Files.h"
 
 namespace ZEL::GP {
@@ -12,6 +14,13 @@ DirectoryIterator::DirectoryIterator(FileType* filterType, const Path& root, std
     if (!m_currentFolder.empty() && m_currentFolder.back() != '\\')
         m_currentFolder += '\\';
     m_mustStart[0] = true;
+    enterFolder();
+}
+
+void DirectoryIterator::enterFolder()
+{
+    m_folder.clear();
+    m_folder.setDirectory(m_currentFolder);
 }
 
 DirectoryIterator::~DirectoryIterator() { close(); }
@@ -29,22 +38,24 @@ void DirectoryIterator::leaveLevel()
     --m_depth;
     m_currentFolder.pop_back();
     m_currentFolder.resize(m_currentFolder.rfind('\\') + 1);
+    enterFolder();
 }
 
 bool DirectoryIterator::next(Path& out)
 {
     for (;;) {
-        out.clear();
         const auto level = static_cast<std::size_t>(m_depth);
         if (m_mustStart[level]) {
             m_handles[level] = zel::os::DirectoryListing::open(m_currentFolder);
             m_mustStart[level] = false;
         }
-        zel::os::FindEntry entry;
+        zel::os::FindEntry& entry = m_entry; // its name's storage serves every entry
         if (!m_handles[level] || !m_handles[level]->next(entry)) {
             // A level that could not be listed ends like an exhausted one.
-            if (m_depth == 0)
+            if (m_depth == 0) {
+                out.clear();
                 return false;
+            }
             leaveLevel();
             continue;
         }
@@ -52,23 +63,26 @@ bool DirectoryIterator::next(Path& out)
             continue;
 
         if (entry.attributes & zel::os::FileAttribute::Directory) {
-            const std::string folder = m_currentFolder + entry.name + "\\";
             const bool link = (entry.attributes & zel::os::FileAttribute::ReparsePoint) != 0;
+            const bool returned = returnsFolders();
+            if (returned)
+                detail::setFolderEntry(out, m_folder, entry.name, true);
             if ((m_options & Descend) && !link && m_depth + 1 < kMaxLevels) {
                 ++m_depth;
                 m_mustStart[static_cast<std::size_t>(m_depth)] = true;
-                m_currentFolder = folder;
+                m_currentFolder += entry.name;
+                m_currentFolder += '\\';
+                enterFolder();
             }
-            if (!returnsFolders())
-                continue;
-            out.setDirectory(folder);
-            return true;
+            if (returned)
+                return true;
+            continue;
         }
 
         if (m_filterType == FileType::byIndex(1))
             continue;
-        out.setDirectory(m_currentFolder);
-        out.setFileName(entry.name, true);
+        // The entry's path from the folder's parts, split once per folder, and its checked name.
+        detail::setFolderEntry(out, m_folder, entry.name, false);
         out.detectFileType();
         if (returnsAnyFile() || m_filterType == out.fileType)
             return true;

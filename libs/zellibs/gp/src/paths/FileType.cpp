@@ -19,10 +19,25 @@ const char* const kWildcard = "*";
 std::mutex g_registryMutex;
 std::deque<std::unique_ptr<FileType>> g_types;
 
+// Plain ASCII without a NUL, whose letters the system's case mapping folds as ASCII does.
+bool isPlainAscii(const std::string& text)
+{
+    for (const char c : text)
+        if (c == '\0' || static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 bool sameExtension(const std::string& a, const std::string& b)
 {
     if (a == kWildcard || b == kWildcard)
         return false;
+    // Asked for every file of a folder walk: two ASCII texts need no character decoding.
+    if (isPlainAscii(a) && isPlainAscii(b))
+        return a.size() == b.size()
+            && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiUpper(x) == asciiUpper(y); });
     try {
         return compareUtf8(a.c_str(), b.c_str(), false) == 0;
     } catch (const std::out_of_range&) {

@@ -11,6 +11,14 @@ namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
+bool isAscii(const std::string& text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
 // Byte length of the UTF-8 character that begins with `lead`.
 std::size_t characterLength(unsigned char lead)
 {
@@ -78,7 +86,9 @@ Parts splitUnc(const std::string& text)
 
 void Path::split()
 {
-    fullText = detail::dropInvalidUtf8(fullText);
+    // Plain ASCII, the common case, is well-formed as it is.
+    if (!isAscii(fullText))
+        fullText = detail::dropInvalidUtf8(fullText);
     if (fullText.empty()) {
         drive.clear(), directory.clear(), name.clear(), extension.clear(), subPath.clear();
         kind = Empty;
@@ -139,5 +149,58 @@ void Path::split()
         break;
     }
 }
+
+namespace detail {
+
+void setFolderEntry(Path& out, const Path& folder, const std::string& name, bool asFolder)
+{
+    std::string checked;
+    const bool ascii = isAscii(name);
+    if (!ascii)
+        checked = dropInvalidUtf8(name);
+    const std::string& entry = ascii ? name : checked;
+    // Only where the whole text would split into the folder's parts and one more component: a
+    // folder with a drive letter, a name that holds no separator and (for a file) no container item.
+    // Dropping malformed bytes never touches these ASCII characters.
+    const bool plain = folder.kind == Path::Directory && !folder.drive.empty() && folder.drive.back() == ':'
+        && !isSeparator(folder.fullText[0]) && !entry.empty()
+        && entry.find_first_of(asFolder ? "\\/" : "\\/<") == std::string::npos;
+    if (!plain) {
+        out.clear();
+        if (asFolder) {
+            out.setDirectory(folder.fullText + name + "\\");
+        } else {
+            out.setDirectory(folder.fullText);
+            out.setFileName(name, true);
+        }
+        return;
+    }
+    out.subPath.clear();
+    out.drive.assign(folder.drive);
+    out.fullText.assign(folder.fullText).append(entry);
+    out.directory.assign(folder.directory);
+    if (asFolder) {
+        out.fullText += '\\';
+        out.directory.append(entry).append(1, '\\');
+        out.name.clear();
+        out.extension.clear();
+        out.kind = Path::Directory;
+        out.fileType = FileType::byIndex(1);
+        return;
+    }
+    // Name up to the last dot, the extension from it; a name that begins with its only dot is all name.
+    const std::size_t dot = entry.rfind('.');
+    if (dot == std::string::npos || dot == 0) {
+        out.name.assign(entry);
+        out.extension.clear();
+    } else {
+        out.name.assign(entry, 0, dot);
+        out.extension.assign(entry, dot, std::string::npos);
+    }
+    out.kind = Path::File;
+    out.fileType = nullptr;
+}
+
+} // namespace detail
 
 } // namespace ZEL::GP
