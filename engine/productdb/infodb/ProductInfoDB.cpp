@@ -159,10 +159,7 @@ void ProductInfoDB::addProductInfo(ProductInfo*& record, bool writeFile)
         m_knownPids.insert(stored->SNPIDs.begin(), stored->SNPIDs.end());
         m_pool.release(record);
         record = stored;
-        // A copy: a listener may take itself off while it is told.
-        const auto listeners = m_replacedListeners;
-        for (const auto& entry : listeners)
-            entry.second(*stored);
+        tellReplaced(*stored, stored->UPID);
         if (writeFile)
             storeProductInfoFile(*stored);
         return;
@@ -170,6 +167,14 @@ void ProductInfoDB::addProductInfo(ProductInfo*& record, bool writeFile)
     log("Product info with higher version already in db", 6);
     m_pool.release(record);
     record = stored;
+}
+
+void ProductInfoDB::tellReplaced(ProductInfo& stored, const UPID& previous)
+{
+    // A copy: a listener may take itself off while it is told.
+    const auto listeners = m_replacedListeners;
+    for (const auto& entry : listeners)
+        entry.second(stored, previous);
 }
 
 std::uint64_t ProductInfoDB::addReplacedListener(ReplacedListener listener)
@@ -202,10 +207,12 @@ int ProductInfoDB::assignUpid(ProductInfo* record)
         return 1;
     if (existing->upidInvalid) {
         log("Re-setting UPID to " + record->UPID.toString(), 6);
+        const UPID previous = existing->UPID;
         eraseRecord(existing);
         existing->UPID = record->UPID;
         existing->upidInvalid = false;
         insertRecord(existing);
+        tellReplaced(*existing, previous);
         return 0;
     }
     if (existing->UPID != record->UPID) {

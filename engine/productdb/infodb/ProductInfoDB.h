@@ -54,6 +54,7 @@ public:
     void addProductInfo(ProductInfo*& record, bool writeFile);
     // 0 the record now carries a stored record's UPID, 1 it is new, 2 it is refused.
     int assignUpid(ProductInfo* record);
+    void tellReplaced(ProductInfo& stored, const zel::commons::UPID& previous);
 
     ProductInfo* findProductInfo(const zel::commons::UPID& upid) const;
     // The first in UPID order holding the number.
@@ -81,9 +82,10 @@ public:
     bool readProductInfoJson(const JSON::Object& object);
     bool readMonolithInfo(const ZEL::GP::Path& container, zelxml::Document& document, zel::commons::VersionNumber& version);
 
-    // Told of each stored record an update has just overwritten in place, so that whoever keeps
-    // it under its names or numbers can move it. The id given back takes the listener off again.
-    using ReplacedListener = std::function<void(ProductInfo& stored)>;
+    // Told of each stored record an update has just overwritten in place, or whose made-up UPID has
+    // just been replaced by its real one (previous is the id it had before), so that whoever keeps it
+    // under its ids, names or numbers can move it. The id given back takes the listener off again.
+    using ReplacedListener = std::function<void(ProductInfo& stored, const zel::commons::UPID& previous)>;
     std::uint64_t addReplacedListener(ReplacedListener listener);
     void removeReplacedListener(std::uint64_t id) { m_replacedListeners.erase(id); }
 

@@ -58,7 +58,7 @@ ProductDB::ProductDB(std::shared_ptr<ProductInfoDB> infoDB, std::shared_ptr<Engi
 {
     clear();
     if (productInfoDB)
-        m_replacedListener = productInfoDB->addReplacedListener([this](ProductInfo& record) { recordReplaced(record); });
+        m_replacedListener = productInfoDB->addReplacedListener([this](ProductInfo& record, const UPID& previous) { recordReplaced(record, previous); });
 }
 
 ProductDB::~ProductDB()
@@ -242,8 +242,10 @@ void ProductDB::indexProduct(Product* product)
         bundleProducts.insert(product);
 }
 
-void ProductDB::recordReplaced(ProductInfo& record)
+void ProductDB::recordReplaced(ProductInfo& record, const UPID& previous)
 {
+    if (previous != record.UPID)
+        return recordRekeyed(record, previous);
     auto& byUpid = products.get<ByUpid>();
     const auto found = byUpid.find(record.UPID);
     if (found == byUpid.end() || (*found)->record != &record)
@@ -254,6 +256,34 @@ void ProductDB::recordReplaced(ProductInfo& record)
     m_byUpidTable.put(record.UPID, product);
     storeChanged();
     unindexProduct(product);
+    indexProduct(product);
+}
+
+void ProductDB::recordRekeyed(ProductInfo& record, const UPID& previous)
+{
+    Product* product = m_byUpidTable.find(previous);
+    if (!product || product->record != &record)
+        return;
+    // The UPID index cannot be searched for a key changed behind its back: the product's entry is
+    // reached by its name, taken out (unlinking compares no keys) and put back under its new id.
+    auto& byName = products.get<ByName>();
+    auto entry = byName.lower_bound(product->getDisplayName());
+    while (entry != byName.end() && entry->get() != product)
+        ++entry;
+    if (entry == byName.end())
+        return;
+    ProductRef kept = *entry;
+    byName.erase(entry);
+    m_byUpidTable.remove(previous);
+    unindexProduct(product, previous);
+    storeChanged();
+    if (!products.insert(kept).second) {
+        // Another product already goes by the real id: the made-up one cannot stand beside it.
+        log("Product with UPID " + record.UPID.toString() + " already in db: " + record.InternalName, 1);
+        forgetProduct(product);
+        return;
+    }
+    m_byUpidTable.put(record.UPID, product);
     indexProduct(product);
 }
 
@@ -456,6 +486,13 @@ void ProductDB::forgetProduct(Product* product)
 // By the numbers and id the product was indexed under: its record may name others by now.
 void ProductDB::unindexProduct(Product* product)
 {
+    unindexProduct(product, product->record->UPID);
+}
+
+// The number and host-application indexes file a product under its UPID: upid is the one it was
+// filed under.
+void ProductDB::unindexProduct(Product* product, const UPID& upid)
+{
     hostProducts.erase(product);
     bundleProducts.erase(product);
     auto indexed = m_indexedNumbers.find(product);
@@ -464,7 +501,7 @@ void ProductDB::unindexProduct(Product* product)
             auto entry = m_byNumber.find(number);
             if (entry == m_byNumber.end())
                 continue;
-            entry->second.erase(product->record->UPID);
+            entry->second.erase(upid);
             if (entry->second.empty())
                 m_byNumber.erase(entry);
         }
@@ -474,7 +511,7 @@ void ProductDB::unindexProduct(Product* product)
     if (indexedApp != m_indexedAuthApp.end()) {
         auto sameApp = m_byAuthApp.find(indexedApp->second);
         if (sameApp != m_byAuthApp.end()) {
-            sameApp->second.erase(product->record->UPID);
+            sameApp->second.erase(upid);
             if (sameApp->second.empty())
                 m_byAuthApp.erase(sameApp);
         }

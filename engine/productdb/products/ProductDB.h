@@ -186,9 +186,12 @@ private:
     // The number, host-application, host and bundle indexes of a stored product, from its record.
     void indexProduct(Product* product);
     void unindexProduct(Product* product);
-    // A stored record overwritten in place: its product moves to its new name, internal name,
-    // numbers and host-application id.
-    void recordReplaced(ProductInfo& record);
+    void unindexProduct(Product* product, const zel::commons::UPID& upid);
+    // A stored record overwritten in place, or given its real UPID in place of a made-up one
+    // (previous): its product moves to its new id, name, internal name, numbers and
+    // host-application id.
+    void recordReplaced(ProductInfo& record, const zel::commons::UPID& previous);
+    void recordRekeyed(ProductInfo& record, const zel::commons::UPID& previous);
 
     std::shared_ptr<ProductInfoDB> productInfoDB;
     std::shared_ptr<EngineDB> engineDB;

@@ -1,6 +1,7 @@
 // The complete scan over records of a real product-info database, the real registry and a real
 // pal.db in the test's system root: installation changes, bundles, factory libraries, the host
 // rule, the purge, supersession and the lookups and edits around them.
+#include <algorithm>
 #include "productdb/products/ProductDB.h"
 
 #include "support/InfoDbFixture.h"
@@ -626,6 +627,47 @@ TEST_F(ProductDBScan, ARecordTakenOverInPlaceMovesItsProductInTheLookups)
     EXPECT_EQ(db->findProductByNumber(yarrowNumber), nullptr);
     EXPECT_EQ(byUpid(20), nullptr);
     EXPECT_EQ(db->size(), 4u);
+}
+
+TEST_F(ProductDBScan, ARecordGivenItsRealIdMovesItsProductToThatId)
+{
+    content(20, "Aster", "014");
+    content(40, "Zinnia", "016");
+    // A record that came without an id gets a made-up one, and its product is stored under it.
+    Xml xml;
+    ProductInfo* lark = infos->pool().allocate();
+    ASSERT_TRUE(lark->readXml(xml.parse("<Product version='1'><Name>Lark</Name><Type>content</Type><RegKey>KeyLark</RegKey>"
+                                        "<SNPID>015</SNPID></Product>")));
+    infos->addProductInfo(lark, false);
+    ASSERT_NE(lark, nullptr);
+    ASSERT_TRUE(lark->upidInvalid);
+    const UPID madeUp = lark->UPID;
+    rescan();
+    Product* product = db->createProductWithState(lark, Product::Installed);
+    ASSERT_NE(product, nullptr);
+    ASSERT_EQ(db->findProduct(madeUp), product);
+    const std::uint32_t number = productIdOf(*lark).snpid;
+
+    // The same product's record with its real id, between the others' ids, and no newer.
+    ProductInfo* real = add(30, "<Name>Lark</Name><Type>content</Type><RegKey>KeyLark</RegKey><SNPID>015</SNPID>");
+    ASSERT_EQ(real, lark);
+    ASSERT_EQ(lark->UPID, UPID::fromString(upidText(30)));
+    EXPECT_EQ(byUpid(30), product);
+    EXPECT_EQ(db->findProduct(madeUp), nullptr);
+    EXPECT_EQ(byUpid(20)->record->Name, "Aster");
+    EXPECT_EQ(byUpid(40)->record->Name, "Zinnia");
+    EXPECT_EQ(db->findProductByNumber(number), product);
+    std::vector<UPID> inOrder;
+    for (const Product* stored : db->productsByUpid())
+        inOrder.push_back(stored->record->UPID);
+    EXPECT_TRUE(std::is_sorted(inOrder.begin(), inOrder.end())) << "the UPID index is out of order";
+
+    // Taken out under its real id, it leaves nothing behind under either id.
+    EXPECT_EQ(db->removeProduct(productIdOf(*lark)), 0);
+    EXPECT_EQ(byUpid(30), nullptr);
+    EXPECT_EQ(db->findProduct(madeUp), nullptr);
+    EXPECT_EQ(db->findProductByNumber(number), nullptr);
+    EXPECT_EQ(db->size(), 2u);
 }
 
 TEST_F(ProductDBScan, AHostTakenOutAfterItsRecordChangedItsIdLeavesNoTrace)
