@@ -194,7 +194,8 @@ TEST_F(MainWindowTest, CreatingAnAccountReachesTheFacadeAndItsResultComesBack)
 }
 
 // The licence check box: clicks and Space toggle it (each a click signal), Tab reaches it from the
-// password field, the view model's value shows in it, and the partially checked state still cycles.
+// password field, the view model's value shows in it also after a toggle (the page's reset clears
+// it), and the partially checked state still cycles.
 TEST_F(MainWindowTest, TheLicenceCheckBoxTogglesByClickAndSpaceAndFollowsTheViewModel)
 {
     makeUpToDate();
@@ -256,6 +257,16 @@ TEST_F(MainWindowTest, TheLicenceCheckBoxTogglesByClickAndSpaceAndFollowsTheView
     }
     // One change of the view model's value per toggle.
     EXPECT_EQ(accepted.count(), 6);
+
+    // Ticked, then back to the sign-in page and again to this one: the page's reset clears it.
+    click("qmlCreateAccountEulaCheckbox");
+    ASSERT_TRUE(viewModels->accountCreation.eulaAccepted());
+    click("qmlLoginLink");
+    ASSERT_EQ(property("qmlLoginStackLayout", "currentIndex").toInt(), 0);
+    click("qmlCreateAccountLinkMouseArea");
+    ASSERT_EQ(property("qmlLoginStackLayout", "currentIndex").toInt(), 1);
+    EXPECT_FALSE(viewModels->accountCreation.eulaAccepted());
+    EXPECT_FALSE(property("qmlCreateAccountEulaCheckbox", "checked").toBool());
 
     // With the partial state allowed, a click goes on from checked to partially checked to unchecked.
     box->setProperty("partiallyCheckedEnabled", true);
