@@ -61,13 +61,15 @@ QtObject {
         readonly property real paragraph: 1.2
     }
 
+    // The bundled faces, registered by the window from the resources before the views load (a
+    // loader given the file would read a copy of it): each loader names its face's family.
     readonly property QtObject fonts: QtObject {
-        readonly property FontLoader regular: FontLoader { source: "qrc:/fonts/Roboto-Regular.ttf" }
-        readonly property FontLoader bold: FontLoader { source: "qrc:/fonts/Roboto-Bold.ttf" }
-        readonly property FontLoader light: FontLoader { source: "qrc:/fonts/Roboto-Light.ttf" }
-        readonly property FontLoader medium: FontLoader { source: "qrc:/fonts/Roboto-Medium.ttf" }
-        readonly property FontLoader black: FontLoader { source: "qrc:/fonts/Roboto-Black.ttf" }
-        readonly property FontLoader zelIconFont: FontLoader { source: "qrc:/fonts/zelIconFont.ttf" }
+        readonly property FontLoader regular: FontLoader { name: "Roboto" }
+        readonly property FontLoader bold: FontLoader { name: "Roboto" }
+        readonly property FontLoader light: FontLoader { name: "Roboto" }
+        readonly property FontLoader medium: FontLoader { name: "Roboto" }
+        readonly property FontLoader black: FontLoader { name: "Roboto" }
+        readonly property FontLoader zelIconFont: FontLoader { name: "zelIconFont" }
     }
 
     // The letter of each symbol in the icon font (the font is made by fonts/make-icon-font.py).

@@ -1,6 +1,4 @@
 import QtQuick 2.7
-import QtQuick.Controls 1.4
-import QtQuick.Controls.Styles 1.4
 import com.velmora.client.Style 1.0
 import "ui"
 import "js/Links.js" as Links
@@ -98,24 +96,11 @@ Item {
                 objectName: "qmlCreateAccountEulaCheckbox"
                 checked: backend.accountCreation.eulaAccepted
                 onCheckedChanged: backend.accountCreation.eulaAccepted = checked
-                style: CheckBoxStyle {
-                    label: Item {}
-                    indicator: Rectangle {
-                        implicitWidth: 18
-                        implicitHeight: 18
-                        radius: 2
-                        color: ClientStyle.colors.white
-                        border.width: 1
-                        border.color: ClientStyle.colors.borderColor
-                        Text {
-                            anchors.centerIn: parent
-                            visible: control.checked
-                            text: ClientStyle.iconCode.check
-                            color: ClientStyle.colors.buttonBlue
-                            font.family: ClientStyle.fonts.zelIconFont.name
-                            font.pixelSize: 12
-                        }
-                    }
+                // A toggle replaces the binding above, so a reset of the view model has to be
+                // shown from here, or the box would stay ticked while the agreement is not.
+                Connections {
+                    target: backend.accountCreation
+                    function onEulaAcceptedChanged(accepted) { eula.checked = accepted }
                 }
             }
             LoadWhenShown {

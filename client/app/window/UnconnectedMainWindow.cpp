@@ -2,6 +2,7 @@
 
 #include "DownloadListModel.h"
 #include "views/ViewModels.h"
+#include "window/BundledFonts.h"
 #include "window/BundledImageProvider.h"
 
 #include <QDebug>
@@ -70,6 +71,7 @@ void UnconnectedMainWindow::registerContextProperties()
     // Taken once: a later move to a screen of another scale keeps it.
     context->setContextProperty(QStringLiteral("px"), devicePixelRatio());
     engine()->addImageProvider(BundledImageProvider::kName, new BundledImageProvider);
+    registerBundledFonts();
 }
 
 void UnconnectedMainWindow::load()

@@ -193,6 +193,91 @@ TEST_F(MainWindowTest, CreatingAnAccountReachesTheFacadeAndItsResultComesBack)
     EXPECT_TRUE(waitFor([&] { return welcomePopupModel.results == 1; }));
 }
 
+// The licence check box: clicks and Space toggle it (each a click signal), Tab reaches it from the
+// password field, the view model's value shows in it also after a toggle (the page's reset clears
+// it), and the partially checked state still cycles.
+TEST_F(MainWindowTest, TheLicenceCheckBoxTogglesByClickAndSpaceAndFollowsTheViewModel)
+{
+    makeUpToDate();
+    open();
+    click("qmlCreateAccountLinkMouseArea");
+    ASSERT_EQ(property("qmlLoginStackLayout", "currentIndex").toInt(), 1);
+    QQuickItem* box = item("qmlCreateAccountEulaCheckbox");
+    EXPECT_EQ(box->width(), box->implicitWidth());
+    EXPECT_EQ(box->height(), 18);
+    EXPECT_FALSE(property("qmlCreateAccountEulaCheckbox", "checked").toBool());
+    screenshot("eula-unchecked");
+
+    item("qmlCreateAccountPasswordTxt")->forceActiveFocus();
+    QTest::keyClick(window.get(), Qt::Key_Tab);
+    EXPECT_TRUE(box->hasActiveFocus());
+
+    QSignalSpy clicks(box, SIGNAL(clicked()));
+    QSignalSpy accepted(&viewModels->accountCreation, &AccountCreationViewModel::eulaAcceptedChanged);
+    enum Step { Click, Space, OtherKey, FromViewModel };
+    struct Case {
+        Step step;
+        bool checked, clicked;
+    } const cases[] = {
+        {Click, true, true},
+        {Click, false, true},
+        {Space, true, true},
+        {OtherKey, true, false},
+        {Space, false, true},
+        {FromViewModel, true, false},
+        {Click, false, true},
+    };
+    int step = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(step++);
+        const int clicksBefore = clicks.count();
+        switch (c.step) {
+        case Click:
+            click("qmlCreateAccountEulaCheckbox");
+            break;
+        case Space:
+            box->forceActiveFocus();
+            QTest::keyClick(window.get(), Qt::Key_Space);
+            break;
+        case OtherKey:
+            box->forceActiveFocus();
+            QTest::keyClick(window.get(), Qt::Key_A);
+            break;
+        case FromViewModel:
+            viewModels->accountCreation.setEulaAccepted(c.checked);
+            QCoreApplication::processEvents();
+            break;
+        }
+        EXPECT_EQ(property("qmlCreateAccountEulaCheckbox", "checked").toBool(), c.checked);
+        EXPECT_EQ(property("qmlCreateAccountEulaCheckbox", "checkedState").toInt(), c.checked ? Qt::Checked : Qt::Unchecked);
+        EXPECT_EQ(viewModels->accountCreation.eulaAccepted(), c.checked);
+        EXPECT_EQ(clicks.count() - clicksBefore, c.clicked ? 1 : 0);
+        if (c.checked && step == 1)
+            screenshot("eula-checked");
+    }
+    // One change of the view model's value per toggle.
+    EXPECT_EQ(accepted.count(), 6);
+
+    // Ticked, then back to the sign-in page and again to this one: the page's reset clears it.
+    click("qmlCreateAccountEulaCheckbox");
+    ASSERT_TRUE(viewModels->accountCreation.eulaAccepted());
+    click("qmlLoginLink");
+    ASSERT_EQ(property("qmlLoginStackLayout", "currentIndex").toInt(), 0);
+    click("qmlCreateAccountLinkMouseArea");
+    ASSERT_EQ(property("qmlLoginStackLayout", "currentIndex").toInt(), 1);
+    EXPECT_FALSE(viewModels->accountCreation.eulaAccepted());
+    EXPECT_FALSE(property("qmlCreateAccountEulaCheckbox", "checked").toBool());
+
+    // With the partial state allowed, a click goes on from checked to partially checked to unchecked.
+    box->setProperty("partiallyCheckedEnabled", true);
+    const int states[] = {Qt::Checked, Qt::PartiallyChecked, Qt::Unchecked};
+    for (const int state : states) {
+        click("qmlCreateAccountEulaCheckbox");
+        EXPECT_EQ(property("qmlCreateAccountEulaCheckbox", "checkedState").toInt(), state);
+        EXPECT_EQ(property("qmlCreateAccountEulaCheckbox", "checked").toBool(), state == Qt::Checked);
+    }
+}
+
 TEST_F(MainWindowTest, SignedInShowsTheFrameWithCountsOnlyOnceReportedAndAboveZero)
 {
     makeUpToDate();
