@@ -1,6 +1,8 @@
 #include "support/DownloadFixture.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <cstdio>
 
 #include <testsupport/TempDir.h>
 
@@ -261,9 +263,18 @@ TEST_F(Downloads, ManagerCodes)
 
 TEST(DownloadManagerOff, SchedulingBeforeEnableIsRefused)
 {
-    Heard heard;
-    std::uint32_t id = 0;
-    FileInfo file;
-    EXPECT_EQ(ZEL::PX3::DownloadManager2::instance().scheduleDownload({file}, heard.callback(), id), 112);
-    EXPECT_EQ(ZEL::PX3::DownloadManager2::instance().startDownload(1), 112);
+    // The manager is one per process and cannot be switched off again: the check runs in a process
+    // of its own, started afresh, so it holds whichever cases ran before it in this one.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Heard heard;
+            std::uint32_t id = 0;
+            FileInfo file;
+            const int scheduled = ZEL::PX3::DownloadManager2::instance().scheduleDownload({file}, heard.callback(), id);
+            const int started = ZEL::PX3::DownloadManager2::instance().startDownload(1);
+            std::fprintf(stderr, "schedule %d start %d\n", scheduled, started);
+            std::exit(scheduled == 112 && started == 112 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "schedule 112 start 112");
 }
