@@ -1,5 +1,6 @@
-// The provider of the bundle's pictures: the sizes it decodes at, the paths it refuses, and that
-// reading a picture loads no image-format plugin (a plain read of the same file loads them all).
+// The provider of the bundle's pictures: the sizes it decodes at, the paths it refuses, a picture
+// decoded ahead on a thread of its own, and that reading a picture loads no image-format plugin
+// (a plain read of the same file loads them all).
 #include "window/BundledImageProvider.h"
 
 #include <QFile>
@@ -74,6 +75,74 @@ TEST_F(BundledImageProviderTest, NamesOnlyPicturesUnderTheResourceRoot)
         std::unique_ptr<QQuickTextureFactory> factory(provider.requestTexture(QString::fromLatin1(id), &natural, {}));
         EXPECT_EQ(factory, nullptr);
         EXPECT_EQ(natural, QSize(-7, -7));
+    }
+}
+
+// A picture decoded ahead is the one a request gets, at the size the request asks for, whatever
+// the request's order with the decode; a request of another picture or size, or after a drop, is
+// served as without the decode ahead.
+TEST_F(BundledImageProviderTest, APictureDecodedAheadServesTheRequestOfItsPictureAndSize)
+{
+    const QString backdrop = QStringLiteral("images/background.png");
+    // Read as the provider reads it, so that no image-format plugin is loaded.
+    QImageReader reader(QStringLiteral(":/images/background.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage whole = reader.read().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(whole.isNull());
+    struct Case {
+        const char* name;
+        QString prefetched;
+        QSize prefetchedSize;
+        bool dropped;
+        QString requested;
+        QSize requestedSize, natural, decoded;
+    };
+    const Case cases[] = {
+        {"same picture and size", backdrop, QSize(1500, 0), false, backdrop, QSize(1500, -1), QSize(1500, 938),
+            QSize(1500, 938)},
+        {"same picture, other size", backdrop, QSize(1500, 0), false, backdrop, QSize(750, 0), QSize(1500, 938),
+            QSize(750, 469)},
+        {"dropped", backdrop, QSize(1500, 0), true, backdrop, QSize(1500, 0), QSize(1500, 938), QSize(1500, 938)},
+        {"other picture", backdrop, QSize(1500, 0), false, QStringLiteral("images/dots.png"), QSize(), QSize(4, 2),
+            QSize(4, 2)},
+        {"refused path ahead", QStringLiteral("../images/background.png"), QSize(), false, backdrop, QSize(),
+            QSize(1500, 938), QSize(1500, 938)},
+        {"missing picture ahead", QStringLiteral("images/none.png"), QSize(), false, QStringLiteral("images/none.png"),
+            QSize(), QSize(-7, -7), QSize()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BundledImageProvider ahead;
+        ahead.prefetch(c.prefetched, c.prefetchedSize);
+        if (c.dropped)
+            ahead.dropPrefetched();
+        // Asked twice: the second request finds nothing decoded ahead and decodes it itself.
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            QSize natural(-7, -7);
+            std::unique_ptr<QQuickTextureFactory> factory(ahead.requestTexture(c.requested, &natural, c.requestedSize));
+            EXPECT_EQ(natural, c.natural);
+            if (!c.decoded.isValid()) {
+                EXPECT_EQ(factory, nullptr);
+                continue;
+            }
+            ASSERT_NE(factory, nullptr);
+            EXPECT_EQ(factory->textureSize(), c.decoded);
+            const QImage picture = factory->image();
+            EXPECT_EQ(picture.size(), c.decoded);
+            if (c.requested == backdrop && c.decoded == whole.size()) {
+                EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32), whole);
+            }
+        }
+    }
+}
+
+// A provider that goes while its decode ahead still runs waits for it.
+TEST_F(BundledImageProviderTest, GoesWhileDecodingAhead)
+{
+    for (int i = 0; i < 3; ++i) {
+        BundledImageProvider ahead;
+        ahead.prefetch(QStringLiteral("images/background.png"), QSize(1500, 0));
     }
 }
 

@@ -81,6 +81,34 @@ QSize sizeFor(const QSize& natural, const QSize& requested)
     return QSize(qMax(1, int(qint64(natural.width()) * requested.height() / natural.height())), requested.height());
 }
 
+// The resource path of a picture id, empty for an id that climbs out of the resource root.
+QString resourcePath(const QString& id)
+{
+    const QString relative = QDir::cleanPath(id);
+    if (relative.isEmpty() || relative.startsWith(QLatin1Char('/')) || relative.startsWith(QLatin1String("..")))
+        return {};
+    return QStringLiteral(":/") + relative;
+}
+
+// Reads a picture's size and decodes it at the size asked for; an unreadable one has no size.
+BundledImageProvider::Decoded decodeAt(const QString& path, const QSize& requestedSize)
+{
+    BundledImageProvider::Decoded decoded;
+    if (path.isEmpty())
+        return decoded;
+    QImageReader reader(path);
+    readAsPng(reader);
+    const QSize natural = reader.size();
+    if (!natural.isValid() || natural.isEmpty())
+        return decoded;
+    decoded.natural = natural;
+    decoded.size = sizeFor(natural, requestedSize);
+    if (decoded.size != natural)
+        reader.setScaledSize(decoded.size);
+    decoded.picture = reader.read();
+    return decoded;
+}
+
 } // namespace
 
 const QString BundledImageProvider::kName = QStringLiteral("bundle");
@@ -90,22 +118,57 @@ BundledImageProvider::BundledImageProvider()
 {
 }
 
+// A decode still running ends before the provider goes.
+BundledImageProvider::~BundledImageProvider()
+{
+    dropPrefetched();
+}
+
+void BundledImageProvider::prefetch(const QString& id, const QSize& requestedSize)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_prefetched.valid())
+        return;
+    m_prefetchedId = id;
+    m_prefetched = std::async(std::launch::async, decodeAt, resourcePath(id), requestedSize);
+}
+
+void BundledImageProvider::dropPrefetched()
+{
+    std::future<Decoded> pending;
+    {
+        QMutexLocker lock(&m_mutex);
+        pending = std::move(m_prefetched);
+        m_prefetchedId.clear();
+    }
+    if (pending.valid())
+        pending.wait();
+}
+
 QQuickTextureFactory* BundledImageProvider::requestTexture(const QString& id, QSize* size, const QSize& requestedSize)
 {
     // Only files under the resource root: a path that climbs out of it names nothing.
-    const QString relative = QDir::cleanPath(id);
-    if (relative.isEmpty() || relative.startsWith(QLatin1Char('/')) || relative.startsWith(QLatin1String("..")))
+    const QString path = resourcePath(id);
+    if (path.isEmpty())
         return nullptr;
-    const QString path = QStringLiteral(":/") + relative;
-    QImageReader reader(path);
-    readAsPng(reader);
-    const QSize natural = reader.size();
-    if (!natural.isValid() || natural.isEmpty())
+    Decoded decoded;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_prefetched.valid() && m_prefetchedId == id) {
+            decoded = m_prefetched.get();
+            m_prefetchedId.clear();
+            // Asked at another size, it is decoded anew at that one.
+            if (decoded.natural.isValid() && decoded.size != sizeFor(decoded.natural, requestedSize))
+                decoded = Decoded();
+        }
+    }
+    if (!decoded.natural.isValid())
+        decoded = decodeAt(path, requestedSize);
+    if (!decoded.natural.isValid())
         return nullptr;
     if (size)
-        *size = natural;
-    const QSize wanted = sizeFor(natural, requestedSize);
-    return new PngTextureFactory(path, wanted, decodePng(path, wanted));
+        *size = decoded.natural;
+    return new PngTextureFactory(path, decoded.size, std::move(decoded.picture));
 }
 
 } // namespace zel::cloud::client

@@ -9,6 +9,8 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 
+#include <memory>
+
 namespace zel::cloud::client {
 
 namespace {
@@ -70,7 +72,8 @@ void UnconnectedMainWindow::registerContextProperties()
     qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/ClientStyle.qml")), "com.velmora.client.Style", 1, 0, "ClientStyle");
     // Taken once: a later move to a screen of another scale keeps it.
     context->setContextProperty(QStringLiteral("px"), devicePixelRatio());
-    engine()->addImageProvider(BundledImageProvider::kName, new BundledImageProvider);
+    m_images = new BundledImageProvider;
+    engine()->addImageProvider(BundledImageProvider::kName, m_images);
     registerBundledFonts();
 }
 
@@ -79,6 +82,17 @@ void UnconnectedMainWindow::load()
     qDebug().noquote() << "Loading main QML file: " << m_source.toString();
     setSource(QUrl());
     engine()->clearComponentCache();
+    // The sign-in backdrop (as the sign-in layout asks for it) is decoded while the views are built;
+    // if the first frame came without it, it is dropped.
+    m_images->prefetch(QStringLiteral("images/background.png"), QSize(1500, 0));
+    auto firstFrame = std::make_shared<QMetaObject::Connection>();
+    *firstFrame = connect(
+        this, &QQuickWindow::frameSwapped, this,
+        [this, firstFrame] {
+            disconnect(*firstFrame);
+            m_images->dropPrefetched();
+        },
+        Qt::QueuedConnection);
     setSource(m_source);
 }
 

@@ -7,6 +7,7 @@
 namespace zel::cloud::client {
 
 struct ViewModels;
+class BundledImageProvider;
 
 // The Qt Quick view with the "backend" map of every view model, the context properties "window"
 // and "px" and the style singleton; it loads nothing until load() is called.
@@ -28,6 +29,7 @@ private:
     ViewModels* m_viewModels;
     QUrl m_source;
     QQmlPropertyMap m_backend;
+    BundledImageProvider* m_images = nullptr; // owned by the engine
 };
 
 } // namespace zel::cloud::client
