@@ -92,15 +92,30 @@ int connectLoopback(SocketHandle handle, std::uint16_t port)
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return ::connect(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0
-                                                                                               : windowsError(errno);
+    if (::connect(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        return 0;
+    if (errno != EINTR)
+        return windowsError(errno);
+    // A signal came while the connection was being made; it goes on being made: wait for its end.
+    pollfd wanted{handle, POLLOUT, 0};
+    while (::poll(&wanted, 1, -1) < 0)
+        if (errno != EINTR)
+            return windowsError(errno);
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+        return windowsError(errno);
+    return error == 0 ? 0 : windowsError(error);
 }
 
 int shutdownSocketSend(SocketHandle handle) { return ::shutdown(handle, SHUT_WR) == 0 ? 0 : windowsError(errno); }
 
 SocketHandle acceptSocket(SocketHandle listener, int& lastError)
 {
-    const int handle = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    int handle;
+    do
+        handle = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    while (handle < 0 && errno == EINTR);
     lastError = handle < 0 ? windowsError(errno) : 0;
     return handle < 0 ? invalidSocket : handle;
 }

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <pthread.h>
+#include <vector>
+
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -79,4 +85,64 @@ TEST(TcpSockets, ALoopbackConnectionCarriesBytesAndAHalfClose)
     EXPECT_NE(connectLoopback(closedPort, port), 0);
     for (SocketHandle handle : {client, server, closedPort})
         closeSocket(handle);
+}
+
+namespace {
+void ignoreSignal(int) { }
+}
+
+// A signal handled without restarting calls interrupts a connection still being made: the call
+// waits for the connection instead of failing (a fuzzer's timer did this to the harness's connect).
+TEST(TcpSockets, AConnectionMadeWhileSignalsArriveSucceeds)
+{
+    using namespace zel::os;
+    struct sigaction action {};
+    action.sa_handler = ignoreSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+
+    int error = 0;
+    const SocketHandle listener = createTcpSocket(error);
+    ASSERT_EQ(bindLoopback(listener, 0), 0);
+    ASSERT_EQ(listenSocket(listener, 0), 0);
+    const std::uint16_t port = socketLocalPort(listener);
+    // A connection nobody accepts fills the listener's queue, so the next connection has to wait.
+    std::vector<SocketHandle> queued{createTcpSocket(error)};
+    ASSERT_EQ(connectLoopback(queued.back(), port), 0);
+
+    const SocketHandle waiting = createTcpSocket(error);
+    std::atomic<bool> ended{false};
+    int result = -1;
+    std::thread connecting([&] {
+        result = connectLoopback(waiting, port);
+        ended = true;
+    });
+    // Signals for a while first, then room in the queue, signals still coming until the call ends.
+    const pthread_t thread = connecting.native_handle();
+    for (int i = 0; i < 30 && !ended; ++i) {
+        pthread_kill(thread, SIGUSR1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::vector<SocketHandle> accepted;
+    for (std::size_t i = 0; i < queued.size(); ++i)
+        accepted.push_back(acceptSocket(listener, error));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ended && std::chrono::steady_clock::now() < limit) {
+        pthread_kill(thread, SIGUSR1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    connecting.join();
+    EXPECT_EQ(result, 0);
+    accepted.push_back(acceptSocket(listener, error));
+    EXPECT_NE(accepted.back(), invalidSocket);
+
+    sigaction(SIGUSR1, &previous, nullptr);
+    for (SocketHandle handle : queued)
+        closeSocket(handle);
+    for (SocketHandle handle : accepted)
+        closeSocket(handle);
+    closeSocket(waiting);
+    closeSocket(listener);
 }
