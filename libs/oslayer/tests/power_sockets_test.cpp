@@ -2,6 +2,7 @@
 #include "oslayer/TcpSockets.h"
 #include "oslayer/Power.h"
 #include "oslayer/SystemRoot.h"
+#include "testsupport/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -121,18 +122,15 @@ TEST(TcpSockets, AConnectionMadeWhileSignalsArriveSucceeds)
     });
     // Signals for a while first, then room in the queue, signals still coming until the call ends.
     const pthread_t thread = connecting.native_handle();
-    for (int i = 0; i < 30 && !ended; ++i) {
+    auto signalled = [&] {
         pthread_kill(thread, SIGUSR1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return ended.load();
+    };
+    zel::test::waitUntil(signalled, std::chrono::milliseconds(300));
     std::vector<SocketHandle> accepted;
     for (std::size_t i = 0; i < queued.size(); ++i)
         accepted.push_back(acceptSocket(listener, error));
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!ended && std::chrono::steady_clock::now() < limit) {
-        pthread_kill(thread, SIGUSR1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    EXPECT_TRUE(zel::test::waitUntil(signalled));
     connecting.join();
     EXPECT_EQ(result, 0);
     accepted.push_back(acceptSocket(listener, error));
