@@ -9,6 +9,7 @@
 #include <gp/FileType.h>
 #include <gp/Path.h>
 #include <gp/Text.h>
+#include <oslayer/AsciiText.h>
 #include <oslayer/FileHandle.h>
 #include <oslayer/HostEntryRemoval.h>
 #include <oslayer/Files.h>
@@ -32,6 +33,21 @@ std::string withoutTrailingBackslash(std::string text)
     return text;
 }
 
+// The bytes of an open source into an open output; whether all were read and written.
+template <typename Output>
+bool copyBytes(ZEL::GP::FileStream& in, Output& out)
+{
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const std::uint64_t n = in.read(buffer.data(), buffer.size());
+        if (n == 0)
+            break;
+        if (out.write(buffer.data(), n) != n)
+            return false;
+    }
+    return in.storage() != nullptr && in.storage()->state() != ZEL::GP::StateError;
+}
+
 bool copyStream(const ZEL::GP::Path& source, const ZEL::GP::Path& target)
 {
     ZEL::GP::FileStream in;
@@ -43,15 +59,7 @@ bool copyStream(const ZEL::GP::Path& source, const ZEL::GP::Path& target)
     file.setFileType(ZEL::GP::FileType::byIndex(0));
     if (!out.open(file, ZEL::GP::OpenWrite, ZEL::GP::LockNone))
         return false;
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        const std::uint64_t n = in.read(buffer.data(), buffer.size());
-        if (n == 0)
-            break;
-        if (out.write(buffer.data(), n) != n)
-            return false;
-    }
-    return in.storage() != nullptr && in.storage()->state() != ZEL::GP::StateError;
+    return copyBytes(in, out);
 }
 
 // The bytes of a container item into a new host file.
@@ -63,23 +71,7 @@ bool copyToHostFile(const ZEL::GP::Path& source, const std::string& target)
     zel::os::FileHandle out;
     if (!out.open(target, zel::os::FileHandle::Access::WriteNoFollow))
         return false;
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        const std::uint64_t n = in.read(buffer.data(), buffer.size());
-        if (n == 0)
-            break;
-        if (out.write(buffer.data(), n) != n)
-            return false;
-    }
-    return in.storage() != nullptr && in.storage()->state() != ZEL::GP::StateError;
-}
-
-std::string foldedAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
+    return copyBytes(in, out);
 }
 
 // A new folder below `parent` that only this user can enter, with a name no one can guess.
@@ -120,7 +112,7 @@ bool ScanFolders::hostFile(const std::vector<std::string>& parts, std::string& o
     std::string key;
     std::string host = m_hostRoot;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        key += (i == 0 ? "" : "\\") + foldedAscii(parts[i]);
+        key += (i == 0 ? "" : "\\") + zel::os::asciiLower(parts[i]);
         const auto known = m_hosts.find(key);
         if (known != m_hosts.end()) {
             host = known->second.host;
@@ -154,13 +146,13 @@ bool ScanFolders::removeMade() const
     return true;
 }
 
-std::string SetFolderEntries::foldedName(const std::string& name) { return foldedAscii(name); }
+std::string SetFolderEntries::foldedName(const std::string& name) { return zel::os::asciiLower(name); }
 
 bool SetFolderEntries::hostPath(const std::string& name, std::string& out)
 {
     if (!m_entries.hostPath(name, out))
         return false;
-    const auto changed = m_changed.find(foldedAscii(name));
+    const auto changed = m_changed.find(zel::os::asciiLower(name));
     if (changed != m_changed.end())
         out.resize(out.rfind('/') + 1), out.append(changed->second ? *changed->second : name);
     return true;
@@ -168,7 +160,7 @@ bool SetFolderEntries::hostPath(const std::string& name, std::string& out)
 
 bool SetFolderEntries::exists(const std::string& name)
 {
-    const auto changed = m_changed.find(foldedAscii(name));
+    const auto changed = m_changed.find(zel::os::asciiLower(name));
     if (changed != m_changed.end())
         return changed->second.has_value();
     return m_entries.attributes(name).has_value();
